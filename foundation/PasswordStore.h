@@ -1,0 +1,97 @@
+#pragma once
+// CPasswordStore: the passwords the user saved for resources (sites and
+// logins), a map from the lower-cased resource name to its password. The
+// protocol clients look a password up before asking the user; the Passwords
+// dialog fills a working copy (Enumerate into another store) and writes it
+// back. One lock guards the map and the stamps for the whole of every
+// operation, file work included, so pool threads and the UI thread may call
+// at any time.
+//
+// Stamps: every change renews the change stamp (NextChangeStamp), also a
+// Remove of a name that is not there. Save sets the saved stamp to the
+// change stamp; Load leaves the saved stamp alone (and, since it renews the
+// change stamp, leaves the store modified). Another running copy is told of
+// a save with the change stamp, and reloads when its own stamp is older.
+//
+// "Passwords.bf" holds nothing but Blowfish ciphertext (ECB, 8-byte blocks,
+// no header, no length) of this text:
+//     OK \r\n
+//     TIME = "<local time as %m/%d/%Y %H:%M:%S>" \r\n
+//     rs="<resource>" ps="<scrambled password>"\r\n      one line an entry
+//     blanks up to a multiple of 8 bytes
+// The key is the built-in 119-byte base key; with a master password M of
+// length L, key byte j is base[j] XOR (M[j mod L] rotated left within 8 bits
+// by (j div L) mod 8). The program passes an empty master password.
+//
+// The reader decodes XML entities in the values, so a resource name that
+// holds a double quote, or text that decoding would change, is written with
+// its characters entity-escaped; any other name is written exactly as it is.
+// A resource name with a line feed cannot be written on one line, and is left
+// out of the file rather than split into lines that a later load could take
+// for other entries.
+//
+// Files are replaced atomically (a failed save keeps the old file) and
+// created with mode 0600.
+
+#include "platform/core/CriticalSection.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+
+class CPasswordStore
+{
+public:
+    CPasswordStore();
+    virtual ~CPasswordStore();
+    CPasswordStore(const CPasswordStore&) = delete;
+    CPasswordStore& operator=(const CPasswordStore&) = delete;
+
+    // Stores or replaces the password of resource. 0 (nothing changed) for
+    // an empty resource, else 1.
+    virtual int Set(std::string_view resource, std::string_view password);
+    // 1 with the password copied out when one is stored; 0 with password
+    // emptied when none is; 0 with password untouched for an empty resource.
+    virtual int Get(std::string_view resource, std::string& password);
+    // Whether an entry was removed; renews the change stamp either way
+    // (except for an empty resource, which returns 0 at once).
+    virtual int Remove(std::string_view resource);
+    // Empties the store; renews the change stamp only when it held entries.
+    virtual void RemoveAll();
+    // Hands a copy of every entry, in resource order, to visitor.Set.
+    virtual void Enumerate(CPasswordStore& visitor);
+
+    // Empties the store, then reads path. 1 on success. 0 when the file is
+    // missing, empty, not a whole number of 8-byte blocks, unreadable, or
+    // does not decipher to this format; in the last case *badPassword (when
+    // given) becomes true, else false. A failed load leaves the store empty.
+    // Lines that are not entries are skipped; a password whose scrambled
+    // form is damaged reads as empty.
+    virtual int Load(const std::string& path, std::string_view masterPassword, bool* badPassword = nullptr);
+    // Writes every entry to path; 1 on success, 0 (old file intact, saved
+    // stamp unchanged) when the file could not be written.
+    virtual int Save(const std::string& path, std::string_view masterPassword);
+
+    virtual uint32_t GetStamp() const;
+    // Whether the saved stamp is below the change stamp.
+    virtual bool IsModified() const;
+
+private:
+    void RenewStampLocked();
+
+    std::map<std::string, std::string> m_map;
+    mutable CCriticalSection m_lock;
+    uint32_t m_changeStamp = 0;
+    uint32_t m_savedStamp = 0;
+};
+
+// The process-wide store, created on first use.
+CPasswordStore& GetPasswordStore();
+
+// The store's own scrambling of a password before it is enciphered with the
+// file: the result holds only letters, digits, '=' and '\'. Descrambling
+// gives back any password without a zero byte (the empty one included); a
+// text that ends inside an escape gives the empty text.
+std::string ScrambleValue(std::string_view password);
+std::string DescrambleValue(std::string_view stored);

@@ -1,0 +1,18 @@
+#pragma once
+// Keeping passwords that ride inside URLs out of transfer logs. Through an
+// HTTP proxy the request line carries the absolute URL, and an ftp:// URL
+// keeps its "user:password@" there because the proxy needs it to log on;
+// proxy URLs carry theirs the same way. Whatever logs such a text passes it
+// through MaskUrlPasswords first, as a "PASS " command goes through
+// MaskPasswordCommand (LogMessages.h).
+
+#include <string>
+#include <string_view>
+
+// The text with the password of every "scheme://user:password@host" in it
+// shown as "****". The login ends at the last '@' before the end of the
+// authority (the first '/', '\\', '?', '#', blank, control character or
+// quote after "://"); the password runs from the first ':' of the login. A
+// login without a password, and text without "://", come back unchanged, so
+// masking twice gives the same text.
+std::string MaskUrlPasswords(std::string_view text);

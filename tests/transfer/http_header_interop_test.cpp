@@ -11,15 +11,14 @@
 #include <poll.h>
 #include <string>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 #include "foundation/ByteBuffer.h"
 #include "foundation/LinkItem.h"
 #include "platform/core/Text.h"
-#include "tests/servers/ServerProcess.h"
-#include "tests/support/FileContents.h"
+#include "tests/servers/NginxServer.h"
+#include "tests/servers/ProxyServers.h"
 #include "transfer/HttpRequestHeader.h"
 #include "transfer/HttpResponseHeader.h"
 #include "transfer/ResultCodes.h"
@@ -135,32 +134,20 @@ class HttpHeaderInterop : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_port = FreeTcpPort();
-        ASSERT_NE(m_port, 0);
-        const CTempFolder& folder = m_nginx.Folder();
-        ASSERT_EQ(::mkdir((folder / "www").c_str(), 0700), 0);
-        ASSERT_EQ(::mkdir((folder / "www/files").c_str(), 0700), 0);
         for (int i = 0; i < 1000; ++i)
             m_data += static_cast<char>('A' + i % 26);
-        WriteWhole(folder / "www/files/data.bin", m_data);
-        const std::string temp = folder.Path();
-        WriteWhole(folder / "nginx.conf",
-                   Format("daemon off;\nmaster_process off;\nworker_processes 1;\npid %s/nginx.pid;\n"
-                          "error_log %s/error.log;\nevents { worker_connections 64; }\n"
-                          "http {\n  access_log off;\n  default_type application/octet-stream;\n"
-                          "  client_body_temp_path %s; proxy_temp_path %s; fastcgi_temp_path %s;\n"
-                          "  uwsgi_temp_path %s; scgi_temp_path %s;\n"
-                          "  server {\n    listen 127.0.0.1:%d;\n    root %s/www;\n"
-                          "    location = /echo {\n"
-                          "      add_header Set-Cookie \"s=1\";\n"
-                          "      add_header Set-Cookie \"t=2; Path=/\";\n"
-                          "      return 200 \"method=$request_method uri=$request_uri host=$http_host\\n"
-                          "referer=$http_referer\\nagent=$http_user_agent\\ncookie=$http_cookie\\n"
-                          "accept=$http_accept\\nctype=$content_type\\nclen=$content_length\\n\";\n"
-                          "    }\n  }\n}\n",
-                          temp.c_str(), temp.c_str(), temp.c_str(), temp.c_str(), temp.c_str(), temp.c_str(),
-                          temp.c_str(), m_port, temp.c_str()));
-        ASSERT_TRUE(m_nginx.Start({"/usr/sbin/nginx", "-p", temp, "-c", folder / "nginx.conf"}, m_port));
+        ASSERT_TRUE(m_nginx.WriteDocument("files/data.bin", m_data));
+        CNginxServer::Options options;
+        options.m_serverConfig = "        location = /echo {\n"
+                                 "            add_header Set-Cookie \"s=1\";\n"
+                                 "            add_header Set-Cookie \"t=2; Path=/\";\n"
+                                 "            return 200 \"method=$request_method uri=$request_uri "
+                                 "host=$http_host\\nreferer=$http_referer\\nagent=$http_user_agent\\n"
+                                 "cookie=$http_cookie\\naccept=$http_accept\\nctype=$content_type\\n"
+                                 "clen=$content_length\\n\";\n"
+                                 "        }\n";
+        ASSERT_TRUE(m_nginx.Start(options));
+        m_port = m_nginx.HttpPort();
     }
 
     std::string Url(const std::string& path) const
@@ -168,7 +155,7 @@ protected:
         return Format("http://127.0.0.1:%d%s", m_port, path.c_str());
     }
 
-    CServerProcess m_nginx;
+    CNginxServer m_nginx;
     int m_port = 0;
     std::string m_data;
 };
@@ -241,15 +228,9 @@ TEST_F(HttpHeaderInterop, RangesGivePartialContent)
 
 TEST_F(HttpHeaderInterop, HttpProxyForwardsTheRequestWithoutTheLogin)
 {
-    CServerProcess proxy;
-    const int proxyPort = FreeTcpPort();
-    ASSERT_NE(proxyPort, 0);
-    WriteWhole(proxy.Folder() / "tinyproxy.conf",
-               Format("Port %d\nListen 127.0.0.1\nTimeout 30\nAllow 127.0.0.1\nMaxClients 4\nLogLevel Info\n",
-                      proxyPort));
-    ASSERT_TRUE(
-        proxy.Start({"/usr/bin/tinyproxy", "-d", "-c", proxy.Folder() / "tinyproxy.conf"}, proxyPort));
-
+    CTinyproxyServer proxy;
+    ASSERT_TRUE(proxy.Start({}));
+    const int proxyPort = proxy.Port();
     const CLinkItem item = MakeItem(Format("http://bob:secret@127.0.0.1:%d/echo", m_port));
     const std::string request = Request(item, "GET", true, 0, -1);
     EXPECT_EQ(request.find("secret"), std::string::npos) << request;

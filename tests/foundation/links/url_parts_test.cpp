@@ -1,0 +1,289 @@
+#include "foundation/links/UrlParts.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace
+{
+
+struct ParseCase
+{
+    const char* text;
+    bool noGuess;
+    bool ok;
+    int scheme;
+    const char* host;
+    int port;
+    const char* user;
+    const char* password;
+    const char* path;
+    // The parts composed back with the path, with and without the login.
+    const char* withLogin;
+    const char* withoutLogin;
+};
+
+// A row whose parse must fail; nothing else of it is checked.
+constexpr ParseCase Fails(const char* text, bool noGuess)
+{
+    return {text, noGuess, false, 0, "", -1, "", "", "", "", ""};
+}
+
+const ParseCase kParseCases[] = {
+    // Each scheme, default and explicit ports.
+    {"http://www.example.com/index.html", false, true, 1, "www.example.com", 80, "", "", "/index.html",
+     "http://www.example.com/index.html", "http://www.example.com/index.html"},
+    {"https://Secure.Example.COM:8443/a/b?q=1#frag", true, true, 2, "secure.example.com", 8443, "", "",
+     "/a/b?q=1#frag", "https://secure.example.com:8443/a/b?q=1#frag",
+     "https://secure.example.com:8443/a/b?q=1#frag"},
+    {"https://host:443/", false, true, 2, "host", 443, "", "", "/", "https://host/", "https://host/"},
+    {"ftp://User:PassWord@ftp.example.org/pub/file.txt", false, true, 3, "ftp.example.org", 21, "user",
+     "PassWord", "/pub/file.txt", "ftp://user:PassWord@ftp.example.org/pub/file.txt",
+     "ftp://ftp.example.org/pub/file.txt"},
+    {"ftps://host/x", false, true, 4, "host", 990, "", "", "/x", "ftps://host/x", "ftps://host/x"},
+    {"ftps://host:21/x", false, true, 4, "host", 21, "", "", "/x", "ftps://host:21/x", "ftps://host:21/x"},
+    {"sftp://admin@10.0.0.5:2222/home", false, true, 6, "10.0.0.5", 2222, "admin", "", "/home",
+     "sftp://admin@10.0.0.5:2222/home", "sftp://10.0.0.5:2222/home"},
+    {"socks4://127.0.0.1", false, true, 7, "127.0.0.1", 1080, "", "", "", "socks4://127.0.0.1",
+     "socks4://127.0.0.1"},
+    {"socks5://u:p@proxy.local:1081", false, true, 8, "proxy.local", 1081, "u", "p", "",
+     "socks5://u:p@proxy.local:1081", "socks5://proxy.local:1081"},
+    {"mailto:Someone@Example.com", false, true, 9, "example.com", 25, "someone", "", "",
+     "mailto:someone@example.com", "mailto:example.com"},
+    {"javascript:void(0)", false, true, 10, "void(0)", 0, "", "", "", "javascript:void(0)",
+     "javascript:void(0)"},
+    {"http://10.1.2.3:8080", false, true, 1, "10.1.2.3", 8080, "", "", "", "http://10.1.2.3:8080",
+     "http://10.1.2.3:8080"},
+    // Unknown or miswritten schemes never parse.
+    Fails("gopher://host/x", false),
+    Fails("unknown://host/x", false),
+    Fails("Http://x", false),
+    Fails("Http://x", true),
+    // Guessing when the text has no scheme.
+    {"host1/a?b", false, true, 1, "host1", 80, "", "", "/a?b", "http://host1/a?b", "http://host1/a?b"},
+    Fails("host1/a?b", true),
+    {"ftp.host2", false, true, 3, "ftp.host2", 21, "", "", "", "ftp://ftp.host2", "ftp://ftp.host2"},
+    {"FTP.Host3:2121", false, true, 3, "ftp.host3", 2121, "", "", "", "ftp://ftp.host3:2121",
+     "ftp://ftp.host3:2121"},
+    {"joe@ftpserver/x", false, true, 3, "ftpserver", 21, "joe", "", "/x", "ftp://joe@ftpserver/x",
+     "ftp://ftpserver/x"},
+    // A "://" inside the path or query is no scheme.
+    {"host/go?to=http://other/x", false, true, 1, "host", 80, "", "", "/go?to=http://other/x",
+     "http://host/go?to=http://other/x", "http://host/go?to=http://other/x"},
+    // Logins.
+    {"http://u:p:q@host:8080/x", false, true, 1, "host", 8080, "u", "p:q", "/x", "http://u:p:q@host:8080/x",
+     "http://host:8080/x"},
+    {"a@b@host", false, true, 1, "host", 80, "a@b", "", "", "http://a@b@host", "http://host"},
+    {"http://UsEr:PaSs@host/", false, true, 1, "host", 80, "user", "PaSs", "/", "http://user:PaSs@host/",
+     "http://host/"},
+    {"http://user:@host", false, true, 1, "host", 80, "user", "", "", "http://user@host", "http://host"},
+    // Host clean-up and the end of the authority.
+    {"  http://host  /x", false, true, 1, "host", 80, "", "", "/x", "http://host/x", "http://host/x"},
+    {"http://host./", false, true, 1, "host", 80, "", "", "/", "http://host/", "http://host/"},
+    {"http://HOST", false, true, 1, "host", 80, "", "", "", "http://host", "http://host"},
+    {"http://host\\dir\\f", false, true, 1, "host", 80, "", "", "\\dir\\f", "http://host/\\dir\\f",
+     "http://host/\\dir\\f"},
+    // Ports: empty reads 0, digits stop at the first other character, and
+    // a value outside 0..65535 fails instead of wrapping.
+    {"http://host:", false, true, 1, "host", 0, "", "", "", "http://host:0", "http://host:0"},
+    {"http://host:0/", false, true, 1, "host", 0, "", "", "/", "http://host:0/", "http://host:0/"},
+    {"http://host:65535/", false, true, 1, "host", 65535, "", "", "/", "http://host:65535/",
+     "http://host:65535/"},
+    {"http://host:80x/", false, true, 1, "host", 80, "", "", "/", "http://host/", "http://host/"},
+    {"http://host:abc/", false, true, 1, "host", 0, "", "", "/", "http://host:0/", "http://host:0/"},
+    Fails("http://host:65536/", false),
+    Fails("http://host:99999999999999999999/", false),
+    Fails("http://host:4294967376/", false),
+    Fails("http://host:-1/", false),
+    // Odd input.
+    Fails("", false),
+    Fails("   ", false),
+    Fails(" \t\r\n", true),
+    Fails("http://", false),
+    Fails("http://:80", false),
+    Fails("http://user@", false),
+    Fails("http://...", false),
+    {"[::1]", false, true, 1, "[:", 1, "", "", "", "http://[::1", "http://[::1"},
+};
+
+TEST(UrlParts, ParseAndComposeTable)
+{
+    for (const ParseCase& row : kParseCases)
+    {
+        SCOPED_TRACE(std::string("text '") + row.text + "' noGuess " + (row.noGuess ? "1" : "0"));
+        CUrlParts parts;
+        std::string path = "stale";
+        bool ok = ParseUrlToParts(row.text, parts, path, row.noGuess);
+        ASSERT_EQ(row.ok, ok);
+        if (!ok)
+            continue;
+        EXPECT_EQ(row.scheme, parts.m_scheme);
+        EXPECT_EQ(row.host, parts.m_host);
+        EXPECT_EQ(row.port, parts.m_port);
+        EXPECT_EQ(row.user, parts.m_user);
+        EXPECT_EQ(row.password, parts.m_password);
+        EXPECT_EQ(row.path, path);
+        EXPECT_EQ(row.withLogin, ComposeUrlFromParts(parts, path, true));
+        EXPECT_EQ(row.withoutLogin, ComposeUrlFromParts(parts, path, false));
+    }
+}
+
+TEST(UrlParts, ParseUrlTakesOptionalOutputsAndResetsThem)
+{
+    int scheme = 99;
+    int port = 99;
+    std::string host = "old";
+    EXPECT_TRUE(ParseUrl("ftp://a:b@h:2/p", scheme, host, port, nullptr, nullptr, nullptr, true));
+    EXPECT_EQ(3, scheme);
+    EXPECT_EQ("h", host);
+    EXPECT_EQ(2, port);
+
+    std::string user = "old";
+    std::string password = "old";
+    std::string path = "old";
+    EXPECT_FALSE(ParseUrl(nullptr, scheme, host, port, &user, &password, &path, false));
+    EXPECT_EQ(0, scheme);
+    EXPECT_EQ(-1, port);
+    EXPECT_EQ("", host);
+    EXPECT_EQ("", user);
+    EXPECT_EQ("", password);
+    EXPECT_EQ("", path);
+
+    // The other argument order gives the same parts.
+    CUrlParts parts;
+    EXPECT_TRUE(ParseUrlInto(parts, "https://x:1/y", path, true));
+    EXPECT_EQ(2, parts.m_scheme);
+    EXPECT_EQ(1, parts.m_port);
+    EXPECT_EQ("/y", path);
+}
+
+TEST(UrlParts, ParsesVeryLongHost)
+{
+    std::string host(200000, 'a');
+    std::string text = "http://" + host + ".COM.:8080/p";
+    CUrlParts parts;
+    std::string path;
+    ASSERT_TRUE(ParseUrlToParts(text.c_str(), parts, path, true));
+    EXPECT_EQ(host + ".com", parts.m_host);
+    EXPECT_EQ(8080, parts.m_port);
+    EXPECT_EQ("/p", path);
+}
+
+TEST(UrlParts, ComposeCases)
+{
+    struct ComposeCase
+    {
+        int scheme;
+        const char* host;
+        const char* path;
+        int port;
+        const char* user;
+        const char* password;
+        const char* expected;
+    };
+    const ComposeCase cases[] = {
+        {1, "h", "x", 80, "", "", "http://h/x"},
+        {1, "h", "x", 8080, "", "", "http://h:8080/x"},
+        {1, " H\t", "/p", 80, "", "", "http://h/p"},
+        {5, "h", "", 21, "", "", "ftps://h"},
+        {4, "h", "", 21, "", "", "ftps://h:21"},
+        {4, "h", "", 990, "", "", "ftps://h"},
+        {3, "h", "/f", 21, "Bob", "PwD", "ftp://bob:PwD@h/f"},
+        {1, "h", "", 80, "Bob", "", "http://bob@h"},
+        {1, "h", "", 80, "", "pw", "http://h"},
+        {9, "example.com", "", 25, "Me", "", "mailto:me@example.com"},
+        // A negative port is no port; ":-1" would not parse back.
+        {1, "h", "", -1, "", "", "http://h"},
+        {0, "h", "", 80, "", "", ""},
+        {1, "  ", "/p", 80, "", "", ""},
+        {11, "h", "", 80, "", "", ""},
+        {-1, "h", "", 80, "", "", ""},
+    };
+    for (const ComposeCase& row : cases)
+    {
+        SCOPED_TRACE(std::string("scheme ") + std::to_string(row.scheme) + " host '" + row.host + "'");
+        EXPECT_EQ(row.expected, ComposeUrl(row.scheme, row.host, row.path, row.port, row.user, row.password));
+    }
+}
+
+TEST(UrlParts, SchemeDetectionAndPathFinding)
+{
+    struct SchemeCase
+    {
+        const char* text;
+        bool noGuess;
+        int scheme;
+        int skipped;    // bytes StripUrlScheme skips; -1 for a null result
+        int pathOffset; // -1 when FindUrlPath finds none
+    };
+    const SchemeCase cases[] = {
+        {"http://h/a", true, 1, 7, 8},
+        {"https://h", true, 2, 8, -1},
+        {"ftps://h/", false, 4, 7, 8},
+        {"socks5://h", false, 8, 9, -1},
+        {"mailto:a@b", false, 9, 7, -1},
+        {"javascript:x/y", false, 10, 11, 12},
+        {"unknown://h/p", false, 0, 10, 11},
+        {"gopher://h/p", false, 0, 9, 10},
+        {"gopher://h/p", true, 0, 0, 10},
+        {"HTTP://h/p", false, 0, 7, 8},
+        {"h/p", false, 1, 0, 1},
+        {"h/p", true, 0, 0, 1},
+        {"u@FtP.x/p", false, 3, 0, 7},
+        {"ftp@www.x", false, 1, 0, -1},
+        {"host/go?to=http://x/y", false, 1, 0, 4},
+        {"", false, 0, -1, -1},
+    };
+    for (const SchemeCase& row : cases)
+    {
+        SCOPED_TRACE(std::string("text '") + row.text + "'");
+        int scheme = 99;
+        const char* rest = StripUrlScheme(row.text, row.noGuess, scheme);
+        EXPECT_EQ(row.scheme, scheme);
+        EXPECT_EQ(row.scheme, GetUrlScheme(row.text, row.noGuess));
+        if (row.skipped < 0)
+            EXPECT_EQ(nullptr, rest);
+        else
+            EXPECT_EQ(row.text + row.skipped, rest);
+
+        size_t offset = 12345;
+        const char* slash = FindUrlPath(row.text, &offset);
+        if (row.pathOffset < 0)
+        {
+            EXPECT_EQ(nullptr, slash);
+            EXPECT_EQ(12345u, offset);
+        }
+        else
+        {
+            EXPECT_EQ(row.text + row.pathOffset, slash);
+            EXPECT_EQ(static_cast<size_t>(row.pathOffset), offset);
+        }
+    }
+
+    int scheme = 99;
+    EXPECT_EQ(nullptr, StripUrlScheme(nullptr, false, scheme));
+    EXPECT_EQ(0, scheme);
+    EXPECT_EQ(nullptr, FindUrlPath(nullptr));
+}
+
+TEST(UrlParts, SchemeTableAndClear)
+{
+    ASSERT_NE(nullptr, GetUrlSchemeEntry(5));
+    EXPECT_EQ(GetUrlSchemeEntry(4)->prefix, GetUrlSchemeEntry(5)->prefix);
+    EXPECT_EQ(21, GetUrlSchemeEntry(5)->defaultPort);
+    EXPECT_EQ("SMTP", GetUrlSchemeEntry(9)->name);
+    EXPECT_EQ(nullptr, GetUrlSchemeEntry(11));
+    EXPECT_EQ(nullptr, GetUrlSchemeEntry(-1));
+
+    CUrlParts parts;
+    std::string path;
+    ASSERT_TRUE(ParseUrlToParts("ftp://u:p@h:1", parts, path, true));
+    parts.Clear();
+    EXPECT_EQ("", parts.m_host);
+    EXPECT_EQ("", parts.m_user);
+    EXPECT_EQ("", parts.m_password);
+    EXPECT_EQ(-1, parts.m_port);
+    EXPECT_EQ(0, parts.m_scheme);
+}
+
+} // namespace

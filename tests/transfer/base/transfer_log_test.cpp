@@ -1,0 +1,435 @@
+#include "transfer/base/TransferLog.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+
+// Frees itself through Release only, like any log; the test owns one reference.
+struct LogRef
+{
+    CTransferLog* log = new CTransferLog(9);
+    ~LogRef() { log->Release(); }
+    CTransferLog* operator->() const { return log; }
+};
+
+std::string Text(ITransferLog* log)
+{
+    std::string text;
+    log->GetText(text);
+    return text;
+}
+
+int Lines(ITransferLog* log)
+{
+    int lines = -1;
+    log->GetStats(nullptr, nullptr, &lines, nullptr);
+    return lines;
+}
+
+int Dropped(ITransferLog* log)
+{
+    int dropped = -1;
+    log->GetStats(nullptr, nullptr, nullptr, &dropped);
+    return dropped;
+}
+
+// A sink that takes at most `limit` bytes per write.
+class CMemorySink : public StreamInterface
+{
+public:
+    explicit CMemorySink(int32_t limit = INT32_MAX) : m_limit(limit) {}
+    int32_t Read(void*, int32_t) override { return -1; }
+    int32_t Write(const void* bytes, int32_t count) override
+    {
+        ++m_writes;
+        if (count > m_limit)
+            return m_short ? Write(bytes, m_limit) : -1;
+        m_data.append(static_cast<const char*>(bytes), static_cast<size_t>(count));
+        return count;
+    }
+    int64_t Tell() override { return -1; }
+    int64_t Seek(int64_t, int) override { return -1; }
+
+    std::string m_data;
+    int m_writes = 0;
+    int32_t m_limit;
+    // Beyond the limit: a short write of limit bytes rather than a failure.
+    bool m_short = false;
+};
+
+void FillLines(ITransferLog* log, int count)
+{
+    for (int i = 0; i < count; ++i)
+        log->AppendFormat(kLogStatus, "line %d", i);
+}
+
+} // namespace
+
+TEST(TransferLog, EachKindHasItsPrefix)
+{
+    const struct
+    {
+        int kind;
+        const char* text;
+    } cases[] = {
+        {kLogStatus, "S:\tabc\r\n"},
+        {kLogError, "E:\tabc\r\n"},
+        {kLogSent, ">:\tabc\r\n"},
+        {kLogReceived, "<:\tabc\r\n"},
+        {kLogDetail, "D:\tabc\r\n"},
+        {kLogContinuation, "\tabc"},
+        {kLogRaw, "abc"},
+        {7, "S:\tabc\r\n"},
+        {-3, "S:\tabc\r\n"},
+    };
+    for (const auto& c : cases)
+    {
+        LogRef log;
+        log->AppendLine(c.kind, "abc");
+        EXPECT_EQ(Text(log.log), c.text) << "kind " << c.kind;
+        EXPECT_EQ(Lines(log.log), 1) << "kind " << c.kind;
+    }
+}
+
+TEST(TransferLog, ContinuationExtendsTheCurrentLine)
+{
+    LogRef log;
+    log->AppendLine(kLogStatus, "abc");
+    log->AppendLine(kLogContinuation, "def");
+    EXPECT_EQ(Text(log.log), "S:\tabc\r\n\tdef");
+    EXPECT_EQ(Lines(log.log), 2);
+
+    log->AppendLine(kLogContinuation, "ghi\t");
+    EXPECT_EQ(Text(log.log), "S:\tabc\r\n\tdefghi");
+    EXPECT_EQ(Lines(log.log), 2);
+
+    log->AppendLine(kLogError, "x");
+    EXPECT_EQ(Text(log.log), "S:\tabc\r\n\tdefghi\r\nE:\tx\r\n");
+    EXPECT_EQ(Lines(log.log), 3);
+
+    log->AppendLine(kLogContinuation, "end\n");
+    EXPECT_EQ(Text(log.log), "S:\tabc\r\n\tdefghi\r\nE:\tx\r\n\tend\r\n");
+    EXPECT_EQ(Lines(log.log), 4);
+}
+
+TEST(TransferLog, InnerLineBreaksBecomeIndentedLines)
+{
+    LogRef log;
+    log->AppendLine(kLogSent, "a\r\nb\n");
+    EXPECT_EQ(Text(log.log), ">:\ta\r\n\tb\r\n");
+    EXPECT_EQ(Lines(log.log), 2);
+
+    log->AppendLine(kLogReceived, "c\nd");
+    EXPECT_EQ(Text(log.log), ">:\ta\r\n\tb\r\n<:\tc\r\n\td\r\n");
+    EXPECT_EQ(Lines(log.log), 4);
+}
+
+TEST(TransferLog, RawTextCountsItsLines)
+{
+    LogRef log;
+    log->AppendLine(kLogRaw, "one\r\ntw");
+    EXPECT_EQ(Lines(log.log), 2);
+    log->AppendLine(kLogRaw, "o\r\n");
+    EXPECT_EQ(Text(log.log), "one\r\ntwo\r\n");
+    EXPECT_EQ(Lines(log.log), 2);
+    // A new status line first ends an open raw line.
+    log->AppendLine(kLogRaw, "x\t");
+    log->AppendLine(kLogStatus, "y");
+    EXPECT_EQ(Text(log.log), "one\r\ntwo\r\nx\t\r\nS:\ty\r\n");
+    EXPECT_EQ(Lines(log.log), 4);
+}
+
+TEST(TransferLog, SentPassCommandIsMasked)
+{
+    LogRef log;
+    log->AppendLine(kLogSent, "PASS hunter2");
+    log->AppendFormat(kLogSent, "pass %s", "hunter2");
+    log->AppendLine(kLogReceived, "PASS visible-in-reply");
+    EXPECT_EQ(Text(log.log), ">:\tPASS ****\r\n>:\tpass ****\r\n<:\tPASS visible-in-reply\r\n");
+}
+
+TEST(TransferLog, UrlPasswordsAreMaskedExceptInRawText)
+{
+    LogRef log;
+    log->AppendLine(kLogSent,
+                    "GET ftp://bob:hunter2@ftp.example.com/f HTTP/1.0\r\nHost: ftp.example.com:21\r\n");
+    log->AppendMessage(kLogStatus, 39, "ftp://bob:hunter2@ftp.example.com/f");
+    log->AppendLine(kLogRaw, "ftp://bob:hunter2@h/\r\n");
+    EXPECT_EQ(Text(log.log),
+              ">:\tGET ftp://bob:****@ftp.example.com/f HTTP/1.0\r\n\tHost: ftp.example.com:21\r\n"
+              "S:\tSending request: \"ftp://bob:****@ftp.example.com/f\".\r\n"
+              "ftp://bob:hunter2@h/\r\n");
+}
+
+TEST(TransferLog, MessagesOutsideTheTableAppendNothing)
+{
+    LogRef log;
+    log->AppendMessage(kLogStatus, 53);
+    log->AppendMessage(kLogStatus, -1);
+    EXPECT_EQ(Text(log.log), "");
+    EXPECT_EQ(log->GetChangeCount(), 0u);
+
+    log->AppendMessage(kLogError, 4, "host", 21);
+    log->AppendMessage(kLogStatus, 42, 3);
+    EXPECT_EQ(Text(log.log), "E:\tConnected to host:21.\r\nS:\t--- Retry #3 ---\r\n");
+    EXPECT_EQ(log->GetChangeCount(), 2u);
+    EXPECT_EQ(log->Reserved(1, 2, 3), -1);
+}
+
+TEST(TransferLog, TextPartIsCutToTheText)
+{
+    LogRef log;
+    log->AppendLine(kLogRaw, "0123456789");
+    const struct
+    {
+        size_t offset, length;
+        const char* part;
+    } cases[] = {
+        {0, 10, "0123456789"}, {2, 3, "234"}, {8, 100, "89"},           {0, 0, ""},
+        {10, 1, ""},           {50, 5, ""},   {3, SIZE_MAX, "3456789"},
+    };
+    for (const auto& c : cases)
+    {
+        std::string part = "stale";
+        EXPECT_EQ(log->GetTextPart(part, c.offset, c.length), std::string(c.part).size());
+        EXPECT_EQ(part, c.part) << c.offset << "+" << c.length;
+    }
+}
+
+TEST(TransferLog, WriteTakeAndFlushLines)
+{
+    LogRef log;
+    FillLines(log.log, 3);
+    log->AppendLine(kLogContinuation, "open");
+
+    CMemorySink sink;
+    EXPECT_EQ(log->WriteLines(2, sink), 22);
+    EXPECT_EQ(sink.m_data, "S:\tline 0\r\nS:\tline 1\r\n");
+    EXPECT_EQ(Lines(log.log), 4);
+
+    std::string removed;
+    log->TakeLines(1, &removed);
+    EXPECT_EQ(removed, "S:\tline 0\r\n");
+    EXPECT_EQ(Lines(log.log), 3);
+    EXPECT_EQ(Dropped(log.log), 1);
+
+    CMemorySink all;
+    EXPECT_EQ(log->FlushLines(10, all), 27);
+    EXPECT_EQ(all.m_data, "S:\tline 1\r\nS:\tline 2\r\n\topen");
+    EXPECT_EQ(Text(log.log), "");
+    EXPECT_EQ(Lines(log.log), 0);
+    EXPECT_EQ(Dropped(log.log), 4);
+
+    removed = "stale";
+    log->TakeLines(-5, &removed);
+    EXPECT_EQ(removed, "");
+    EXPECT_EQ(Dropped(log.log), 4);
+}
+
+TEST(TransferLog, FailedFlushKeepsTheLines)
+{
+    LogRef log;
+    FillLines(log.log, 3);
+    const uint32_t changes = log->GetChangeCount();
+    CMemorySink refusing(5);
+    EXPECT_EQ(log->FlushLines(2, refusing), -1);
+    EXPECT_EQ(Lines(log.log), 3);
+    EXPECT_EQ(Dropped(log.log), 0);
+    EXPECT_EQ(log->GetChangeCount(), changes);
+}
+
+// A short write (a disk filling up) takes some lines whole: those leave the
+// log, and the rest, the cut line included, stay for the next flush.
+TEST(TransferLog, ShortFlushDropsOnlyTheLinesWrittenWhole)
+{
+    LogRef log;
+    FillLines(log.log, 3);
+    CMemorySink shortSink(15);
+    shortSink.m_short = true;
+    EXPECT_EQ(log->FlushLines(3, shortSink), 15);
+    EXPECT_EQ(Lines(log.log), 2);
+    EXPECT_EQ(Dropped(log.log), 1);
+    EXPECT_EQ(Text(log.log), "S:\tline 1\r\nS:\tline 2\r\n");
+}
+
+TEST(TransferLog, ClearCountsLinesAsDropped)
+{
+    LogRef log;
+    FillLines(log.log, 4);
+    log->TakeLines(1);
+    log->Clear();
+    EXPECT_EQ(Text(log.log), "");
+    EXPECT_EQ(Lines(log.log), 0);
+    EXPECT_EQ(Dropped(log.log), 4);
+}
+
+TEST(TransferLog, TrimLogFallsBackToHalfTheLimit)
+{
+    LogRef log;
+    FillLines(log.log, 1999);
+    log->AddRef();
+    TrimLog(log.log, 2000);
+    EXPECT_EQ(Lines(log.log), 1999);
+    EXPECT_EQ(Dropped(log.log), 0);
+
+    log->AppendLine(kLogStatus, "newest");
+    log->AddRef();
+    TrimLog(log.log, 2000);
+    EXPECT_EQ(Lines(log.log), 1000);
+    EXPECT_EQ(Dropped(log.log), 1000);
+    std::string first;
+    log->GetTextPart(first, 0, 12);
+    EXPECT_EQ(first, "S:\tline 1000");
+    const std::string text = Text(log.log);
+    EXPECT_TRUE(text.ends_with("S:\tline 1998\r\nS:\tnewest\r\n"));
+
+    // TrimLog consumed both extra references: one AddRef now gives 2.
+    EXPECT_EQ(log->AddRef(), 2);
+    log->Release();
+}
+
+TEST(TransferLog, TrimLogWithoutRoomEmptiesTheLog)
+{
+    for (int limit : {0, 1, -7})
+    {
+        LogRef log;
+        FillLines(log.log, 5);
+        log->AddRef();
+        TrimLog(log.log, limit);
+        EXPECT_EQ(Lines(log.log), 0) << limit;
+        EXPECT_EQ(Dropped(log.log), 5) << limit;
+    }
+    TrimLog(nullptr, 10);
+}
+
+namespace
+{
+
+struct ObserverCalls
+{
+    std::vector<int>* order;
+    int tag;
+};
+
+void RecordCall(void* userData)
+{
+    auto* calls = static_cast<ObserverCalls*>(userData);
+    calls->order->push_back(calls->tag);
+}
+
+void OtherCallback(void*) {}
+
+} // namespace
+
+TEST(TransferLog, ObserversAreCalledLastAddedFirst)
+{
+    LogRef log;
+    std::vector<int> order;
+    ObserverCalls first{&order, 1};
+    ObserverCalls second{&order, 2};
+    log->AddObserver(RecordCall, &first);
+    log->AddObserver(RecordCall, &second);
+    log->AddObserver(nullptr, &first);
+    log->AppendLine(kLogStatus, "a");
+    EXPECT_EQ(order, (std::vector<int>{2, 1}));
+    EXPECT_EQ(log->GetChangeCount(), 1u);
+
+    order.clear();
+    log->RemoveObserver(nullptr, &second);
+    log->Clear();
+    EXPECT_EQ(order, (std::vector<int>{1}));
+
+    order.clear();
+    log->AddObserver(OtherCallback, &first);
+    log->RemoveObserver(RecordCall, nullptr);
+    log->RemoveObserver(nullptr, nullptr);
+    log->AppendLine(kLogStatus, "b");
+    EXPECT_TRUE(order.empty());
+    log->RemoveObserver(nullptr, &first);
+}
+
+namespace
+{
+
+struct SelfRemover
+{
+    CTransferLog* log;
+    int calls = 0;
+};
+
+void RemoveSelf(void* userData)
+{
+    auto* self = static_cast<SelfRemover*>(userData);
+    ++self->calls;
+    self->log->RemoveObserver(RemoveSelf, nullptr);
+}
+
+} // namespace
+
+TEST(TransferLog, ObserverMayRemoveItselfWhileCalled)
+{
+    LogRef log;
+    SelfRemover first{log.log};
+    SelfRemover second{log.log};
+    log->AddObserver(RemoveSelf, &first);
+    log->AddObserver(RemoveSelf, &second);
+    log->AppendLine(kLogStatus, "a");
+    log->AppendLine(kLogStatus, "b");
+    // Both were called for the first change, since it began with both listed.
+    EXPECT_EQ(first.calls, 1);
+    EXPECT_EQ(second.calls, 1);
+}
+
+namespace
+{
+
+class CCountedLog : public CTransferLog
+{
+public:
+    explicit CCountedLog(std::atomic<int>* deletions) : m_deletions(deletions) {}
+
+protected:
+    ~CCountedLog() override { m_deletions->fetch_add(1); }
+
+private:
+    std::atomic<int>* m_deletions;
+};
+
+} // namespace
+
+TEST(TransferLog, ReferencesFromSeveralThreadsFreeOnce)
+{
+    std::atomic<int> deletions{0};
+    auto* log = new CCountedLog(&deletions);
+    constexpr int kThreads = 8;
+    constexpr int kRounds = 500;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+    {
+        log->AddRef();
+        threads.emplace_back(
+            [log, t]
+            {
+                for (int i = 0; i < kRounds; ++i)
+                {
+                    log->AddRef();
+                    log->AppendFormat(kLogDetail, "thread %d round %d", t, i);
+                    log->Release();
+                }
+                log->Release();
+            });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+
+    EXPECT_EQ(deletions.load(), 0);
+    EXPECT_EQ(Lines(log), kThreads * kRounds);
+    EXPECT_EQ(log->Release(), 0);
+    EXPECT_EQ(deletions.load(), 1);
+}

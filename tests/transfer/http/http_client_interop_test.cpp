@@ -1,0 +1,815 @@
+// The HTTP client against real servers: nginx over HTTP and HTTPS (sizes,
+// dates, entity tags, ranges, gzip with chunks, keep-alive seen in its access
+// log, redirects, Basic authentication, cookies, POST through a proxied
+// location over TLS 1.3), and a scripted server (tests/servers/
+// http_client_server.py) for POST bodies, early answers, coded and broken
+// bodies, endless streams, oversized headers and an NTLM logon that checks
+// the client's proof against the password.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <ctime>
+#include <functional>
+#include <future>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <vector>
+
+#include "Common/SSLConnection.h"
+#include "Common/SslClientSettings.h"
+#include "foundation/text/ByteBuffer.h"
+#include "foundation/links/LinkItem.h"
+#include "foundation/stores/PasswordStore.h"
+#include "foundation/stores/SettingIds.h"
+#include "foundation/stores/Settings.h"
+#include "foundation/text/StreamInterface.h"
+#include "tests/servers/NginxServer.h"
+#include "tests/servers/ProxyServers.h"
+#include "tests/servers/ServerProcess.h"
+#include "tests/servers/TestCertificates.h"
+#include "tests/support/CapturedLog.h"
+#include "tests/support/FileContents.h"
+#include "tests/support/ScopedEnvironment.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TlsTestSuite.h"
+#include "transfer/net/Connection.h"
+#include "transfer/http/HttpClient.h"
+#include "transfer/net/IdleConnectionProbe.h"
+#include "transfer/http/MemorySink.h"
+#include "transfer/auth/PromptRequestQueue.h"
+#include "transfer/base/ResultCodes.h"
+#include "transfer/base/TransferCounter.h"
+
+namespace
+{
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// Only a broken client makes a test wait this long.
+constexpr auto kBound = 20s;
+constexpr int kTimeoutSeconds = 5;
+
+std::string Sample()
+{
+    std::string text;
+    for (int i = 0; i < 2000; ++i)
+        text += "line " + std::to_string(i) + " of the page\n";
+    return text;
+}
+
+// One line of the access log written in the format below.
+struct AccessLine
+{
+    int port = 0;
+    long connection = 0;
+    int request = 0;
+    std::string requestLine;
+    int status = 0;
+    std::string cookie;
+    std::string user;
+};
+
+const char kLogFormat[] =
+    "log_format twc '$server_port $connection $connection_requests \"$request\" $status "
+    "cookie=\"$http_cookie\" user=\"$remote_user\"';\n";
+
+std::vector<AccessLine> ParseAccessLog(const std::string& text)
+{
+    std::vector<AccessLine> lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line))
+    {
+        AccessLine entry;
+        std::istringstream fields(line);
+        fields >> entry.port >> entry.connection >> entry.request;
+        const size_t open = line.find('"');
+        const size_t close = line.find('"', open + 1);
+        if (open == std::string::npos || close == std::string::npos)
+            continue;
+        entry.requestLine = line.substr(open + 1, close - open - 1);
+        entry.status = std::atoi(line.c_str() + close + 2);
+        auto quoted = [&](const std::string& name)
+        {
+            const size_t at = line.find(name + "=\"");
+            if (at == std::string::npos)
+                return std::string();
+            const size_t from = at + name.size() + 2;
+            return line.substr(from, line.find('"', from) - from);
+        };
+        entry.cookie = quoted("cookie");
+        entry.user = quoted("user");
+        lines.push_back(entry);
+    }
+    return lines;
+}
+
+// nginx writes a request's log line after the answer went out: wait (bounded)
+// until the log holds at least count lines.
+std::vector<AccessLine> WaitForAccessLines(const std::string& path, size_t count)
+{
+    const auto deadline = Clock::now() + 5s;
+    std::vector<AccessLine> lines = ParseAccessLog(ReadWhole(path));
+    while (lines.size() < count && Clock::now() < deadline)
+    {
+        std::this_thread::yield();
+        lines = ParseAccessLog(ReadWhole(path));
+    }
+    return lines;
+}
+
+// The "X-Connection:" numbers of the scripted server's answers in a log.
+std::vector<int> ConnectionNumbers(const std::string& logText)
+{
+    std::vector<int> numbers;
+    const std::string name = "X-Connection: ";
+    for (size_t at = logText.find(name); at != std::string::npos; at = logText.find(name, at + 1))
+        numbers.push_back(std::atoi(logText.c_str() + at + name.size()));
+    return numbers;
+}
+
+// Counts what is written; aborts the client once limit bytes came.
+class CAbortingSink : public StreamInterface
+{
+public:
+    CAbortingSink(CHttpClient& client, int64_t limit) : m_client(client), m_limit(limit) {}
+    int32_t Read(void*, int32_t) override { return 0; }
+    int32_t Write(const void*, int32_t count) override
+    {
+        m_written += count;
+        if (m_written >= m_limit)
+            m_client.Abort();
+        return count;
+    }
+    int64_t Tell() override { return m_written; }
+    int64_t Seek(int64_t, int) override { return m_written; }
+    int64_t m_written = 0;
+
+private:
+    CHttpClient& m_client;
+    int64_t m_limit;
+};
+
+class HttpClientInteropTest : public CTlsTestSuite
+{
+protected:
+    void SetUp() override
+    {
+        CTlsTestSuite::SetUp();
+        CPropertySet& settings = GetSettings();
+        settings.SetInt(SETTING_CONNECTIONS_CONNECTION_TIMEOUT, kTimeoutSeconds);
+        settings.SetInt(SETTING_CONNECTIONS_SSL_TLS_VERSION, 1);
+        settings.SetInt(SETTING_HTTP_ENABLE_BASIC_AUTHENTICATION, 1);
+        settings.SetInt(SETTING_HTTP_ENABLE_NTLM_AUTHENTICATION, 1);
+        settings.SetInt(SETTING_HTTP_ENABLE_NEGOTIATE_AUTHENTICATION, 1);
+        settings.SetInt(SETTING_LOGS_LOG_DETAILS, 0);
+        m_queue.SetRunning(true);
+    }
+
+    // nginx over HTTP and HTTPS with the locations of these tests; /echo
+    // leads to the scripted server when one runs.
+    bool StartNginx(const std::string& extraServer = std::string(),
+                    const std::string& protocols = std::string())
+    {
+        m_accessLog = m_scratch / "conn.log";
+        WriteWhole(m_scratch / "htpasswd", "alice:{PLAIN}secret\n");
+        m_cookie = "session=c" + std::to_string(std::time(nullptr)) +
+                   std::to_string(Clock::now().time_since_epoch().count() % 100000);
+        CNginxServer::Options options;
+        options.m_certificate = Certificates().ServerCertificate();
+        options.m_key = Certificates().ServerKey();
+        options.m_sslProtocols = protocols;
+        options.m_httpConfig = kLogFormat;
+        options.m_serverConfig =
+            "access_log " + m_accessLog +
+            " twc;\n"
+            "absolute_redirect off;\n"
+            "location /gz/ { gzip on; gzip_types text/plain; gzip_min_length 1; }\n"
+            "location = /a/start { return 302 ../b/step; }\n"
+            "location = /b/step { return 302 final.txt; }\n"
+            "location = /abs { return 301 http://127.0.0.1:$server_port/b/final.txt; }\n"
+            "location = /to-https { return 301 https://127.0.0.1:$server_port/b/final.txt; }\n"
+            "location = /loop { return 302 /loop; }\n"
+            "location /private/ { auth_basic \"Private\"; auth_basic_user_file " +
+            m_scratch / "htpasswd" +
+            "; }\n"
+            "location /cookie/ { add_header Set-Cookie \"" +
+            m_cookie + "; Path=/\"; }\n" + extraServer;
+        return m_nginx.WriteDocument("page.txt", Sample()) && m_nginx.WriteDocument("gz/big.txt", Sample()) &&
+               m_nginx.WriteDocument("b/final.txt", "the end\n") &&
+               m_nginx.WriteDocument("private/secret.txt", "for alice\n") &&
+               m_nginx.WriteDocument("cookie/one.txt", "one\n") &&
+               m_nginx.WriteDocument("cookie/two.txt", "two\n") && m_nginx.Start(options);
+    }
+
+    bool StartScripted()
+    {
+        m_scriptPort = FreeTcpPort();
+        return m_scriptPort != 0 &&
+               m_script.Start({"/usr/bin/python3", TW_SERVERS_DIR "/http_client_server.py",
+                               std::to_string(m_scriptPort)},
+                              m_scriptPort);
+    }
+
+    static CLinkItem Item(const std::string& url)
+    {
+        CLinkItem item;
+        EXPECT_TRUE(item.SetUrl(url.c_str(), true)) << url;
+        item.SetInt(LI_HTTP_VERSION, 1);
+        item.SetInt(LI_CONNECTION_HEADER, 0);
+        item.SetFlag(LI_REQUEST_OPTIONS, LI_OPTION_SEND_CONNECTION, true);
+        return item;
+    }
+
+    std::string NginxUrl(bool https, const std::string& path) const
+    {
+        return std::string(https ? "https" : "http") +
+               "://127.0.0.1:" + std::to_string(https ? m_nginx.HttpsPort() : m_nginx.HttpPort()) + path;
+    }
+
+    std::string ScriptUrl(const std::string& path) const
+    {
+        return "http://127.0.0.1:" + std::to_string(m_scriptPort) + path;
+    }
+
+    // A download into memory.
+    static int Get(CHttpClient& client, CLinkItem& item, std::string& body, ITransferLog* log = nullptr,
+                   int64_t offset = 0)
+    {
+        CByteBuffer buffer;
+        CMemorySink sink(&buffer);
+        const int result = client.Download(item, sink, offset, -1, log, nullptr);
+        body.assign(reinterpret_cast<const char*>(buffer.GetData()), size_t(buffer.GetLength()));
+        return result;
+    }
+
+    // Runs work on another thread while this one answers the client's one
+    // credential prompt: with user and password, or cancelled.
+    int WithPromptAnswer(CHttpClient& client, const std::function<int()>& work, const char* user,
+                         const char* password, std::string* prompt = nullptr)
+    {
+        client.SetPromptQueue(&m_queue);
+        auto running = std::async(std::launch::async, work);
+        CPromptRequest request;
+        const auto deadline = Clock::now() + kBound;
+        bool asked = false;
+        while (!asked && Clock::now() < deadline &&
+               running.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+            asked = m_queue.GetPending(request) != 0;
+        EXPECT_TRUE(asked) << "the client asked for no credentials";
+        if (asked)
+        {
+            if (prompt)
+                *prompt = request.m_prompt;
+            request.m_user = user ? user : "";
+            request.m_password = password ? password : "";
+            request.m_cancelled = user ? 0 : 1;
+            EXPECT_EQ(m_queue.Answer(request), 1);
+        }
+        if (running.wait_for(kBound) != std::future_status::ready)
+        {
+            client.Abort();
+            ADD_FAILURE() << "the request did not end";
+        }
+        return running.get();
+    }
+
+    CTempFolder m_scratch;
+    CNginxServer m_nginx;
+    CServerProcess m_script;
+    int m_scriptPort = 0;
+    std::string m_accessLog;
+    std::string m_cookie;
+    CPromptRequestQueue m_queue{60s, 60s};
+};
+
+TEST_F(HttpClientInteropTest, HeadThenGetOnOneConnection)
+{
+    ASSERT_TRUE(StartNginx());
+    struct stat info = {};
+    ASSERT_EQ(stat((m_nginx.DocumentRoot() + "/page.txt").c_str(), &info), 0);
+    char etag[64];
+    std::snprintf(etag, sizeof etag, "\"%lx-%lx\"", long(info.st_mtime), long(info.st_size));
+    char modified[32];
+    struct tm local = {};
+    localtime_r(&info.st_mtime, &local);
+    std::strftime(modified, sizeof modified, "%m/%d/%Y %H:%M:%S", &local);
+
+    for (bool https : {false, true})
+    {
+        SCOPED_TRACE(https ? "https" : "http");
+        CHttpClient client(https ? 2 : 1);
+        CLinkItem item = Item(NginxUrl(https, "/page.txt"));
+        ASSERT_EQ(client.GetRemoteFileInfo(item, nullptr), kResultOk);
+        EXPECT_EQ(item.GetStringValue(LI_STATUS_LINE), "HTTP/1.1 200 OK");
+        int64_t size = -1;
+        item.GetInt64(LI_SIZE, size);
+        EXPECT_EQ(size, int64_t(Sample().size()));
+        EXPECT_EQ(item.GetStringValue(LI_ETAG), etag);
+        EXPECT_EQ(item.GetStringValue(LI_TIME), modified);
+        EXPECT_EQ(item.GetStringValue(LI_CONTENT_TYPE), "text/plain");
+
+        std::string body;
+        ASSERT_EQ(Get(client, item, body), kResultOk);
+        EXPECT_EQ(body, Sample());
+        ASSERT_EQ(Get(client, item, body), kResultOk);
+        EXPECT_EQ(body, Sample());
+    }
+    // Each client sent its three requests over one connection.
+    const std::vector<AccessLine> lines = WaitForAccessLines(m_accessLog, 6);
+    ASSERT_EQ(lines.size(), 6u);
+    for (size_t first : {size_t(0), size_t(3)})
+        for (size_t i = 0; i < 3; ++i)
+        {
+            EXPECT_EQ(lines[first + i].connection, lines[first].connection);
+            EXPECT_EQ(lines[first + i].request, int(i + 1));
+        }
+    EXPECT_NE(lines[0].connection, lines[3].connection);
+    EXPECT_EQ(lines[0].requestLine, "HEAD /page.txt HTTP/1.1");
+}
+
+// The job's byte counter sits on the client; every byte of the exchange
+// must reach it, over TLS as in the clear.
+TEST_F(HttpClientInteropTest, TrafficReachesTheClientsObserver)
+{
+    ASSERT_TRUE(StartNginx());
+    for (bool https : {false, true})
+    {
+        SCOPED_TRACE(https ? "https" : "http");
+        CHttpClient client(https ? 2 : 1);
+        CLinkItem counted;
+        CTransferCounter counter(counted);
+        client.SetTrafficObserver(&counter);
+        CLinkItem item = Item(NginxUrl(https, "/page.txt"));
+        std::string body;
+        ASSERT_EQ(Get(client, item, body), kResultOk);
+        client.SetTrafficObserver(nullptr);
+        ASSERT_FALSE(body.empty());
+        int64_t received = 0;
+        int64_t sent = 0;
+        counted.GetInt64(LI_BYTES_RECEIVED, received);
+        counted.GetInt64(LI_BYTES_SENT, sent);
+        // The status line and header come on top of the body.
+        EXPECT_GT(received, int64_t(body.size()));
+        EXPECT_GT(sent, int64_t(std::string("GET /page.txt HTTP/1.1\r\n").size()));
+    }
+}
+
+TEST_F(HttpClientInteropTest, ResumesAPartialFile)
+{
+    ASSERT_TRUE(StartNginx());
+    for (bool https : {false, true})
+    {
+        SCOPED_TRACE(https ? "https" : "http");
+        const std::string path = m_scratch / (https ? "s.txt" : "p.txt");
+        WriteWhole(path, Sample().substr(0, 12345));
+        CHttpClient client(https ? 2 : 1);
+        CLinkItem item = Item(NginxUrl(https, "/page.txt"));
+        item.SetString(LI_LOCAL_FILE, path.c_str());
+        ASSERT_EQ(client.DownloadToFile(item, nullptr, nullptr), kResultOk);
+        EXPECT_EQ(ReadWhole(path), Sample());
+    }
+    const std::vector<AccessLine> lines = WaitForAccessLines(m_accessLog, 2);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].status, 206);
+    EXPECT_EQ(lines[1].status, 206);
+}
+
+TEST_F(HttpClientInteropTest, GzipChunkedBodyIsInflated)
+{
+    ASSERT_TRUE(StartNginx());
+    CHttpClient client(1);
+    CLinkItem item = Item(NginxUrl(false, "/gz/big.txt"));
+    const std::string path = m_scratch / "big.txt";
+    item.SetString(LI_LOCAL_FILE, path.c_str());
+    CCapturedLog log;
+    ASSERT_EQ(client.DownloadToFile(item, log.Get(), nullptr), kResultOk) << log.Text();
+    EXPECT_TRUE(log.Contains("Transfer-Encoding: chunked")) << log.Text();
+    EXPECT_TRUE(log.Contains("Content-Encoding: gzip")) << log.Text();
+    EXPECT_EQ(ReadWhole(path), Sample());
+}
+
+TEST_F(HttpClientInteropTest, RedirectsOnTheSameSite)
+{
+    ASSERT_TRUE(StartNginx());
+    CHttpClient client(1);
+    // Two relative steps: the second is relative to the first's target.
+    CLinkItem chain = Item(NginxUrl(false, "/a/start"));
+    std::string body;
+    ASSERT_EQ(Get(client, chain, body), kResultOk);
+    EXPECT_EQ(body, "the end\n");
+    EXPECT_EQ(chain.GetStringValue(LI_REDIRECT_PATH), "/b/final.txt");
+
+    CLinkItem absolute = Item(NginxUrl(false, "/abs"));
+    ASSERT_EQ(Get(client, absolute, body), kResultOk);
+    EXPECT_EQ(body, "the end\n");
+
+    const std::vector<AccessLine> lines = WaitForAccessLines(m_accessLog, 5);
+    ASSERT_EQ(lines.size(), 5u);
+    for (const AccessLine& line : lines)
+        EXPECT_EQ(line.connection, lines[0].connection) << line.requestLine;
+    EXPECT_EQ(lines[2].requestLine, "GET /b/final.txt HTTP/1.1");
+}
+
+TEST_F(HttpClientInteropTest, RedirectToHttpsIsHandedToTheCaller)
+{
+    ASSERT_TRUE(StartNginx());
+    CHttpClient client(1);
+    CLinkItem item = Item(NginxUrl(false, "/to-https"));
+    std::string body;
+    EXPECT_EQ(Get(client, item, body), kResultRedirectOutside);
+    EXPECT_EQ(item.GetStringValue(LI_REDIRECT_URL),
+              "https://127.0.0.1:" + std::to_string(m_nginx.HttpPort()) + "/b/final.txt");
+    EXPECT_EQ(WaitForAccessLines(m_accessLog, 1).size(), 1u);
+}
+
+TEST_F(HttpClientInteropTest, RedirectLoopEndsAfterNine)
+{
+    ASSERT_TRUE(StartNginx());
+    CHttpClient client(1);
+    CLinkItem item = Item(NginxUrl(false, "/loop"));
+    std::string body;
+    EXPECT_EQ(Get(client, item, body), kResultTooManyRedirects);
+    const std::vector<AccessLine> lines = WaitForAccessLines(m_accessLog, 10);
+    EXPECT_EQ(lines.size(), 10u);
+    for (const AccessLine& line : lines)
+        EXPECT_EQ(line.requestLine, "GET /loop HTTP/1.1");
+}
+
+// The folder asked for without its '/' is redirected after the logon, so
+// the password travels (and must stay hidden in the log) on two requests.
+TEST_F(HttpClientInteropTest, BasicWithSavedPassword)
+{
+    ASSERT_TRUE(StartNginx());
+    ASSERT_TRUE(m_nginx.WriteDocument("private/dir/index.html", "inside\n"));
+    CHttpClient client(1);
+    CLinkItem item = Item("http://alice@127.0.0.1:" + std::to_string(m_nginx.HttpPort()) + "/private/dir");
+    GetPasswordStore().Set(item.GetSiteUrlWithLogin(), "secret");
+    CCapturedLog log;
+    std::string body;
+    ASSERT_EQ(Get(client, item, body, log.Get()), kResultOk) << log.Text();
+    GetPasswordStore().Remove(item.GetSiteUrlWithLogin());
+    EXPECT_EQ(body, "inside\n");
+    EXPECT_EQ(client.GetUserName(), "alice");
+    EXPECT_EQ(client.GetPassword(), "secret");
+    // The password never shows in the log.
+    EXPECT_EQ(log.Count("Authorization: *****"), 2) << log.Text();
+    EXPECT_FALSE(log.Contains("YWxpY2U6c2VjcmV0")) << log.Text();
+    const std::vector<AccessLine> lines = WaitForAccessLines(m_accessLog, 3);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].status, 401);
+    EXPECT_EQ(lines[1].status, 301);
+    EXPECT_EQ(lines[1].user, "alice");
+    EXPECT_EQ(lines[2].requestLine, "GET /private/dir/ HTTP/1.1");
+    EXPECT_EQ(lines[2].user, "alice");
+}
+
+TEST_F(HttpClientInteropTest, BasicAsksTheUser)
+{
+    ASSERT_TRUE(StartNginx());
+    CHttpClient client(1);
+    CLinkItem item = Item(NginxUrl(false, "/private/secret.txt"));
+    std::string body;
+    std::string prompt;
+    EXPECT_EQ(WithPromptAnswer(
+                  client, [&] { return Get(client, item, body); }, "alice", "secret", &prompt),
+              kResultOk);
+    EXPECT_EQ(prompt, "http://127.0.0.1:" + std::to_string(m_nginx.HttpPort()));
+    EXPECT_EQ(body, "for alice\n");
+    EXPECT_EQ(item.GetUrlParts().m_user, "alice");
+
+    // A wrong password asks again; cancelling ends the request.
+    CHttpClient other(1);
+    CLinkItem wrong =
+        Item("http://alice:wrong@127.0.0.1:" + std::to_string(m_nginx.HttpPort()) + "/private/secret.txt");
+    EXPECT_EQ(WithPromptAnswer(
+                  other, [&] { return Get(other, wrong, body); }, nullptr, nullptr),
+              kResultStopped);
+}
+
+TEST_F(HttpClientInteropTest, DollarUserPromptsBeforeSending)
+{
+    ASSERT_TRUE(StartNginx());
+    CHttpClient client(1);
+    CLinkItem item = Item("http://$@127.0.0.1:" + std::to_string(m_nginx.HttpPort()) + "/private/secret.txt");
+    std::string body;
+    EXPECT_EQ(WithPromptAnswer(
+                  client, [&] { return Get(client, item, body); }, nullptr, nullptr),
+              kResultStopped);
+    // Nothing reached the server before the page asked for afterwards.
+    CHttpClient after(1);
+    CLinkItem page = Item(NginxUrl(false, "/page.txt"));
+    ASSERT_EQ(Get(after, page, body), kResultOk);
+    const std::vector<AccessLine> lines = WaitForAccessLines(m_accessLog, 1);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].requestLine, "GET /page.txt HTTP/1.1");
+}
+
+TEST_F(HttpClientInteropTest, CookieComesBack)
+{
+    ASSERT_TRUE(StartNginx());
+    CHttpClient client(1);
+    for (const char* path : {"/cookie/one.txt", "/cookie/two.txt"})
+    {
+        CLinkItem item = Item(NginxUrl(false, path));
+        item.SetFlag(LI_REQUEST_OPTIONS, LI_OPTION_SEND_COOKIES, true);
+        std::string body;
+        ASSERT_EQ(Get(client, item, body), kResultOk);
+    }
+    const std::vector<AccessLine> lines = WaitForAccessLines(m_accessLog, 2);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].cookie.find(m_cookie), std::string::npos);
+    EXPECT_NE(lines[1].cookie.find(m_cookie), std::string::npos) << lines[1].cookie;
+}
+
+// Over TLS 1.3 the server's session tickets wait on the socket after the
+// handshake; they are no early answer to a POST, so the body is sent, and
+// the connection is reused afterwards.
+TEST_F(HttpClientInteropTest, HttpsPostOverTls13)
+{
+    ASSERT_TRUE(StartScripted());
+    ASSERT_TRUE(StartNginx("location = /echo { proxy_pass http://127.0.0.1:" + std::to_string(m_scriptPort) +
+                               "/echo; }\n",
+                           "TLSv1.3"));
+    CHttpClient client(2);
+    for (const char* text : {"first body", "second body"})
+    {
+        CLinkItem item = Item(NginxUrl(true, "/echo"));
+        const std::string given = std::string("data:") + text;
+        item.SetBlob(LI_POST_DATA, reinterpret_cast<const uint8_t*>(given.data()), int(given.size()));
+        CCapturedLog log;
+        std::string body;
+        const auto start = Clock::now();
+        ASSERT_EQ(Get(client, item, body, log.Get()), kResultOk) << log.Text();
+        EXPECT_LT(Clock::now() - start, std::chrono::seconds(kTimeoutSeconds));
+        EXPECT_EQ(body, text);
+        EXPECT_EQ(client.GetConnection().GetSsl()->GetProtocolName(), "TLSv1.3");
+    }
+    const std::vector<AccessLine> lines = WaitForAccessLines(m_accessLog, 2);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].connection, lines[1].connection);
+    EXPECT_EQ(lines[1].request, 2);
+}
+
+struct PostCase
+{
+    std::string given;
+    std::string echoed;
+};
+
+TEST_F(HttpClientInteropTest, PostBodies)
+{
+    ASSERT_TRUE(StartScripted());
+    std::string binary;
+    for (int i = 0; i < 100000; ++i)
+        binary += char(i * 7 % 256);
+    const std::string file = m_scratch / "body.bin";
+    WriteWhole(file, binary);
+    const PostCase cases[] = {
+        {"data:?a=1&b=2", "a=1&b=2"},
+        {"data:", ""},
+        {"name=value", "name=value"},
+        {"file:" + file, binary},
+    };
+    CHttpClient client(1);
+    for (const char* path : {"/echo", "/continue-echo"})
+        for (const PostCase& c : cases)
+        {
+            SCOPED_TRACE(std::string(path) + " " + c.given.substr(0, 40));
+            CLinkItem item = Item(ScriptUrl(path));
+            item.SetBlob(LI_POST_DATA, reinterpret_cast<const uint8_t*>(c.given.data()), int(c.given.size()));
+            std::string body;
+            CCapturedLog log;
+            ASSERT_EQ(Get(client, item, body, log.Get()), kResultOk) << log.Text();
+            EXPECT_TRUE(body == c.echoed) << body.size() << " bytes echoed";
+        }
+}
+
+// A server that refuses a POST before its body may still read the announced
+// body from the connection; the next request must not go there.
+TEST_F(HttpClientInteropTest, EarlyAnswerToPostClosesTheConnection)
+{
+    ASSERT_TRUE(StartScripted());
+    CHttpClient client(1);
+    CLinkItem post = Item(ScriptUrl("/refuse"));
+    const std::string given = "data:" + std::string(5000, 'p');
+    post.SetBlob(LI_POST_DATA, reinterpret_cast<const uint8_t*>(given.data()), int(given.size()));
+    CCapturedLog log;
+    std::string body;
+    EXPECT_EQ(Get(client, post, body, log.Get()), kResultHttp4xx);
+    EXPECT_FALSE(log.Contains("Sending data")) << log.Text();
+
+    CLinkItem get = Item(ScriptUrl("/plain"));
+    CCapturedLog next;
+    ASSERT_EQ(Get(client, get, body, next.Get()), kResultOk) << next.Text();
+    EXPECT_EQ(body, "hello");
+    const std::vector<int> refused = ConnectionNumbers(log.Text());
+    const std::vector<int> after = ConnectionNumbers(next.Text());
+    ASSERT_EQ(refused.size(), 1u);
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_NE(refused[0], after[0]);
+}
+
+TEST_F(HttpClientInteropTest, CodedBodies)
+{
+    ASSERT_TRUE(StartScripted());
+    CHttpClient client(1);
+    CLinkItem deflated = Item(ScriptUrl("/deflate"));
+    const std::string path = m_scratch / "deflated.txt";
+    deflated.SetString(LI_LOCAL_FILE, path.c_str());
+    ASSERT_EQ(client.DownloadToFile(deflated, nullptr, nullptr), kResultOk);
+    EXPECT_EQ(ReadWhole(path), Sample());
+
+    CLinkItem truncated = Item(ScriptUrl("/gzip-truncated"));
+    const std::string broken = m_scratch / "truncated.txt";
+    truncated.SetString(LI_LOCAL_FILE, broken.c_str());
+    const int result = client.DownloadToFile(truncated, nullptr, nullptr);
+    EXPECT_NE(result, kResultOk);
+    EXPECT_NE(ReadWhole(broken), Sample());
+}
+
+TEST_F(HttpClientInteropTest, EndlessChunkedStreamStopsOnAbort)
+{
+    ASSERT_TRUE(StartScripted());
+    CHttpClient client(1);
+    CLinkItem item = Item(ScriptUrl("/endless-chunked"));
+    CAbortingSink sink(client, 8 * 1024 * 1024);
+    const auto start = Clock::now();
+    EXPECT_EQ(client.Download(item, sink, 0, -1, nullptr, nullptr), kResultStopped);
+    EXPECT_LT(Clock::now() - start, kBound);
+    EXPECT_GE(sink.m_written, 8 * 1024 * 1024);
+}
+
+TEST_F(HttpClientInteropTest, OversizedHeaderIsRefused)
+{
+    ASSERT_TRUE(StartScripted());
+    CHttpClient client(1);
+    CLinkItem item = Item(ScriptUrl("/header-flood"));
+    std::string body;
+    const auto start = Clock::now();
+    EXPECT_EQ(Get(client, item, body), kResultProtocolError);
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(kTimeoutSeconds));
+    EXPECT_FALSE(client.IsConnected());
+}
+
+TEST_F(HttpClientInteropTest, ResumeAnsweredWholeIsRefused)
+{
+    ASSERT_TRUE(StartScripted());
+    CHttpClient client(1);
+    CLinkItem item = Item(ScriptUrl("/plain"));
+    std::string body;
+    EXPECT_EQ(Get(client, item, body, nullptr, 3), kResultBadResumeOffset);
+}
+
+TEST_F(HttpClientInteropTest, NtlmProofChecksOut)
+{
+    ASSERT_TRUE(StartScripted());
+    CHttpClient client(1);
+    CLinkItem item = Item("http://User:Password@127.0.0.1:" + std::to_string(m_scriptPort) + "/ntlm");
+    CCapturedLog log;
+    std::string body;
+    ASSERT_EQ(Get(client, item, body, log.Get()), kResultOk) << log.Text();
+    EXPECT_EQ(body.rfind("welcome ", 0), 0u) << body;
+    EXPECT_NE(body.find("user"), std::string::npos) << body;
+    // The handshake ran on one connection, as NTLM needs.
+    const std::vector<int> connections = ConnectionNumbers(log.Text());
+    ASSERT_EQ(connections.size(), 3u) << log.Text();
+    EXPECT_EQ(connections[1], connections[0]);
+    EXPECT_EQ(connections[2], connections[0]);
+
+    CHttpClient other(1);
+    CLinkItem wrong = Item("http://User:Wrong@127.0.0.1:" + std::to_string(m_scriptPort) + "/ntlm");
+    EXPECT_EQ(WithPromptAnswer(
+                  other, [&] { return Get(other, wrong, body); }, nullptr, nullptr),
+              kResultStopped);
+}
+
+// Right after a TLS 1.3 handshake the server's session tickets wait unread:
+// the idle check must see a quiet connection, not a stray answer, and
+// leave it usable for the next request.
+TEST_F(HttpClientInteropTest, IdleCheckLooksThroughTls)
+{
+    ASSERT_TRUE(StartNginx(std::string(), "TLSv1.3"));
+    CHttpClient client(2);
+    CLinkItem item = Item(NginxUrl(true, "/page.txt"));
+    ASSERT_EQ(client.Connect(item, nullptr), kResultOk);
+    // Give the tickets time to arrive: a round trip on another connection.
+    {
+        CHttpClient other(2);
+        CLinkItem page = Item(NginxUrl(true, "/page.txt"));
+        std::string body;
+        ASSERT_EQ(Get(other, page, body), kResultOk);
+    }
+    std::string stray;
+    const auto start = Clock::now();
+    EXPECT_EQ(ProbeIdleConnection(client.GetConnection(), stray), IdleProbeResult::Quiet);
+    EXPECT_TRUE(client.CheckIdleConnection());
+    EXPECT_LT(Clock::now() - start, 500ms);
+
+    CCapturedLog log;
+    std::string body;
+    ASSERT_EQ(Get(client, item, body, log.Get()), kResultOk) << log.Text();
+    EXPECT_EQ(body, Sample());
+    EXPECT_FALSE(log.Contains("Connecting to")) << log.Text();
+}
+
+struct StatusCase
+{
+    const char* path;
+    int headResult;
+    int getResult;
+    const char* logged;
+};
+
+// Final answers that are no success, with their bodies read away so the
+// connection carries the next request.
+TEST_F(HttpClientInteropTest, StatusResults)
+{
+    ASSERT_TRUE(StartScripted());
+    const StatusCase cases[] = {
+        {"/no-content", kResultOk, kResultHttpError, "Server return error: 204."},
+        {"/missing", kResultRemoteNotFound, kResultRemoteNotFound, "404 not found."},
+        {"/forbidden", kResultHttp4xx, kResultHttp4xx, "Server return error: 403."},
+        {"/broken", kResultHttp5xx, kResultHttp5xx, "Server return error: 500."},
+        {"/moved-nowhere", kResultHttpError, kResultHttpError, "Server return error: 302."},
+        {"/denied", kResultRemoteAccessDenied, kResultRemoteAccessDenied, "401 access denied."},
+    };
+    CHttpClient client(1);
+    std::vector<int> connections;
+    for (const StatusCase& c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        CLinkItem item = Item(ScriptUrl(c.path));
+        CCapturedLog head;
+        EXPECT_EQ(client.GetRemoteFileInfo(item, head.Get()), c.headResult) << head.Text();
+        EXPECT_TRUE(head.Contains(c.logged)) << head.Text();
+        CCapturedLog get;
+        std::string body;
+        EXPECT_EQ(Get(client, item, body, get.Get()), c.getResult) << get.Text();
+        for (int number : ConnectionNumbers(head.Text() + get.Text()))
+            connections.push_back(number);
+    }
+    ASSERT_FALSE(connections.empty());
+    for (int number : connections)
+        EXPECT_EQ(number, connections[0]);
+}
+
+// Through a plain HTTP proxy the request names the whole URL; the proxy
+// fetches it. Through an https:// proxy entry the client tunnels (CONNECT)
+// and speaks TLS with the site itself.
+TEST_F(HttpClientInteropTest, ThroughTinyproxy)
+{
+    ASSERT_TRUE(StartNginx());
+    CTinyproxyServer proxy;
+    ASSERT_TRUE(proxy.Start({m_nginx.HttpsPort()}));
+
+    CHttpClient plain(1);
+    plain.SetProxyKey("http://127.0.0.1:" + std::to_string(proxy.Port()));
+    CLinkItem item = Item(NginxUrl(false, "/page.txt"));
+    CCapturedLog log;
+    std::string body;
+    ASSERT_EQ(Get(plain, item, body, log.Get()), kResultOk) << log.Text() << proxy.Log();
+    EXPECT_EQ(body, Sample());
+    EXPECT_TRUE(log.Contains("GET " + NginxUrl(false, "/page.txt") + " HTTP/1.1")) << log.Text();
+
+    CHttpClient tunnelled(2);
+    tunnelled.SetProxyKey("https://127.0.0.1:" + std::to_string(proxy.Port()));
+    CLinkItem secure = Item(NginxUrl(true, "/page.txt"));
+    CCapturedLog tunnelLog;
+    ASSERT_EQ(Get(tunnelled, secure, body, tunnelLog.Get()), kResultOk) << tunnelLog.Text() << proxy.Log();
+    EXPECT_EQ(body, Sample());
+    EXPECT_TRUE(tunnelLog.Contains("GET /page.txt HTTP/1.1")) << tunnelLog.Text();
+
+    const std::vector<AccessLine> lines = WaitForAccessLines(m_accessLog, 2);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].status, 200);
+    EXPECT_EQ(lines[1].port, m_nginx.HttpsPort());
+}
+// Bytes that arrive on an idle connection answer no request: they are
+// logged and the connection is not used again.
+TEST_F(HttpClientInteropTest, StrayBytesOnAnIdleConnection)
+{
+    ASSERT_TRUE(StartScripted());
+    CHttpClient client(1);
+    CLinkItem item = Item(ScriptUrl("/stray-later"));
+    std::string body;
+    ASSERT_EQ(Get(client, item, body), kResultOk);
+    EXPECT_EQ(body, "hello");
+    char peek[16];
+    int size = sizeof peek;
+    ASSERT_EQ(client.GetConnection().WaitData(peek, &size, 5000), 0);
+    ASSERT_GT(size, 0);
+    CCapturedLog log;
+    EXPECT_FALSE(client.CheckConnection(true, log.Get()));
+    EXPECT_TRUE(log.Contains("HTTP/1.1 408 Request Timeout")) << log.Text();
+    EXPECT_TRUE(log.Contains("E:\tTrashed response received.")) << log.Text();
+    EXPECT_FALSE(client.IsConnected());
+
+    CLinkItem again = Item(ScriptUrl("/plain"));
+    CCapturedLog next;
+    ASSERT_EQ(Get(client, again, body, next.Get()), kResultOk) << next.Text();
+    EXPECT_TRUE(next.Contains("X-Request: 1")) << next.Text();
+}
+} // namespace

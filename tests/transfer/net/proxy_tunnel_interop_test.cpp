@@ -1,0 +1,257 @@
+// Connections through real proxies on 127.0.0.1: tinyproxy (HTTP CONNECT and
+// a plain HTTP proxy), microsocks (SOCKS5) and dante (SOCKS4, SOCKS5, with
+// and without user/password). The target behind them is an echo server.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Common/SslClientSettings.h"
+#include "platform/core/Text.h"
+#include "tests/servers/NginxServer.h"
+#include "tests/servers/ProxyServers.h"
+#include "tests/servers/TestCertificates.h"
+#include "tests/support/ScopedEnvironment.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TunnelChecks.h"
+#include "transfer/net/Connection.h"
+#include "transfer/base/ResultCodes.h"
+
+namespace
+{
+
+constexpr int kTestTimeoutMs = 10000;
+
+class ProxyTunnelInterop : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(SocketsStartup(1));
+        ASSERT_TRUE(m_target.Start("echo"));
+        m_connection.SetTimeout(kTestTimeoutMs);
+    }
+
+    // Opens the path to the echo target through proxyUrl.
+    bool Connect(const std::string& proxyUrl)
+    {
+        return m_connection.ConnectViaProxy("127.0.0.1", m_target.Port(), proxyUrl.c_str(), m_log.Get());
+    }
+
+    // A port on which nothing listens.
+    int ClosedPort() const { return m_closed.Port(); }
+
+    CDeadTcpPort m_closed;
+    CTcpModesServer m_target;
+    CConnection m_connection;
+    CCapturedLog m_log;
+};
+
+TEST_F(ProxyTunnelInterop, ConnectTunnelThroughTinyproxyReachesTheTarget)
+{
+    CTinyproxyServer proxy;
+    ASSERT_TRUE(proxy.Start({m_target.Port()}));
+
+    ASSERT_TRUE(Connect(Format("https://127.0.0.1:%d", proxy.Port()))) << m_log.Text() << proxy.Log();
+    EXPECT_TRUE(EchoesThrough(m_connection, "through the CONNECT tunnel"));
+    EXPECT_EQ(m_connection.GetServerName(), "127.0.0.1");
+    EXPECT_TRUE(m_log.Contains(Format("CONNECT 127.0.0.1:%d HTTP/1.0", m_target.Port()))) << m_log.Text();
+    EXPECT_TRUE(m_log.Contains("HTTP/1.0 200")) << m_log.Text();
+}
+
+TEST_F(ProxyTunnelInterop, TinyproxyRefusingTheTargetPortFails)
+{
+    CTinyproxyServer proxy;
+    ASSERT_TRUE(proxy.Start({ClosedPort()}));
+
+    EXPECT_FALSE(Connect(Format("https://127.0.0.1:%d", proxy.Port())));
+    EXPECT_EQ(m_connection.GetLastError(), kResultInvalidParameter);
+    EXPECT_TRUE(m_log.Contains(Format("Cannot connect to 127.0.0.1:%d via proxy.", m_target.Port())))
+        << m_log.Text();
+}
+
+TEST_F(ProxyTunnelInterop, PlainHttpProxyIsOnlyConnectedTo)
+{
+    CTinyproxyServer proxy;
+    ASSERT_TRUE(proxy.Start({m_target.Port()}));
+
+    ASSERT_TRUE(Connect(Format("http://127.0.0.1:%d", proxy.Port()))) << m_log.Text();
+    EXPECT_FALSE(m_log.Contains("HTTP CONNECT")) << m_log.Text();
+    // The client now speaks HTTP to the proxy itself.
+    const std::string request = "GET / HTTP/1.0\r\n\r\n";
+    ASSERT_EQ(m_connection.Send(request.data(), static_cast<int>(request.size())),
+              static_cast<int>(request.size()));
+    char reply[64] = {};
+    const int n = m_connection.Recv(reply, sizeof reply - 1);
+    ASSERT_GT(n, 0) << m_connection.GetLastError();
+    EXPECT_EQ(std::string(reply, 7), "HTTP/1.") << reply;
+}
+
+TEST_F(ProxyTunnelInterop, Socks5ThroughMicrosocksWithoutLogin)
+{
+    CMicrosocksServer proxy;
+    ASSERT_TRUE(proxy.Start());
+
+    ASSERT_TRUE(Connect(Format("socks5://127.0.0.1:%d", proxy.Port()))) << m_log.Text() << proxy.Log();
+    EXPECT_TRUE(EchoesThrough(m_connection, "socks5 without a login"));
+}
+
+TEST_F(ProxyTunnelInterop, Socks5ThroughMicrosocksWithLogin)
+{
+    CMicrosocksServer proxy;
+    ASSERT_TRUE(proxy.Start("tunneluser", "Tunnel-Pass"));
+
+    ASSERT_TRUE(Connect(Format("socks5://tunneluser:Tunnel-Pass@127.0.0.1:%d", proxy.Port())))
+        << m_log.Text() << proxy.Log();
+    EXPECT_TRUE(EchoesThrough(m_connection, "socks5 with a login"));
+}
+
+TEST_F(ProxyTunnelInterop, MicrosocksRefusesAWrongPassword)
+{
+    CMicrosocksServer proxy;
+    ASSERT_TRUE(proxy.Start("tunneluser", "Tunnel-Pass"));
+
+    EXPECT_FALSE(Connect(Format("socks5://tunneluser:wrong@127.0.0.1:%d", proxy.Port())));
+    EXPECT_EQ(m_connection.GetLastError(), kResultInvalidParameter) << m_log.Text();
+    EXPECT_TRUE(m_log.Contains(Format("Cannot connect to 127.0.0.1:%d via proxy.", m_target.Port())))
+        << m_log.Text();
+}
+
+TEST_F(ProxyTunnelInterop, MicrosocksWantingALoginRefusesAClientWithout)
+{
+    CMicrosocksServer proxy;
+    ASSERT_TRUE(proxy.Start("tunneluser", "Tunnel-Pass"));
+
+    // Offered "no authentication" only, the proxy answers that no method fits.
+    EXPECT_FALSE(Connect(Format("socks5://127.0.0.1:%d", proxy.Port())));
+    EXPECT_EQ(m_connection.GetLastError(), kResultInvalidParameter) << m_log.Text();
+}
+
+TEST_F(ProxyTunnelInterop, Socks4ThroughDante)
+{
+    CDanteServer proxy;
+    ASSERT_TRUE(proxy.Start(false));
+
+    ASSERT_TRUE(Connect(Format("socks4://127.0.0.1:%d", proxy.Port()))) << m_log.Text() << proxy.Log();
+    EXPECT_TRUE(EchoesThrough(m_connection, "socks4 through dante"));
+}
+
+TEST_F(ProxyTunnelInterop, Socks4ThroughDanteToAClosedPortIsRefused)
+{
+    CDanteServer proxy;
+    ASSERT_TRUE(proxy.Start(false));
+    const int closed = ClosedPort();
+
+    EXPECT_FALSE(m_connection.ConnectViaProxy(
+        "127.0.0.1", closed, Format("socks4://127.0.0.1:%d", proxy.Port()).c_str(), m_log.Get()));
+    EXPECT_EQ(m_connection.GetLastError(), kResultInvalidParameter) << m_log.Text();
+    EXPECT_TRUE(m_log.Contains(Format("Cannot connect to 127.0.0.1:%d via proxy.", closed))) << m_log.Text();
+}
+
+TEST_F(ProxyTunnelInterop, Socks5ThroughDanteWithoutLogin)
+{
+    CDanteServer proxy;
+    ASSERT_TRUE(proxy.Start(false));
+
+    ASSERT_TRUE(Connect(Format("socks5://127.0.0.1:%d", proxy.Port()))) << m_log.Text() << proxy.Log();
+    EXPECT_TRUE(EchoesThrough(m_connection, "socks5 through dante"));
+}
+
+TEST_F(ProxyTunnelInterop, Socks5ThroughDanteToAClosedPortGivesTheReplyCode)
+{
+    CDanteServer proxy;
+    ASSERT_TRUE(proxy.Start(false));
+    const int closed = ClosedPort();
+
+    EXPECT_FALSE(m_connection.ConnectViaProxy(
+        "127.0.0.1", closed, Format("socks5://127.0.0.1:%d", proxy.Port()).c_str(), m_log.Get()));
+    // RFC 1928: 5 is "connection refused"; the reply code is the result.
+    EXPECT_EQ(m_connection.GetLastError(), 5) << m_log.Text();
+    EXPECT_TRUE(m_log.Contains(Format("Cannot connect to 127.0.0.1:%d via proxy.", closed))) << m_log.Text();
+}
+
+TEST_F(ProxyTunnelInterop, Socks5ThroughDanteWithLogin)
+{
+    CDanteServer proxy;
+    ASSERT_TRUE(proxy.Start(true));
+
+    ASSERT_TRUE(Connect(Format("socks5://%s:%s@127.0.0.1:%d", CDanteServer::TestUser(),
+                               CDanteServer::TestPassword(), proxy.Port())))
+        << m_log.Text() << proxy.Log();
+    EXPECT_TRUE(EchoesThrough(m_connection, "socks5 with a system login"));
+}
+
+TEST_F(ProxyTunnelInterop, DanteRefusesAWrongLogin)
+{
+    CDanteServer proxy;
+    ASSERT_TRUE(proxy.Start(true));
+
+    EXPECT_FALSE(
+        Connect(Format("socks5://%s:not-the-password@127.0.0.1:%d", CDanteServer::TestUser(), proxy.Port())));
+    EXPECT_EQ(m_connection.GetLastError(), kResultInvalidParameter) << m_log.Text();
+    EXPECT_TRUE(m_log.Contains(Format("Cannot connect to 127.0.0.1:%d via proxy.", m_target.Port())))
+        << m_log.Text();
+}
+
+TEST_F(ProxyTunnelInterop, UnresolvableTargetFailsBeforeTheSocksProxyIsAsked)
+{
+    CMicrosocksServer proxy;
+    ASSERT_TRUE(proxy.Start());
+
+    EXPECT_FALSE(m_connection.ConnectViaProxy(
+        "no-such-host.invalid", 80, Format("socks5://127.0.0.1:%d", proxy.Port()).c_str(), m_log.Get()));
+    EXPECT_EQ(m_connection.GetLastError(), kResultHostNotResolved);
+    EXPECT_TRUE(m_log.Contains("host name: \"no-such-host.invalid\"")) << m_log.Text();
+    EXPECT_FALSE(m_log.Contains("Connecting to 127.0.0.1")) << m_log.Text();
+}
+
+TEST_F(ProxyTunnelInterop, TlsRunsEndToEndThroughTheConnectTunnel)
+{
+    CTempFolder certificateFolder;
+    CTestCertificates certificates;
+    ASSERT_TRUE(certificates.Generate(certificateFolder.Path()));
+    // Only the test CA is trusted, so the handshake checks the server's own
+    // certificate for "localhost", which only the target behind the proxy has.
+    CTempFolder emptyFolder;
+    ScopedEnvironment environment;
+    environment.Set("SSL_CERT_FILE", certificates.CaCertificate());
+    environment.Set("SSL_CERT_DIR", emptyFolder.Path());
+    GetSslClientSettings().Reset();
+
+    CNginxServer server;
+    CNginxServer::Options options;
+    options.m_certificate = certificates.ServerCertificate();
+    options.m_key = certificates.ServerKey();
+    ASSERT_TRUE(server.WriteDocument("index.html", "behind the proxy\n"));
+    ASSERT_TRUE(server.Start(options));
+    CTinyproxyServer proxy;
+    ASSERT_TRUE(proxy.Start({server.HttpsPort()}));
+
+    constexpr int kMethodFlexible = 1;
+    ASSERT_TRUE(m_connection.ConnectViaProxy(
+        "localhost", server.HttpsPort(), Format("https://127.0.0.1:%d", proxy.Port()).c_str(), m_log.Get()))
+        << m_log.Text() << proxy.Log();
+    EXPECT_EQ(m_connection.GetServerName(), "localhost");
+    ASSERT_TRUE(m_connection.StartSsl(kMethodFlexible, m_log.Get())) << m_log.Text();
+
+    const std::string request = "GET /index.html HTTP/1.0\r\nHost: localhost\r\n\r\n";
+    ASSERT_EQ(m_connection.Send(request.data(), static_cast<int>(request.size())),
+              static_cast<int>(request.size()));
+    std::string reply;
+    for (int reads = 0; reads < 100 && reply.size() < 100000; ++reads)
+    {
+        char buffer[4096];
+        const int n = m_connection.Recv(buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        reply.append(buffer, static_cast<size_t>(n));
+    }
+    m_connection.Close();
+    GetSslClientSettings().Reset();
+    EXPECT_NE(reply.find("200 OK"), std::string::npos) << reply;
+    EXPECT_NE(reply.find("behind the proxy"), std::string::npos) << reply;
+    // The server saw the name the client asked the proxy for.
+    EXPECT_NE(server.AccessLog().find("sni=\"localhost\""), std::string::npos) << server.AccessLog();
+}
+
+} // namespace

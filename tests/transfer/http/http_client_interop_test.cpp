@@ -453,6 +453,30 @@ TEST_F(HttpClientInteropTest, RedirectLoopEndsAfterNine)
         EXPECT_EQ(line.requestLine, "GET /loop HTTP/1.1");
 }
 
+// With the log details on, each step of the exchange is logged as it is
+// taken: a logon (401, then the credentials) and a redirect on the site.
+TEST_F(HttpClientInteropTest, ExchangeStepsAreLoggedWithTheDetails)
+{
+    ASSERT_TRUE(StartNginx());
+    ASSERT_TRUE(m_nginx.WriteDocument("private/dir/index.html", "inside\n"));
+    m_settings.SetInt(SETTING_LOGS_LOG_DETAILS, 1);
+    CHttpClient client(1);
+    client.SetServices(Services());
+    CLinkItem item = Item("http://alice:secret@127.0.0.1:" + std::to_string(m_nginx.HttpPort()) + "/private/dir");
+    CCapturedLog log;
+    std::string body;
+    ASSERT_EQ(Get(client, item, body, log.Get()), kResultOk) << log.Text();
+    const std::string text = log.Text();
+    std::vector<std::string> steps;
+    const std::string marker = "HTTP exchange: ";
+    for (size_t at = text.find(marker); at != std::string::npos; at = text.find(marker, at + 1))
+        steps.push_back(text.substr(at + marker.size(), text.find('.', at) - at - marker.size()));
+    const std::vector<std::string> expected = {"connect", "send",    "read answer",  "authenticate",
+                                               "connect", "send",    "read answer",  "redirect",
+                                               "connect", "send",    "read answer",  "done"};
+    EXPECT_EQ(steps, expected) << text;
+}
+
 // The folder asked for without its '/' is redirected after the logon, so
 // the password travels (and must stay hidden in the log) on two requests.
 TEST_F(HttpClientInteropTest, BasicWithSavedPassword)

@@ -23,7 +23,7 @@
 #include "foundation/links/LinkItem.h"
 #include "foundation/stores/PasswordStore.h"
 #include "foundation/stores/SettingIds.h"
-#include "foundation/stores/Settings.h"
+#include "foundation/properties/PropertySet.h"
 #include "foundation/text/StreamInterface.h"
 #include "tests/servers/NginxServer.h"
 #include "tests/servers/ProxyServers.h"
@@ -158,7 +158,7 @@ protected:
     void SetUp() override
     {
         CTlsTestSuite::SetUp();
-        CPropertySet& settings = GetSettings();
+        CPropertySet& settings = m_settings;
         settings.SetInt(SETTING_CONNECTIONS_CONNECTION_TIMEOUT, kTimeoutSeconds);
         settings.SetInt(SETTING_CONNECTIONS_SSL_TLS_VERSION, 1);
         settings.SetInt(SETTING_HTTP_ENABLE_BASIC_AUTHENTICATION, 1);
@@ -250,7 +250,9 @@ protected:
     int WithPromptAnswer(CHttpClient& client, const std::function<int()>& work, const char* user,
                          const char* password, std::string* prompt = nullptr)
     {
-        client.SetPromptQueue(&m_queue);
+        CTransferServices services = Services();
+        services.m_prompts = &m_queue;
+        client.SetServices(services);
         auto running = std::async(std::launch::async, work);
         CPromptRequest request;
         const auto deadline = Clock::now() + kBound;
@@ -282,6 +284,12 @@ protected:
     int m_scriptPort = 0;
     std::string m_accessLog;
     std::string m_cookie;
+    // What every client of these tests works with, so no test touches the
+    // program's own settings or password store.
+    CTransferServices Services() { return {.m_settings = &m_settings, .m_passwords = &m_passwords}; }
+
+    CPropertySet m_settings;
+    CPasswordStore m_passwords;
     CPromptRequestQueue m_queue{60s, 60s};
 };
 
@@ -301,6 +309,7 @@ TEST_F(HttpClientInteropTest, HeadThenGetOnOneConnection)
     {
         SCOPED_TRACE(https ? "https" : "http");
         CHttpClient client(https ? 2 : 1);
+        client.SetServices(Services());
         CLinkItem item = Item(NginxUrl(https, "/page.txt"));
         ASSERT_EQ(client.GetRemoteFileInfo(item, nullptr), kResultOk);
         EXPECT_EQ(item.GetStringValue(LI_STATUS_LINE), "HTTP/1.1 200 OK");
@@ -339,6 +348,7 @@ TEST_F(HttpClientInteropTest, TrafficReachesTheClientsObserver)
     {
         SCOPED_TRACE(https ? "https" : "http");
         CHttpClient client(https ? 2 : 1);
+        client.SetServices(Services());
         CLinkItem counted;
         CTransferCounter counter(counted);
         client.SetTrafficObserver(&counter);
@@ -366,6 +376,7 @@ TEST_F(HttpClientInteropTest, ResumesAPartialFile)
         const std::string path = m_scratch / (https ? "s.txt" : "p.txt");
         WriteWhole(path, Sample().substr(0, 12345));
         CHttpClient client(https ? 2 : 1);
+        client.SetServices(Services());
         CLinkItem item = Item(NginxUrl(https, "/page.txt"));
         item.SetString(LI_LOCAL_FILE, path.c_str());
         ASSERT_EQ(client.DownloadToFile(item, nullptr, nullptr), kResultOk);
@@ -381,6 +392,7 @@ TEST_F(HttpClientInteropTest, GzipChunkedBodyIsInflated)
 {
     ASSERT_TRUE(StartNginx());
     CHttpClient client(1);
+    client.SetServices(Services());
     CLinkItem item = Item(NginxUrl(false, "/gz/big.txt"));
     const std::string path = m_scratch / "big.txt";
     item.SetString(LI_LOCAL_FILE, path.c_str());
@@ -395,6 +407,7 @@ TEST_F(HttpClientInteropTest, RedirectsOnTheSameSite)
 {
     ASSERT_TRUE(StartNginx());
     CHttpClient client(1);
+    client.SetServices(Services());
     // Two relative steps: the second is relative to the first's target.
     CLinkItem chain = Item(NginxUrl(false, "/a/start"));
     std::string body;
@@ -417,6 +430,7 @@ TEST_F(HttpClientInteropTest, RedirectToHttpsIsHandedToTheCaller)
 {
     ASSERT_TRUE(StartNginx());
     CHttpClient client(1);
+    client.SetServices(Services());
     CLinkItem item = Item(NginxUrl(false, "/to-https"));
     std::string body;
     EXPECT_EQ(Get(client, item, body), kResultRedirectOutside);
@@ -429,6 +443,7 @@ TEST_F(HttpClientInteropTest, RedirectLoopEndsAfterNine)
 {
     ASSERT_TRUE(StartNginx());
     CHttpClient client(1);
+    client.SetServices(Services());
     CLinkItem item = Item(NginxUrl(false, "/loop"));
     std::string body;
     EXPECT_EQ(Get(client, item, body), kResultTooManyRedirects);
@@ -438,6 +453,30 @@ TEST_F(HttpClientInteropTest, RedirectLoopEndsAfterNine)
         EXPECT_EQ(line.requestLine, "GET /loop HTTP/1.1");
 }
 
+// With the log details on, each step of the exchange is logged as it is
+// taken: a logon (401, then the credentials) and a redirect on the site.
+TEST_F(HttpClientInteropTest, ExchangeStepsAreLoggedWithTheDetails)
+{
+    ASSERT_TRUE(StartNginx());
+    ASSERT_TRUE(m_nginx.WriteDocument("private/dir/index.html", "inside\n"));
+    m_settings.SetInt(SETTING_LOGS_LOG_DETAILS, 1);
+    CHttpClient client(1);
+    client.SetServices(Services());
+    CLinkItem item = Item("http://alice:secret@127.0.0.1:" + std::to_string(m_nginx.HttpPort()) + "/private/dir");
+    CCapturedLog log;
+    std::string body;
+    ASSERT_EQ(Get(client, item, body, log.Get()), kResultOk) << log.Text();
+    const std::string text = log.Text();
+    std::vector<std::string> steps;
+    const std::string marker = "HTTP exchange: ";
+    for (size_t at = text.find(marker); at != std::string::npos; at = text.find(marker, at + 1))
+        steps.push_back(text.substr(at + marker.size(), text.find('.', at) - at - marker.size()));
+    const std::vector<std::string> expected = {"connect", "send",    "read answer",  "authenticate",
+                                               "connect", "send",    "read answer",  "redirect",
+                                               "connect", "send",    "read answer",  "done"};
+    EXPECT_EQ(steps, expected) << text;
+}
+
 // The folder asked for without its '/' is redirected after the logon, so
 // the password travels (and must stay hidden in the log) on two requests.
 TEST_F(HttpClientInteropTest, BasicWithSavedPassword)
@@ -445,12 +484,13 @@ TEST_F(HttpClientInteropTest, BasicWithSavedPassword)
     ASSERT_TRUE(StartNginx());
     ASSERT_TRUE(m_nginx.WriteDocument("private/dir/index.html", "inside\n"));
     CHttpClient client(1);
+    client.SetServices(Services());
     CLinkItem item = Item("http://alice@127.0.0.1:" + std::to_string(m_nginx.HttpPort()) + "/private/dir");
-    GetPasswordStore().Set(item.GetSiteUrlWithLogin(), "secret");
+    m_passwords.Set(item.GetSiteUrlWithLogin(), "secret");
     CCapturedLog log;
     std::string body;
     ASSERT_EQ(Get(client, item, body, log.Get()), kResultOk) << log.Text();
-    GetPasswordStore().Remove(item.GetSiteUrlWithLogin());
+    m_passwords.Remove(item.GetSiteUrlWithLogin());
     EXPECT_EQ(body, "inside\n");
     EXPECT_EQ(client.GetUserName(), "alice");
     EXPECT_EQ(client.GetPassword(), "secret");
@@ -470,6 +510,7 @@ TEST_F(HttpClientInteropTest, BasicAsksTheUser)
 {
     ASSERT_TRUE(StartNginx());
     CHttpClient client(1);
+    client.SetServices(Services());
     CLinkItem item = Item(NginxUrl(false, "/private/secret.txt"));
     std::string body;
     std::string prompt;
@@ -482,6 +523,7 @@ TEST_F(HttpClientInteropTest, BasicAsksTheUser)
 
     // A wrong password asks again; cancelling ends the request.
     CHttpClient other(1);
+    other.SetServices(Services());
     CLinkItem wrong =
         Item("http://alice:wrong@127.0.0.1:" + std::to_string(m_nginx.HttpPort()) + "/private/secret.txt");
     EXPECT_EQ(WithPromptAnswer(
@@ -493,6 +535,7 @@ TEST_F(HttpClientInteropTest, DollarUserPromptsBeforeSending)
 {
     ASSERT_TRUE(StartNginx());
     CHttpClient client(1);
+    client.SetServices(Services());
     CLinkItem item = Item("http://$@127.0.0.1:" + std::to_string(m_nginx.HttpPort()) + "/private/secret.txt");
     std::string body;
     EXPECT_EQ(WithPromptAnswer(
@@ -500,6 +543,7 @@ TEST_F(HttpClientInteropTest, DollarUserPromptsBeforeSending)
               kResultStopped);
     // Nothing reached the server before the page asked for afterwards.
     CHttpClient after(1);
+    after.SetServices(Services());
     CLinkItem page = Item(NginxUrl(false, "/page.txt"));
     ASSERT_EQ(Get(after, page, body), kResultOk);
     const std::vector<AccessLine> lines = WaitForAccessLines(m_accessLog, 1);
@@ -511,6 +555,7 @@ TEST_F(HttpClientInteropTest, CookieComesBack)
 {
     ASSERT_TRUE(StartNginx());
     CHttpClient client(1);
+    client.SetServices(Services());
     for (const char* path : {"/cookie/one.txt", "/cookie/two.txt"})
     {
         CLinkItem item = Item(NginxUrl(false, path));
@@ -534,6 +579,7 @@ TEST_F(HttpClientInteropTest, HttpsPostOverTls13)
                                "/echo; }\n",
                            "TLSv1.3"));
     CHttpClient client(2);
+    client.SetServices(Services());
     for (const char* text : {"first body", "second body"})
     {
         CLinkItem item = Item(NginxUrl(true, "/echo"));
@@ -574,6 +620,7 @@ TEST_F(HttpClientInteropTest, PostBodies)
         {"file:" + file, binary},
     };
     CHttpClient client(1);
+    client.SetServices(Services());
     for (const char* path : {"/echo", "/continue-echo"})
         for (const PostCase& c : cases)
         {
@@ -593,6 +640,7 @@ TEST_F(HttpClientInteropTest, EarlyAnswerToPostClosesTheConnection)
 {
     ASSERT_TRUE(StartScripted());
     CHttpClient client(1);
+    client.SetServices(Services());
     CLinkItem post = Item(ScriptUrl("/refuse"));
     const std::string given = "data:" + std::string(5000, 'p');
     post.SetBlob(LI_POST_DATA, reinterpret_cast<const uint8_t*>(given.data()), int(given.size()));
@@ -616,6 +664,7 @@ TEST_F(HttpClientInteropTest, CodedBodies)
 {
     ASSERT_TRUE(StartScripted());
     CHttpClient client(1);
+    client.SetServices(Services());
     CLinkItem deflated = Item(ScriptUrl("/deflate"));
     const std::string path = m_scratch / "deflated.txt";
     deflated.SetString(LI_LOCAL_FILE, path.c_str());
@@ -634,6 +683,7 @@ TEST_F(HttpClientInteropTest, EndlessChunkedStreamStopsOnAbort)
 {
     ASSERT_TRUE(StartScripted());
     CHttpClient client(1);
+    client.SetServices(Services());
     CLinkItem item = Item(ScriptUrl("/endless-chunked"));
     CAbortingSink sink(client, 8 * 1024 * 1024);
     const auto start = Clock::now();
@@ -646,6 +696,7 @@ TEST_F(HttpClientInteropTest, OversizedHeaderIsRefused)
 {
     ASSERT_TRUE(StartScripted());
     CHttpClient client(1);
+    client.SetServices(Services());
     CLinkItem item = Item(ScriptUrl("/header-flood"));
     std::string body;
     const auto start = Clock::now();
@@ -658,6 +709,7 @@ TEST_F(HttpClientInteropTest, ResumeAnsweredWholeIsRefused)
 {
     ASSERT_TRUE(StartScripted());
     CHttpClient client(1);
+    client.SetServices(Services());
     CLinkItem item = Item(ScriptUrl("/plain"));
     std::string body;
     EXPECT_EQ(Get(client, item, body, nullptr, 3), kResultBadResumeOffset);
@@ -667,6 +719,7 @@ TEST_F(HttpClientInteropTest, NtlmProofChecksOut)
 {
     ASSERT_TRUE(StartScripted());
     CHttpClient client(1);
+    client.SetServices(Services());
     CLinkItem item = Item("http://User:Password@127.0.0.1:" + std::to_string(m_scriptPort) + "/ntlm");
     CCapturedLog log;
     std::string body;
@@ -680,6 +733,7 @@ TEST_F(HttpClientInteropTest, NtlmProofChecksOut)
     EXPECT_EQ(connections[2], connections[0]);
 
     CHttpClient other(1);
+    other.SetServices(Services());
     CLinkItem wrong = Item("http://User:Wrong@127.0.0.1:" + std::to_string(m_scriptPort) + "/ntlm");
     EXPECT_EQ(WithPromptAnswer(
                   other, [&] { return Get(other, wrong, body); }, nullptr, nullptr),
@@ -693,11 +747,13 @@ TEST_F(HttpClientInteropTest, IdleCheckLooksThroughTls)
 {
     ASSERT_TRUE(StartNginx(std::string(), "TLSv1.3"));
     CHttpClient client(2);
+    client.SetServices(Services());
     CLinkItem item = Item(NginxUrl(true, "/page.txt"));
     ASSERT_EQ(client.Connect(item, nullptr), kResultOk);
     // Give the tickets time to arrive: a round trip on another connection.
     {
         CHttpClient other(2);
+        other.SetServices(Services());
         CLinkItem page = Item(NginxUrl(true, "/page.txt"));
         std::string body;
         ASSERT_EQ(Get(other, page, body), kResultOk);
@@ -737,6 +793,7 @@ TEST_F(HttpClientInteropTest, StatusResults)
         {"/denied", kResultRemoteAccessDenied, kResultRemoteAccessDenied, "401 access denied."},
     };
     CHttpClient client(1);
+    client.SetServices(Services());
     std::vector<int> connections;
     for (const StatusCase& c : cases)
     {
@@ -766,6 +823,7 @@ TEST_F(HttpClientInteropTest, ThroughTinyproxy)
     ASSERT_TRUE(proxy.Start({m_nginx.HttpsPort()}));
 
     CHttpClient plain(1);
+    plain.SetServices(Services());
     plain.SetProxyKey("http://127.0.0.1:" + std::to_string(proxy.Port()));
     CLinkItem item = Item(NginxUrl(false, "/page.txt"));
     CCapturedLog log;
@@ -775,6 +833,7 @@ TEST_F(HttpClientInteropTest, ThroughTinyproxy)
     EXPECT_TRUE(log.Contains("GET " + NginxUrl(false, "/page.txt") + " HTTP/1.1")) << log.Text();
 
     CHttpClient tunnelled(2);
+    tunnelled.SetServices(Services());
     tunnelled.SetProxyKey("https://127.0.0.1:" + std::to_string(proxy.Port()));
     CLinkItem secure = Item(NginxUrl(true, "/page.txt"));
     CCapturedLog tunnelLog;
@@ -793,6 +852,7 @@ TEST_F(HttpClientInteropTest, StrayBytesOnAnIdleConnection)
 {
     ASSERT_TRUE(StartScripted());
     CHttpClient client(1);
+    client.SetServices(Services());
     CLinkItem item = Item(ScriptUrl("/stray-later"));
     std::string body;
     ASSERT_EQ(Get(client, item, body), kResultOk);

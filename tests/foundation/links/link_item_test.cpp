@@ -35,8 +35,9 @@ TEST(LinkItem, SetUrlAndComposedTexts)
     CLinkItem item;
     ASSERT_TRUE(item.SetUrl("https://Bob:Secret@Example.com:8443/dir/page?x=1", true));
     EXPECT_EQ("/dir/page?x=1", item.GetUrl());
-    EXPECT_EQ("https://bob:Secret@example.com:8443/dir/page?x=1", item.GetUrlText(true, true));
+    EXPECT_EQ("https://Bob:Secret@example.com:8443/dir/page?x=1", item.GetUrlText(true, true));
     EXPECT_EQ("https://example.com:8443/dir/page?x=1", item.GetUrlText(true, false));
+    // The password store's key folds the user; the URL keeps it as typed.
     EXPECT_EQ("https://bob:Secret@example.com:8443", item.GetSiteUrlWithLogin());
     EXPECT_EQ("https://example.com:8443", item.GetSiteUrl());
 
@@ -187,7 +188,7 @@ TEST(LinkItem, AssignmentCopiesDeeply)
     EXPECT_EQ(3, parts.m_scheme);
     EXPECT_EQ("files.example.net", parts.m_host);
     EXPECT_EQ(2121, parts.m_port);
-    EXPECT_EQ("ann", parts.m_user);
+    EXPECT_EQ("Ann", parts.m_user);
     EXPECT_EQ("Pw", parts.m_password);
     EXPECT_EQ("/pub/a.zip", target.GetUrl());
     EXPECT_EQ("/tmp/a.zip", target.GetStringValue(LI_LOCAL_FILE));
@@ -203,11 +204,11 @@ TEST(LinkItem, AssignmentCopiesDeeply)
     EXPECT_FALSE(target.IsDropDefaults());
 
     CLinkItem copy(target);
-    EXPECT_EQ("ftp://ann:Pw@files.example.net:2121/pub/a.zip", copy.GetUrlText(true, true));
+    EXPECT_EQ("ftp://Ann:Pw@files.example.net:2121/pub/a.zip", copy.GetUrlText(true, true));
 
     CLinkItem& self = copy;
     copy = self;
-    EXPECT_EQ("ftp://ann:Pw@files.example.net:2121/pub/a.zip", copy.GetUrlText(true, true));
+    EXPECT_EQ("ftp://Ann:Pw@files.example.net:2121/pub/a.zip", copy.GetUrlText(true, true));
     EXPECT_EQ("/tmp/a.zip", copy.GetStringValue(LI_LOCAL_FILE));
 }
 

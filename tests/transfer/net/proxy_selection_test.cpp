@@ -109,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "ftp://ftp-proxy.example", 1, nullptr, ""},
         SelectionCase{"the login of a proxy is kept", "http://www.example.com/",
                       "socks5://Bob:Secret@sock.example:1080", 1, nullptr,
-                      "socks5://bob:Secret@sock.example"},
+                      "socks5://Bob:Secret@sock.example"},
         SelectionCase{"a proxy that does not parse is passed on to fail", "http://www.example.com/",
                       "gopher://old.example", 1, nullptr, "gopher://old.example"}),
     [](const ::testing::TestParamInfo<SelectionCase>& info) { return "Case" + std::to_string(info.index); });

@@ -30,7 +30,7 @@ namespace
 {
 const std::string kGoldenDir = std::string(TW_FIXTURES_DIR) + "/checker/reports";
 
-constexpr int kTagA = 1; // A HREF
+constexpr int kTagA = 1;   // A HREF
 constexpr int kTagImg = 3; // IMG SRC
 
 // A task's table as a finished check of a small site leaves it, made by hand
@@ -47,23 +47,24 @@ struct CReportTable : CEngineFixture
         root->SetStateCounted(kStateDownloaded, stats);
         root->SetSize(2048);
 
-        CLinkNode* p1 = Add(root, "http://site/p1.html", "p1.html", "<a href=\"p1.html\">One & <b>two</b></a>",
-                            kTypeHtml, kStateDownloaded, kTagA, 1000, lock);
+        CLinkNode* p1 =
+            Add(root, "http://site/p1.html", "p1.html", "<a href=\"p1.html\">One & <b>two</b></a>", kTypeHtml,
+                kStateDownloaded, kTagA, 1000, lock);
         CLinkNode* missing = Add(root, "http://site/missing.html", "missing \"quoted\" <x>",
                                  "<a href=\"missing.html\">", kTypeHtml, kStateWaiting, kTagA, -1, lock);
         engine->SetLinkStatus(missing->GetUrlRecord(), 1, kResultRemoteNotFound, "HTTP/1.1 404 Not Found");
         missing->SetBrokenCounted(kResultRemoteNotFound, stats);
-        Add(root, "http://site/logo.png", "logo.png", "<img src=\"logo.png\">", kTypeImage, kStateInfoOnly, kTagImg,
-            512, lock);
-        Add(root, "http://other/x.html", "http://other/x.html", "<a href=\"http://other/x.html\">", kTypeUnknown,
-            kStateIsExternal, kTagA, -1, lock, kScopeExternal);
+        Add(root, "http://site/logo.png", "logo.png", "<img src=\"logo.png\">", kTypeImage, kStateInfoOnly,
+            kTagImg, 512, lock);
+        Add(root, "http://other/x.html", "http://other/x.html", "<a href=\"http://other/x.html\">",
+            kTypeUnknown, kStateIsExternal, kTagA, -1, lock, kScopeExternal);
         CLinkNode* again = Add(root, "http://site/p1.html", "p1.html", "<a href=\"p1.html\">", kTypeUnknown,
                                kStateWaiting, kTagA, -1, lock);
         again->SyncFromFirst(stats);
-        Add(root, "javascript:alert(1)", "javascript:alert(1)", "<a href=\"javascript:alert(1)\">", kTypeScript,
-            kStateNotSupported, kTagA, -1, lock);
-        Add(p1, "http://site/deep.html", "deep.html", "<a href=\"deep.html\">", kTypeHtml, kStateMaxRecursion, kTagA,
-            -1, lock);
+        Add(root, "javascript:alert(1)", "javascript:alert(1)", "<a href=\"javascript:alert(1)\">",
+            kTypeScript, kStateNotSupported, kTagA, -1, lock);
+        Add(p1, "http://site/deep.html", "deep.html", "<a href=\"deep.html\">", kTypeHtml, kStateMaxRecursion,
+            kTagA, -1, lock);
         Add(p1, "http://user:secret@site/private.html", "<script>alert(\"name\")</script>",
             "<a href=\"http://user:secret@site/private.html\"><script>alert(1)</script>", kTypeHtml,
             kStateDownloaded, kTagA, 300, lock);
@@ -72,7 +73,8 @@ struct CReportTable : CEngineFixture
     // A child as the page link extraction leaves it, then joined to its URL
     // record and given its final state.
     CLinkNode* Add(CLinkNode* parent, const std::string& url, const std::string& name, const std::string& tag,
-                   int linkType, int state, int tagType, int64_t size, CEngineLock& lock, int scope = kScopeInternal)
+                   int linkType, int state, int tagType, int64_t size, CEngineLock& lock,
+                   int scope = kScopeInternal)
     {
         auto made = std::make_unique<CLinkNode>();
         made->m_url = url;
@@ -197,20 +199,20 @@ TEST(ReportWriter, PlaceholdersMatchTheFirstRowTheyBegin)
     const Case cases[] = {
         {&logo, "disp", "logo.png"},
         {&logo, "DiSp", "logo.png"},
-        {&logo, "", "logo.png"},         // an empty name begins the first row
+        {&logo, "", "logo.png"}, // an empty name begins the first row
         {&logo, "d", "logo.png"},
-        {&logo, "de", "1"},              // depth
-        {&logo, "s", "logo.png"},        // src comes before size and status
+        {&logo, "de", "1"},       // depth
+        {&logo, "s", "logo.png"}, // src comes before size and status
         {&logo, "st", "Info only"},
-        {&logo, "size", "512 Bytes"},    // not sizebytes
+        {&logo, "size", "512 Bytes"}, // not sizebytes
         {&logo, "sizeb", "512"},
-        {&logo, "page", "512 Bytes"},    // pagesize
+        {&logo, "page", "512 Bytes"}, // pagesize
         {&logo, "pagesizeb", "512"},
         {&logo, "t", "<img src=\"logo.png\">"}, // tag
         {&logo, "ty", "IMG SRC"},
         {&logo, "ti", "?"},
         {&logo, "o", "4"},
-        {&logo, "r", "1"},               // rep before refs
+        {&logo, "r", "1"}, // rep before refs
         {&logo, "ref", "1"},
         {&logo, "link", "http://site/logo.png"},
         {&logo, "par", "http://site/index.html"},
@@ -231,7 +233,7 @@ TEST(ReportWriter, PlaceholdersMatchTheFirstRowTheyBegin)
         const char* line;
     } lines[] = {
         {"x %disp% y", "x logo.png y\r\n"},
-        {"a %dis", "a logo.png\r\n"},      // unclosed: the rest is the name
+        {"a %dis", "a logo.png\r\n"}, // unclosed: the rest is the name
         {"a%%b", "alogo.pngb\r\n"},
         {"%nope% and %size%", "nope and 512 Bytes\r\n"},
         {"", ""},
@@ -300,7 +302,8 @@ TEST(ReportWriter, OrphanSectionListsTheFilesOfALocalSite)
     f.engine->WriteReport(*pending.Get(), options);
     std::string text;
     pending->GetText(text);
-    EXPECT_NE(text.find("Orphan files: test is not complete, unchecked internal files: 1\r\n"), std::string::npos);
+    EXPECT_NE(text.find("Orphan files: test is not complete, unchecked internal files: 1\r\n"),
+              std::string::npos);
 
     f.RunToEnd();
     for (const int format : {2, 3})
@@ -311,16 +314,18 @@ TEST(ReportWriter, OrphanSectionListsTheFilesOfALocalSite)
         log->GetText(text);
         if (format == 2)
         {
-            EXPECT_NE(text.find("Orphan (unreferenced) files relative to the starting link: " + folder.Path() +
-                                " quantity: 2, size: 8 Bytes\r\n" + (folder / "b.txt") + "\r\n" +
-                                (folder / "sub/c & d.html") + "\r\n"),
+            EXPECT_NE(text.find("Orphan (unreferenced) files relative to the starting link: " +
+                                folder.Path() + " quantity: 2, size: 8 Bytes\r\n" + (folder / "b.txt") +
+                                "\r\n" + (folder / "sub/c & d.html") + "\r\n"),
                       std::string::npos)
                 << text;
         }
         else
         {
-            EXPECT_NE(text.find("<a class=\"xorphan\" href=\"" + folder.Path() + "/sub/c%20&amp;%20d.html\" "
-                                "target=\"_blank\">" + folder.Path() + "/sub/c &amp; d.html</a><br>\r\n"),
+            EXPECT_NE(text.find("<a class=\"xorphan\" href=\"" + folder.Path() +
+                                "/sub/c%20&amp;%20d.html\" "
+                                "target=\"_blank\">" +
+                                folder.Path() + "/sub/c &amp; d.html</a><br>\r\n"),
                       std::string::npos)
                 << text;
         }

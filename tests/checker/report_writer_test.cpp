@@ -1,0 +1,334 @@
+// The report writer over a fixed table built by hand: two golden reports,
+// the placeholders, the escaping of HTML reports, and the report job on the
+// engine thread.
+
+#include "EngineFixture.h"
+
+#include "checker/LinkChecker.h"
+#include "checker/LinkNode.h"
+#include "checker/ReportWriter.h"
+#include "checker/UrlRecord.h"
+
+#include "platform/core/RefPtr.h"
+#include "transfer/base/ResultCodes.h"
+#include "transfer/base/TransferLog.h"
+
+#include "tests/support/FileContents.h"
+#include "tests/support/GoldenFile.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/XmlLint.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace
+{
+const std::string kGoldenDir = std::string(TW_FIXTURES_DIR) + "/checker/reports";
+
+constexpr int kTagA = 1;   // A HREF
+constexpr int kTagImg = 3; // IMG SRC
+
+// A task's table as a finished check of a small site leaves it, made by hand
+// so that every field is known.
+struct CReportTable : CEngineFixture
+{
+    CReportTable()
+    {
+        SetTask("http://site/index.html", 3);
+        CEngineLock lock(engine->GetLock());
+        CLinkStats& stats = engine->Stats();
+        CLinkNode* root = Node(0);
+        root->SetLinkTypeCounted(kTypeHtml, stats);
+        root->SetStateCounted(kStateDownloaded, stats);
+        root->SetSize(2048);
+
+        CLinkNode* p1 =
+            Add(root, "http://site/p1.html", "p1.html", "<a href=\"p1.html\">One & <b>two</b></a>", kTypeHtml,
+                kStateDownloaded, kTagA, 1000, lock);
+        CLinkNode* missing = Add(root, "http://site/missing.html", "missing \"quoted\" <x>",
+                                 "<a href=\"missing.html\">", kTypeHtml, kStateWaiting, kTagA, -1, lock);
+        engine->SetLinkStatus(missing->GetUrlRecord(), 1, kResultRemoteNotFound, "HTTP/1.1 404 Not Found");
+        missing->SetBrokenCounted(kResultRemoteNotFound, stats);
+        Add(root, "http://site/logo.png", "logo.png", "<img src=\"logo.png\">", kTypeImage, kStateInfoOnly,
+            kTagImg, 512, lock);
+        Add(root, "http://other/x.html", "http://other/x.html", "<a href=\"http://other/x.html\">",
+            kTypeUnknown, kStateIsExternal, kTagA, -1, lock, kScopeExternal);
+        CLinkNode* again = Add(root, "http://site/p1.html", "p1.html", "<a href=\"p1.html\">", kTypeUnknown,
+                               kStateWaiting, kTagA, -1, lock);
+        again->SyncFromFirst(stats);
+        Add(root, "javascript:alert(1)", "javascript:alert(1)", "<a href=\"javascript:alert(1)\">",
+            kTypeScript, kStateNotSupported, kTagA, -1, lock);
+        Add(p1, "http://site/deep.html", "deep.html", "<a href=\"deep.html\">", kTypeHtml, kStateMaxRecursion,
+            kTagA, -1, lock);
+        Add(p1, "http://user:secret@site/private.html", "<script>alert(\"name\")</script>",
+            "<a href=\"http://user:secret@site/private.html\"><script>alert(1)</script>", kTypeHtml,
+            kStateDownloaded, kTagA, 300, lock);
+    }
+
+    // A child as the page link extraction leaves it, then joined to its URL
+    // record and given its final state.
+    CLinkNode* Add(CLinkNode* parent, const std::string& url, const std::string& name, const std::string& tag,
+                   int linkType, int state, int tagType, int64_t size, CEngineLock& lock,
+                   int scope = kScopeInternal)
+    {
+        auto made = std::make_unique<CLinkNode>();
+        made->m_url = url;
+        made->m_name = name;
+        made->m_sourceText = url.substr(url.rfind('/') + 1);
+        made->m_tagText = tag;
+        made->m_tagType = tagType;
+        made->m_linkType = linkType;
+        made->m_depth = parent->m_depth + 1;
+        made->SetScope(scope);
+        made->SetState(kStateWaiting);
+        made->SetSize(size);
+        CLinkNode* node = engine->AppendNode(std::move(made));
+        parent->AddChild(node, engine->Stats());
+        engine->PrepareLink(node, lock);
+        if (node->IsFirstOccurrence())
+            node->SetStateCounted(state, engine->Stats());
+        return node;
+    }
+
+    std::string Report(const CReportOptions& options) const
+    {
+        CRefPtr<CTransferLog> log = CRefPtr<CTransferLog>::Adopt(new CTransferLog());
+        engine->WriteReport(*log.Get(), options);
+        std::string text;
+        log->GetText(text);
+        return text;
+    }
+};
+
+std::string MaskDates(const std::string& report)
+{
+    static const std::regex kDate("generated on [0-9]{2}/[0-9]{2}/[0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2}");
+    return std::regex_replace(report, kDate, "generated on DATE");
+}
+
+void ExpectGolden(const std::string& name, const std::string& actual)
+{
+    ExpectGoldenFile(kGoldenDir + "/" + name, actual);
+}
+
+// ---- Golden reports -------------------------------------------------------------
+
+TEST(ReportWriter, TextListWithStatisticsMatchesItsGoldenFile)
+{
+    CReportTable f;
+    f.ExpectStatsEqualRecount();
+    CReportOptions options;
+    options.m_format = 0;
+    options.m_statistics = true;
+    options.m_groupKind = 1;
+    ExpectGolden("list_with_statistics.txt", MaskDates(f.Report(options)));
+}
+
+TEST(ReportWriter, HtmlTreeMatchesItsGoldenFileAndParsesCleanly)
+{
+    CReportTable f;
+    CReportOptions options;
+    options.m_format = 3;
+    options.m_template = "%order%. %link% [%disp%] %tag% %src% %type% (%status%) parent=%parent% d=%depth% "
+                         "r=%rep% %size% %timedate% refs=%refs% %sizebytes% %pagesize% %pagesizebytes%\r\n";
+    const std::string report = MaskDates(f.Report(options));
+    ExpectGolden("tree.html", report);
+
+    CTempFolder folder;
+    WriteWhole(folder / "tree.html", report);
+    EXPECT_TRUE(IsCleanHtml(folder / "tree.html"));
+}
+
+// ---- What an HTML report may not carry ---------------------------------------------
+
+TEST(ReportWriter, HtmlReportsEscapeCrawledTextAndHidePasswords)
+{
+    CReportTable f;
+    CTempFolder folder;
+    for (const int format : {1, 3})
+    {
+        SCOPED_TRACE(format);
+        CReportOptions options;
+        options.m_format = format;
+        options.m_statistics = true;
+        options.m_template = "%link% %disp% %tag% %src% %status% %parent%";
+        const std::string report = f.Report(options);
+        EXPECT_EQ(report.find("<script"), std::string::npos);
+        EXPECT_EQ(report.find("<b>two"), std::string::npos);
+        EXPECT_EQ(report.find("<x>"), std::string::npos);
+        EXPECT_NE(report.find("&lt;script&gt;alert(&quot;name&quot;)&lt;/script&gt;"), std::string::npos);
+        EXPECT_NE(report.find("One &amp; &lt;b&gt;two&lt;/b&gt;"), std::string::npos);
+        EXPECT_EQ(report.find("secret"), std::string::npos);
+        EXPECT_NE(report.find("http://user:****@site/private.html"), std::string::npos);
+        // A script address leads nowhere.
+        EXPECT_EQ(report.find("href=\"javascript:"), std::string::npos);
+        EXPECT_NE(report.find("href=\"#\""), std::string::npos);
+        WriteWhole(folder / "report.html", report);
+        EXPECT_TRUE(IsCleanHtml(folder / "report.html"));
+    }
+    CReportOptions text;
+    text.m_template = "%link% %tag% %parent%";
+    EXPECT_EQ(f.Report(text).find("secret"), std::string::npos);
+}
+
+// ---- Placeholders and lines ---------------------------------------------------------
+
+TEST(ReportWriter, PlaceholdersMatchTheFirstRowTheyBegin)
+{
+    CReportTable f;
+    const CLinkNode& logo = *f.engine->GetNodeById(103);
+    const CLinkNode& root = *f.engine->GetNodeById(100);
+    std::vector<std::unique_ptr<CLinkNode>> none;
+    CReportSource source;
+    source.m_links = &none;
+    CRefPtr<CTransferLog> log = CRefPtr<CTransferLog>::Adopt(new CTransferLog());
+    CReportOptions options;
+    const CReportWriter writer(source, *log.Get(), options);
+
+    struct Case
+    {
+        const CLinkNode* node;
+        const char* placeholder;
+        const char* text;
+    };
+    const Case cases[] = {
+        {&logo, "disp", "logo.png"},
+        {&logo, "DiSp", "logo.png"},
+        {&logo, "", "logo.png"}, // an empty name begins the first row
+        {&logo, "d", "logo.png"},
+        {&logo, "de", "1"},       // depth
+        {&logo, "s", "logo.png"}, // src comes before size and status
+        {&logo, "st", "Info only"},
+        {&logo, "size", "512 Bytes"}, // not sizebytes
+        {&logo, "sizeb", "512"},
+        {&logo, "page", "512 Bytes"}, // pagesize
+        {&logo, "pagesizeb", "512"},
+        {&logo, "t", "<img src=\"logo.png\">"}, // tag
+        {&logo, "ty", "IMG SRC"},
+        {&logo, "ti", "?"},
+        {&logo, "o", "4"},
+        {&logo, "r", "1"}, // rep before refs
+        {&logo, "ref", "1"},
+        {&logo, "link", "http://site/logo.png"},
+        {&logo, "par", "http://site/index.html"},
+        {&root, "parent", "N/A"},
+        {&logo, "nosuch", "nosuch"},
+        {&logo, "sizebytesx", "sizebytesx"},
+    };
+    for (const Case& c : cases)
+    {
+        std::string out = "<";
+        writer.FormatPlaceholder(*c.node, out, c.placeholder);
+        EXPECT_EQ(out, std::string("<") + c.text) << '"' << c.placeholder << '"';
+    }
+
+    const struct
+    {
+        const char* recordTemplate;
+        const char* line;
+    } lines[] = {
+        {"x %disp% y", "x logo.png y\r\n"},
+        {"a %dis", "a logo.png\r\n"}, // unclosed: the rest is the name
+        {"a%%b", "alogo.pngb\r\n"},
+        {"%nope% and %size%", "nope and 512 Bytes\r\n"},
+        {"", ""},
+    };
+    for (const auto& l : lines)
+        EXPECT_EQ(writer.FormatLinkLine(logo, l.recordTemplate), l.line) << l.recordTemplate;
+}
+
+TEST(ReportWriter, GroupKindsOutsideTheTableReportAllLinks)
+{
+    CReportTable f;
+    CReportOptions nine;
+    nine.m_groupKind = 9;
+    CReportOptions zero;
+    const std::string report = MaskDates(f.Report(nine));
+    EXPECT_EQ(report, MaskDates(f.Report(zero)));
+    EXPECT_NE(report.find("Link group: All links (9/8)"), std::string::npos) << report;
+
+    // Hiding repeats leaves the second p1.html out of a list.
+    CReportOptions hidden;
+    hidden.m_selection.m_hideRepeats = 1;
+    hidden.m_template = "%order%";
+    const std::string list = f.Report(hidden);
+    EXPECT_NE(list.find("\r\n2\r\n"), std::string::npos);
+    EXPECT_EQ(list.find("\r\n6\r\n"), std::string::npos);
+    EXPECT_NE(f.Report(zero).find("Link 6: http://site/p1.html"), std::string::npos);
+}
+
+// ---- The report job ------------------------------------------------------------------
+
+TEST(ReportWriter, ReportJobRunsOnTheEngineThread)
+{
+    CReportTable f;
+    CReportOptions options;
+    options.m_format = 2;
+    EXPECT_FALSE(f.engine->StartReportJob(nullptr, options));
+    CRefPtr<CTransferLog> log = CRefPtr<CTransferLog>::Adopt(new CTransferLog());
+    const int before = ProgressCalls();
+    ASSERT_TRUE(f.engine->StartReportJob(log.Get(), options));
+    ASSERT_TRUE(WaitForProgressCalls(before + 2, 20s));
+    f.engine->Stop();
+    EXPECT_FALSE(f.engine->IsReportJob());
+    std::string text;
+    log->GetText(text);
+    EXPECT_EQ(MaskDates(text), MaskDates(f.Report(options)));
+    EXPECT_NE(text.find("Orphan files: available only for local HTML files"), std::string::npos);
+    // The table is as it was: a report changes no link.
+    f.ExpectStatsEqualRecount();
+    EXPECT_EQ(f.transport.JobCount(), 0);
+}
+
+TEST(ReportWriter, OrphanSectionListsTheFilesOfALocalSite)
+{
+    CEngineFixture f(true, &ParseEnginePage);
+    CTempFolder folder;
+    ::mkdir((folder / "sub").c_str(), 0700);
+    WriteWhole(folder / "index.html", "<html><a href=\"a.html\">a</a></html>");
+    WriteWhole(folder / "a.html", "<html></html>");
+    WriteWhole(folder / "b.txt", "12345");
+    WriteWhole(folder / "sub/c & d.html", "123");
+    f.SetTask(folder / "index.html", 5);
+
+    CReportOptions options;
+    options.m_format = 2;
+    CRefPtr<CTransferLog> pending = CRefPtr<CTransferLog>::Adopt(new CTransferLog());
+    f.engine->WriteReport(*pending.Get(), options);
+    std::string text;
+    pending->GetText(text);
+    EXPECT_NE(text.find("Orphan files: test is not complete, unchecked internal files: 1\r\n"),
+              std::string::npos);
+
+    f.RunToEnd();
+    for (const int format : {2, 3})
+    {
+        options.m_format = format;
+        CRefPtr<CTransferLog> log = CRefPtr<CTransferLog>::Adopt(new CTransferLog());
+        f.engine->WriteReport(*log.Get(), options);
+        log->GetText(text);
+        if (format == 2)
+        {
+            EXPECT_NE(text.find("Orphan (unreferenced) files relative to the starting link: " +
+                                folder.Path() + " quantity: 2, size: 8 Bytes\r\n" + (folder / "b.txt") +
+                                "\r\n" + (folder / "sub/c & d.html") + "\r\n"),
+                      std::string::npos)
+                << text;
+        }
+        else
+        {
+            EXPECT_NE(text.find("<a class=\"xorphan\" href=\"" + folder.Path() +
+                                "/sub/c%20&amp;%20d.html\" "
+                                "target=\"_blank\">" +
+                                folder.Path() + "/sub/c &amp; d.html</a><br>\r\n"),
+                      std::string::npos)
+                << text;
+        }
+    }
+}
+} // namespace

@@ -1,0 +1,646 @@
+// The link tree view with the real crawl engine, offscreen: a check of a
+// local folder started through the view runs to its end and the tree shows
+// what the engine found; starting refuses bad addresses and keeps passwords
+// out of the task; a burst of progress messages refreshes once; closing the
+// view during a check stops the engine and drops later progress. Also the
+// link view frame's pages and keys.
+
+#include "../checker/FakeCrawlTransport.h"
+#include "../checker/RealCrawl.h"
+
+#include "checker/LinkNames.h"
+#include "checker/TaskSettings.h"
+#include "checker/ui/TanglewardenDoc.h"
+#include "editor/ui/HTMLEditView.h"
+#include "foundation/properties/PropertySet.h"
+#include "foundation/stores/PasswordStore.h"
+#include "foundation/stores/SettingIds.h"
+#include "platform/core/RecordingDesktop.h"
+#include "platform/core/WindowHandle.h"
+#include "platform/ui/FrameWnd.h"
+#include "platform/ui/RecordingModalDriver.h"
+#include "platform/ui/ViewMessages.h"
+#include "platform/ui/WidgetWindow.h"
+#include "res/Resources.h"
+#include "shell/LinkListPane.h"
+#include "shell/LinkTreeView.h"
+#include "shell/LinkViewFrame.h"
+#include "transfer/base/LogRegistry.h"
+#include "transfer/base/TransferLog.h"
+#include "widgets/TabbedBar.h"
+
+#include "tests/support/FileContents.h"
+#include "tests/support/QtApplication.h"
+#include "tests/support/TempFolder.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+
+namespace
+{
+using namespace std::chrono_literals;
+
+// The link list of a task window as the tree view sees it: it records the
+// fills asked of it and keeps an info mode for the link view frame.
+class CFakeListPane : public ILinkListPane
+{
+public:
+    void FillList(int delayMs, bool) override { m_fills.push_back(delayMs); }
+    bool GetSingleSelectedUrl(std::string& url) const override
+    {
+        url = m_selectedUrl;
+        return !url.empty();
+    }
+    int GetInfoMode() const override { return m_mode; }
+    void SetInfoMode(int mode) override
+    {
+        m_mode = mode;
+        if (m_frame)
+            m_frame->ShowPageForKind();
+    }
+    bool IsLocked() const override { return m_locked; }
+    void SetLocked(bool locked) override { m_locked = locked; }
+
+    std::vector<int> m_fills;
+    std::string m_selectedUrl;
+    int m_mode = 1;
+    bool m_locked = false;
+    CLinkViewFrame* m_frame = nullptr;
+};
+
+// A task window reduced to the tree view: a frame, the task's document and
+// the view on it.
+class CTreeWindow
+{
+public:
+    CTreeWindow(const CLinkTreeViewServices& services, const CPropertySet& settings, const std::string& url,
+                int recursion)
+        : m_document(settings)
+    {
+        CTaskSettings task(url);
+        task.SetInt(TASK_RECURSION, recursion);
+        m_document.SetTask(&task);
+        m_frame = new CFrameWnd;
+        m_frame->resize(420, 520);
+        m_view = new CLinkTreeView(services, m_frame);
+        m_frame->setCentralWidget(m_view);
+        m_document.AddView(m_view);
+        m_view->SetListPane(&m_list);
+        m_frame->InitialUpdateFrame(true);
+    }
+    ~CTreeWindow() { delete m_frame.data(); }
+
+    CLinkTreeView& View() { return *m_view; }
+    CTanglewardenDoc& Document() { return m_document; }
+    CFakeListPane& List() { return m_list; }
+    QPointer<CFrameWnd>& Frame() { return m_frame; }
+
+private:
+    CFakeListPane m_list;
+    CTanglewardenDoc m_document;
+    QPointer<CFrameWnd> m_frame;
+    CLinkTreeView* m_view = nullptr;
+};
+
+// Opens every item until no level waits behind its placeholder.
+void ExpandAll(CTreeCtrl& tree)
+{
+    for (int round = 0; round < 50; ++round)
+    {
+        bool opened = false;
+        std::vector<HTREEITEM> stack;
+        for (HTREEITEM top = tree.GetRootItem(); top; top = tree.GetNextSiblingItem(top))
+            stack.push_back(top);
+        while (!stack.empty())
+        {
+            HTREEITEM item = stack.back();
+            stack.pop_back();
+            if (tree.GetChildItem(item) && !item->isExpanded())
+            {
+                tree.Expand(item, TVE_EXPAND);
+                opened = true;
+            }
+            for (HTREEITEM child = tree.GetChildItem(item); child; child = tree.GetNextSiblingItem(child))
+                stack.push_back(child);
+        }
+        QCoreApplication::processEvents();
+        if (!opened)
+            return;
+    }
+}
+
+// Every item of the tree: its link copy by link id, and the placeholders.
+struct TreeRows
+{
+    std::map<int, const CLinkInfo*> m_links;
+    int m_duplicates = 0;
+    int m_placeholders = 0;
+};
+TreeRows CollectRows(CTreeCtrl& tree)
+{
+    TreeRows rows;
+    std::vector<HTREEITEM> stack;
+    for (HTREEITEM top = tree.GetRootItem(); top; top = tree.GetNextSiblingItem(top))
+        stack.push_back(top);
+    while (!stack.empty())
+    {
+        HTREEITEM item = stack.back();
+        stack.pop_back();
+        const auto* info = reinterpret_cast<const CLinkInfo*>(tree.GetItemData(item));
+        if (!info)
+            ++rows.m_placeholders;
+        else if (!rows.m_links.emplace(info->m_linkId, info).second)
+            ++rows.m_duplicates;
+        for (HTREEITEM child = tree.GetChildItem(item); child; child = tree.GetNextSiblingItem(child))
+            stack.push_back(child);
+    }
+    return rows;
+}
+
+void MakeSite(const CTempFolder& folder)
+{
+    std::filesystem::create_directories(folder / "site/sub");
+    WriteWhole(folder / "site/index.html", "<html><body><a href=\"a.html\">A</a> <a href=\"notes.txt\">notes</a>\n"
+                                           "<a href=\"missing.html\">gone</a> <a href=\"sub/c.html\">C</a>\n"
+                                           "<img src=\"pic.png\"></body></html>\n");
+    WriteWhole(folder / "site/a.html", "<html><body><a href=\"index.html\">home</a> <a href=\"sub/c.html\">C</a>\n"
+                                       "<a href=\"sub/none.html\">none</a></body></html>\n");
+    WriteWhole(folder / "site/sub/c.html", "<html><body><a href=\"../a.html\">back</a></body></html>\n");
+    WriteWhole(folder / "site/notes.txt", "plain notes\n");
+    WriteWhole(folder / "site/pic.png", std::string("\x89PNG\r\n\x1a\n", 8) + std::string(40, '\0'));
+}
+
+class LinkTreeViewTest : public ::testing::Test
+{
+protected:
+    CLinkTreeViewServices Services(ICrawlTransport& transport, CPropertySet& settings)
+    {
+        CLinkTreeViewServices services;
+        services.m_engine.m_transport = &transport;
+        services.m_engine.m_settings = &settings;
+        services.m_settings = &settings;
+        services.m_passwords = &m_passwords;
+        services.m_logs = &m_logs;
+        services.m_addToHistory = [this](const std::string& url) { m_history.push_back(url); };
+        return services;
+    }
+
+    bool m_application = (TestApplication(), true);
+    CRecordingModalDriver m_driver;
+    CPasswordStore m_passwords;
+    CLogRegistry m_logs;
+    std::vector<std::string> m_history;
+};
+
+TEST_F(LinkTreeViewTest, ACheckOfALocalFolderRunsToItsEndAndTheTreeShowsWhatTheEngineFound)
+{
+    CTempFolder folder;
+    MakeSite(folder);
+    const std::string start = folder / "site/index.html";
+    CRealCrawl reference; // an engine of its own checks the same task
+    CTaskSettings task(start, &reference.Settings());
+    task.SetInt(TASK_RECURSION, 5);
+    reference.Check(task);
+    ASSERT_GT(reference.Engine().GetLinkCount(), 5);
+
+    CTreeWindow window(Services(reference.Transport(), reference.Settings()), reference.Settings(), start, 5);
+    CLinkTreeView& view = window.View();
+    ASSERT_TRUE(view.StartTask(false));
+    EXPECT_EQ(m_history, std::vector<std::string>{start});
+    CLinkChecker& engine = view.GetEngine();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !engine.IsRunning(); }, 60000)) << "the check did not end";
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(m_driver.Boxes().empty());
+    EXPECT_EQ(window.Document().GetTitle(), start + " [maxrec: 5]");
+
+    // With the defaults only pages show: the two reached pages and the root.
+    ExpandAll(view.GetTreeCtrl());
+    TreeRows pages = CollectRows(view.GetTreeCtrl());
+    EXPECT_EQ(pages.m_placeholders, 0);
+    for (const auto& [id, info] : pages.m_links)
+        EXPECT_TRUE(info->m_linkType == kTypeHtml || info->m_linkType == kTypeUnknown) << info->m_url;
+
+    ASSERT_TRUE(view.ExecuteCommand(ID_VIEW_ALL_TREE_ITEMS));
+    EXPECT_EQ(view.QueryCommandState(ID_VIEW_ALL_TREE_ITEMS).GetCheck(), 1);
+    ExpandAll(view.GetTreeCtrl());
+    const TreeRows rows = CollectRows(view.GetTreeCtrl());
+    EXPECT_EQ(rows.m_duplicates, 0);
+    EXPECT_EQ(rows.m_placeholders, 0);
+    ASSERT_EQ(int(rows.m_links.size()), engine.GetLinkCount()) << "every link has its row";
+    ASSERT_EQ(engine.GetLinkCount(), reference.Engine().GetLinkCount());
+    EXPECT_GT(rows.m_links.size(), pages.m_links.size());
+
+    std::map<std::string, int> states; // by URL, for the spot checks below
+    for (int i = 0; i < engine.GetLinkCount(); ++i)
+    {
+        const CLinkNode* node = engine.GetNodeAt(i);
+        SCOPED_TRACE(node->m_url + " from " + node->m_referrer);
+        const auto row = rows.m_links.find(node->m_linkId);
+        ASSERT_NE(row, rows.m_links.end());
+        EXPECT_EQ(row->second->m_state, node->m_state);
+        EXPECT_EQ(row->second->m_linkType, node->m_linkType);
+        EXPECT_EQ(row->second->m_url, node->m_url);
+        const CLinkNode* same = reference.Find(node->m_url, node->m_referrer, node->m_fragment);
+        ASSERT_NE(same, nullptr) << "the reference check found this link too";
+        EXPECT_EQ(same->m_state, node->m_state);
+        states[node->m_url] = node->m_state;
+    }
+    EXPECT_EQ(states[start], kStateDownloaded);
+    EXPECT_EQ(states[folder / "site/missing.html"], kStateBroken);
+    EXPECT_EQ(states[folder / "site/sub/none.html"], kStateBroken);
+    EXPECT_EQ(states[folder / "site/sub/c.html"], kStateDownloaded);
+
+    // A picture of the finished check, for a person to look at.
+    view.GetTreeCtrl().SelectItem(view.GetTreeCtrl().GetRootItem());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window.Frame()->grab().save(QCoreApplication::applicationDirPath() + "/link_tree_view.png"));
+}
+
+// A check of the local site through the view, run to its end.
+class FinishedCheckTest : public LinkTreeViewTest
+{
+protected:
+    void Check(int autoExpand = 1)
+    {
+        MakeSite(m_folder);
+        m_crawl.Settings().SetInt(SETTING_MISC_AUTO_EXPAND, autoExpand);
+        CLinkTreeViewServices services = Services(m_crawl.Transport(), m_crawl.Settings());
+        services.m_reportPrompt = [this](bool showDialog, CReportRequest& request) {
+            m_reportDialogs += showDialog ? 1 : 0;
+            request = m_report;
+            return true;
+        };
+        services.m_shiftHeld = [] { return true; };
+        services.m_openReport = [this](int logId, int format, const std::string& title) {
+            m_reportWindows.push_back({logId, format, title});
+        };
+        m_window = std::make_unique<CTreeWindow>(services, m_crawl.Settings(), Start(), 5);
+        ASSERT_TRUE(View().StartTask(false));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !View().GetEngine().IsRunning(); }, 60000));
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+    std::string Start() const { return m_folder / "site/index.html"; }
+    CLinkTreeView& View() { return m_window->View(); }
+    CTreeCtrl& Tree() { return View().GetTreeCtrl(); }
+    // The first link of the engine with that URL.
+    int IdOf(const std::string& url, int repetition = 1)
+    {
+        for (int i = 0; i < View().GetEngine().GetLinkCount(); ++i)
+        {
+            const CLinkNode* node = View().GetEngine().GetNodeAt(i);
+            if (node->m_url == url && node->m_repetition == repetition)
+                return node->m_linkId;
+        }
+        return 0;
+    }
+
+    struct ReportWindow
+    {
+        int m_logId;
+        int m_format;
+        std::string m_title;
+    };
+    CTempFolder m_folder;
+    CRealCrawl m_crawl;
+    std::unique_ptr<CTreeWindow> m_window;
+    CReportRequest m_report;
+    int m_reportDialogs = 0;
+    std::vector<ReportWindow> m_reportWindows;
+};
+
+TEST_F(FinishedCheckTest, OnlyTheLevelsUpToAutoExpandOpenByThemselves)
+{
+    for (int autoExpand : {0, 1})
+    {
+        SCOPED_TRACE(autoExpand);
+        m_window.reset();
+        Check(autoExpand);
+        HTREEITEM root = Tree().GetRootItem();
+        ASSERT_NE(root, nullptr);
+        EXPECT_EQ(root->isExpanded(), autoExpand == 1);
+        for (HTREEITEM child = Tree().GetChildItem(root); child; child = Tree().GetNextSiblingItem(child))
+            EXPECT_FALSE(child->isExpanded()) << Tree().GetItemText(child);
+    }
+}
+
+TEST_F(FinishedCheckTest, SelectingALinkNotLoadedYetOpensTheLevelsAboveIt)
+{
+    Check(0);
+    // "../a.html" on sub/c.html: two levels below the root, none loaded.
+    const int target = IdOf(m_folder / "site/a.html", 2);
+    ASSERT_NE(target, 0);
+    ASSERT_TRUE(View().SelectLink(target));
+    EXPECT_EQ(View().GetSelectedLinkId(), target);
+    EXPECT_EQ(Tree().GetItemText(Tree().GetSelectedItem()), "../a.html (2)");
+    EXPECT_TRUE(Tree().GetParentItem(Tree().GetSelectedItem())->isExpanded());
+
+    // Find First Link goes to its first occurrence; it is the default of the
+    // context menu for a repeated link that was checked.
+    ASSERT_TRUE(View().ExecuteCommand(ID_LINK_FIND_FIRST));
+    EXPECT_EQ(View().GetSelectedLinkId(), IdOf(m_folder / "site/a.html"));
+    EXPECT_FALSE(View().QueryCommandState(ID_LINK_FIND_FIRST).IsEnabled());
+    EXPECT_FALSE(View().SelectLink(99999));
+}
+
+TEST_F(FinishedCheckTest, TheDisplayCommandsAndTheGroupFilterChooseTheRows)
+{
+    Check();
+    ASSERT_TRUE(View().ExecuteCommand(ID_VIEW_ALL_TREE_ITEMS));
+    ExpandAll(Tree());
+    const size_t everything = CollectRows(Tree()).m_links.size();
+
+    ASSERT_TRUE(View().ExecuteCommand(ID_VIEW_HIDE_REPEATING));
+    EXPECT_EQ(View().QueryCommandState(ID_VIEW_HIDE_REPEATING).GetCheck(), 1);
+    EXPECT_EQ(m_window->List().m_fills.back(), 0) << "the list follows at once";
+    ExpandAll(Tree());
+    TreeRows rows = CollectRows(Tree());
+    EXPECT_LT(rows.m_links.size(), everything);
+    for (const auto& [id, info] : rows.m_links)
+        EXPECT_LE(info->m_repetition, 1) << info->m_name;
+    ASSERT_TRUE(View().ExecuteCommand(ID_VIEW_HIDE_REPEATING));
+
+    // Broken links only, as the link-group list would ask: pages stay.
+    CLinkViewFilter broken;
+    broken.m_stateMask = 1 << kStateBroken;
+    broken.m_containsBroken = 0;
+    View().SetViewFilter(broken);
+    EXPECT_EQ(View().GetViewFilter().m_fileMode, CLinkViewFilter::kByMasks) << "Show all Tree Items is kept";
+    EXPECT_EQ(View().GetViewFilter().m_pageMode, CLinkViewFilter::kAlwaysShown);
+    ExpandAll(Tree());
+    rows = CollectRows(Tree());
+    int brokenRows = 0;
+    for (const auto& [id, info] : rows.m_links)
+    {
+        const bool page = info->m_linkType == kTypeHtml;
+        EXPECT_TRUE(page || info->m_state == kStateBroken) << info->m_name;
+        brokenRows += info->m_state == kStateBroken ? 1 : 0;
+    }
+    EXPECT_EQ(brokenRows, 2);
+
+    CRecordingClipboard clipboard;
+    Tree().SelectItem(Tree().GetRootItem());
+    ASSERT_TRUE(View().ExecuteCommand(ID_EDIT_COPY));
+    EXPECT_EQ(clipboard.m_text, Start());
+    EXPECT_FALSE(View().QueryCommandState(ID_EDIT_PASTE).IsEnabled());
+}
+
+TEST_F(FinishedCheckTest, RestartChecksTheTaskAgainFromAnEmptyTree)
+{
+    Check();
+    const int links = View().GetEngine().GetLinkCount();
+    ASSERT_TRUE(View().QueryCommandState(ID_TASK_RESTART).IsEnabled());
+    ASSERT_TRUE(View().ExecuteCommand(ID_TASK_RESTART));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !View().GetEngine().IsRunning(); }, 60000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(View().GetEngine().GetLinkCount(), links);
+    ASSERT_NE(Tree().GetRootItem(), nullptr);
+    EXPECT_EQ(reinterpret_cast<const CLinkInfo*>(Tree().GetItemData(Tree().GetRootItem()))->m_state, kStateDownloaded);
+}
+
+TEST_F(FinishedCheckTest, EditorDocumentsLetGoOfTheViewAndTheViewOfThem)
+{
+    Check();
+    CPropertySet settings;
+    auto first = std::make_unique<CTanglewardenDoc>(settings);
+    CTanglewardenDoc second(settings);
+    View().AttachDocument(first.get());
+    View().AttachDocument(&second);
+    View().AttachDocument(&second);
+    EXPECT_EQ(View().GetAttachedDocumentCount(), 2u);
+    first.reset(); // a document that goes detaches itself
+    EXPECT_EQ(View().GetAttachedDocumentCount(), 1u);
+    m_window.reset(); // a view that goes lets go of the rest
+    EXPECT_EQ(second.GetTaskView(), nullptr);
+}
+
+TEST_F(FinishedCheckTest, FindSearchesTheItemsFromTheSelectionRoundToTheTop)
+{
+    Check();
+    m_crawl.Settings().SetString(SETTING_LAST_SEARCH_TEXT, "C.HTML");
+    Tree().SelectItem(Tree().GetRootItem());
+    ASSERT_TRUE(View().ExecuteCommand(ID_EDIT_FIND_NEXT));
+    const HTREEITEM first = Tree().GetSelectedItem();
+    EXPECT_EQ(Tree().GetItemText(first), "sub/c.html");
+    ASSERT_TRUE(View().ExecuteCommand(ID_EDIT_FIND_NEXT));
+    EXPECT_EQ(Tree().GetItemText(Tree().GetSelectedItem()), "sub/c.html") << "round to the top: the only match";
+    EXPECT_TRUE(m_driver.Boxes().empty());
+
+    m_crawl.Settings().SetString(SETTING_LAST_SEARCH_TEXT, "nowhere");
+    ASSERT_TRUE(View().ExecuteCommand(ID_EDIT_FIND_NEXT));
+    ASSERT_EQ(m_driver.Boxes().size(), 1u);
+    EXPECT_EQ(m_driver.Boxes()[0].m_text, "Cannot find the string 'nowhere'.");
+    EXPECT_EQ(Tree().GetSelectedItem(), Tree().GetRootItem());
+}
+
+TEST_F(FinishedCheckTest, TheReportGoesToAFileOpenedWithTheDesktopOrToAWindowWhenTheFileCannotBeMade)
+{
+    CRecordingLauncher launcher;
+    Check();
+    m_report.m_output = 1;
+    m_report.m_options.m_format = 2;
+    const std::string reports = m_folder / "reports/new";
+    m_crawl.Settings().SetString(SETTING_MISC_REPORT_FOLDER, reports.c_str());
+    // A slow report shows the Wait dialog, which the job's end closes.
+    m_driver.SetDialogScript([](QDialog& wait) { EXPECT_TRUE(QTest::qWaitFor([&] { return !wait.isVisible(); }, 20000)); });
+    ASSERT_TRUE(View().QueryCommandState(ID_TASK_REPORT).IsEnabled());
+    ASSERT_TRUE(View().ExecuteCommand(ID_TASK_REPORT));
+    EXPECT_EQ(m_reportDialogs, 0) << "with Shift held the stored choices are used";
+
+    // The file holds what the engine writes for the same choices.
+    CRefPtr<CTransferLog> expected = CRefPtr<CTransferLog>::Adopt(new CTransferLog());
+    View().GetEngine().WriteReport(*expected.Get(), m_report.m_options);
+    std::string expectedText;
+    expected->GetText(expectedText);
+    const std::string file = reports + "/default_report.txt";
+    ASSERT_TRUE(std::filesystem::exists(file));
+    const std::string written = ReadWhole(file);
+    ASSERT_FALSE(written.empty());
+    // Alike but for the time of writing in the first line.
+    EXPECT_EQ(written.substr(written.find('\n')), expectedText.substr(expectedText.find('\n')));
+    EXPECT_NE(written.find(m_folder / "site/missing.html"), std::string::npos);
+    EXPECT_EQ(launcher.m_opened, std::vector<std::string>{file});
+    EXPECT_TRUE(m_driver.Boxes().empty());
+
+    // A folder that cannot be made: the message, then a report window.
+    WriteWhole(m_folder / "blocked", "a file where the folder should be");
+    m_crawl.Settings().SetString(SETTING_MISC_REPORT_FOLDER, (m_folder / "blocked/sub").c_str());
+    m_report.m_options.m_format = 3;
+    ASSERT_TRUE(View().ExecuteCommand(ID_TASK_REPORT));
+    ASSERT_EQ(m_driver.Boxes().size(), 1u);
+    EXPECT_EQ(m_driver.Boxes()[0].m_text, "Cannot create report file!");
+    ASSERT_EQ(m_reportWindows.size(), 1u);
+    EXPECT_EQ(m_reportWindows[0].m_logId, View().GetReportLogId());
+    EXPECT_EQ(m_reportWindows[0].m_format, 3);
+    EXPECT_EQ(m_reportWindows[0].m_title, Start());
+    EXPECT_EQ(launcher.m_opened.size(), 1u);
+}
+
+TEST_F(FinishedCheckTest, EverySecondTheStatisticsGoToTheirSink)
+{
+    Check();
+    std::vector<CLinkStats> received;
+    View().SetStatisticsSink([&](const CLinkStats& stats) { received.push_back(stats); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !received.empty(); }, 5000));
+    const CLinkStats engine = View().GetEngine().GetStats();
+    EXPECT_EQ(received.back().SumStates(CLinkStats::kAll), engine.SumStates(CLinkStats::kAll));
+    EXPECT_EQ(received.back().m_states[CLinkStats::kAll][kStateBroken], engine.m_states[CLinkStats::kAll][kStateBroken]);
+    EXPECT_GT(received.back().m_states[CLinkStats::kAll][kStateBroken], 0);
+}
+
+TEST_F(LinkTreeViewTest, StartingRefusesBadAddressesAndKeepsPasswordsOutOfTheTask)
+{
+    CTempFolder cache;
+    CPropertySet settings;
+    settings.SetString(SETTING_MISC_CACHE_FOLDER, cache.Path().c_str());
+    CFakeCrawlTransport transport;
+    transport.m_site["ftp://ftp.site.test/pub/"].hold = true; // jobs are known without their login
+
+    {
+        CTreeWindow window(Services(transport, settings), settings, "", 1);
+        EXPECT_FALSE(window.View().StartTask(true));
+        ASSERT_EQ(m_driver.Boxes().size(), 1u);
+        EXPECT_EQ(m_driver.Boxes()[0].m_text, "Invalid url: <Empty>.");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !window.Frame()->isVisible(); }, 5000)) << "the window closes";
+        EXPECT_FALSE(window.View().GetEngine().IsRunning());
+    }
+    {
+        // With the New Task dialog: cancelled, the window closes quietly;
+        // with OK its task is started and the document counts as changed.
+        CLinkTreeViewServices services = Services(transport, settings);
+        bool answer = false;
+        services.m_newTaskPrompt = [&](CTaskSettings& task) {
+            task.SetString(TASK_URI, "ftp://ftp.site.test/pub/");
+            task.SetInt(TASK_RECURSION, 2);
+            return answer;
+        };
+        CTreeWindow cancelled(services, settings, "", 1);
+        EXPECT_FALSE(cancelled.View().StartTask(true));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !cancelled.Frame()->isVisible(); }, 5000));
+        answer = true;
+        CTreeWindow chosen(services, settings, "", 1);
+        ASSERT_TRUE(chosen.View().StartTask(true));
+        EXPECT_EQ(chosen.Document().GetTask()->GetUrl(), "ftp://ftp.site.test/pub/");
+        EXPECT_TRUE(chosen.Document().IsModified());
+        EXPECT_EQ(chosen.View().GetEngine().GetRecursion(), 2);
+        EXPECT_TRUE(transport.WaitForHeldJobs(1, 20s));
+        EXPECT_EQ(m_driver.Boxes().size(), 1u);
+    }
+    {
+        CTreeWindow window(Services(transport, settings), settings, "http://", 1);
+        EXPECT_FALSE(window.View().StartTask(false));
+        ASSERT_EQ(m_driver.Boxes().size(), 2u);
+        EXPECT_EQ(m_driver.Boxes()[1].m_text, "Invalid url: http://.");
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(window.Frame()->isVisible()) << "without close-on-failure the window stays";
+    }
+    {
+        CTreeWindow window(Services(transport, settings), settings, "ftp://ann:secret@ftp.site.test/pub/", 2);
+        ASSERT_TRUE(window.View().StartTask(true));
+        EXPECT_EQ(window.Document().GetTask()->GetUrl(), "ftp://ann@ftp.site.test/pub/");
+        std::string password;
+        EXPECT_TRUE(m_passwords.Get("ftp://ann@ftp.site.test", password));
+        EXPECT_EQ(password, "secret");
+        EXPECT_EQ(m_history.back(), "ftp://ann@ftp.site.test/pub/");
+        EXPECT_TRUE(transport.WaitForHeldJobs(1, 20s)) << "the engine checks the start URL";
+        EXPECT_EQ(window.View().QueryCommandState(ID_TASK_STOP).IsEnabled(), true);
+        ASSERT_TRUE(window.View().ExecuteCommand(ID_TASK_STOP));
+        EXPECT_FALSE(window.View().GetEngine().IsRunning());
+    }
+    EXPECT_EQ(m_driver.Boxes().size(), 2u);
+}
+
+TEST_F(LinkTreeViewTest, FiftyQueuedProgressMessagesRefreshOnce)
+{
+    CTempFolder cache;
+    CPropertySet settings;
+    settings.SetString(SETTING_MISC_CACHE_FOLDER, cache.Path().c_str());
+    CFakeCrawlTransport transport;
+    CTreeWindow window(Services(transport, settings), settings, "http://site.test/", 1);
+    CLinkTreeView& view = window.View();
+    ASSERT_TRUE(view.GetEngine().SetTaskSettings(*window.Document().GetTask()));
+    view.RefreshTree(false);
+    ASSERT_NE(view.GetTreeCtrl().GetRootItem(), nullptr);
+    QCoreApplication::processEvents();
+    window.List().m_fills.clear();
+
+    const WindowHandle handle = CWidgetWindow::HandleOf(&view);
+    for (int i = 0; i < 50; ++i)
+        ASSERT_TRUE(PostMessage(handle, WM_ENGINE_PROGRESS, 0, 0));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.List().m_fills, std::vector<int>{0}) << "one end-of-run refresh fills the list once, at once";
+}
+
+TEST_F(LinkTreeViewTest, ClosingTheViewDuringACheckStopsTheEngineAndDropsLaterProgress)
+{
+    CTempFolder cache;
+    CPropertySet settings;
+    settings.SetString(SETTING_MISC_CACHE_FOLDER, cache.Path().c_str());
+    CFakeCrawlTransport transport;
+    transport.m_site["http://site.test/"].hold = true; // never ends by itself
+    auto window = std::make_unique<CTreeWindow>(Services(transport, settings), settings, "http://site.test/", 2);
+    ASSERT_TRUE(window->View().StartTask(false));
+    ASSERT_TRUE(transport.WaitForHeldJobs(1, 20s));
+    ASSERT_TRUE(window->View().GetEngine().IsRunning());
+    const WindowHandle handle = CWidgetWindow::HandleOf(&window->View());
+    ASSERT_TRUE(IsWindow(handle));
+
+    window.reset(); // the frame and its view go
+    EXPECT_EQ(transport.Running(), 0) << "the engine stopped its job and its thread ended";
+    EXPECT_FALSE(IsWindow(handle));
+    EXPECT_EQ(CLinkTreeView::PostEngineProgress(reinterpret_cast<std::intptr_t>(handle)), 0)
+        << "a progress message for the closed view is dropped";
+    QCoreApplication::processEvents();
+}
+
+TEST_F(LinkTreeViewTest, TheLinkViewFramesTabsAndKeysSwitchTheListsInfoMode)
+{
+    CFakeListPane list;
+    CFrameWnd host;
+    auto* frame = new CLinkViewFrame(&host);
+    frame->Create(nullptr);
+    frame->SetListPane(&list);
+    list.m_frame = frame;
+    host.setCentralWidget(frame);
+    host.InitialUpdateFrame(true);
+
+    CTabStripWnd& strip = frame->GetTabbedBar().Strip();
+    ASSERT_EQ(strip.GetTabCount(), 7);
+    EXPECT_EQ(strip.GetTabText(2), "Log");
+    strip.SelectTab(2, true, false); // as a click on "Log"
+    EXPECT_EQ(list.m_mode, 2) << "the third tab is page 2";
+    EXPECT_EQ(frame->GetCurrentPage(), 2);
+
+    list.m_mode = 7;
+    frame->ShowPageForKind();
+    EXPECT_EQ(strip.GetActiveIndex(), 6);
+    ASSERT_TRUE(frame->ExecuteCommand(ID_TAB_NEXT));
+    EXPECT_EQ(list.m_mode, 1) << "after HTML text comes Content";
+    ASSERT_TRUE(frame->ExecuteCommand(ID_TAB_PREVIOUS));
+    EXPECT_EQ(list.m_mode, 7);
+
+    // The keys, from the editor view.
+    frame->GetEditView()->setFocus();
+    QTest::keyClick(frame->GetEditView(), Qt::Key_PageDown, Qt::ControlModifier);
+    EXPECT_EQ(list.m_mode, 1);
+    QTest::keyClick(frame->GetEditView(), Qt::Key_PageUp, Qt::ControlModifier);
+    EXPECT_EQ(list.m_mode, 7);
+
+    list.m_mode = 9; // no page: nothing changes
+    frame->ShowPageForKind();
+    EXPECT_EQ(strip.GetActiveIndex(), 6);
+
+    frame->SetBarText("http://site.test/page.html");
+    EXPECT_EQ(frame->GetBarText(), "http://site.test/page.html");
+    ASSERT_TRUE(frame->ExecuteCommand(ID_LOCK_BUTTON));
+    EXPECT_TRUE(list.m_locked);
+}
+} // namespace

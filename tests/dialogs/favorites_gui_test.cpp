@@ -439,6 +439,39 @@ TEST_F(FavoritesDialogTest, APasswordGoesToThePasswordStoreNotToTheFile)
     EXPECT_EQ(password, "s3cret");
 }
 
+// The password store is written before the favourites: a favourite saved
+// without its password while the store that should hold it could not be
+// written would lose the password. A store that cannot be written is
+// reported and keeps the dialog open with the favourites file untouched.
+TEST_F(FavoritesDialogTest, APasswordThatCannotBeSavedIsReportedBeforeTheFavouritesAreWritten)
+{
+    BuildSample();
+    const std::string before = ReadWhole(m_path);
+    const size_t boxes = m_driver.Boxes().size();
+    EXPECT_EQ(Run([&](CFavoritesDlg& dialog) {
+                  Select(dialog, Find(dialog, {"alpha"}));
+                  SetPageUrl(dialog, "ftp://user:s3cret@files.example:2121/pub/");
+                  // A folder where the password file goes: its save fails.
+                  ASSERT_EQ(::mkdir(m_passwordPath.c_str(), 0700), 0);
+                  ClickControl(dialog.GetDlgItem(IDOK));
+                  EXPECT_TRUE(dialog.isVisible());
+                  ASSERT_EQ(m_driver.Boxes().size(), boxes + 1);
+                  EXPECT_EQ(m_driver.Boxes().back().m_text, LoadResourceString(IDS_CANNOT_SAVE_PASSWORDS));
+                  EXPECT_EQ(ReadWhole(m_path), before) << "the favourites were written without the password";
+                  EXPECT_NE(dialog.GetPage(), nullptr) << "the selected task's page is shown again";
+                  ASSERT_EQ(::rmdir(m_passwordPath.c_str()), 0);
+                  ClickControl(dialog.GetDlgItem(IDOK));
+              }),
+              IDOK);
+    EXPECT_EQ(m_driver.Boxes().size(), boxes + 1);
+    EXPECT_EQ(FileOutline(), "Sites{beta=http://b.example/} Archive{} alpha=ftp://user@files.example:2121/pub/");
+    CPasswordStore saved;
+    ASSERT_TRUE(saved.Load(m_passwordPath, ""));
+    std::string password;
+    EXPECT_TRUE(saved.Get("ftp://user@files.example:2121", password));
+    EXPECT_EQ(password, "s3cret");
+}
+
 // Properties (the button, Alt+Enter, a double click) edits the selected
 // task in Link properties; what it changed reaches the page and the file.
 TEST_F(FavoritesDialogTest, PropertiesEditTheSelectedTask)

@@ -475,6 +475,9 @@ TEST(TextBuffer, RandomEditsKeepTheLinesWholeAndUndoRestoresTheText)
             total += line.GetLength();
             longest = std::max(longest, line.GetLength());
             widest = std::max(widest, line.GetWidth());
+            // A width kept up to date edit by edit is the width counted anew.
+            ASSERT_EQ(line.GetWidth(), CEditLine(bytes, buffer.GetTabSize(), -1).GetWidth())
+                << "step " << step << " line " << i;
             const size_t breakAt = bytes.find_first_of("\r\n");
             ASSERT_TRUE(breakAt == std::string::npos || breakAt == static_cast<size_t>(line.GetTextEnd()))
                 << "step " << step << " line " << i;

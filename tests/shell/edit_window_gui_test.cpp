@@ -354,15 +354,17 @@ TEST_F(EditWindowTest, EveryKeyOfTheEditorWindowWorksOnTheFocusedView)
     press("Ctrl+U");
     EXPECT_EQ(TextOf(*view), "new x" + text);
 
+    press("Ctrl+P");
+    EXPECT_EQ(m_driver.DialogRuns(), 1) << "the print dialog";
+
+    // Find Next goes last: a key without Ctrl leaves no modifier held for
+    // the tests that follow.
     view->SetSelection(0, 0, 0, 0, false);
     press("Ctrl+F");
-    EXPECT_EQ(m_driver.DialogRuns(), 1);
+    EXPECT_EQ(m_driver.DialogRuns(), 2);
     EXPECT_EQ(view->GetSelection(), (CEditSelection{0, 0, 11, 15}));
     press("F3");
     EXPECT_EQ(view->GetSelection(), (CEditSelection{1, 1, 0, 4}));
-
-    press("Ctrl+P");
-    EXPECT_EQ(m_driver.DialogRuns(), 2) << "the print dialog";
 
     const AcceleratorTableDesc* keys = FindAcceleratorTable(GetKindResourceId(kKindTextEditor));
     ASSERT_NE(keys, nullptr);

@@ -2,6 +2,8 @@
 // load into the view's buffer and the first painted screen) and scrolling
 // through it page by page, each page painted in full. The open's total is
 // mostly the buffer's load (editor_bench); view_ms is the view's own share.
+// Typing into a 2 MB page that is one long line (minified HTML) measures
+// each key from the key event to the repainted screen.
 
 #include "EditorBenchPage.h"
 
@@ -12,10 +14,12 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QPainter>
 
 #include <chrono>
 #include <memory>
+#include <string>
 
 namespace
 {
@@ -87,6 +91,53 @@ void BM_ScrollPageByPage(benchmark::State& state)
     state.counters["rows"] = view->GetVisibleRows();
 }
 BENCHMARK(BM_ScrollPageByPage)->Unit(benchmark::kMillisecond)->Iterations(2000);
+}
+
+namespace
+{
+// A minified page: the generated lines of the large page joined into one
+// line of 2 MB.
+std::string OneLinePage()
+{
+    std::string page = GeneratePage(2u << 20, 0);
+    std::erase(page, '\r');
+    std::erase(page, '\n');
+    return page;
+}
+
+// Every iteration types one character near the start of the line, as the
+// user does in the visible part of a minified page, and repaints the
+// screen; the slowest key is reported beside the mean.
+void BM_TypeInOneLinePage(benchmark::State& state)
+{
+    QImage screen(kWidth, kHeight, QImage::Format_RGB32);
+    CColorEditView view;
+    view.resize(kWidth, kHeight);
+    view.SetColorizer(new CSyntaxColorizer(-1), true, false);
+    view.AttachBuffer(new CEditTextBuffer, true);
+    view.EnableTextArea(true, false);
+    view.SetText(OneLinePage(), false, 0);
+    view.EnableUndo(true);
+    Paint(view, screen);
+    view.SetSelection(0, 40, 0, 40, false);
+    double slowest = 0;
+    int typed = 0;
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        QApplication::sendEvent(&view, &key);
+        QCoreApplication::processEvents();
+        Paint(view, screen);
+        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+        slowest = std::max(slowest, took.count());
+        ++typed;
+    }
+    state.counters["slowest_ms"] = slowest;
+    state.counters["line_bytes"] = static_cast<double>(view.GetBuffer()->GetTotalLength());
+    state.counters["keys"] = typed;
+}
+BENCHMARK(BM_TypeInOneLinePage)->Unit(benchmark::kMillisecond)->Iterations(300);
 }
 
 int main(int argc, char** argv)

@@ -121,6 +121,17 @@ void CEditLine::RecalcWidth(int tabSize)
     m_width = column;
 }
 
+bool CEditLine::AddsColumnsOneToOne(int from, int to, std::string_view bytes) const
+{
+    // Without tabs no column depends on the ones before it; printable ASCII
+    // is one column a byte; and after an ASCII byte (or at the start) no
+    // byte can join a character that began earlier, so the characters
+    // around the change decode as before. Anything else is counted again.
+    if (m_tabCount != 0 || to > m_contentEnd || (from > 0 && static_cast<unsigned char>(m_text[from - 1]) >= 0x80))
+        return false;
+    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+}
+
 int CEditLine::Advance(int tabSize, int index, int column) const
 {
     return m_text[static_cast<size_t>(index)] == '\t' ? NextTabStop(column, tabSize) : column + 1;
@@ -220,6 +231,7 @@ void CEditLine::InsertChars(std::string_view text, int index, int tabSize)
         return;
     index = CharStart(std::clamp(index, 0, GetTextEnd()));
     const int n = static_cast<int>(text.size());
+    const bool counted = AddsColumnsOneToOne(index, index, text);
     m_text.insert(static_cast<size_t>(index), text);
     for (CEditColorSpan& span : m_spans)
     {
@@ -228,7 +240,15 @@ void CEditLine::InsertChars(std::string_view text, int index, int tabSize)
         else if (span.m_start > index)
             span.m_start += n;
     }
-    RecalcWidth(tabSize);
+    if (counted)
+    {
+        m_width += n;
+        m_contentEnd += n;
+    }
+    else
+    {
+        RecalcWidth(tabSize);
+    }
 }
 
 void CEditLine::AppendChars(std::string_view text, int tabSize)
@@ -243,6 +263,8 @@ void CEditLine::DeleteChars(int from, int to, int tabSize)
     if (from >= to)
         return;
     const int n = to - from;
+    const bool counted = AddsColumnsOneToOne(from, to, std::string_view(m_text).substr(static_cast<size_t>(from),
+                                                                                         static_cast<size_t>(n)));
     m_text.erase(static_cast<size_t>(from), static_cast<size_t>(n));
     for (CEditColorSpan& span : m_spans)
     {
@@ -253,7 +275,15 @@ void CEditLine::DeleteChars(int from, int to, int tabSize)
         span.m_length -= shared;
     }
     std::erase_if(m_spans, [](const CEditColorSpan& span) { return span.m_length <= 0; });
-    RecalcWidth(tabSize);
+    if (counted)
+    {
+        m_width -= n;
+        m_contentEnd -= n;
+    }
+    else
+    {
+        RecalcWidth(tabSize);
+    }
 }
 
 bool CEditLine::GetWordAt(int index, int& start, int& end, std::string* word) const

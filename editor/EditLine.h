@@ -120,6 +120,10 @@ public:
     bool m_colorStale = true;
 
 private:
+    // Whether replacing [from, to) (from == to: an insertion at from) by
+    // bytes, or deleting those bytes there, changes the width by exactly
+    // their count, so a long line need not be counted again on each key.
+    bool AddsColumnsOneToOne(int from, int to, std::string_view bytes) const;
     // Column after the character at index when it starts at column.
     int Advance(int tabSize, int index, int column) const;
 

@@ -226,38 +226,40 @@ bool CEditTextBuffer::IsSignificant(char c) const
     return m_colorizer && m_colorizer->IsDelimiterChar(c);
 }
 
-std::string CEditTextBuffer::ConvertBreaks(std::string_view text) const
+int CEditTextBuffer::LineEndKindAt(int line) const
+{
+    // Only the last line can be without a line end; the one before it then
+    // says how this part of the text ends its lines.
+    for (int at = line; at >= line - 1; --at)
+        if (const CEditLine* edited = GetLine(at))
+            if (const int kind = edited->GetLineEndKind())
+                return kind;
+    return m_lineEndKind;
+}
+
+std::string CEditTextBuffer::ConvertBreaks(std::string_view text, int kind)
 {
     if (FindBreak(text, 0) == text.size())
         return std::string(text);
-    const std::string_view lineEnd = LineEndText(m_lineEndKind);
+    const std::string_view lineEnd = LineEndText(kind);
     std::string out;
     out.reserve(text.size() + text.size() / 16);
-    bool first = true;
     for (size_t from = 0;;)
     {
         const size_t next = FindBreak(text, from);
         out.append(text.substr(from, next - from));
         if (next == text.size())
             break;
-        const size_t length = BreakLength(text, next);
-        // A lone CR typed or pasted before a line's LF would read back as
-        // one CR LF, and the lines would no longer match the text; so only
-        // a buffer of CR line ends keeps one as written.
-        const bool loneCr = length == 1 && text[next] == '\r' && m_lineEndKind != kLineEndCr;
-        if (first && !loneCr)
-            out.append(text.substr(next, length));
-        else
-            out.append(lineEnd);
-        first = false;
-        from = next + length;
+        out.append(lineEnd);
+        from = next + BreakLength(text, next);
     }
     return out;
 }
 
 int CEditTextBuffer::InsertText(int& line, int& index, std::string_view text, bool recalcExtents)
 {
-    const std::string converted = ConvertBreaks(text);
+    ClampPosition(line, index, false);
+    const std::string converted = ConvertBreaks(text, LineEndKindAt(line));
     const int result = InsertTextAt(line, index, converted, true);
     if (recalcExtents)
         RecalcExtents();
@@ -456,7 +458,7 @@ void CEditTextBuffer::Clear()
 
 int CEditTextBuffer::Replace(int startLine, int startIndex, int& endLine, int& endIndex, std::string_view text)
 {
-    const std::string converted = ConvertBreaks(text);
+    const std::string converted = ConvertBreaks(text, LineEndKindAt(std::clamp(std::min(startLine, endLine), 0, GetLineCount() - 1)));
     return ReplaceText(startLine, startIndex, endLine, endIndex, converted, false);
 }
 

@@ -11,9 +11,11 @@
 // character boundary), so no call indexes out of range.
 //
 // Line ends are kept as they were read, so a file is saved byte for byte as
-// it was loaded. New lines made by an edit take the buffer's line-end kind,
-// which comes from the first line end of the text set by SetText (CR LF for
-// a new buffer).
+// it was loaded, mixed line ends included. Every break an edit inserts
+// (typed, pasted or replaced) takes the line end of the line being edited,
+// whatever the inserted text used, so editing never mixes the ends of a file
+// that had one kind. A buffer without line ends uses the buffer's kind: the
+// first line end of the text set by SetText, CR LF for a new buffer.
 //
 // Used on the UI thread only; nothing is locked.
 
@@ -66,14 +68,13 @@ public:
     // Editing. A repaint hint is -1 when lines other than the edited one may
     // look different, else 0.
     // Replaces [start, end) with text as one undoable edit; end becomes the
-    // end of the inserted text.
+    // end of the inserted text. Breaks take the line end of the first line.
     int Replace(int startLine, int startIndex, int& endLine, int& endIndex, std::string_view text);
     // Replaces the selected text; the selection becomes empty at the end of
     // the inserted text.
     int ReplaceSelection(CEditSelection& selection, std::string_view text);
     // Inserts without recording undo; the position moves to the end of the
-    // inserted text. Breaks after the first (and a first lone CR, unless the
-    // buffer's line ends are CR) take the buffer's line-end kind.
+    // inserted text. Breaks take the line end of the line inserted into.
     int InsertText(int& line, int& index, std::string_view text, bool recalcExtents);
     // Deletes without recording undo; an end index beyond a line's text end
     // takes its line end too.
@@ -165,9 +166,11 @@ private:
     int ReplaceText(int startLine, int startIndex, int& endLine, int& endIndex, std::string_view text,
                     bool keepLineEnds);
     int InsertTextAt(int& line, int& index, std::string_view text, bool keepLineEnds);
-    // The text with every break after the first, and a first that is a lone
-    // CR, in the buffer's kind.
-    std::string ConvertBreaks(std::string_view text) const;
+    // The line-end kind of the text around a line: its own line end, for a
+    // last line without one the line before it, else the buffer's kind.
+    int LineEndKindAt(int line) const;
+    // The text with every break (CR LF, lone CR or lone LF) in the kind given.
+    static std::string ConvertBreaks(std::string_view text, int kind);
     std::unique_ptr<CEditLine> MakeLine(std::string_view text, int lineEndKind);
     void InsertLineObjects(int at, std::vector<std::unique_ptr<CEditLine>>& lines);
     void RemoveLineObjects(int first, int count);

@@ -216,7 +216,7 @@ bool CSyntaxColorizer::Colorize(CEditTextBuffer& buffer)
     return true;
 }
 
-void CSyntaxColorizer::ColorizeThrough(CEditTextBuffer& buffer, int lastLine)
+void CSyntaxColorizer::ColorizeThrough(CEditTextBuffer& buffer, int lastLine, int lastLineBytes)
 {
     const unsigned stamp = buffer.GetChangeStamp();
     const int count = buffer.GetLineCount();
@@ -224,6 +224,10 @@ void CSyntaxColorizer::ColorizeThrough(CEditTextBuffer& buffer, int lastLine)
     // particular, detection waits for its text.
     if (stamp == m_lastStamp && !m_forced && (stamp == 0 || buffer.GetColorFrontier() > lastLine))
         return;
+    if (stamp == m_lastStamp && !m_forced && m_partialLine == lastLine && buffer.GetColorFrontier() == lastLine &&
+        lastLineBytes >= 0 && lastLineBytes <= m_partialBytes)
+        return;
+    m_partialLine = -1;
     if (m_mode == -1)
         DetectMode(buffer);
     if (m_mode == 0 || m_mode == 5)
@@ -271,6 +275,16 @@ void CSyntaxColorizer::ColorizeThrough(CEditTextBuffer& buffer, int lastLine)
             current.m_scanState = state;
             current.GetSpans().clear();
             current.SetFlags(0);
+            if (line == lastLine && lastLineBytes >= 0 && lastLineBytes < current.GetLength())
+            {
+                // Scanned as if it ended there, so a token open at the cut
+                // is coloured too; the line stays stale and the frontier on
+                // it, and the next pass that needs more scans it again.
+                ScanLine(buffer, line, state, true, lastLineBytes);
+                m_partialLine = line;
+                m_partialBytes = lastLineBytes;
+                break;
+            }
             ScanLine(buffer, line, state, !next);
             buffer.MarkColored(line);
             if (next)
@@ -303,9 +317,12 @@ int CSyntaxColorizer::MatchDelimiter(std::string_view text, size_t at) const
     return -1;
 }
 
-void CSyntaxColorizer::ScanLine(CEditTextBuffer& buffer, int line, CEditScanState& state, bool lastLine)
+void CSyntaxColorizer::ScanLine(CEditTextBuffer& buffer, int line, CEditScanState& state, bool lastLine, int bytes)
 {
-    CScanLine scan{buffer, line, buffer.GetLine(line)->GetText(), state, lastLine};
+    std::string_view text = buffer.GetLine(line)->GetText();
+    if (bytes >= 0)
+        text = text.substr(0, static_cast<size_t>(bytes));
+    CScanLine scan{buffer, line, text, state, lastLine};
     if (m_mode == 4)
     {
         ScanLogLine(scan);
@@ -730,7 +747,20 @@ bool CSyntaxColorizer::PaintLines(CEditTextBuffer& buffer, CEditLinePainter& pai
     lastLine = std::min(lastLine, buffer.GetLineCount() - 1);
     firstLine = std::max(firstLine, 0);
     if (m_recolor)
-        ColorizeThrough(buffer, lastLine);
+    {
+        // Of a very long last line only the part up to the right edge is
+        // painted; the margin lets a token that crosses the edge end in
+        // its own colour.
+        constexpr int kLongLine = 64 * 1024;
+        constexpr int kEdgeMargin = 4 * 1024;
+        int lastLineBytes = -1;
+        if (const CEditLine* last = buffer.GetLine(lastLine); last && last->GetLength() > kLongLine)
+        {
+            const int edge = last->ColumnToIndex(buffer.GetTabSize(), lastColumn + 1);
+            lastLineBytes = std::min(edge + kEdgeMargin, last->GetLength());
+        }
+        ColorizeThrough(buffer, lastLine, lastLineBytes);
+    }
     painter.BeginPaint();
     for (int line = firstLine; line <= lastLine; ++line)
         PaintLine(buffer, painter, line, firstColumn, lastColumn);

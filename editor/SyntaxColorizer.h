@@ -11,8 +11,10 @@
 // per line: each line stores the scan state at its start, so a pass resumes
 // at the first line an edit touched and stops as soon as a line it reaches
 // is unchanged and starts in the state it had before. Painting colours only
-// as far as the lines it paints (the rest catches up when it is needed), so
-// an edit and the redraw of one screen cost the same in any size of buffer.
+// as far as the lines it paints (the rest catches up when it is needed), and
+// of a very long last line only as far as the screen shows it, so an edit
+// and the redraw of one screen cost the same in any size of buffer, even
+// one that is a single line (a minified page).
 //
 // Token kinds: 0 plain word, 1 block between delimiters, 2 number,
 // 3 preprocessor line, 5 keyword or known HTML tag, 6 tag punctuation,
@@ -41,8 +43,10 @@ public:
 
     // One colouring pass: brings the spans of every line up to date.
     virtual bool Colorize(CEditTextBuffer& buffer);
-    // Brings the spans of lines 0..lastLine up to date.
-    void ColorizeThrough(CEditTextBuffer& buffer, int lastLine);
+    // Brings the spans of lines 0..lastLine up to date; of lastLine only its
+    // first lastLineBytes bytes when that is not -1 (what a paint shows of
+    // it). Such a line stays stale, as its end state is not known.
+    void ColorizeThrough(CEditTextBuffer& buffer, int lastLine, int lastLineBytes = -1);
 
     // Kind of a tag name: 5 for a known HTML tag in mode 1, else 7.
     virtual int GetTagKind(std::string_view tagName) const;
@@ -64,8 +68,9 @@ private:
     struct CScanLine;
 
     void DetectMode(const CEditTextBuffer& buffer);
-    // Scans one line from the state at its start; leaves the state at its end.
-    void ScanLine(CEditTextBuffer& buffer, int line, CEditScanState& state, bool lastLine);
+    // Scans one line (its first `bytes` bytes when not -1) from the state at
+    // its start; leaves the state at its end.
+    void ScanLine(CEditTextBuffer& buffer, int line, CEditScanState& state, bool lastLine, int bytes = -1);
     // The pair whose start string begins at `at`, -1 for none.
     int MatchDelimiter(std::string_view text, size_t at) const;
     size_t ScanBlock(CScanLine& scan, size_t at, size_t blockStart);
@@ -94,4 +99,8 @@ private:
     bool m_primed = false;
     // Invalidate asks for a pass although the buffer did not change.
     bool m_forced = false;
+    // The line coloured only in part by the last pass (-1: none) and how
+    // many of its bytes, so paints of that part need no new pass.
+    int m_partialLine = -1;
+    int m_partialBytes = 0;
 };

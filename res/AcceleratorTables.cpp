@@ -63,7 +63,11 @@ constexpr AcceleratorDesc kQueueKeys[] = {
     {"F5", ID_TASK_REFRESH},
 };
 
+// The File menu's rows are shared with the task window, whose Ctrl+Shift+S
+// is another command, so these two keys are not shown there.
 constexpr AcceleratorDesc kTextKeys[] = {
+    {"Ctrl+S", ID_FILE_SAVE},
+    {"Ctrl+Shift+S", ID_FILE_SAVE_AS},
     {"Ctrl+Z", ID_EDIT_UNDO},
     {"Ctrl+Y", ID_EDIT_REDO},
     {"Ctrl+X", ID_EDIT_CUT},

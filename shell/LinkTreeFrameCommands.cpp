@@ -50,17 +50,9 @@ bool Contains(std::span<const UINT> ids, UINT id)
 
 void CLinkTreeFrame::AddCommands()
 {
-    // The task window's keys work while the focus is anywhere in this
-    // window, and only there: another task window has the same keys.
-    if (const AcceleratorTableDesc* keys = FindAcceleratorTable(IDR_TASK))
-    {
-        Commands().InstallAccelerators(keys->m_keys);
-        for (const AcceleratorDesc& key : keys->m_keys)
-            Commands().Action(key.m_id)->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    }
     // The keys follow their commands' state, and so does the link view
     // bar's lock button (the lock's update handler sets it).
-    Commands().StartIdleUpdates();
+    InstallWindowKeys(IDR_TASK);
 
     OnCommand(ID_TASK_REFRESH, [this] { RefreshTask(); });
 

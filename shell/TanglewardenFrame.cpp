@@ -2,6 +2,7 @@
 
 #include "foundation/properties/PropertySet.h"
 #include "foundation/stores/SettingIds.h"
+#include "platform/ui/CommandActions.h"
 #include "res/Resources.h"
 #include "shell/LinkTreeFrame.h"
 #include "shell/MainFrame.h"
@@ -9,6 +10,7 @@
 #include "shell/TransferQueueFrame.h"
 #include "widgets/WindowPlacement.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -95,6 +97,17 @@ CTanglewardenFrame* CTanglewardenFrame::MakeForKind(int kind, CPropertySet* sett
     if (kind == kKindTask && taskServices)
         return new CLinkTreeFrame(settings, *taskServices);
     return new CTanglewardenFrame(*row, settings);
+}
+
+void CTanglewardenFrame::InstallWindowKeys(unsigned tableId)
+{
+    const AcceleratorTableDesc* keys = FindAcceleratorTable(tableId);
+    if (!keys)
+        return;
+    Commands().InstallAccelerators(keys->m_keys);
+    for (const AcceleratorDesc& key : keys->m_keys)
+        Commands().Action(key.m_id)->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    Commands().StartIdleUpdates();
 }
 
 int CTanglewardenFrame::GetOpenFrameCount(int classIndex)

@@ -78,6 +78,12 @@ public:
     // maximised; any other with the given show command (PlacementShowCommand).
     void ActivateFrame(int showCommand);
 
+    // The keys of an accelerator table (res/) become this window's shortcuts,
+    // offered to its active view first. They work while the focus is
+    // anywhere in this window, and only there, since other windows of the
+    // kind have the same keys; their state follows the commands' update
+    // handlers on the idle tick.
+    void InstallWindowKeys(unsigned tableId);
     // The main window, while this frame is its active child, was activated
     // or deactivated. Nothing here; a task window passes it on to its link
     // view frame.

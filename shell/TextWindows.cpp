@@ -47,6 +47,8 @@ CFrameWnd* MakeTextWindow(CMainFrame* main, CDocument& document, int kind, CProp
     frame->SetActiveView(view, false);
     if (kind == kKindTextEditor)
         view->TakeDocumentSaves();
+    // Undo, Find, Save and the others reach the view from the keyboard.
+    frame->InstallWindowKeys(GetKindResourceId(kind));
     main->AddChild(frame);
     frame->OnCreate();
     FollowDocumentTitle(*main, *frame);

@@ -781,7 +781,7 @@ void CColorEditView::paintEvent(QPaintEvent* event)
     const int last = m_scheme->m_topLine + area.bottom() / h;
     m_displayList->Clear();
     m_buffer->Colorize(*m_displayList, *m_scheme, first, std::max(last, first), m_colored);
-    PlayDisplayList(painter, *m_displayList, EditQFont(m_scheme->m_fontMetrics.m_font));
+    PlayDisplayList(painter, *m_displayList, EditCellQFont(m_scheme->m_fontMetrics.m_font));
     m_displayList->Clear();
     if (hasFocus() && !m_dragging)
     {

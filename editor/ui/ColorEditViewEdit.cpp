@@ -13,7 +13,8 @@
 namespace
 {
 // Upper case (0), lower case (1) or each letter's case swapped (2), one
-// code point for one, so the text keeps its length in characters.
+// code point for one, so the text keeps its length in characters (though
+// not always in bytes).
 std::string ConvertCase(std::string_view text, int mode)
 {
     if (mode == 0)
@@ -135,9 +136,13 @@ void CColorEditView::ChangeCase(int mode)
     std::string text;
     if (!GetSelectedText(start, end, &text))
         return;
+    // A character's other case can be longer or shorter in UTF-8 ("ẞ" and
+    // "ß", "İ" and "i"), so the new selection ends where the converted text
+    // does, not where the old one did.
+    const std::string converted = ConvertCase(text, mode);
     SetRedraw(false);
-    InsertText(ConvertCase(text, mode));
-    SelectOffsets(start, end, false);
+    InsertText(converted);
+    SelectOffsets(start, start + static_cast<int64_t>(converted.size()), false);
     SetRedraw(true);
 }
 

@@ -38,7 +38,8 @@
 namespace
 {
 constexpr int kChildId = 10001;
-// A file of this size or more is not read into the view.
+// A file of this size or more is refused: the buffer counts a line's bytes
+// in an int.
 constexpr int64_t kMaxFileBytes = int64_t(1) << 31;
 // The fill of a failed image (0x00RRGGBB): a light grey.
 constexpr uint32_t kPlaceholderColor = 0xC0C0C0;
@@ -299,6 +300,14 @@ bool CHTMLEditView::LoadFile(LoadKind kind, const std::string& path, bool readOn
     CRawFile file;
     if (!path.empty() && file.Open(path, kOpenReadOnly))
     {
+        // Read only in part, the file would be saved back cut short; the
+        // user is told why it is not shown and nothing touches it.
+        if (const int64_t length = file.GetLength(); length >= kMaxFileBytes)
+        {
+            ShowError(Format("ERROR: file too large to edit: %I64d bytes; the limit is %I64d bytes (2 GiB)",
+                             length, kMaxFileBytes - 1));
+            return false;
+        }
         if (!file.ReadAll(text, kMaxFileBytes) && !tolerant)
         {
             ShowError("ERROR: is not ASCII file");

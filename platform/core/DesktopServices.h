@@ -19,7 +19,8 @@
 #include <string_view>
 #include <vector>
 
-// Plain text on the clipboard, UTF-8. UI thread only.
+// Plain text on the clipboard, UTF-8 for other programs; text this program
+// put there comes back byte for byte. UI thread only.
 class IClipboard
 {
 public:

@@ -47,10 +47,19 @@ QLineEdit* LineEditOf(QWidget* widget)
 }
 } // namespace
 
+namespace
+{
+// The bytes as this program copied them, beside text/plain: text that is not
+// valid UTF-8 (a Latin-1 page) would come back from text/plain with U+FFFD
+// in place of its bytes. Other programs never offer this format, so what
+// they copy is read from text/plain as UTF-8.
+const QString kRawTextFormat = QStringLiteral("application/x-tanglewarden-text");
+} // namespace
+
 bool CQtClipboard::HasText()
 {
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-    return data && data->hasText();
+    return data && (data->hasText() || data->hasFormat(kRawTextFormat));
 }
 
 bool CQtClipboard::GetText(std::string& text)
@@ -58,7 +67,11 @@ bool CQtClipboard::GetText(std::string& text)
     text.clear();
     if (!HasText())
         return false;
-    text = ToStdString(QGuiApplication::clipboard()->text());
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    if (data->hasFormat(kRawTextFormat))
+        text = data->data(kRawTextFormat).toStdString();
+    else
+        text = ToStdString(data->text());
     return true;
 }
 
@@ -67,7 +80,10 @@ bool CQtClipboard::SetText(std::string_view text)
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (!clipboard)
         return false;
-    clipboard->setText(ToQString(text));
+    auto* data = new QMimeData;
+    data->setText(ToQString(text));
+    data->setData(kRawTextFormat, QByteArray(text.data(), static_cast<qsizetype>(text.size())));
+    clipboard->setMimeData(data);
     return true;
 }
 

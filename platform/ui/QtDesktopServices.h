@@ -5,7 +5,10 @@
 
 #include "platform/core/DesktopServices.h"
 
-// The system clipboard through QGuiApplication::clipboard().
+// The system clipboard through QGuiApplication::clipboard(). Text is offered
+// as text/plain and, byte for byte, in a private format that GetText prefers,
+// so a copy and paste inside the program is exact even for bytes that are not
+// valid UTF-8.
 class CQtClipboard : public IClipboard
 {
 public:

@@ -330,3 +330,36 @@ TEST(SyntaxColorizer, LazyColouringAfterEditsMatchesAFreshPass)
         EXPECT_EQ(KindMaps(buffer), Colour(mode, WholeText(buffer))) << mode;
     }
 }
+
+// Typing into a page that is one long line (minified HTML): painting colours
+// only the part of the line it shows (and a little beyond), in the colours a
+// full pass gives; scrolling right colours further; a full pass later
+// colours the whole line as a fresh one does.
+TEST(SyntaxColorizer, PaintingAVeryLongLastLineColoursOnlyWhatItShows)
+{
+    std::string page = "<!-- minified --><p class=\"x\">";
+    while (page.size() < 200000)
+        page += "<a href=\"p.html\">link</a><script>var a = 1;</script> text ";
+    CEditTextBuffer buffer;
+    auto owned = std::make_unique<CSyntaxColorizer>(1);
+    CSyntaxColorizer& colorizer = *owned;
+    buffer.SetColorizer(std::move(owned));
+    buffer.SetText(page);
+    CRecordingPainter painter;
+    for (const char* typed : {"<b>", "x", "\"", "<"})
+    {
+        SCOPED_TRACE(typed);
+        CEditSelection caret{0, 0, 40, 40};
+        buffer.ReplaceSelection(caret, typed);
+        const std::string fresh = Colour(1, WholeText(buffer))[0];
+        ASSERT_TRUE(colorizer.PaintLines(buffer, painter, 0, 0, 0, 99));
+        const std::string shown = KindMap(*buffer.GetLine(0));
+        EXPECT_EQ(shown.substr(0, 100), fresh.substr(0, 100));
+        EXPECT_LT(shown.find_last_not_of('.'), 10000u) << "the line was coloured beyond the screen";
+
+        ASSERT_TRUE(colorizer.PaintLines(buffer, painter, 0, 0, 50000, 50099));
+        EXPECT_EQ(KindMap(*buffer.GetLine(0)).substr(50000, 100), fresh.substr(50000, 100));
+    }
+    colorizer.Colorize(buffer);
+    EXPECT_EQ(KindMaps(buffer), Colour(1, WholeText(buffer)));
+}

@@ -147,17 +147,17 @@ TEST(TextBuffer, TabSizeIsLimitedAndWidthsFollow)
     }
 }
 
-TEST(TextBuffer, InsertingABreakKeepsTheFirstAsWrittenAndTheTailsOwnLineEnd)
+TEST(TextBuffer, InsertingABreakTakesTheEditedLinesEndAndTheTailKeepsItsOwn)
 {
     CEditTextBuffer buffer;
     buffer.SetText("abcd\r\nz");
     int line = 0;
     int index = 2;
     EXPECT_EQ(buffer.InsertText(line, index, "x\ny", true), -1);
-    EXPECT_EQ(LineTexts(buffer), (Lines{"abx\n", "ycd\r\n", "z"}));
+    EXPECT_EQ(LineTexts(buffer), (Lines{"abx\r\n", "ycd\r\n", "z"}));
     EXPECT_EQ(line, 1);
     EXPECT_EQ(index, 1);
-    EXPECT_EQ(buffer.GetTotalLength(), 10);
+    EXPECT_EQ(buffer.GetTotalLength(), 11);
     EXPECT_EQ(buffer.GetLongestLength(), 5);
 }
 
@@ -175,21 +175,51 @@ TEST(TextBuffer, ALoneCrTypedBeforeALineEndTakesTheBuffersKind)
     EXPECT_EQ(LineTexts(mac), (Lines{"ab\r", "\r", "cd"}));
 }
 
-TEST(TextBuffer, NewLinesTakeTheLineEndOfTheFilesFirstLine)
+// Enter and paste in a file keep its kind of line end: every inserted break,
+// whatever the inserted text used, takes the end of the line being edited
+// (for a last line without one, the line before it), and the other lines of
+// a mixed file keep theirs.
+TEST(TextBuffer, InsertedBreaksTakeTheLineEndOfTheLineBeingEdited)
 {
+    struct Case
+    {
+        const char* name;
+        const char* text;
+        int line, index;
+        const char* inserted;
+        Lines expected;
+    };
+    const Case cases[] = {
+        {"Enter in an LF file", "ab\ncd\n", 0, 1, "\r\n", {"a\n", "b\n", "cd\n", ""}},
+        {"Enter in a CR file", "ab\rcd", 1, 1, "\r\n", {"ab\r", "c\r", "d"}},
+        {"Enter on an open last line takes the line before's", "ab\ncd", 1, 2, "\r\n", {"ab\n", "cd\n", ""}},
+        {"paste of mixed ends into an LF line", "ab\ncd", 0, 2, "1\r\n2\r3\n4", {"ab1\n", "2\n", "3\n", "4\n", "cd"}},
+        {"mixed file: the CR LF line", "a\nb\r\nc\rd", 1, 1, "\n", {"a\n", "b\r\n", "\r\n", "c\r", "d"}},
+        {"mixed file: the CR line", "a\nb\r\nc\rd", 2, 0, "x\r\ny", {"a\n", "b\r\n", "x\r", "yc\r", "d"}},
+        {"a new buffer uses the program's CR LF", "", 0, 0, "a\nb\rc", {"a\r\n", "b\r\n", "c"}},
+    };
+    for (const Case& c : cases)
+    {
+        CEditTextBuffer buffer;
+        buffer.SetText(c.text);
+        buffer.EnableUndo(true);
+        CEditSelection caret{c.line, c.line, c.index, c.index};
+        buffer.ReplaceSelection(caret, c.inserted);
+        EXPECT_EQ(LineTexts(buffer), c.expected) << c.name;
+        // The undo record holds the text as inserted, so undo gives back the
+        // file byte for byte.
+        CEditSelection after;
+        ASSERT_TRUE(buffer.Undo(after)) << c.name;
+        EXPECT_EQ(WholeText(buffer), c.text) << c.name;
+    }
+
     CEditTextBuffer lf;
     lf.SetText("one\ntwo\r\nthree");
     EXPECT_EQ(lf.GetLineEndKind(), kLineEndLf);
     int endLine = 0;
     int endIndex = 3;
     lf.Replace(0, 3, endLine, endIndex, "\r\na\r\nb");
-    EXPECT_EQ(LineTexts(lf), (Lines{"one\r\n", "a\n", "b\n", "two\r\n", "three"}));
-
-    CEditTextBuffer fresh;
-    int line = 0;
-    int index = 0;
-    fresh.InsertText(line, index, "a\nb\nc", false);
-    EXPECT_EQ(LineTexts(fresh), (Lines{"a\n", "b\r\n", "c"}));
+    EXPECT_EQ(LineTexts(lf), (Lines{"one\n", "a\n", "b\n", "two\r\n", "three"}));
 }
 
 TEST(TextBuffer, DeletingRangesJoinsLinesAndReturnsTheRemovedText)
@@ -445,6 +475,9 @@ TEST(TextBuffer, RandomEditsKeepTheLinesWholeAndUndoRestoresTheText)
             total += line.GetLength();
             longest = std::max(longest, line.GetLength());
             widest = std::max(widest, line.GetWidth());
+            // A width kept up to date edit by edit is the width counted anew.
+            ASSERT_EQ(line.GetWidth(), CEditLine(bytes, buffer.GetTabSize(), -1).GetWidth())
+                << "step " << step << " line " << i;
             const size_t breakAt = bytes.find_first_of("\r\n");
             ASSERT_TRUE(breakAt == std::string::npos || breakAt == static_cast<size_t>(line.GetTextEnd()))
                 << "step " << step << " line " << i;

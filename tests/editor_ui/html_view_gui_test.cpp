@@ -25,6 +25,8 @@
 #include <QTest>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
 namespace
@@ -87,6 +89,39 @@ TEST_F(HTMLViewTest, LoadFailuresShowTheirTextInTheView)
         EXPECT_EQ(m_view->GetFilePath(), c.path);
         EXPECT_FALSE(m_view->LoadPageFile(c.path, true, nullptr, 7, false)) << c.text;
         EXPECT_EQ(Text(), c.text);
+    }
+}
+
+// A file of 2 GiB or more would be read cut short and saved back so; it is
+// refused with its size and the limit, and left as it was. The files are
+// sparse, so the test writes a few bytes only.
+TEST_F(HTMLViewTest, AFileOfTwoGibibytesOrMoreIsRefusedAndLeftAlone)
+{
+    const struct
+    {
+        int64_t size;
+        const char* text;
+    } cases[] = {
+        {int64_t(1) << 31, "ERROR: file too large to edit: 2147483648 bytes; the limit is 2147483647 bytes (2 GiB)"},
+        {int64_t(3) << 30, "ERROR: file too large to edit: 3221225472 bytes; the limit is 2147483647 bytes (2 GiB)"},
+    };
+    for (const auto& c : cases)
+    {
+        const std::string path = m_folder / "huge.html";
+        WriteWhole(path, "<html>head");
+        std::filesystem::resize_file(path, static_cast<uintmax_t>(c.size));
+        const auto written = std::filesystem::last_write_time(path);
+        EXPECT_FALSE(m_view->LoadLocalFile(path, false)) << c.size;
+        EXPECT_EQ(Text(), c.text);
+        EXPECT_FALSE(m_view->LoadPageFile(path, false, nullptr, 0, false)) << c.size;
+        EXPECT_EQ(Text(), c.text);
+        EXPECT_EQ(std::filesystem::file_size(path), static_cast<uintmax_t>(c.size));
+        EXPECT_EQ(std::filesystem::last_write_time(path), written);
+        std::ifstream head(path, std::ios::binary);
+        std::string start(10, '\0');
+        head.read(start.data(), 10);
+        EXPECT_EQ(start, "<html>head");
+        std::filesystem::remove(path);
     }
 }
 

@@ -14,6 +14,10 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 
+#include <iterator>
+#include <utility>
+#include <vector>
+
 namespace
 {
 std::string NumberedLines(int count)
@@ -297,4 +301,71 @@ TEST(ViewLifetimeTest, ABufferThatOutlivesTheViewKeepsNoColouriserOfIt)
     CEditDisplayList list;
     kept.Colorize(list, scheme, 0, 0, true);
 }
+}
+
+// One cell width drives drawing, the caret, the mouse and scrolling alike:
+// on a long line the characters at columns 0, 80 and 300 are drawn inside
+// their cells (the font's own advance is a fraction of a pixel off the
+// cell, which would add up along the line), a click on one puts the caret
+// before it, and the caret is drawn at the left edge of that cell.
+TEST_F(ViewEditTest, CharactersCaretAndClicksShareOneCellWidthUpToColumn300)
+{
+    m_view->ShowLineNumbers(false, true);
+    const int w = m_view->GetCharWidth();
+    const int h = m_view->GetLineHeight();
+    ASSERT_GT(w, 0);
+    m_frame->resize(320 * w, 10 * h);
+    QCoreApplication::processEvents();
+    ASSERT_GE(m_view->GetVisibleColumns(), 302);
+    const int columns[] = {0, 80, 300};
+    std::string marks(301, ' ');
+    for (int column : columns)
+        marks[static_cast<size_t>(column)] = '#';
+    SetText(marks + "\r\n" + std::string(301, ' '));
+    const QColor background = ToQColor(m_view->GetScheme().GetBaseColor(kSlotText));
+    const QColor ink = ToQColor(m_view->GetScheme().GetBaseColor(kSlotTextColor));
+
+    // The x ranges of the inked stretches of a row, left to right.
+    const auto inked = [&](const QImage& image, int row, const std::function<bool(const QColor&)>& isInk) {
+        std::vector<std::pair<int, int>> stretches;
+        for (int x = 0; x < 301 * w; ++x)
+        {
+            bool any = false;
+            for (int y = row * h; y < (row + 1) * h && !any; ++y)
+                any = isInk(image.pixelColor(x, y));
+            if (!any)
+                continue;
+            if (!stretches.empty() && stretches.back().second >= x - 2)
+                stretches.back().second = x;
+            else
+                stretches.emplace_back(x, x);
+        }
+        return stretches;
+    };
+    m_view->SetSelection(0, 0, 0, 0, true);
+    QCoreApplication::processEvents();
+    const auto glyphs = inked(m_view->grab().toImage(), 0, [&](const QColor& color) { return color != background; });
+    ASSERT_EQ(glyphs.size(), std::size(columns));
+    for (size_t i = 0; i < std::size(columns); ++i)
+    {
+        const int column = columns[i];
+        const int cellX = column * w;
+        SCOPED_TRACE(column);
+        EXPECT_GE(glyphs[i].first, cellX - 1);
+        EXPECT_LE(glyphs[i].second, cellX + w);
+
+        QTest::mouseClick(m_view, Qt::LeftButton, {}, QPoint((glyphs[i].first + glyphs[i].second) / 2, h / 2));
+        int line = -1;
+        int caretColumn = -1;
+        m_view->GetCaret(line, caretColumn);
+        EXPECT_EQ(line, 0);
+        EXPECT_EQ(caretColumn, column);
+
+        m_view->SetSelection(1, column, 1, column, true);
+        QCoreApplication::processEvents();
+        const auto caret = inked(m_view->grab().toImage(), 1, [&](const QColor& color) { return color == ink; });
+        ASSERT_EQ(caret.size(), 1u);
+        EXPECT_EQ(caret[0].first, cellX);
+        EXPECT_LE(caret[0].first, glyphs[i].first);
+    }
 }

@@ -68,6 +68,8 @@ TEST_F(ViewKeysTest, KeyTableMovesDeletesAndJoins)
         {"Ctrl+Backspace deletes a word", "foo bar", 0, 7, {{Qt::Key_Backspace, ctrl}}, {0, 0, 4, 4}, "foo "},
         {"Ctrl+Delete deletes a word", "foo bar", 0, 0, {{Qt::Key_Delete, ctrl}}, {0, 0, 0, 0}, "bar"},
         {"Enter splits a line", "abcd", 0, 2, {{Qt::Key_Return}}, {1, 1, 0, 0}, "ab\r\ncd"},
+        {"Enter in an LF file inserts LF", "ab\ncd\n", 1, 1, {{Qt::Key_Return}}, {2, 2, 0, 0}, "ab\nc\nd\n"},
+        {"Enter in a CR file inserts CR", "ab\rcd", 0, 1, {{Qt::Key_Return}}, {1, 1, 0, 0}, "a\rb\rcd"},
         {"Tab inserts a tab", "ab", 0, 1, {{Qt::Key_Tab}}, {0, 0, 4, 4}, "a\tb"},
     };
     for (const KeyCase& c : cases)
@@ -93,6 +95,33 @@ TEST_F(ViewKeysTest, ChangeCaseKeepsTheSameCharactersSelected)
     m_view->ChangeCase(2);
     EXPECT_EQ(Text(), "mixed case 123!\r\närger");
     EXPECT_EQ(Selection(), (CEditSelection{0, 1, 0, 5}));
+}
+
+// Characters whose other case has another UTF-8 length: the capital sharp
+// s (3 bytes, lower 2) and the Turkish dotless i (2 bytes, upper 1); the
+// dotted capital I and the ligature have no single-character other case
+// and stay. Only the selected characters change, and they stay
+// selected through several changes.
+TEST_F(ViewKeysTest, ChangeCaseOfCharactersWhoseCasesDifferInLength)
+{
+    SetText("a\u1E9Eb \u0130\u0131 \uFB01 end\r\nnext");
+    m_view->SetSelection(0, 1, 0, 8, true);
+    m_view->ChangeCase(1);
+    EXPECT_EQ(Text(), "a\u00DFb \u0130\u0131 \uFB01 end\r\nnext");
+    EXPECT_EQ(Selection(), (CEditSelection{0, 0, 1, 8}));
+    m_view->ChangeCase(0);
+    EXPECT_EQ(Text(), "a\u00DFB \u0130I \uFB01 end\r\nnext");
+    EXPECT_EQ(Selection(), (CEditSelection{0, 0, 1, 8}));
+    m_view->ChangeCase(2);
+    EXPECT_EQ(Text(), "a\u00DFb \u0130i \uFB01 end\r\nnext");
+    EXPECT_EQ(Selection(), (CEditSelection{0, 0, 1, 8}));
+    // A selection ending just after a longer character.
+    SetText("x\u0131\u0131 TAIL");
+    m_view->SetSelection(0, 0, 0, 3, true);
+    m_view->ChangeCase(0);
+    m_view->ChangeCase(1);
+    EXPECT_EQ(Text(), "xii TAIL");
+    EXPECT_EQ(Selection(), (CEditSelection{0, 0, 0, 3}));
 }
 
 TEST_F(ViewKeysTest, PrintableCharactersAreTypedAndControlsAreNot)

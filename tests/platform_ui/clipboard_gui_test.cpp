@@ -58,6 +58,27 @@ TEST_F(QtDesktopServicesTest, ClipboardTextRoundTrip)
     EXPECT_EQ(read, "abc");
 }
 
+// A Latin-1 page copied and pasted inside the program keeps its bytes;
+// other programs see UTF-8 text, and what they copy is read as UTF-8.
+TEST_F(QtDesktopServicesTest, TextThatIsNotUtf8ComesBackByteForByte)
+{
+    IClipboard* clipboard = GetClipboard();
+    ASSERT_NE(clipboard, nullptr);
+    const std::string latin1 = "caf\xE9 \xFC\xFF\r\nna\xEFve";
+    ASSERT_TRUE(clipboard->SetText(latin1));
+    std::string read;
+    ASSERT_TRUE(clipboard->GetText(read));
+    EXPECT_EQ(read, latin1);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8(latin1.data(), latin1.size()));
+
+    auto* other = new QMimeData;
+    other->setText(QStringLiteral("gr\u00FC\u00DFe"));
+    QGuiApplication::clipboard()->setMimeData(other);
+    ASSERT_TRUE(clipboard->HasText());
+    ASSERT_TRUE(clipboard->GetText(read));
+    EXPECT_EQ(read, "gr\xC3\xBC\xC3\x9F" "e");
+}
+
 TEST_F(QtDesktopServicesTest, AClipboardHoldingOnlyAPictureHasNoText)
 {
     auto* data = new QMimeData;

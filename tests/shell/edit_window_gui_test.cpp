@@ -24,18 +24,24 @@
 #include "shell/TanglewardenFrame.h"
 #include "shell/TextWindows.h"
 #include "transfer/base/LogRegistry.h"
+#include "res/Resources.h"
 #include "widgets/TabbedBar.h"
+#include "widgets/TextPromptDlg.h"
 
 #include "tests/support/FileContents.h"
 #include "tests/support/TextWindowsFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QKeySequence>
+#include <QLineEdit>
 #include <QPointer>
 #include <QTest>
 
 #include <memory>
+#include <set>
 #include <string>
 
 namespace
@@ -282,4 +288,88 @@ TEST_F(EditWindowTest, APageFromATaskWindowColoursItsLinksByTheEngineUntilTheWin
     ASSERT_NE(text, nullptr);
     ColorEditorLinksByEngine(*m_document, &engine, 100);
     EXPECT_EQ(text->GetColorizer(), nullptr);
+}
+
+// Every key of the editor window's accelerator table, pressed on the focused
+// view, does its command: those the view's own key table leaves alone (Save,
+// Save As, Find, Find Next, Print) reach it through the window.
+TEST_F(EditWindowTest, EveryKeyOfTheEditorWindowWorksOnTheFocusedView)
+{
+    CRecordingClipboard clipboard;
+    const std::string path = m_temp / "notes.txt";
+    const std::string text = "alpha beta\r\nbeta gamma\r\n";
+    WriteWhole(path, text);
+    CHTMLEditView* view = Open(path);
+    ASSERT_NE(view, nullptr);
+    m_frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_frame.get()));
+    view->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(view->hasFocus());
+
+    std::set<std::string> pressed;
+    const auto press = [&](const char* keys) {
+        pressed.insert(keys);
+        const QKeyCombination key = QKeySequence(QString::fromUtf8(keys))[0];
+        QTest::keyClick(view, key.key(), key.keyboardModifiers());
+    };
+    std::string findWhat = "beta";
+    m_driver.SetDialogScript([&](QDialog& dialog) {
+        auto* prompt = dynamic_cast<CTextPromptDlg*>(&dialog);
+        auto* combo = prompt ? prompt->findChild<QComboBox*>() : nullptr;
+        if (!combo || !combo->lineEdit())
+            return;
+        combo->lineEdit()->setText(QString::fromStdString(findWhat));
+        QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+    });
+
+    TypeAtStart(*view, "new ");
+    press("Ctrl+S");
+    EXPECT_EQ(ReadWhole(path), "new " + text);
+    EXPECT_FALSE(m_document->IsModified());
+    press("Ctrl+Z");
+    EXPECT_EQ(TextOf(*view), text);
+    press("Ctrl+Y");
+    EXPECT_EQ(TextOf(*view), "new " + text);
+
+    const std::string copy = m_temp / "copy.txt";
+    m_picker.m_answers.push_back(copy);
+    view->InsertText("x");
+    press("Ctrl+Shift+S");
+    ASSERT_EQ(m_picker.m_fileRequests.size(), 1u);
+    EXPECT_EQ(ReadWhole(copy), "new x" + text);
+    EXPECT_EQ(m_document->GetPathName(), copy);
+
+    press("Ctrl+A");
+    press("Ctrl+C");
+    EXPECT_EQ(clipboard.m_text, "new x" + text);
+    press("Ctrl+X");
+    EXPECT_EQ(TextOf(*view), "");
+    press("Ctrl+V");
+    EXPECT_EQ(TextOf(*view), "new x" + text);
+
+    view->SetSelection(0, 0, 0, 3, false);
+    press("Ctrl+Shift+U");
+    EXPECT_EQ(TextOf(*view), "NEW x" + text);
+    press("Ctrl+U");
+    EXPECT_EQ(TextOf(*view), "new x" + text);
+
+    press("Ctrl+P");
+    EXPECT_EQ(m_driver.DialogRuns(), 1) << "the print dialog";
+
+    // Find Next goes last: a key without Ctrl leaves no modifier held for
+    // the tests that follow.
+    view->SetSelection(0, 0, 0, 0, false);
+    press("Ctrl+F");
+    EXPECT_EQ(m_driver.DialogRuns(), 2);
+    EXPECT_EQ(view->GetSelection(), (CEditSelection{0, 0, 11, 15}));
+    press("F3");
+    EXPECT_EQ(view->GetSelection(), (CEditSelection{1, 1, 0, 4}));
+
+    const AcceleratorTableDesc* keys = FindAcceleratorTable(GetKindResourceId(kKindTextEditor));
+    ASSERT_NE(keys, nullptr);
+    std::set<std::string> table;
+    for (const AcceleratorDesc& key : keys->m_keys)
+        table.insert(key.m_keys);
+    EXPECT_EQ(pressed, table) << "every key of the table is pressed above";
 }

@@ -13,8 +13,10 @@
 // nginx on 127.0.0.1; its "external" links go to a second server of the same
 // nginx on 127.0.0.2, so that no network is used. Pages are 5 to 15 KB with
 // about 20 links each: pages of the site (some relative), a style sheet and an
-// image every page shares, missing pages (404), redirects to pages, redirects
-// to missing pages, and links to the other host, some of them missing. The
+// image every page shares, a style sheet per section of 100 pages with url()
+// images (some missing), an image with a srcset (some candidates missing),
+// missing pages (404), redirects to pages, redirects to missing pages, and
+// links to the other host, some of them missing. The
 // generator knows which links are broken; each side's broken set is compared
 // with that list and with the engine's. --sides picks among
 // engine,wget2,linkchecker (default all three). --broken FILE receives every
@@ -215,11 +217,16 @@ private:
     uint64_t m_state;
 };
 
+// Pages per section; each section has a style sheet of its own.
+constexpr int kSectionPages = 100;
+
 constexpr const char* kFiller = "Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod tempor "
                                 "incididunt ut labore et dolore magna aliqua. Ut enim ad minim veniam, quis "
                                 "nostrud exercitation ullamco laboris nisi ut aliquip ex ea commodo consequat. ";
 
-// The site: pages /p/<i>.html on 127.0.0.1, /r/<i> redirecting to page i,
+// The site: pages /p/<i>.html on 127.0.0.1 in sections of kSectionPages, each
+// section with its style sheet /css/s<k>.css whose url() images live in
+// /img/; /r/<i> redirecting to page i,
 // /rb/<k> redirecting to the missing /gone/rb<k>.html, missing /gone/<k>.html;
 // on 127.0.0.2 the pages /e/<k>.html and the missing /gone/<k>.html. Every
 // page is reached from page 0 through i+1, 2i+1 and 2i+2.
@@ -233,17 +240,20 @@ public:
             return;
         m_port = FreePort();
         m_otherPort = FreePort();
-        for (const char* dir : {"site/p", "site/img", "other/e", "out"})
+        for (const char* dir : {"site/p", "site/img", "site/css", "other/e", "out"})
             fs::create_directories(m_folder / dir);
         // LinkChecker drops its rights to "nobody" and writes its report here.
         fs::permissions(m_folder / "out", fs::perms::all);
         std::ofstream(m_folder / "site/site.css") << "body { font-family: sans-serif; }\n";
         std::ofstream(m_folder / "site/img/logo.png") << std::string(2000, 'p');
+        std::ofstream(m_folder / "site/img/logo-2x.png") << std::string(4000, 'p');
         const std::string other = "http://" + std::string(kOtherHost) + ":" + std::to_string(m_otherPort);
         std::set<int> external;
         CRandom random(20261211);
         for (int i = 0; i < pages; ++i)
             WritePage(i, random, other, external);
+        for (int k = 0; k <= (pages - 1) / kSectionPages; ++k)
+            WriteSectionSheet(k, random);
         for (int k : external)
             std::ofstream(m_folder / "other/e" / (std::to_string(k) + ".html"))
                 << "<html><body><a href=\"" << SiteUrl() << "/p/" << k % pages << ".html\">back</a>"
@@ -251,7 +261,11 @@ public:
 
         const std::string folder = m_folder.string();
         const std::string logFormat = "    log_format tw '$request_method $request_uri $status';\n";
+        // The types a real server sends: style sheets read as style sheets,
+        // images not read at all.
         std::string http = logFormat + "    keepalive_requests 1000000;\n    default_type text/html;\n" +
+                           "    types {\n        text/html html;\n        text/css css;\n"
+                           "        image/png png;\n    }\n" +
                            "    add_header LinkChecker \"unthrottled\" always;\n";
         http += "    server {\n        listen " + std::string(kSiteHost) + ":" + std::to_string(m_port) +
                 ";\n        root " + folder + "/site;\n        access_log " + folder + "/site.log tw;\n" +
@@ -314,6 +328,23 @@ public:
     }
 
 private:
+    // Section k's style sheet: a background every sheet shares, a heading
+    // image of the section's own and, in one section of five, a missing one;
+    // its URLs relative to the sheet, as real sheets write them.
+    void WriteSectionSheet(int k, CRandom& random)
+    {
+        const std::string section = "s" + std::to_string(k);
+        std::ofstream(m_folder / "site/img" / (section + ".png")) << std::string(1500, 's');
+        std::string css = "/* Section " + std::to_string(k) + " */\nbody { background: url(../img/logo.png) }\n" +
+                          "h1 { background-image: url(\"../img/" + section + ".png\"); }\n";
+        if (random.Chance(20))
+        {
+            css += "h2 { background-image: url(../img/gone-" + section + ".png); }\n";
+            m_brokenInternal.insert(SiteUrl() + "/img/gone-" + section + ".png");
+        }
+        std::ofstream(m_folder / "site/css" / (section + ".css")) << css;
+    }
+
     void WritePage(int i, CRandom& random, const std::string& other, std::set<int>& external)
     {
         const int pages = m_pages;
@@ -355,9 +386,20 @@ private:
             links.push_back(random.Chance(50) ? name : "/p/" + name);
         }
         const size_t size = 5000 + size_t(random.Below(10000));
+        // The logo's candidates for denser screens; one page in twenty
+        // names a missing one.
+        std::string srcset = "/img/logo.png 1x, /img/logo-2x.png 2x";
+        if (random.Chance(5))
+        {
+            const std::string path = "/img/gone-" + std::to_string(random.Below(std::max(1, pages / 40))) + "-3x.png";
+            srcset += ", " + path + " 3x";
+            m_brokenInternal.insert(SiteUrl() + path);
+        }
         std::string page = "<!DOCTYPE html>\n<html><head><title>Page " + std::to_string(i) +
-                           "</title><link rel=\"stylesheet\" href=\"/site.css\"></head>\n<body><h1>Page " +
-                           std::to_string(i) + "</h1>\n";
+                           "</title><link rel=\"stylesheet\" href=\"/site.css\"><link rel=\"stylesheet\" "
+                           "href=\"/css/s" +
+                           std::to_string(i / kSectionPages) + ".css\"></head>\n<body><h1>Page " + std::to_string(i) +
+                           "</h1>\n<img src=\"/img/logo.png\" srcset=\"" + srcset + "\" alt=\"logo\">\n";
         const size_t fillerPerLink = size / (links.size() + 1);
         for (size_t n = 0; n < links.size(); ++n)
         {

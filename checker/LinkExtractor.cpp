@@ -121,11 +121,25 @@ intptr_t CLinkExtractor::OnLink(int tagType, std::string_view value, CXmlNode& e
         return context;
     if (tagType == kLinkAName)
         return context;
+    AddReference(tagType, value, element.GetMarkup(), element.GetLine(), element.GetColumn(), &element);
+    return context;
+}
 
+void CLinkExtractor::OnStyleSheetReference(int tagType, std::string_view value, std::string_view text, int line,
+                                           int column)
+{
+    if (IsCancelled() || value.empty())
+        return;
+    AddReference(tagType, value, text, line, column, nullptr);
+}
+
+void CLinkExtractor::AddReference(int tagType, std::string_view value, std::string_view tagText, int line,
+                                  int column, CXmlNode* element)
+{
     std::unique_ptr<CLinkNode> node = NewNode(value);
-    node->m_tagText = element.GetMarkup();
-    node->m_sourceLine = element.GetLine();
-    node->m_sourceColumn = element.GetColumn();
+    node->m_tagText = tagText;
+    node->m_sourceLine = line;
+    node->m_sourceColumn = column;
     node->m_tagType = tagType;
 
     const bool protocolRelative = value.size() >= 2 && value.starts_with("//");
@@ -136,13 +150,13 @@ intptr_t CLinkExtractor::OnLink(int tagType, std::string_view value, CXmlNode& e
         node->m_state = kStateNotSupported;
         node->m_scope = kScopeNotSupported;
         Collect(std::move(node));
-        return context;
+        return;
     }
-    if (tagType == kLinkFormAction)
+    if (tagType == kLinkFormAction && element)
     {
         if (m_action != kActionDownloadLinks)
-            AddForm(std::move(node), value, element);
-        return context;
+            AddForm(std::move(node), value, *element);
+        return;
     }
     if (StartsWithNoCase(value, "mailto:"))
     {
@@ -152,7 +166,7 @@ intptr_t CLinkExtractor::OnLink(int tagType, std::string_view value, CXmlNode& e
         node->m_state = kStateNotSupported;
         node->m_scope = kScopeNotSupported;
         Collect(std::move(node));
-        return context;
+        return;
     }
     if (StartsWithNoCase(value, "javascript:"))
     {
@@ -161,7 +175,7 @@ intptr_t CLinkExtractor::OnLink(int tagType, std::string_view value, CXmlNode& e
         node->m_state = kStateNotSupported;
         node->m_scope = kScopeNotSupported;
         Collect(std::move(node));
-        return context;
+        return;
     }
 
     std::string reference(value);
@@ -176,12 +190,12 @@ intptr_t CLinkExtractor::OnLink(int tagType, std::string_view value, CXmlNode& e
     if (reference.empty())
     {
         if (m_action == kActionDownloadLinks)
-            return context;
+            return;
         if (node->m_fragment.empty())
         {
             node->SetBroken(kDetailUnresolvable);
             Collect(std::move(node));
-            return context;
+            return;
         }
         url = m_page.m_baseUrl;
         node->m_name = node->m_fragment;
@@ -199,7 +213,7 @@ intptr_t CLinkExtractor::OnLink(int tagType, std::string_view value, CXmlNode& e
         {
             node->SetBroken(kDetailUnresolvable);
             Collect(std::move(node));
-            return context;
+            return;
         }
     }
     // Escapes stand for bytes of a file name only where the result is one.
@@ -217,7 +231,7 @@ intptr_t CLinkExtractor::OnLink(int tagType, std::string_view value, CXmlNode& e
         node->m_state = kStateFiltered;
         if (m_page.m_collectFiltered)
             Collect(std::move(node));
-        return context;
+        return;
     }
     std::string folderPath;
     if (m_page.m_external || (!sameSite && !m_task.GetFilter().m_external))
@@ -241,7 +255,7 @@ intptr_t CLinkExtractor::OnLink(int tagType, std::string_view value, CXmlNode& e
         }
     }
     Collect(std::move(node));
-    return context;
+    return;
 }
 
 void CLinkExtractor::AddForm(std::unique_ptr<CLinkNode> node, std::string_view value, CXmlNode& element)

@@ -11,7 +11,8 @@
 // nothing but its own copy of the task and its own node list; the stop
 // source is the only thing it shares, and it only reads it.
 //
-// Rules for a reference V of an HTML page (OnLink), in order:
+// Rules for a reference V of an HTML page (OnLink) or of a style sheet
+// (OnStyleSheetReference), in order:
 // - an empty V is dropped unless the filter keeps links from empty tags;
 //   A NAME never adds a node;
 // - "//host/x" takes the page's scheme ("http" for a page without a URL);
@@ -95,6 +96,11 @@ public:
 
     // One reference of an HTML page (link walk); returns context unchanged.
     intptr_t OnLink(int tagType, std::string_view value, CXmlNode& element, intptr_t context) override;
+    // One reference of a style sheet (the page is the sheet, so its URL is
+    // the base): tagType kLinkCssUrl or kLinkCssImport, text the reference as
+    // written ("url(a.png)"), line and column where it ends. An empty value
+    // names nothing and adds no node.
+    void OnStyleSheetReference(int tagType, std::string_view value, std::string_view text, int line, int column);
     // One entry of an FTP listing below the page's URL.
     void OnListingEntry(const CFtpListingEntry& entry) override;
     // One entry of a local folder below the page's path.
@@ -118,6 +124,10 @@ private:
     // "http:" for a page without a URL of a known scheme, else the page's
     // scheme and ':'.
     std::string ProtocolRelativePrefix() const;
+    // The rules below for one reference, after the checks of an empty value;
+    // element is the tag that holds it, null in a style sheet.
+    void AddReference(int tagType, std::string_view value, std::string_view tagText, int line, int column,
+                      CXmlNode* element);
     // The FORM ACTION rule.
     void AddForm(std::unique_ptr<CLinkNode> node, std::string_view value, CXmlNode& element);
     // The shared tail of a listing and a folder entry.

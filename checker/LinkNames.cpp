@@ -89,7 +89,8 @@ bool IsPagePartTag(int tagType)
 {
     return tagType == kLinkImgSrc || tagType == kLinkLinkHref ||
            (tagType >= kLinkFrameSrc && tagType <= kLinkAppletArchive) ||
-           (tagType >= kLinkBodyBackground && tagType <= kLinkBgsoundSrc);
+           (tagType >= kLinkBodyBackground && tagType <= kLinkBgsoundSrc) ||
+           (tagType >= kLinkMediaSrc && tagType <= kLinkCssImport);
 }
 
 bool IsFrameTag(int tagType)

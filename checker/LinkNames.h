@@ -7,6 +7,8 @@
 // from stored data and views as well as from the engine, and a wrong one must
 // not read past the table.
 
+#include "foundation/markup/LinkWalk.h"
+
 #include <cstdint>
 #include <string_view>
 
@@ -76,9 +78,9 @@ enum LinkType : int
     kLinkTypeCount = 18,
 };
 
-// Tag types are the link kinds of foundation/markup/LinkWalk.h (26 of them,
+// Tag types are the link kinds of foundation/markup/LinkWalk.h (29 of them,
 // GetLinkKindName gives their names).
-inline constexpr int kTagTypeCount = 26;
+inline constexpr int kTagTypeCount = kLinkKindCount;
 
 // "Unknown" ... "Is External".
 std::string_view LinkStateName(int state);
@@ -96,7 +98,8 @@ int GetLinkProtocol(std::string_view url);
 // HTTPREDIRECT, FORM, GENERICURL and URLLIST.
 bool IsContainerType(int linkType);
 // Tags whose target adds its size to the page that holds it (images, style
-// sheets, frames, scripts, embedded objects, backgrounds, sounds).
+// sheets, frames, scripts, embedded objects, backgrounds, sounds, media and
+// what style sheets load).
 bool IsPagePartTag(int tagType);
 // FRAME, IFRAME, LAYER and ILAYER sources: their page sizes pass on up to the
 // page that holds the frame.

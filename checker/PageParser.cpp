@@ -11,6 +11,7 @@
 #include "foundation/files/FileSystem.h"
 #include "foundation/files/PathUtils.h"
 #include "foundation/files/RawFile.h"
+#include "foundation/markup/CssReferenceScanner.h"
 #include "foundation/markup/LinkWalk.h"
 #include "foundation/markup/XmlNode.h"
 #include "foundation/markup/XmlParser.h"
@@ -19,6 +20,7 @@
 #include "platform/core/LocalPath.h"
 #include "platform/core/Text.h"
 #include "platform/core/TickCount.h"
+#include "transfer/client/ResourceKind.h"
 #include "transfer/ftp/FtpListing.h"
 
 #include <cerrno>
@@ -49,6 +51,32 @@ std::string FileSystemPath(const std::string& localPath)
     if (IsLocalPath(localPath) && ToFileSystemPath(localPath, path))
         return path;
     return localPath;
+}
+
+// Hands the references of a style sheet to the extractor, each with the line
+// and column (from 0) where its text ends, as the markup parser gives a tag's.
+void ExtractStyleSheetLinks(std::string_view css, CLinkExtractor& extractor)
+{
+    CCssReferenceScanner scanner(css);
+    CCssReferenceScanner::Reference reference;
+    size_t counted = 0;
+    size_t lineStart = 0;
+    int line = 0;
+    while (!extractor.IsCancelled() && scanner.Next(reference))
+    {
+        for (; counted < reference.m_end; ++counted)
+        {
+            if (css[counted] == '\n')
+            {
+                ++line;
+                lineStart = counted + 1;
+            }
+        }
+        const int kind = reference.m_kind == CCssReferenceScanner::kImport ? kLinkCssImport : kLinkCssUrl;
+        extractor.OnStyleSheetReference(kind, reference.m_url,
+                                        css.substr(reference.m_begin, reference.m_end - reference.m_begin), line,
+                                        static_cast<int>(reference.m_end - lineStart));
+    }
 }
 
 } // namespace
@@ -161,8 +189,17 @@ bool CPageParser::ReadContent(CLinkNode& node, CUrlRecord& record, CLinkExtracto
         return false;
     }
     (void)file.Close();
+    const bool styleSheet = IsStyleSheet(record.m_contentType, local ? path : record.m_url);
     const uint32_t start = GetTickCount();
     lock.unlock();
+    if (styleSheet)
+    {
+        // A style sheet is its own page: what it names resolves against
+        // its URL, and its broken targets show under it.
+        if (!stop.IsStopRequested())
+            ExtractStyleSheetLinks(text, extractor);
+    }
+    else
     {
         // Built, walked and freed without the lock: the tree is the
         // extractor's alone.

@@ -30,13 +30,19 @@ constexpr uint64_t NameKey(std::string_view name)
     return key;
 }
 
-// The keys of a table of names (each at most kMaxKeyedName long).
+// The keys of a table of names (each at most kMaxKeyedName long). A longer
+// name would get kNoNameKey and so match every long name looked up: a
+// table made at compile time with one does not compile.
 template <size_t N>
 constexpr std::array<uint64_t, N> NameKeys(const std::array<std::string_view, N>& names)
 {
     std::array<uint64_t, N> keys{};
     for (size_t i = 0; i < N; ++i)
+    {
+        if (names[i].size() > kMaxKeyedName)
+            throw "a name too long for a name key";
         keys[i] = NameKey(names[i]);
+    }
     return keys;
 }
 

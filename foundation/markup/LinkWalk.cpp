@@ -1,5 +1,8 @@
 #include "foundation/markup/LinkWalk.h"
 
+#include "foundation/markup/CssReferenceScanner.h"
+#include "foundation/markup/SrcsetCandidates.h"
+
 #include "foundation/text/AbstractVisitor.h"
 #include "foundation/text/AttributeList.h"
 #include "foundation/threads/CancelPoll.h"
@@ -36,11 +39,18 @@ enum TagIndex : int
     kTagTh,
     kTagBgsound,
     kTagMeta,
+    kTagSource,
+    kTagVideo,
+    kTagAudio,
+    kTagTrack,
+    kTagStyle,
+    kTagCount,
 };
 
-constexpr std::array<std::string_view, 21> kTagNames{
+constexpr std::array<std::string_view, kTagCount> kTagNames{
     "",      "A",     "IMG",    "LINK",   "AREA",   "FORM", "INPUT", "FRAME", "IFRAME", "LAYER",   "ILAYER",
     "SCRIPT", "EMBED", "OBJECT", "APPLET", "BODY", "TABLE", "TD",    "TH",    "BGSOUND", "META",
+    "SOURCE", "VIDEO", "AUDIO", "TRACK", "STYLE",
 };
 
 constexpr std::array<const char*, kLinkKindCount> kLinkKindNames{
@@ -49,7 +59,7 @@ constexpr std::array<const char*, kLinkKindCount> kLinkKindNames{
     "LAYER SRC",         "LAYER BACKGROUND", "ILAYER SRC",       "ILAYER BACKGROUND", "SCRIPT SRC",
     "EMBED SRC",         "OBJECT SRC",       "APPLET ARCHIVE",   "APPLET CODEBASE",  "BODY BACKGROUND",
     "TABLE BACKGROUND",  "TD BACKGROUND",    "TH BACKGROUND",    "BGSOUND SRC",      "META REFRESH",
-    "META EMAIL",
+    "META EMAIL",        "MEDIA SRC",        "CSS URL",          "CSS IMPORT",
 };
 
 constexpr uint32_t KindBit(int kind)
@@ -58,7 +68,7 @@ constexpr uint32_t KindBit(int kind)
 }
 
 // The kinds each tag can report, by tag index.
-constexpr std::array<uint32_t, 21> kTagKindBits{
+constexpr std::array<uint32_t, kTagCount> kTagKindBits{
     0,
     KindBit(kLinkAHref) | KindBit(kLinkAName),
     KindBit(kLinkImgSrc),
@@ -80,11 +90,16 @@ constexpr std::array<uint32_t, 21> kTagKindBits{
     KindBit(kLinkThBackground),
     KindBit(kLinkBgsoundSrc),
     KindBit(kLinkMetaRefresh) | KindBit(kLinkMetaEmail),
+    KindBit(kLinkMediaSrc),
+    KindBit(kLinkMediaSrc),
+    KindBit(kLinkMediaSrc),
+    KindBit(kLinkMediaSrc),
+    KindBit(kLinkCssUrl) | KindBit(kLinkCssImport),
 };
 
 // Collects, from a start tag's attribute list, the values of up to three
-// wanted attributes. Like a map of upper-cased names, a later attribute of
-// the same name replaces an earlier one; values are entity-decoded. A value
+// wanted attributes. An attribute given twice keeps its first value, as a
+// browser's parser does; values are entity-decoded. A value
 // without a '&' holds no reference and is its own decoding: it stays a view
 // of the element's markup, so most links cost no copy.
 class CWantedAttributes : public CAbstractVisitor
@@ -113,7 +128,8 @@ public:
         for (int i = 0; i < kSlots; ++i)
         {
             // Lengths first: most attributes are none of the wanted ones.
-            if (m_names[i].size() == m_name.size() && !m_name.empty() && EqualsNoCase(m_name, m_names[i]))
+            if (!m_present[i] && m_names[i].size() == m_name.size() && !m_name.empty() &&
+                EqualsNoCase(m_name, m_names[i]))
             {
                 if (text.find('&') == std::string_view::npos)
                 {
@@ -206,7 +222,9 @@ public:
             return Link(tag == kTagInput ? kLinkInputSrc : tag == kTagScript ? kLinkScriptSrc : kLinkBgsoundSrc,
                         a.Value(0), element, context);
         case kTagImg:
-            return AlwaysSrc(kLinkImgSrc, element, context);
+            a.Read(element, "SRC", "SRCSET");
+            context = Link(kLinkImgSrc, a.Value(0), element, context);
+            return Srcset(kLinkImgSrc, a.Value(1), element, context);
         case kTagFrame:
             return AlwaysSrc(kLinkFrameSrc, element, context);
         case kTagIframe:
@@ -214,7 +232,9 @@ public:
         case kTagEmbed:
             return AlwaysSrc(kLinkEmbedSrc, element, context);
         case kTagObject:
-            return AlwaysSrc(kLinkObjectSrc, element, context);
+            // HTML names an object's resource DATA; SRC is kept for old pages.
+            a.Read(element, "DATA", "SRC");
+            return Link(kLinkObjectSrc, a.Has(0) ? a.Value(0) : a.Value(1), element, context);
         case kTagLayer:
         case kTagIlayer:
             a.Read(element, "BACKGROUND", "SRC");
@@ -238,9 +258,36 @@ public:
             return Link(kLinkBodyBackground + (tag - kTagBody), a.Value(0), element, context);
         case kTagMeta:
             return Meta(element, context);
+        case kTagSource:
+        case kTagVideo:
+            // The second attribute: a source's candidates, a video's poster.
+            a.Read(element, "SRC", tag == kTagSource ? "SRCSET" : "POSTER");
+            if (a.Has(0))
+                context = Link(kLinkMediaSrc, a.Value(0), element, context);
+            if (tag == kTagSource)
+                return Srcset(kLinkMediaSrc, a.Value(1), element, context);
+            return a.Has(1) ? Link(kLinkMediaSrc, a.Value(1), element, context) : context;
+        case kTagAudio:
+        case kTagTrack:
+            a.Read(element, "SRC");
+            return a.Has(0) ? Link(kLinkMediaSrc, a.Value(0), element, context) : context;
+        case kTagStyle:
+            return StyleContent(element, context);
         default:
             return context;
         }
+    }
+
+    // The url() references of the element's style attribute.
+    intptr_t StyleAttribute(CXmlNode& element, intptr_t context)
+    {
+        // Every url() holds a '(': most elements need no attribute read.
+        if (!(m_mask & KindBit(kLinkCssUrl)) || element.GetAttributeText().find('(') == std::string_view::npos)
+            return context;
+        m_attributes.Read(element, "STYLE");
+        if (!m_attributes.Has(0))
+            return context;
+        return Css(m_attributes.Value(0), element, context);
     }
 
 private:
@@ -249,6 +296,38 @@ private:
         if (!(m_mask & KindBit(kind)))
             return context;
         return m_sink.OnLink(kind, value, element, context);
+    }
+
+    intptr_t Srcset(int kind, std::string_view srcset, CXmlNode& element, intptr_t context)
+    {
+        for (const std::string_view url : GetSrcsetUrls(srcset))
+            context = Link(kind, url, element, context);
+        return context;
+    }
+
+    // A STYLE element's content is raw text: its text children, joined.
+    intptr_t StyleContent(CXmlNode& element, intptr_t context)
+    {
+        std::string css;
+        for (size_t i = 0; i < element.GetChildCount(); ++i)
+        {
+            const CXmlNode* child = element.GetChild(i);
+            if (child->GetType() == CXmlNode::kText)
+                css += child->GetMarkup();
+        }
+        return Css(css, element, context);
+    }
+
+    intptr_t Css(std::string_view css, CXmlNode& element, intptr_t context)
+    {
+        CCssReferenceScanner scanner(css);
+        CCssReferenceScanner::Reference reference;
+        while (scanner.Next(reference))
+        {
+            const int kind = reference.m_kind == CCssReferenceScanner::kImport ? kLinkCssImport : kLinkCssUrl;
+            context = Link(kind, reference.m_url, element, context);
+        }
+        return context;
     }
 
     intptr_t AlwaysSrc(int kind, CXmlNode& element, intptr_t context)
@@ -349,6 +428,7 @@ void WalkLinks(CXmlNode& root, ILinkSink& sink, intptr_t context, uint32_t mask,
             const int tag = GetTagIndex(node.GetName());
             if (tag > 0)
                 nodeContext = links.Report(node, tag, nodeContext);
+            nodeContext = links.StyleAttribute(node, nodeContext);
             if (tag == kTagScript)
                 return true;
         }

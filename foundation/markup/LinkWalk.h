@@ -1,16 +1,18 @@
 #pragma once
 // Link extraction over an HTML tree (WalkLinks): the tag table, the
-// 26 link kinds with the names shown to the user and used in reports and
+// 29 link kinds with the names shown to the user and used in reports and
 // filters, the sink that receives each link, and the META refresh reader.
 //
 // Which attribute of which tag gives which kind (names compared ignoring
 // case, values decoded with DecodeHtmlEntities):
 //   A        HREF, else XHREF: 1; neither but NAME: 2
-//   LINK, AREA            HREF: 4, 5
+//   LINK, AREA            HREF: 4, 5 (every LINK, whatever its REL: style
+//                         sheets, icons, preloads are all loaded)
 //   FORM                  ACTION: 6, reported empty when absent
 //   INPUT, SCRIPT, BGSOUND  SRC: 7, 14, 23
-//   IMG, FRAME, IFRAME, EMBED, OBJECT  SRC: 3, 8, 9, 15, 16, reported empty
-//                         when absent
+//   IMG, FRAME, IFRAME, EMBED  SRC: 3, 8, 9, 15, reported empty when absent
+//   IMG                   then each URL of SRCSET (SrcsetCandidates.h): 3
+//   OBJECT                DATA, else SRC: 16, reported empty when neither
 //   LAYER, ILAYER         BACKGROUND: 11, 13, then SRC: 10, 12
 //   APPLET                ARCHIVE: 17, then CODEBASE: 18, reported empty
 //                         when absent
@@ -23,9 +25,20 @@
 //                         without HTTP-EQUIV, NAME "email" with
 //                         CONTENT: the content with "mailto:" put in front
 //                         unless it begins with it, 25
+//   SOURCE                SRC, then each URL of SRCSET: 26
+//   VIDEO                 SRC, then POSTER: 26
+//   AUDIO, TRACK          SRC: 26
+//   STYLE                 the references of its content
+//                         (CssReferenceScanner.h): url() 27, @import 28
+//   any element           the url() references of its STYLE attribute: 27,
+//                         after the links of its tag
 // Other attributes are reported only when present; a present attribute with
 // an empty value is reported empty. A bare attribute (no '=') counts as
-// absent. Kind k is reported only when bit k-1 of the walk's mask is set.
+// absent. An attribute given twice counts with its first value, as browsers
+// read it. Kind k is reported only when bit k-1 of the walk's mask is set.
+//
+// Kinds 26 to 28 came after the first 26, whose numbers stored files,
+// filters and reports keep.
 
 #include <cstdint>
 #include <string_view>
@@ -74,21 +87,25 @@ enum LinkKind : int
     kLinkBgsoundSrc = 23,
     kLinkMetaRefresh = 24,
     kLinkMetaEmail = 25,
-    kLinkKindCount = 26,
+    kLinkMediaSrc = 26,
+    kLinkCssUrl = 27,
+    kLinkCssImport = 28,
+    kLinkKindCount = 29,
 };
 
 // Index of a tag name in the tag table, ignoring ASCII case: 0 for the empty
 // name, 1 "A", 2 "IMG", 3 "LINK", 4 "AREA", 5 "FORM", 6 "INPUT", 7 "FRAME",
 // 8 "IFRAME", 9 "LAYER", 10 "ILAYER", 11 "SCRIPT", 12 "EMBED", 13 "OBJECT",
 // 14 "APPLET", 15 "BODY", 16 "TABLE", 17 "TD", 18 "TH", 19 "BGSOUND",
-// 20 "META"; -1 for any other name.
+// 20 "META", 21 "SOURCE", 22 "VIDEO", 23 "AUDIO", 24 "TRACK", 25 "STYLE";
+// -1 for any other name.
 int GetTagIndex(std::string_view name);
 
 // The name of a link kind ("A HREF", "LINK HREF " with its trailing blank,
 // ...); "Not tagged" for 0 and for kinds out of range.
 const char* GetLinkKindName(int kind);
 
-// Adds the 26 names, kind 0 first, to list (stopping if it refuses one).
+// Adds the 29 names, kind 0 first, to list (stopping if it refuses one).
 void FillLinkKindNames(CAbstractVisitor& list);
 
 // The URL inside a META refresh content: scanning the content with a counter
@@ -100,10 +117,9 @@ void FillLinkKindNames(CAbstractVisitor& list);
 const char* GetMetaRefreshUrl(const char* content);
 
 // Reports the links of the subtree under root (HTML pages): every link-bearing
-// attribute of the tags A, IMG, LINK, AREA, FORM, INPUT, FRAME, IFRAME,
-// LAYER, ILAYER, SCRIPT, EMBED, OBJECT, APPLET, BODY, TABLE, TD, TH,
-// BGSOUND and META, in document order, to sink with its link
-// kind (1-25), when bit kind-1 of mask is set. A report's result is the
+// attribute of the tags of the tag table, the references in STYLE elements
+// and in style attributes, in document order, to sink with its link kind
+// (1-28), when bit kind-1 of mask is set. A report's result is the
 // context of the rest of its element and of the element's children. The
 // children of SCRIPT are not walked. The cancel object (may be null) is
 // polled before each node; non-zero ends the walk. Runs in a loop of its

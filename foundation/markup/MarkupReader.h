@@ -13,8 +13,8 @@
 // - tags ("<" with a letter, or "</"): up to and including the first '>' that
 //   is not inside a quoted attribute value, so <img alt="a > b" src=x> is one
 //   token.
-// - raw text (ReadRawText): the content of SCRIPT and STYLE, which browsers
-//   read as text up to the element's end tag.
+// - raw text (ReadRawText): the content of SCRIPT, STYLE, TEXTAREA and
+//   TITLE, which browsers read as text up to the element's end tag.
 // Markup that the input ends inside is dropped and ends the tokens.
 //
 // Counters (from 0) describe the position after the last character consumed:

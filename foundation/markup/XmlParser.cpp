@@ -19,7 +19,11 @@ namespace
 constexpr auto kEmptyElementKeys =
     NameKeys(std::array<std::string_view, 9>{"BR", "HR", "META", "FRAME", "PARAM", "IMG", "INPUT", "OPTION", "LINK"});
 constexpr auto kImplicitCloseKeys = NameKeys(std::array<std::string_view, 3>{"P", "DIV", "LI"});
-constexpr auto kRawTextKeys = NameKeys(std::array<std::string_view, 2>{"SCRIPT", "STYLE"});
+// TEXTAREA and TITLE hold text too (entities aside, which are no markup):
+// an <a href> written inside a textarea is no link. TEXTAREA is too long for
+// a name key and is compared on its own.
+constexpr auto kRawTextKeys = NameKeys(std::array<std::string_view, 3>{"SCRIPT", "STYLE", "TITLE"});
+constexpr std::string_view kTextarea = "TEXTAREA";
 
 template <size_t N>
 bool IsListed(uint64_t nameKey, const std::array<uint64_t, N>& keys)
@@ -165,7 +169,7 @@ private:
         if (m_mode == kHtml)
         {
             const uint64_t key = NameKey(name);
-            if (IsListed(key, kRawTextKeys))
+            if (IsListed(key, kRawTextKeys) || EqualsNoCase(name, kTextarea))
                 m_rawTextEnd = name;
             takesChildren = !IsListed(key, kEmptyElementKeys) && !IsListed(key, kImplicitCloseKeys);
         }
@@ -269,7 +273,7 @@ private:
     // HTML: the chain of open elements from the top down to m_current, each
     // as its entry in m_openByName, so closing one needs no look-up.
     std::vector<std::vector<CXmlNode*>*> m_open;
-    // HTML: after a SCRIPT or STYLE start tag, the name whose end tag ends
+    // HTML: after a start tag of a text-only element, the name whose end tag ends
     // the raw text that follows.
     std::string m_rawTextEnd;
 };

@@ -28,8 +28,8 @@
 //   element sits directly under the root: then it is closed, the open element
 //   stays, and the end tag stays in the tree as a stray node; an end tag that
 //   matches nothing becomes a stray node;
-// - the content of SCRIPT and STYLE is text up to the element's end tag, as
-//   browsers read it.
+// - the content of SCRIPT, STYLE, TEXTAREA and TITLE is text up to the
+//   element's end tag, as browsers read it.
 // End tags find their element in constant time and the tree is built in a
 // loop, so a page nested 100,000 levels deep parses in linear time without
 // deep recursion.

@@ -8,6 +8,7 @@
 
 #include "foundation/properties/PropertySet.h"
 
+#include "tests/support/FileContents.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -268,6 +269,65 @@ TEST(PageParserTest, NulBytesDoNotEndThePage)
 
     ASSERT_EQ(1u, page.GetChildren().size());
     EXPECT_EQ("http://h.test/after.html", page.GetChildren()[0]->m_url);
+}
+
+// A style sheet is read for its CSS references, by its content type when
+// the server sent one, else by its ".css" name: they resolve against the
+// sheet, carry their CSS text as tag text and where it ends as position.
+TEST(PageParserTest, StyleSheetGivesItsCssReferencesResolvedAgainstItself)
+{
+    CTempFolder folder;
+    const std::string css = "@import 'parts/print.css';\nbody {\n  background: url(../img/bg.png);\n}\n"
+                            "/* url(no.png) */ a::after { content: 'url(no.png)' }\n";
+    const std::string sheet = folder / "site.css";
+    WriteWhole(sheet, css);
+    const std::string named = folder / "sheet.php";
+    WriteWhole(named, css);
+    // Markup that a style sheet would not read and a page would.
+    const std::string page = folder / "page.css";
+    WriteWhole(page, "<a href=\"x.html\">x</a> b { c: url(d.png) }");
+
+    const struct
+    {
+        std::string url;
+        std::string path;
+        std::string contentType;
+        std::vector<std::string> children;
+    } cases[] = {
+        {"http://h.test/css/sheet.php", named, "text/css; charset=utf-8",
+         {"http://h.test/css/parts/print.css", "http://h.test/img/bg.png"}},
+        {"", sheet, "", {folder / "parts/print.css", folder.Path().substr(0, folder.Path().rfind('/')) + "/img/bg.png"}},
+        // Served as a page: a page's links, whatever its name.
+        {"http://h.test/css/page.css", page, "text/html", {"http://h.test/css/x.html"}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        CFakeEngine engine;
+        CLinkNode& node = engine.AddPage(c.url, c.path, kTypeHtml);
+        node.GetUrlRecord()->m_contentType = c.contentType;
+
+        ASSERT_TRUE(engine.Parse(node));
+
+        std::vector<std::string> urls;
+        for (const CLinkNode* child : node.GetChildren())
+            urls.push_back(child->m_url);
+        EXPECT_EQ(urls, c.children);
+        if (c.path == page || urls.size() != 2)
+            continue;
+        const CLinkNode& import = *node.GetChildren()[0];
+        const CLinkNode& image = *node.GetChildren()[1];
+        EXPECT_EQ(kLinkCssImport, import.m_tagType);
+        EXPECT_EQ("@import 'parts/print.css'", import.m_tagText);
+        EXPECT_EQ(0, import.m_sourceLine);
+        EXPECT_EQ(25, import.m_sourceColumn);
+        EXPECT_EQ(kLinkCssUrl, image.m_tagType);
+        EXPECT_EQ("url(../img/bg.png)", image.m_tagText);
+        EXPECT_EQ("../img/bg.png", image.m_sourceText);
+        EXPECT_EQ(2, image.m_sourceLine);
+        EXPECT_EQ(32, image.m_sourceColumn);
+        engine.ExpectCountsMatchTable();
+    }
 }
 
 TEST(PageParserTest, RemoteFileOfAnotherKindIsNeverOpened)

@@ -111,6 +111,7 @@ bool CNginxServer::Start(const Options& options)
     for (const char* kind : {"client_body", "proxy", "fastcgi", "uwsgi", "scgi"})
         config += std::string("    ") + kind + "_temp_path " + folder + "/temp/" + kind + ";\n";
     config += "    types {\n        text/html html htm;\n        text/plain txt;\n"
+              "        text/css css;\n        application/xhtml+xml xhtml;\n"
               "        application/octet-stream bin;\n    }\n"
               "    default_type application/octet-stream;\n"
               "    log_format tw '$remote_addr \"$request\" $status sni=\"$ssl_server_name\" "

@@ -26,9 +26,10 @@ struct KindPattern
 };
 
 // Tried in this order; the first that occurs wins, so "text/html" must come
-// before "text/".
+// before "text/". XHTML pages and style sheets are read for their links as
+// HTML pages are (the ".css" extension always counted as HTML).
 constexpr KindPattern kMimeKinds[] = {
-    {"text/html", KIND_HTML},     {"text/", KIND_TEXT},     {"/octet-stream", KIND_TEXT},
+    {"text/html", KIND_HTML},     {"/xhtml+xml", KIND_HTML}, {"text/css", KIND_HTML}, {"text/", KIND_TEXT},     {"/octet-stream", KIND_TEXT},
     {"/x-javascript", KIND_TEXT}, {"image/", KIND_IMAGE},   {"video/", KIND_VIDEO},
     {"audio/", KIND_AUDIO},       {"/zip", KIND_ARCHIVE},   {"/rar", KIND_ARCHIVE},
     {"/tar", KIND_ARCHIVE},       {"/x-tar", KIND_ARCHIVE},
@@ -36,7 +37,7 @@ constexpr KindPattern kMimeKinds[] = {
 
 constexpr KindPattern kExtensionKinds[] = {
     {".html", KIND_HTML},   {".htm", KIND_HTML},   {".hhc", KIND_HTML},    {".xml", KIND_HTML},
-    {".css", KIND_HTML},    {".dhtml", KIND_HTML}, {".shtml", KIND_HTML},  {".jpeg", KIND_IMAGE},
+    {".css", KIND_HTML},    {".dhtml", KIND_HTML}, {".shtml", KIND_HTML},  {".xhtml", KIND_HTML}, {".jpeg", KIND_IMAGE},
     {".png", KIND_IMAGE},   {".gif", KIND_IMAGE},  {".ico", KIND_IMAGE},   {".jpg", KIND_IMAGE},
     {".jpe", KIND_IMAGE},   {".bmp", KIND_IMAGE},  {".pcx", KIND_IMAGE},   {".txt", KIND_TEXT},
     {".h", KIND_TEXT},      {".hpp", KIND_TEXT},   {".c", KIND_TEXT},      {".cpp", KIND_TEXT},
@@ -70,6 +71,17 @@ int GetResourceKind(std::string_view mimeType, const std::string& path)
             return pattern.kind;
     }
     return KIND_FILE;
+}
+
+bool IsStyleSheet(std::string_view mimeType, const std::string& path)
+{
+    if (!mimeType.empty())
+    {
+        const std::string_view type = mimeType.substr(0, mimeType.find(';'));
+        return EqualsNoCase(Trim(type), "text/css");
+    }
+    const char* extension = FindFileExtension(path.c_str());
+    return extension && EqualsNoCase(extension, ".css");
 }
 
 std::string LinkTypeName(int kind)

@@ -6,7 +6,8 @@
 #include <string>
 #include <string_view>
 
-// From the MIME type when it names a known family: "text/html" is HTML;
+// From the MIME type when it names a known family: "text/html",
+// "/xhtml+xml" and "text/css" are HTML (pages whose links are read);
 // "text/", "/octet-stream" and "/x-javascript" are TEXT; "image/", "video/"
 // and "audio/" their kinds; "/zip", "/rar", "/tar" and "/x-tar" ARCHIVE.
 // MIME types compare ignoring case, as servers may send them in any case.
@@ -15,6 +16,11 @@
 // audio and video extensions of the table in the source, FILE for any other
 // or none; an empty path is UNKNOWN.
 int GetResourceKind(std::string_view mimeType, const std::string& path);
+
+// Whether a resource of the HTML kind is a style sheet (read for the
+// references of CSS, not of markup): by its MIME type "text/css" when one is
+// known (parameters and case aside), else by the ".css" extension of path.
+bool IsStyleSheet(std::string_view mimeType, const std::string& path);
 
 // The name of kinds 0 to 17; an empty text for any other value.
 std::string LinkTypeName(int kind);

@@ -151,7 +151,10 @@ TEST(LinkWalk, TagRulesAndMask)
         {"<a title=t>", kAllKinds, {}},
         {"<a href>", kAllKinds, {}},
         {"<a href='' name=n>", kAllKinds, {{1, ""}}},
-        {"<a href=one href=two>", kAllKinds, {{1, "two"}}},
+        // An attribute given twice counts with its first value.
+        {"<a href=one href=two>", kAllKinds, {{1, "one"}}},
+        {"<a HREF=one xhref=x href=two>", kAllKinds, {{1, "one"}}},
+        {"<img src=one SRC=two srcset='a 1x' srcset='b 2x'>", ~0u, {{3, "one"}, {3, "a"}}},
         {"<IMG>", 1u << 2, {{3, ""}}},
         {"<IMG>", ~(1u << 2), {}},
         {"<img src=a><a href=b><frame src=c>", (1u << 0) | (1u << 7), {{1, "b"}, {8, "c"}}},
@@ -191,6 +194,53 @@ TEST(LinkWalk, TagRulesAndMask)
         SCOPED_TRACE(c.html);
         EXPECT_EQ(WalkPage(c.html, c.mask), c.links);
     }
+}
+
+// The sources a browser loads that came after the first 26 kinds, and the
+// text-only elements whose markup is no link.
+TEST(LinkWalk, MediaSrcsetStyleSheetsAndTextOnlyElements)
+{
+    const struct
+    {
+        const char* html;
+        Links links;
+    } cases[] = {
+        {"<img src=a.png srcset=\"a-2x.png 2x, a-3x.png 3x\">", {{3, "a.png"}, {3, "a-2x.png"}, {3, "a-3x.png"}}},
+        {"<picture><source srcset=\"w.webp 1x,w2.webp 2x\" type=image/webp><img src=p.png></picture>",
+         {{26, "w.webp"}, {26, "w2.webp"}, {3, "p.png"}}},
+        {"<video src=v.mp4 poster=p.jpg><source src=v.webm><track src=subs.vtt></video><audio src=s.ogg>",
+         {{26, "v.mp4"}, {26, "p.jpg"}, {26, "v.webm"}, {26, "subs.vtt"}, {26, "s.ogg"}}},
+        {"<video><audio><track kind=captions><source type=x>", {}},
+        {"<object data=movie.swf src=old.swf><object src=old.swf><object>",
+         {{16, "movie.swf"}, {16, "old.swf"}, {16, ""}}},
+        // Every LINK, whatever its REL.
+        {"<link rel=icon href=favicon.ico><link rel=preload href=font.woff2 as=font>",
+         {{4, "favicon.ico"}, {4, "font.woff2"}}},
+        // STYLE content and style attributes, entities decoded only in the
+        // attribute (STYLE content is raw text).
+        {"<style>@import 'base.css'; body{background:url(bg.png)} a:after{content:'<a href=no>'}</style>"
+         "<a href=yes>",
+         {{28, "base.css"}, {27, "bg.png"}, {1, "yes"}}},
+        {"<style>a{b:url(&amp;.png)}</style>", {{27, "&amp;.png"}}},
+        {"<div style=\"background:url(&quot;d.png&quot;)\"><p STYLE='x:url(p.png)' style='y:url(no.png)'>",
+         {{27, "d.png"}, {27, "p.png"}}},
+        {"<td background=t.png style='background-image:url(s.png)'>", {{21, "t.png"}, {27, "s.png"}}},
+        {"<div style='color:red'><div data-x='(' style=''>", {}},
+        // TEXTAREA and TITLE hold text: markup inside them is no link.
+        {"<title>a <a href=no.html> title</title><textarea><a href=no2.html><img src=no.png></textarea>"
+         "<a href=after.html>",
+         {{1, "after.html"}}},
+        {"<TEXTAREA>x</TEXTAREA ><a href=after.html>", {{1, "after.html"}}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.html);
+        EXPECT_EQ(WalkPage(c.html, ~0u), c.links);
+    }
+    // The new kinds obey the mask like the others.
+    EXPECT_EQ(WalkPage("<img src=a srcset='b 2x'><video src=v><style>a{b:url(c)}</style><p style='b:url(d)'>",
+                       (1u << 2) | (1u << 25)),
+              (Links{{3, "a"}, {3, "b"}, {26, "v"}}));
 }
 
 TEST(LinkWalk, ContextsFollowTheTree)
@@ -254,8 +304,9 @@ TEST(LinkWalk, DeepPagesAreWalkedWithoutRecursion)
 TEST(LinkWalk, TablesOfTagsAndKinds)
 {
     const char* tags[] = {"",      "A",      "IMG",    "LINK", "AREA",  "FORM", "INPUT", "FRAME", "IFRAME", "LAYER", "ILAYER",
-                          "SCRIPT", "EMBED", "OBJECT", "APPLET", "BODY", "TABLE", "TD", "TH", "BGSOUND", "META"};
-    for (int i = 0; i < 21; ++i)
+                          "SCRIPT", "EMBED", "OBJECT", "APPLET", "BODY", "TABLE", "TD", "TH", "BGSOUND", "META",
+                          "SOURCE", "VIDEO", "AUDIO", "TRACK", "STYLE"};
+    for (int i = 0; i < 26; ++i)
     {
         EXPECT_EQ(GetTagIndex(tags[i]), i) << tags[i];
         std::string lower(tags[i]);
@@ -278,16 +329,20 @@ TEST(LinkWalk, TablesOfTagsAndKinds)
     std::vector<std::string> names;
     CStringArrayVisitor visitor(names);
     FillLinkKindNames(visitor);
-    ASSERT_EQ(names.size(), 26u);
-    for (int kind = 0; kind < 26; ++kind)
+    // The first 26 keep their numbers; the later kinds come after them.
+    ASSERT_EQ(names.size(), 29u);
+    for (int kind = 0; kind < 29; ++kind)
         EXPECT_EQ(names[kind], GetLinkKindName(kind));
     EXPECT_EQ(names[0], "Not tagged");
     EXPECT_EQ(names[1], "A HREF");
     EXPECT_EQ(names[4], "LINK HREF ");
     EXPECT_EQ(names[13], "ILAYER BACKGROUND");
     EXPECT_EQ(names[25], "META EMAIL");
+    EXPECT_EQ(names[26], "MEDIA SRC");
+    EXPECT_EQ(names[27], "CSS URL");
+    EXPECT_EQ(names[28], "CSS IMPORT");
     EXPECT_STREQ(GetLinkKindName(-1), "Not tagged");
-    EXPECT_STREQ(GetLinkKindName(26), "Not tagged");
+    EXPECT_STREQ(GetLinkKindName(29), "Not tagged");
 }
 
 TEST(LinkWalk, MetaRefreshUrl)

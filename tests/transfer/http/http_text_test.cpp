@@ -52,6 +52,10 @@ TEST(ResourceKind, FromMimeTypeThenExtension)
         {"text/plain", "/a.html", 1},
         {"application/octet-stream", "/a.zip", 1},
         {"application/x-javascript", "", 1},
+        // XHTML pages and style sheets are read for their links.
+        {"application/xhtml+xml", "/a", 3},
+        {"text/css; charset=utf-8", "/a", 3},
+        {"", "/book/ch01.xhtml", 3},
         {"image/png", "/x", 4},
         {"video/mp4", "/x", 6},
         {"audio/mpeg", "/x", 5},
@@ -75,6 +79,26 @@ TEST(ResourceKind, FromMimeTypeThenExtension)
     };
     for (const auto& c : cases)
         EXPECT_EQ(GetResourceKind(c.mime, c.path), c.kind) << c.mime << " " << c.path;
+}
+
+TEST(ResourceKind, StyleSheetByMimeTypeElseByExtension)
+{
+    const struct
+    {
+        const char* mime;
+        const char* path;
+        bool sheet;
+    } cases[] = {
+        {"text/css", "/a", true},
+        {"Text/CSS ; charset=utf-8", "/a.html", true},
+        {"text/html", "/a.css", false},
+        {"text/cssx", "/a", false},
+        {"", "/theme/Site.CSS", true},
+        {"", "/a.css.html", false},
+        {"", "/css", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsStyleSheet(c.mime, c.path), c.sheet) << c.mime << " " << c.path;
 }
 
 TEST(ResourceKind, NamesBothWays)

@@ -90,6 +90,18 @@ protected:
         return states;
     }
 
+    // The link id of the first link with this URL; 0 when none.
+    int IdOf(const std::string& url)
+    {
+        CLinkChecker& engine = m_crawl.Engine();
+        for (int i = 0; i < engine.GetLinkCount(); ++i)
+        {
+            if (engine.GetNodeAt(i)->m_url == m_site.Fill(url))
+                return engine.GetNodeAt(i)->m_linkId;
+        }
+        return 0;
+    }
+
     CFixtureSite m_site{kResolveFolder, "www"};
     CRealCrawl m_crawl;
 };
@@ -121,6 +133,38 @@ TEST_F(ResolutionCheck, OverHttpOnlyTheTrulyBrokenLinksAreBroken)
     EXPECT_LE(requests.size(), 30u);
     for (const auto& [request, count] : requests)
         EXPECT_EQ(count, 1) << request;
+}
+
+// The HTML view colours a page's links by the same resolver: what the link
+// list says Downloaded is not Broken in the view, whatever form the href
+// has, and a page's <base href> counts there too.
+TEST_F(ResolutionCheck, TheViewReadsEveryHrefAsTheCrawlDid)
+{
+    Check("@WEB@/");
+    CLinkChecker& engine = m_crawl.Engine();
+    const int index = IdOf("@WEB@/");
+    ASSERT_NE(index, 0);
+    struct ViewCase
+    {
+        const char* href;
+        int state;
+    };
+    const ViewCase cases[] = {
+        {"./", kStateDownloaded},           {".", kStateDownloaded},
+        {"#top", kStateDownloaded},         {"index.html#top", kStateDownloaded},
+        {"?x=1", kStateDownloaded},         {" docs/page.html\n", kStateDownloaded},
+        {"my%20file.html", kStateDownloaded}, {"100%25.html", kStateDownloaded},
+        {"caf\xC3\xA9.html", kStateDownloaded}, {"docs/../docs/page.html?x=1#part", kStateDownloaded},
+        {"HTTP://127.0.0.1:@PORT@/docs/page.html", kStateDownloaded},
+        {"news:comp.ai", kStateNotSupported}, {"javascript:void(0)", kStateNotSupported},
+        {"missing.html", kStateBroken},
+    };
+    for (const ViewCase& c : cases)
+        EXPECT_EQ(engine.GetLinkStateByHref(index, m_site.Fill(c.href)), c.state) << c.href;
+    const int based = IdOf("@WEB@/docs/");
+    ASSERT_NE(based, 0);
+    EXPECT_EQ(engine.GetLinkStateByHref(based, "target.html"), kStateDownloaded);
+    EXPECT_EQ(engine.GetLinkStateByHref(based, "./"), kStateDownloaded);
 }
 
 TEST_F(ResolutionCheck, OverFtpOnlyTheTrulyBrokenLinksAreBroken)

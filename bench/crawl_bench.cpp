@@ -504,7 +504,9 @@ CSideResult RunWget2(const std::string& url, const fs::path& work, pid_t server)
         const std::vector<std::string> fields = Split(line, ',');
         if (fields.size() < 4 || fields[0] == "ID")
             continue;
-        const std::string& found = fields[2];
+        // wget2 names a URL as the first link to it wrote it, fragment
+        // and all; what it asked for had none.
+        const std::string found = fields[2].substr(0, fields[2].find('#'));
         seen.insert(found);
         const int status = std::atoi(fields[3].c_str());
         if (status == 0 || status >= 400)

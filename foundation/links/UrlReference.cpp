@@ -289,10 +289,14 @@ std::string NormalizeWebUrl(const CUriReference& url, std::string* fragment)
 
 std::string ResolveUrlReference(std::string_view base, std::string_view reference, std::string* fragment)
 {
+    return ResolveUrlReference(CUriReference::Split(CleanReference(base)), reference, fragment);
+}
+
+std::string ResolveUrlReference(const CUriReference& baseParts, std::string_view reference, std::string* fragment)
+{
     if (fragment)
         fragment->clear();
     std::string text = CleanReference(reference);
-    const CUriReference baseParts = CUriReference::Split(CleanReference(base));
     const std::string scheme = ReferenceScheme(text);
     if (!scheme.empty() && !IsFetchedScheme(scheme))
         return scheme + text.substr(scheme.size());

@@ -87,6 +87,9 @@ std::string EncodePathText(std::string_view path);
 // fragment is given it receives the fragment cut from an http, https or ftp
 // result ("#x"; empty when there was none).
 std::string ResolveUrlReference(std::string_view base, std::string_view reference, std::string* fragment = nullptr);
+// The same against a base already split (a page's many links read it once).
+std::string ResolveUrlReference(const CUriReference& base, std::string_view reference,
+                                std::string* fragment = nullptr);
 
 // An http, https or ftp URL in the form every resolved URL has (lower-case
 // scheme and host, no default port, path at least "/", escapes where

@@ -136,8 +136,10 @@ void CLinkResolver::ReadBaseUrl() const
         parts.m_path += '/';
         parts.m_hasQuery = false;
     }
-    m_urlBase = NormalizeWebUrl(parts);
-    m_urlValid = !m_urlBase.empty();
+    const std::string normal = NormalizeWebUrl(parts);
+    m_urlValid = !normal.empty();
+    if (m_urlValid)
+        m_urlBaseParts = CUriReference::Split(normal);
 }
 
 void CLinkResolver::ReadBaseHost() const
@@ -193,7 +195,7 @@ std::string CLinkResolver::Resolve(std::string_view link, std::string* fragment)
     ReadBaseUrl();
     if (!m_urlValid)
         return std::string();
-    return ResolveUrlReference(m_urlBase, clean, fragment);
+    return ResolveUrlReference(m_urlBaseParts, clean, fragment);
 }
 
 bool CLinkResolver::IsSameLocationAs(std::string_view second, bool prefixMode, bool domainOnly) const

@@ -72,7 +72,8 @@ private:
     bool m_baseIsLocal = false;
     mutable bool m_urlRead = false;
     mutable bool m_urlValid = false;
-    mutable std::string m_urlBase; // the base in normal form, a folder's path ending in '/'
+    // The base in normal form (a folder's path ending in '/'), split.
+    mutable CUriReference m_urlBaseParts;
     mutable bool m_hostRead = false;
     mutable bool m_hostValid = false;
     mutable std::string m_host;

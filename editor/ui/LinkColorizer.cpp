@@ -56,7 +56,7 @@ int CLinkColorizer::GetLinkState(const std::string& link) const
     {
         auto found = m_existence.find(path);
         if (found == m_existence.end())
-            found = m_existence.emplace(path, FileExists(path)).first;
+            found = m_existence.emplace(path, GetPathKind(path) != kPathMissing).first; // a file, or a folder ("./")
         return found->second ? kStateDownloaded : kStateBroken;
     }
     const std::string scheme = ReferenceScheme(target);

@@ -178,7 +178,7 @@ std::string CLinkResolver::Resolve(std::string_view link, std::string* fragment)
         if (clean.starts_with("//"))
             return ResolveUrlReference("http:", clean, fragment);
         const std::string reference = ForwardSlashes(clean);
-        // A Windows share ("\\\\server\\x") names no file here.
+        // A Windows share (\\server\x) names no file here.
         if (reference.starts_with("//"))
             return std::string();
         if (IsLocalPath(reference))

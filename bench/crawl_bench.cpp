@@ -12,15 +12,18 @@
 // Without --url a site of N pages (default 10,000) is generated and served by
 // nginx on 127.0.0.1; its "external" links go to a second server of the same
 // nginx on 127.0.0.2, so that no network is used. Pages are 5 to 15 KB with
-// about 20 links each: pages of the site (some relative), a style sheet and an
-// image every page shares, a style sheet per section of 100 pages with url()
-// images (some missing), an image with a srcset (some candidates missing),
-// missing pages (404), redirects to pages, redirects to missing pages, and
-// links to the other host, some of them missing. The
+// about 20 links each: pages of the site written the ways real sites write
+// them ("./x", "../p/x", "x#part", the page's own folder "./", "#top", a
+// query, dot segments, now and then white space around an href or a scheme
+// and host in capitals), a style sheet and an image every page shares, a
+// style sheet per section of 100 pages with url() images (some missing), an
+// image with a srcset (some candidates missing), missing pages (404),
+// redirects to pages, redirects to missing pages, and links to the other
+// host, some of them missing. The
 // generator knows which links are broken; each side's broken set is compared
 // with that list and with the engine's. --sides picks among
 // engine,wget2,linkchecker (default all three). --broken FILE receives every
-// broken URL the engine found, one a line.
+// broken URL the engine found, one a line, whole (white space and all).
 //
 // Counted per side: seconds from its start to its exit, URLs checked (the
 // engine's own count, the distinct URLs in wget2's site statistics and
@@ -247,6 +250,9 @@ public:
         std::ofstream(m_folder / "site/site.css") << "body { font-family: sans-serif; }\n";
         std::ofstream(m_folder / "site/img/logo.png") << std::string(2000, 'p');
         std::ofstream(m_folder / "site/img/logo-2x.png") << std::string(4000, 'p');
+        // The folder's own page, for the pages that link to "./".
+        std::ofstream(m_folder / "site/p/index.html")
+            << "<html><body><a href=\"0.html\">first</a> <a href=\"../p/\">here</a></body></html>\n";
         const std::string other = "http://" + std::string(kOtherHost) + ":" + std::to_string(m_otherPort);
         std::set<int> external;
         CRandom random(20261211);
@@ -355,9 +361,19 @@ private:
         links.push_back("/img/logo.png");
         if (random.Chance(25))
         {
-            const std::string path = "/gone/" + std::to_string(random.Below(std::max(1, pages / 40))) + ".html";
-            links.push_back(path);
-            m_brokenInternal.insert(SiteUrl() + path);
+            // A missing page, written in one of the forms a page of /p/ can
+            // name it by; all of them are that one URL.
+            const std::string name = std::to_string(random.Below(std::max(1, pages / 40))) + ".html";
+            static constexpr const char* kForms[] = {"/gone/", "../gone/", " ../gone/", "../p/../gone/"};
+            links.push_back(kForms[random.Below(4)] + name + (random.Chance(20) ? "#part" : ""));
+            m_brokenInternal.insert(SiteUrl() + "/gone/" + name);
+        }
+        if (random.Chance(3))
+        {
+            // A missing page below the page's own folder.
+            const std::string name = "missing-" + std::to_string(random.Below(std::max(1, pages / 100))) + ".html";
+            links.push_back(random.Chance(50) ? "./" + name : name);
+            m_brokenInternal.insert(SiteUrl() + "/p/" + name);
         }
         if (random.Chance(30))
             links.push_back("/r/" + std::to_string(random.Below(pages)));
@@ -379,11 +395,30 @@ private:
             links.push_back(url);
             m_brokenExternal.insert(url);
         }
-        // The rest are pages of the site, half of them relative.
+        if (random.Chance(2))
+            links.push_back(random.Chance(50) ? "mailto:webmaster@example.invalid" : "tel:+15550100");
+        // The rest are pages of the site, written the ways real sites write
+        // them: relative in every form, the page's own folder and the page
+        // itself, fragments, a query, now and then white space or a scheme
+        // and host in capitals.
         while (links.size() < 19)
         {
             const std::string name = std::to_string(random.Below(pages)) + ".html";
-            links.push_back(random.Chance(50) ? name : "/p/" + name);
+            switch (random.Below(12))
+            {
+            case 0: links.push_back(name); break;
+            case 1: links.push_back("./" + name); break;
+            case 2: links.push_back("../p/" + name); break;
+            case 3: links.push_back("/p/" + name); break;
+            case 4: links.push_back(name + "#part-" + std::to_string(random.Below(5))); break;
+            case 5: links.push_back(random.Chance(50) ? "./" : "."); break;
+            case 6: links.push_back("#top"); break;
+            case 7: links.push_back(random.Chance(20) ? name + "?lang=en" : name); break;
+            case 8: links.push_back(random.Chance(15) ? "  " + name + "\n" : name); break;
+            case 9: links.push_back("../p/./" + name); break;
+            case 10: links.push_back(random.Chance(20) ? "HTTP://" + std::string(kSiteHost) + ":" + std::to_string(m_port) + "/p/" + name : "/p/" + name); break;
+            default: links.push_back("/p/../p/" + name); break;
+            }
         }
         const size_t size = 5000 + size_t(random.Below(10000));
         // The logo's candidates for denser screens; one page in twenty
@@ -468,9 +503,15 @@ CSideResult RunEngine(const std::string& url, const fs::path& work, pid_t server
     std::ifstream in(result);
     if (!(in >> side.m_urls >> side.m_links >> side.m_ownRequests >> side.m_crawlEnd >> side.m_teardownEnd))
         side.m_error = "the engine wrote no result";
+    // "internal " or "external ", then the URL whole to the line's end.
     std::ifstream list(broken);
-    for (std::string kind, found; list >> kind >> found;)
-        (kind == "internal" ? side.m_brokenInternal : side.m_brokenExternal).insert(found);
+    for (std::string line; std::getline(list, line);)
+    {
+        const size_t blank = line.find(' ');
+        if (blank != std::string::npos)
+            (line.compare(0, blank, "internal") == 0 ? side.m_brokenInternal : side.m_brokenExternal)
+                .insert(line.substr(blank + 1));
+    }
     fs::remove_all(cache, error);
     return side;
 }
@@ -506,7 +547,9 @@ CSideResult RunWget2(const std::string& url, const fs::path& work, pid_t server)
         const std::vector<std::string> fields = Split(line, ',');
         if (fields.size() < 4 || fields[0] == "ID")
             continue;
-        const std::string& found = fields[2];
+        // wget2 names a URL as the first link to it wrote it, fragment
+        // and all; what it asked for had none.
+        const std::string found = fields[2].substr(0, fields[2].find('#'));
         seen.insert(found);
         const int status = std::atoi(fields[3].c_str());
         if (status == 0 || status >= 400)

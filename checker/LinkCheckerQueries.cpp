@@ -15,6 +15,7 @@
 #include "foundation/files/PathUtils.h"
 #include "platform/core/LocalPath.h"
 #include "transfer/client/LinkLocation.h"
+#include "foundation/links/UrlReference.h"
 
 #include <algorithm>
 #include <set>
@@ -167,16 +168,21 @@ int CLinkChecker::GetLinkStateByHref(int id, const std::string& reference) const
     if (reference.empty() || !IsValidId(id))
         return kStateUnknown;
     const CLinkNode* page = GetNodeById(id);
-    std::string url = ResolveLinkPath(page->m_url, reference, page->m_linkType == kTypeLocalFolder);
-    const size_t hash = url.rfind('#');
-    const size_t slash = url.rfind('/');
-    if (hash != std::string::npos && (slash == std::string::npos || hash > slash))
-        url.resize(hash);
+    // The page's links are read against the base the crawl read them
+    // against (its <base href>, or where its content came from), so the view
+    // and the link list agree.
+    const CUrlRecord* pageRecord = page->GetUrlRecord();
+    const bool parsed = pageRecord != nullptr && !pageRecord->m_linkBase.empty();
+    const std::string url = ResolveLinkPath(parsed ? pageRecord->m_linkBase : page->m_url, reference,
+                                            !parsed && page->m_linkType == kTypeLocalFolder);
     if (!url.empty())
     {
         const CUrlRecord* record = m_urlRecords.Find(url);
         if (record != nullptr && record->m_firstNode != nullptr)
             return record->m_firstNode->m_state;
+        const std::string scheme = ReferenceScheme(url);
+        if (!scheme.empty() && !IsFetchedScheme(scheme))
+            return kStateNotSupported;
     }
     // With no link left at the recursion limit the whole site was reached:
     // an address the task never met does not exist there.

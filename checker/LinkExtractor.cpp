@@ -6,6 +6,8 @@
 #include "foundation/files/FileSystem.h"
 #include "foundation/files/PathUtils.h"
 #include "foundation/links/UrlParts.h"
+#include "foundation/links/UrlReference.h"
+#include "foundation/text/Charset.h"
 #include "foundation/markup/XmlNode.h"
 #include "foundation/text/Escaping.h"
 #include "foundation/text/StringLineSink.h"
@@ -25,20 +27,7 @@ constexpr int kActionDownloadLinks = 3;
 // page's site.
 bool IsLocalFileReference(std::string_view value)
 {
-    return value.starts_with("file:") || value.starts_with("~/");
-}
-
-// The program's local path text of a local file reference, its escapes
-// decoded: "file:///a%20b" gives "/a b", "~/a%20b" gives "~/a b".
-std::string DecodeLocalReference(std::string_view value)
-{
-    if (value.starts_with("file:"))
-    {
-        std::string path;
-        if (ToFileSystemPath(value, path))
-            return path;
-    }
-    return UnescapeChars(value, '%');
+    return ReferenceScheme(value) == "file" || value.starts_with("~/");
 }
 
 // A listing's or folder's entry name must be one name: a server that sends
@@ -60,7 +49,7 @@ bool IsServerPathTarget(std::string_view target)
 } // namespace
 
 CLinkExtractor::CLinkExtractor(const CExtractedPage& page, const CTaskSettings& task, const IStopSource* stop)
-    : m_page(page), m_resolver(page.m_baseUrl, false), m_task(task), m_stop(stop)
+    : m_page(page), m_resolver(page.m_baseUrl, false), m_linkBase(page.m_baseUrl, false), m_task(task), m_stop(stop)
 {
     // A "file:" base is read as its path once, so that what is resolved
     // below it is plain path text whose escapes are decoded exactly once.
@@ -69,6 +58,7 @@ CLinkExtractor::CLinkExtractor(const CExtractedPage& page, const CTaskSettings& 
     {
         m_page.m_baseUrl = path;
         m_resolver = CLinkResolver(m_page.m_baseUrl, false);
+        m_linkBase = m_resolver;
     }
     m_recursion = GetIntOr(m_task, TASK_RECURSION, 1);
     m_action = GetIntOr(m_task, TASK_ACTION, 0);
@@ -103,49 +93,60 @@ void CLinkExtractor::Collect(std::unique_ptr<CLinkNode> node)
     m_nodes.push_back(std::move(node));
 }
 
-std::string CLinkExtractor::ProtocolRelativePrefix() const
+void CLinkExtractor::UseDocumentHead(std::string_view baseHref, std::string_view charset)
 {
-    const int scheme = IsLocalPath(m_page.m_baseUrl) ? URL_SCHEME_UNKNOWN : GetUrlScheme(m_page.m_baseUrl.c_str(), true);
-    const UrlScheme* entry = GetUrlSchemeEntry(scheme);
-    if (scheme == URL_SCHEME_UNKNOWN || !entry)
-        return "http:";
-    // "https://" gives "https:".
-    return std::string(entry->prefix.substr(0, entry->prefix.find(':') + 1));
+    if (m_page.m_charset.empty())
+        m_page.m_charset = charset;
+    const std::string href = ToUtf8FromCharset(m_page.m_charset, baseHref);
+    if (CleanReference(href).empty())
+        return;
+    // The base is resolved against the page; one that gives nothing usable
+    // (a "javascript:" base, say) leaves the page as the base, as browsers
+    // do.
+    const std::string base = m_resolver.Resolve(href);
+    if (IsLocalPath(base) || IsFetchedScheme(ReferenceScheme(base)))
+        m_linkBase = CLinkResolver(base, false);
 }
 
 intptr_t CLinkExtractor::OnLink(int tagType, std::string_view value, CXmlNode& element, intptr_t context)
 {
     if (IsCancelled())
         return context;
-    if (value.empty() && !m_task.GetFilter().m_keepEmptyTags)
+    const std::string text = ToUtf8FromCharset(m_page.m_charset, value);
+    const std::string reference = CleanReference(text);
+    if (reference.empty() && !m_task.GetFilter().m_keepEmptyTags)
         return context;
     if (tagType == kLinkAName)
         return context;
-    AddReference(tagType, value, element.GetMarkup(), element.GetLine(), element.GetColumn(), &element);
+    AddReference(tagType, text, reference, element.GetMarkup(), element.GetLine(), element.GetColumn(), &element);
     return context;
 }
 
 void CLinkExtractor::OnStyleSheetReference(int tagType, std::string_view value, std::string_view text, int line,
                                            int column)
 {
-    if (IsCancelled() || value.empty())
+    if (IsCancelled())
         return;
-    AddReference(tagType, value, text, line, column, nullptr);
+    const std::string written = ToUtf8FromCharset(m_page.m_charset, value);
+    const std::string reference = CleanReference(written);
+    if (reference.empty())
+        return;
+    AddReference(tagType, written, reference, text, line, column, nullptr);
 }
 
-void CLinkExtractor::AddReference(int tagType, std::string_view value, std::string_view tagText, int line,
-                                  int column, CXmlNode* element)
+void CLinkExtractor::AddReference(int tagType, std::string_view written, const std::string& reference,
+                                  std::string_view tagText, int line, int column, CXmlNode* element)
 {
-    std::unique_ptr<CLinkNode> node = NewNode(value);
+    std::unique_ptr<CLinkNode> node = NewNode(written);
     node->m_tagText = tagText;
     node->m_sourceLine = line;
     node->m_sourceColumn = column;
     node->m_tagType = tagType;
 
-    const bool protocolRelative = value.size() >= 2 && value.starts_with("//");
-    if (!protocolRelative && IsLocalFileReference(value))
+    if (IsLocalFileReference(reference))
     {
-        node->m_name = DecodeLocalReference(value);
+        // Read as on a local page: the file's path, escapes decoded.
+        node->m_name = ResolveLinkPath("/", reference, true);
         node->m_url = node->m_name;
         node->m_state = kStateNotSupported;
         node->m_scope = kScopeNotSupported;
@@ -155,70 +156,57 @@ void CLinkExtractor::AddReference(int tagType, std::string_view value, std::stri
     if (tagType == kLinkFormAction && element)
     {
         if (m_action != kActionDownloadLinks)
-            AddForm(std::move(node), value, *element);
+            AddForm(std::move(node), reference, *element);
         return;
     }
-    if (StartsWithNoCase(value, "mailto:"))
-    {
-        node->m_url = value;
-        node->m_name = value;
-        node->m_linkType = kTypeMailto;
-        node->m_state = kStateNotSupported;
-        node->m_scope = kScopeNotSupported;
-        Collect(std::move(node));
-        return;
-    }
-    if (StartsWithNoCase(value, "javascript:"))
-    {
-        node->m_name = value;
-        node->m_linkType = kTypeScript;
-        node->m_state = kStateNotSupported;
-        node->m_scope = kScopeNotSupported;
-        Collect(std::move(node));
-        return;
-    }
-
-    std::string reference(value);
-    const size_t hash = reference.rfind('#');
-    if (hash != std::string::npos)
-    {
-        node->m_fragment = reference.substr(hash);
-        reference.resize(hash);
-    }
-
-    std::string url;
     if (reference.empty())
+    {
+        if (m_action != kActionDownloadLinks)
+        {
+            node->SetBroken(kDetailUnresolvable);
+            Collect(std::move(node));
+        }
+        return;
+    }
+
+    std::string url = m_linkBase.Resolve(reference, &node->m_fragment);
+    const std::string scheme = ReferenceScheme(url);
+    if (scheme == "mailto" || scheme == "javascript" || (!scheme.empty() && !IsFetchedScheme(scheme)))
+    {
+        // Shown as written and never requested.
+        node->m_name = reference;
+        if (scheme == "mailto")
+        {
+            node->m_url = reference;
+            node->m_linkType = kTypeMailto;
+        }
+        else if (scheme == "javascript")
+            node->m_linkType = kTypeScript;
+        else
+            node->m_url = url;
+        node->m_state = kStateNotSupported;
+        node->m_scope = kScopeNotSupported;
+        Collect(std::move(node));
+        return;
+    }
+    if (reference.starts_with('#'))
     {
         if (m_action == kActionDownloadLinks)
             return;
-        if (node->m_fragment.empty())
-        {
-            node->SetBroken(kDetailUnresolvable);
-            Collect(std::move(node));
-            return;
-        }
-        url = m_page.m_baseUrl;
         node->m_name = node->m_fragment;
-    }
-    else if (protocolRelative)
-    {
-        url = ProtocolRelativePrefix() + reference;
-        node->m_name = url;
     }
     else
     {
-        url = m_resolver.Resolve(reference);
-        node->m_name = reference;
-        if (url.empty())
-        {
-            node->SetBroken(kDetailUnresolvable);
-            Collect(std::move(node));
-            return;
-        }
+        node->m_name = reference.substr(0, reference.find('#'));
+        if (reference.starts_with("//"))
+            node->m_name = url;
     }
-    // Escapes stand for bytes of a file name only where the result is one.
-    if (IsLocalPath(url))
-        url = UnescapeChars(url, '%');
+    if (url.empty())
+    {
+        node->SetBroken(kDetailUnresolvable);
+        Collect(std::move(node));
+        return;
+    }
 
     node->m_url = url;
     const bool sameSite = m_resolver.IsSameLocationAs(url, false, m_page.m_treatSubdomains);
@@ -255,7 +243,6 @@ void CLinkExtractor::AddReference(int tagType, std::string_view value, std::stri
         }
     }
     Collect(std::move(node));
-    return;
 }
 
 void CLinkExtractor::AddForm(std::unique_ptr<CLinkNode> node, std::string_view value, CXmlNode& element)
@@ -267,11 +254,7 @@ void CLinkExtractor::AddForm(std::unique_ptr<CLinkNode> node, std::string_view v
     node->m_linkType = kTypeForm;
 
     const bool localPage = IsLocalPath(m_page.m_baseUrl);
-    std::string action;
-    if (value.size() >= 2 && value.starts_with("//"))
-        action = ProtocolRelativePrefix() + std::string(value);
-    else
-        action = ResolveLinkPath(localPage ? kLocalFormBase : std::string_view(m_page.m_baseUrl), value, false);
+    const std::string action = localPage ? ResolveLinkPath(kLocalFormBase, value, false) : m_linkBase.Resolve(value);
 
     // Subdomains never count as the same site here: a form sends data, and
     // sending it to a sibling host is leaving the site.
@@ -329,7 +312,9 @@ void CLinkExtractor::OnListingEntry(const CFtpListingEntry& entry)
 
     std::unique_ptr<CLinkNode> node = NewNode(entry.m_name);
     node->m_name = entry.m_name;
-    node->m_url = ResolveLinkPath(m_page.m_baseUrl, target, true);
+    // The name goes into the URL escaped, so that the server gets it back
+    // exactly and a name such as "a b" or "50%" is no broken link.
+    node->m_url = ResolveLinkPath(m_page.m_baseUrl, EncodePathText(target), true);
     node->m_size = entry.m_size;
     node->m_time = entry.m_date;
     if (entry.m_kind == kEntryFolder)

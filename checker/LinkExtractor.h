@@ -13,22 +13,24 @@
 //
 // Rules for a reference V of an HTML page (OnLink) or of a style sheet
 // (OnStyleSheetReference), in order:
+// - V is first read as UTF-8 from the page's charset (the HTTP header's,
+//   else the page's own META, else UTF-8), and white space around it and
+//   tabs and line ends inside it are dropped, as browsers do;
 // - an empty V is dropped unless the filter keeps links from empty tags;
 //   A NAME never adds a node;
-// - "//host/x" takes the page's scheme ("http" for a page without a URL);
-//   it is tested before anything else reads the reference as a local path;
 // - "file:" and "~/" references name local files: Not supported, named by
 //   their percent-decoded path. Other references beginning with '/' are
 //   resolved against the page like any relative reference, so "/img/a.png"
 //   stays on the page's site (and on a local page names a local file);
 // - FORM ACTION gives a FORM link with its parsed form (none when the task
 //   downloads links);
+// - everything else is resolved by the one resolver (CLinkResolver) against
+//   the page's first <base href> (itself resolved against the page) or the
+//   page: the fragment is cut off into the node's fragment, "//host/x"
+//   takes the page's scheme, local results are file names;
 // - "mailto:" and "javascript:" (any case) are Not supported MAILTO and
-//   SCRIPT links;
-// - the text from the last '#' is the fragment; what is left is resolved
-//   against the page still percent-encoded. Only a result that is a local
-//   path is percent-decoded, since there the escapes stand for bytes of a
-//   file name;
+//   SCRIPT links, and so is any other scheme this program does not fetch
+//   ("news:", "tel:", "data:"): shown as written, never requested;
 // - an unresolvable reference (or an empty one without a fragment) is a
 //   Broken child with detail 102; a fragment alone names the page itself;
 // - the task filter, the scope, the recursion depth and the external flags
@@ -73,6 +75,7 @@ struct CExtractedPage
     bool m_external = false;  // the page's scope is External or Extra external
     bool m_treatSubdomains = false;  // "Links/Treat Subdomains"
     bool m_collectFiltered = true;   // "Links/Collect Filtered Link"
+    std::string m_charset;    // the charset the HTTP header gives; empty when none
 };
 
 class CLinkExtractor : public ILinkSink,
@@ -93,6 +96,13 @@ public:
     ~CLinkExtractor() override;
     CLinkExtractor(const CLinkExtractor&) = delete;
     CLinkExtractor& operator=(const CLinkExtractor&) = delete;
+
+    // What the page's markup says of its links, read before they are walked:
+    // its first <base href> (empty: none) and the charset its META declares
+    // (used only when the HTTP header gave none).
+    void UseDocumentHead(std::string_view baseHref, std::string_view charset);
+    // What the page's links are resolved against: its <base href> or the page.
+    const std::string& GetLinkBase() const { return m_linkBase.GetBase(); }
 
     // One reference of an HTML page (link walk); returns context unchanged.
     intptr_t OnLink(int tagType, std::string_view value, CXmlNode& element, intptr_t context) override;
@@ -121,21 +131,21 @@ private:
     // A node with the fields every reference starts with.
     std::unique_ptr<CLinkNode> NewNode(std::string_view sourceText) const;
     void Collect(std::unique_ptr<CLinkNode> node);
-    // "http:" for a page without a URL of a known scheme, else the page's
-    // scheme and ':'.
-    std::string ProtocolRelativePrefix() const;
-    // The rules below for one reference, after the checks of an empty value;
+    // The rules above for one reference, after the checks of an empty
+    // value: written is V as read in UTF-8, reference the same cleaned;
     // element is the tag that holds it, null in a style sheet.
-    void AddReference(int tagType, std::string_view value, std::string_view tagText, int line, int column,
-                      CXmlNode* element);
+    void AddReference(int tagType, std::string_view written, const std::string& reference, std::string_view tagText,
+                      int line, int column, CXmlNode* element);
     // The FORM ACTION rule.
     void AddForm(std::unique_ptr<CLinkNode> node, std::string_view value, CXmlNode& element);
     // The shared tail of a listing and a folder entry.
     void AddEntry(std::unique_ptr<CLinkNode> node);
 
     CExtractedPage m_page;
-    // The page's base read once for all its links.
+    // The page's base read once for all its links: the page itself for the
+    // same-site test, its <base href> (or the page) for resolving.
     CLinkResolver m_resolver;
+    CLinkResolver m_linkBase;
     CTaskSettings m_task;
     const IStopSource* m_stop;
     int m_recursion = 1;

@@ -32,7 +32,7 @@ std::string MirrorPathBelow(std::string_view folder, std::string_view relative)
         }
         if (!safe.empty())
             safe += '/';
-        safe += segment;
+        safe += ShortenMadeName(segment);
     }
     if (safe.empty())
         safe = "[default].html";

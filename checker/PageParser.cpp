@@ -12,6 +12,7 @@
 #include "foundation/files/PathUtils.h"
 #include "foundation/files/RawFile.h"
 #include "foundation/markup/CssReferenceScanner.h"
+#include "foundation/markup/DocumentHead.h"
 #include "foundation/markup/LinkWalk.h"
 #include "foundation/markup/XmlNode.h"
 #include "foundation/markup/XmlParser.h"
@@ -99,6 +100,7 @@ bool CPageParser::ParsePage(CLinkNode& node, CEngineLock& lock)
     page.m_external = node.m_scope == kScopeExternal || node.m_scope == kScopeExtraExternal;
     page.m_treatSubdomains = GetIntOr(settings, SETTING_LINKS_TREAT_SUBDOMAINS, 0) != 0;
     page.m_collectFiltered = GetIntOr(settings, SETTING_LINKS_COLLECT_FILTERED_LINK, 1) != 0;
+    page.m_charset = CharsetOfContentType(record->m_contentType);
     const IStopSource& stop = m_host.GetStopSource();
     CLinkExtractor extractor(page, m_host.GetTask(), &stop);
 
@@ -207,9 +209,16 @@ bool CPageParser::ReadContent(CLinkNode& node, CUrlRecord& record, CLinkExtracto
         if (!stop.IsStopRequested())
             (void)CXmlParser(CXmlParser::kHtml).ParseString(*root, text, &extractor);
         if (!stop.IsStopRequested())
+        {
+            // A <base href> anywhere in the page is the base of every link
+            // in it, those before it too, as in a browser.
+            const CDocumentHead head = ReadDocumentHead(*root, &extractor);
+            extractor.UseDocumentHead(head.m_baseHref, head.m_charset);
             WalkLinks(*root, extractor, 0, kAllTagTypes, &extractor);
+        }
     }
     lock.lock();
+    record.m_linkBase = extractor.GetLinkBase();
     record.m_parseDuration = GetTickCount() - start;
     return true;
 }

@@ -56,6 +56,10 @@ public:
     // the same site ("/pub" answered from "/pub/"); empty when that is m_url.
     // The page's links are relative to it, not to the URL that was asked for.
     std::string m_contentUrl;
+    // What the links of the page were resolved against when it was parsed
+    // as HTML (its <base href>, else where its content came from); empty
+    // until then. The HTML view reads the page's links against it too.
+    std::string m_linkBase;
     CUrlStatus m_status;
     std::string m_contentType;
     std::string m_contentLocation;

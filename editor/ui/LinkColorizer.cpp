@@ -5,7 +5,9 @@
 #include "editor/EditTextBuffer.h"
 #include "foundation/files/FileSystem.h"
 #include "foundation/files/PathUtils.h"
-#include "foundation/links/UrlParts.h"
+#include "foundation/links/UrlReference.h"
+#include "platform/core/LocalPath.h"
+#include "transfer/client/LinkLocation.h"
 #include "foundation/text/Escaping.h"
 #include "platform/core/Text.h"
 
@@ -46,18 +48,19 @@ int CLinkColorizer::GetLinkState(const std::string& link) const
         return m_engine->GetLinkStateByHref(m_linkContext, link);
     if (m_basePath.empty())
         return kStateUnknown;
-    const int scheme = GetUrlScheme(link.c_str(), true);
-    if (scheme == 0)
+    // Read as the crawl reads it: a local result is a file name (escapes
+    // decoded, query and fragment cut), a web address is not looked up.
+    const std::string target = ResolveLinkPath(m_basePath, link, false);
+    std::string path;
+    if (IsLocalPath(target) && ToFileSystemPath(target, path))
     {
-        const std::string path = CombinePath(GetDirectoryPart(m_basePath), link);
-        if (!IsLocalPath(path))
-            return kStateUnknown;
         auto found = m_existence.find(path);
         if (found == m_existence.end())
-            found = m_existence.emplace(path, FileExists(path)).first;
+            found = m_existence.emplace(path, GetPathKind(path) != kPathMissing).first; // a file, or a folder ("./")
         return found->second ? kStateDownloaded : kStateBroken;
     }
-    if (scheme >= 1 && scheme <= 3)
+    const std::string scheme = ReferenceScheme(target);
+    if (target.empty() || scheme.empty() || IsFetchedScheme(scheme))
         return kStateUnknown;
     return kStateNotSupported;
 }
@@ -73,7 +76,9 @@ int CLinkColorizer::GetValueKind(std::string_view tagName, std::string_view attr
         return kPlainValue;
     (void)tagName;
     m_scratch.SetLength(0);
-    if (!DecodeEntitiesInto(m_scratch, value, nullptr, '%'))
+    // Entities only: a %XX escape is part of the address ("100%25.html")
+    // and the resolver reads it as such.
+    if (!DecodeEntitiesInto(m_scratch, value, nullptr, 0))
         return kPlainValue;
     return KindOfState(GetLinkState(std::string(m_scratch.GetText())));
 }

@@ -1,5 +1,7 @@
 #include "foundation/files/PathUtils.h"
 
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <dlfcn.h>
 #include <unistd.h>
@@ -125,4 +127,64 @@ std::string GetModuleDirectory(const void* module)
 std::string GetModuleFilePath(std::string_view name)
 {
     return CombinePath(GetModuleDirectory(nullptr), name);
+}
+
+namespace
+{
+
+// FNV-1a, 64 bits: a stable hash that tells long names apart.
+uint64_t NameHash(std::string_view name)
+{
+    uint64_t hash = 14695981039346656037ull;
+    for (const char c : name)
+    {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
+// The extension kept on a shortened name: ".html" of "a...b.html", when
+// short and plain.
+constexpr size_t kMaxKeptExtension = 12;
+
+} // namespace
+
+std::string ShortenMadeName(std::string_view name)
+{
+    if (name.size() <= kMaxMadeNameLength)
+        return std::string(name);
+    std::string extension;
+    const size_t dot = name.rfind('.');
+    if (dot != std::string_view::npos && name.size() - dot <= kMaxKeptExtension &&
+        name.substr(dot).find_first_of("%/") == std::string_view::npos)
+        extension = name.substr(dot);
+    char hash[20];
+    std::snprintf(hash, sizeof hash, "~%016llX", static_cast<unsigned long long>(NameHash(name)));
+    size_t keep = kMaxMadeNameLength - std::strlen(hash) - extension.size();
+    // Not inside a UTF-8 character, nor inside a %XX escape.
+    while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)
+        --keep;
+    if (keep >= 1 && name[keep - 1] == '%')
+        keep -= 1;
+    else if (keep >= 2 && name[keep - 2] == '%')
+        keep -= 2;
+    return std::string(name.substr(0, keep)) + hash + extension;
+}
+
+std::string ShortenMadeNames(std::string_view path)
+{
+    std::string result;
+    size_t start = 0;
+    while (start <= path.size())
+    {
+        size_t end = path.find('/', start);
+        if (end == std::string_view::npos)
+            end = path.size();
+        if (start > 0)
+            result += '/';
+        result += ShortenMadeName(path.substr(start, end - start));
+        start = end + 1;
+    }
+    return result;
 }

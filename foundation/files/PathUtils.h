@@ -43,3 +43,18 @@ std::string GetModulePath(const void* module = nullptr);
 std::string GetModuleDirectory(const void* module = nullptr);
 // CombinePath of the program's folder and name.
 std::string GetModuleFilePath(std::string_view name);
+
+// The longest name, in bytes, that a name made from a URL (a cache or mirror
+// file) keeps as it is; a file system takes 255 at most, and room is left
+// for what callers add after it.
+inline constexpr size_t kMaxMadeNameLength = 200;
+
+// A name made from a URL, short enough for any file system: the name itself
+// when it has at most kMaxMadeNameLength bytes; otherwise a readable start
+// (never cutting a UTF-8 character or a %XX escape in two), '~', sixteen
+// hexadecimal digits of a hash of the whole name, and the name's extension
+// when it is short. Different long names thus stay different.
+std::string ShortenMadeName(std::string_view name);
+
+// ShortenMadeName applied to each '/'-separated name of a relative path.
+std::string ShortenMadeNames(std::string_view path);

@@ -27,18 +27,26 @@ inline const std::string kSiteFolder = std::string(TW_FIXTURES_DIR) + "/checker/
 class CFixtureSite
 {
 public:
+    // folder: a fixture site's folder with its server.conf, its web part
+    // www/ and its FTP part ftpPart/ (the web part again when a site serves
+    // the same files both ways).
+    explicit CFixtureSite(std::string folder = kSiteFolder, std::string ftpPart = "ftp")
+        : m_folder(std::move(folder)), m_ftpPart(std::move(ftpPart))
+    {
+    }
+
     void Start()
     {
         CNginxServer::Options options;
         options.m_moreAddresses = {"127.0.0.2"};
-        options.m_serverConfig = ReadWhole(kSiteFolder + "/server.conf");
+        options.m_serverConfig = ReadWhole(m_folder + "/server.conf");
         ASSERT_TRUE(m_web.Start(options)) << m_web.ErrorLog();
         ASSERT_TRUE(m_ftp.Start());
         ASSERT_NE(m_refused.Port(), 0);
         CopyTree("www", [&](const std::string& path, const std::string& text) {
             return m_web.WriteDocument(path, text);
         });
-        CopyTree("ftp", [&](const std::string& path, const std::string& text) {
+        CopyTree(m_ftpPart, [&](const std::string& path, const std::string& text) {
             return m_ftp.WriteFile(m_ftp.AnonRoot(), path, text);
         });
     }
@@ -87,7 +95,7 @@ private:
     void CopyTree(const std::string& part, Write write)
     {
         namespace fs = std::filesystem;
-        const fs::path from = kSiteFolder + "/" + part;
+        const fs::path from = m_folder + "/" + part;
         for (const fs::directory_entry& entry : fs::recursive_directory_iterator(from))
         {
             if (!entry.is_regular_file())
@@ -96,6 +104,8 @@ private:
         }
     }
 
+    std::string m_folder;
+    std::string m_ftpPart;
     CNginxServer m_web;
     CVsftpdServer m_ftp;
     CDeadTcpPort m_refused;

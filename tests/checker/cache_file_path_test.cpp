@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace
@@ -26,6 +28,27 @@ TEST(MakeCacheFilePath, EmptyWithoutFolderOrUrl)
     const std::string path = MakeCacheFilePath(settings, "http://h/dir/a.html");
     EXPECT_EQ(path.rfind("/tmp/cache/", 0), 0u) << path;
     EXPECT_TRUE(EndsWith(path, "a.html")) << path;
+}
+
+// A URL whose path is long (a 245-byte name in a folder is 256 bytes once
+// its separators are escaped into one cache name) still gets a cache file
+// the file system takes, each query its own.
+TEST(MakeCacheFilePath, LongPathsGetNamesTheFileSystemTakes)
+{
+    CTempFolder cache;
+    CPropertySet settings;
+    settings.SetString(SETTING_MISC_CACHE_FOLDER, cache.Path().c_str());
+    const std::string name(240, 'n');
+    for (const std::string& url : {"http://h/docs/" + name + ".html", "http://h/docs/" + name + ".html?x=1"})
+    {
+        const std::string path = MakeCacheFilePath(settings, url);
+        SCOPED_TRACE(path);
+        const std::string file = path.substr(path.rfind('/') + 1);
+        EXPECT_LE(file.size(), 255u);
+        EXPECT_EQ(path.rfind(cache.Path(), 0), 0u);
+        std::filesystem::create_directories(path.substr(0, path.rfind('/')));
+        EXPECT_TRUE(std::ofstream(path) << "x");
+    }
 }
 
 TEST(MakeCacheFilePath, CounterWrapsSoLongCrawlsStillGetPaths)

@@ -32,6 +32,9 @@ struct PageSetup
     int siteLevel = 0;
     int type = kTypeHtml;
     bool external = false;
+    std::string headerCharset; // the charset of the HTTP header
+    std::string baseHref;      // the page's first <base href>
+    std::string metaCharset;   // the charset its META declares
 };
 
 struct TaskSetup
@@ -56,6 +59,7 @@ struct Expected
     int scope = kScopeInternal;
     int type = kTypeUnknown;
     int siteLevel = 1;
+    std::string source; // the source text when it is not the value as it stands
 };
 
 struct OnLinkCase
@@ -105,6 +109,7 @@ CExtractedPage MakePage(const PageSetup& setup, const TaskSetup& task, const std
     page.m_external = setup.external;
     page.m_treatSubdomains = task.subdomains;
     page.m_collectFiltered = task.collectFiltered;
+    page.m_charset = setup.headerCharset;
     return page;
 }
 
@@ -123,8 +128,54 @@ const OnLinkCase kOnLinkCases[] = {
      {.url = "http://h.test/img/a.png", .name = "/img/a.png"}},
     {"fragment only names the page itself", {}, {}, kLinkAHref, "#top",
      {.url = "http://h.test/dir/page.html", .name = "#top", .fragment = "#top"}},
-    {"fragment is cut at the last '#'", {}, {}, kLinkAHref, "other.html#a#b",
-     {.url = "http://h.test/dir/other.html#a", .name = "other.html#a", .fragment = "#b"}},
+    {"fragment begins at the first '#', as in a browser", {}, {}, kLinkAHref, "other.html#a#b",
+     {.url = "http://h.test/dir/other.html", .name = "other.html", .fragment = "#a#b"}},
+    // What browsers do with a reference before resolving it.
+    {"white space around a reference is dropped", {}, {}, kLinkAHref, "  sub/a.html\n",
+     {.url = "http://h.test/dir/sub/a.html", .name = "sub/a.html"}},
+    {"a line end inside a reference is dropped", {}, {}, kLinkAHref, "exi\r\nsts.html",
+     {.url = "http://h.test/dir/exists.html", .name = "exists.html"}},
+    {"a white space reference is an empty one", {}, {}, kLinkAHref, " \t ", {.kept = false}},
+    {"scheme and host in capitals are the same site", {}, {}, kLinkAHref, "HTTP://H.TEST/x",
+     {.url = "http://h.test/x", .name = "HTTP://H.TEST/x"}},
+    {"the page's own folder", {}, {}, kLinkAHref, "./", {.url = "http://h.test/dir/", .name = "./"}},
+    {"a query alone stays on the page", {}, {}, kLinkAHref, "?y=1",
+     {.url = "http://h.test/dir/page.html?y=1", .name = "?y=1"}},
+    {"a dot segment inside a path goes", {}, {}, kLinkAHref, "g/../h.html",
+     {.url = "http://h.test/dir/h.html", .name = "g/../h.html"}},
+    // Schemes this program does not fetch are shown, never requested.
+    {"news is not supported", {}, {}, kLinkAHref, "news:comp.ai",
+     {.url = "news:comp.ai", .name = "news:comp.ai", .state = kStateNotSupported, .scope = kScopeNotSupported,
+      .siteLevel = 0}},
+    {"tel is not supported", {}, {}, kLinkAHref, "TEL:+123",
+     {.url = "tel:+123", .name = "TEL:+123", .state = kStateNotSupported, .scope = kScopeNotSupported,
+      .siteLevel = 0}},
+    {"data is not supported", {}, {}, kLinkImgSrc, "data:image/png;base64,iVBO/../x",
+     {.url = "data:image/png;base64,iVBO/../x", .name = "data:image/png;base64,iVBO/../x",
+      .state = kStateNotSupported, .scope = kScopeNotSupported, .siteLevel = 0}},
+    {"irc is not supported", {}, {}, kLinkAHref, "irc://irc.test/chan",
+     {.url = "irc://irc.test/chan", .name = "irc://irc.test/chan", .state = kStateNotSupported,
+      .scope = kScopeNotSupported, .siteLevel = 0}},
+    // The page's <base href>, itself read against the page.
+    {"links resolve against the base href", {.baseHref = "/sub/"}, {}, kLinkAHref, "a.html",
+     {.url = "http://h.test/sub/a.html", .name = "a.html"}},
+    {"a relative base href is read against the page", {.baseHref = " ../other/x.html"}, {}, kLinkImgSrc,
+     "../a.png", {.url = "http://h.test/a.png", .name = "../a.png"}},
+    {"a base href on another host leaves the site", {.baseHref = "http://cdn.test/"}, {}, kLinkImgSrc, "a.png",
+     {.url = "http://cdn.test/a.png", .name = "a.png", .state = kStateIsExternal, .scope = kScopeExternal,
+      .siteLevel = 0}},
+    {"a base href that is no base is ignored", {.baseHref = "javascript:void(0)"}, {}, kLinkAHref, "a.html",
+     {.url = "http://h.test/dir/a.html", .name = "a.html"}},
+    // Non-ASCII references: read in the page's charset, sent as UTF-8.
+    {"a UTF-8 reference is escaped as UTF-8", {}, {}, kLinkAHref, "caf\xC3\xA9.html",
+     {.url = "http://h.test/dir/caf%C3%A9.html", .name = "caf\xC3\xA9.html"}},
+    {"a Latin-1 page's reference by the HTTP header", {.headerCharset = "ISO-8859-1", .metaCharset = "utf-8"}, {},
+     kLinkAHref, "caf\xE9.html",
+     {.url = "http://h.test/dir/caf%C3%A9.html", .name = "caf\xC3\xA9.html", .source = "caf\xC3\xA9.html"}},
+    {"a Latin-1 page's reference by its META", {.metaCharset = "windows-1252"}, {}, kLinkAHref, "caf\xE9.html",
+     {.url = "http://h.test/dir/caf%C3%A9.html", .name = "caf\xC3\xA9.html", .source = "caf\xC3\xA9.html"}},
+    {"a local reference's query and fragment are no part of the file", {.base = "{tmp}/page.html"}, {},
+     kLinkAHref, "a%20b.html?x=1#f", {.url = "{tmp}/a b.html", .name = "a%20b.html?x=1", .fragment = "#f"}},
     {"A NAME adds nothing", {}, {}, kLinkAName, "anchor", {.kept = false}},
     {"empty value is dropped by default", {}, {}, kLinkImgSrc, "", {.kept = false}},
     {"empty value kept by the filter is broken", {}, {.keepEmpty = true}, kLinkImgSrc, "",
@@ -215,6 +266,7 @@ TEST_P(OnLinkTable, ClassifiesTheReference)
     ASSERT_TRUE(CreateDirectoryTree(folder / "sub"));
     const CTaskSettings task = MakeTask(c.task);
     CLinkExtractor extractor(MakePage(c.page, c.task, folder.Path()), task, nullptr);
+    extractor.UseDocumentHead(c.page.baseHref, c.page.metaCharset);
 
     auto root = CXmlNode::Create();
     CXmlNode& element = FirstElement(*root, "<form action=\"x\"><input name=\"q\" value=\"1\"></form>");
@@ -238,7 +290,7 @@ TEST_P(OnLinkTable, ClassifiesTheReference)
     // Every node starts the same way, whatever became of it.
     EXPECT_EQ(c.page.depth + 1, node.m_depth);
     EXPECT_EQ(-1, node.m_linkId);
-    EXPECT_EQ(c.value, node.m_sourceText);
+    EXPECT_EQ(c.want.source.empty() ? c.value : c.want.source, node.m_sourceText);
     EXPECT_EQ(Expand(c.page.base, folder.Path()), node.m_referrer);
     EXPECT_EQ(c.tag, node.m_tagType);
     EXPECT_EQ(c.want.type == kTypeForm, node.m_form.Get() != nullptr);

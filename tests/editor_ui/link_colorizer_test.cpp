@@ -59,6 +59,8 @@ TEST(LinkColorizer, LinksBesideAPageAreColouredByWhatTheyReach)
     CTempFolder folder;
     WriteWhole(folder / "there.html", "x");
     WriteWhole(folder / "Upper.html", "x");
+    WriteWhole(folder / "100%.html", "x");
+    WriteWhole(folder / "my file.html", "x");
     const struct
     {
         const char* link;
@@ -70,6 +72,14 @@ TEST(LinkColorizer, LinksBesideAPageAreColouredByWhatTheyReach)
         {"upper.html", 18, 2},  // paths compare exactly: only "Upper.html" exists
         {"Upper.html", 17, 1},
         {"there%2Ehtml", 17, 1}, // decoded before the test
+        // Read as the crawl reads them: escapes once, no query or fragment
+        // in a file name, the page's own folder.
+        {"100%25.html", 17, 1},
+        {"my%20file.html", 17, 1},
+        {" there.html#part", 17, 1},
+        {"there.html?x=1", 17, 1},
+        {"./", 17, 1},
+        {"news:comp.ai", 17, 1},
         {"http://example.com/", 19, 4},
         {"ftp://example.com/a", 19, 4},
         {"mailto:a@example.com", 17, 1},

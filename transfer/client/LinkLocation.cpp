@@ -1,8 +1,9 @@
 #include "transfer/client/LinkLocation.h"
 
-#include "foundation/links/LinkItem.h"
 #include "foundation/files/PathUtils.h"
 #include "foundation/links/UrlParts.h"
+#include "foundation/links/UrlReference.h"
+#include "platform/core/LocalPath.h"
 #include "platform/core/Text.h"
 
 #include <algorithm>
@@ -11,7 +12,6 @@ namespace
 {
 
 constexpr std::string_view kFilePrefix = "file:";
-constexpr std::string_view kFileUrlPrefix = "file://";
 
 std::string ForwardSlashes(std::string_view text)
 {
@@ -30,15 +30,6 @@ std::string WithoutFilePrefix(std::string_view text)
     return "/" + std::string(start == std::string_view::npos ? std::string_view() : text.substr(start));
 }
 
-bool IsCompleteUrl(std::string_view text)
-{
-    const std::string copy(text);
-    int scheme = URL_SCHEME_UNKNOWN;
-    int port = -1;
-    std::string host;
-    return ParseUrl(copy.c_str(), scheme, host, port, nullptr, nullptr, nullptr, true);
-}
-
 // The host of a URL text, with guessing; false when it does not parse.
 bool UrlHost(std::string_view text, std::string& host)
 {
@@ -48,81 +39,40 @@ bool UrlHost(std::string_view text, std::string& host)
     return ParseUrl(copy.c_str(), scheme, host, port, nullptr, nullptr, nullptr, false);
 }
 
-bool StartsWithParent(const std::string& link)
+// A local path text ('/' or "~/" at its start) with "." and ".." segments
+// removed, never above its root ("~" for "~/").
+std::string WithoutDotSegments(std::string_view path)
 {
-    return link.starts_with("../");
+    if (path.starts_with('~'))
+        return "~" + RemoveDotSegments(path.substr(1));
+    return RemoveDotSegments(path);
 }
 
-std::string ResolveLocal(std::string_view base, std::string_view link, bool baseIsFolder)
+// The file-system name a local reference or resolved local path stands for:
+// its query and fragment cut (a fragment handed back), its escapes decoded.
+std::string LocalName(std::string_view encoded, std::string* fragment)
 {
-    if (IsLocalPath(link))
-        return ForwardSlashes(link);
-    std::string folder = ForwardSlashes(base);
-    std::string relative = ForwardSlashes(link);
-    if (relative.starts_with('/'))
-        return std::string();
-    if (!baseIsFolder && !folder.ends_with('/'))
-    {
-        const size_t slash = folder.rfind('/');
-        if (slash != std::string::npos)
-            folder.resize(slash);
-    }
-    while (folder.ends_with('/'))
-        folder.pop_back();
-    while (StartsWithParent(relative))
-    {
-        // The root's '/' is the last one to go: the folder then is empty and
-        // the join below puts the root back.
-        const size_t slash = folder.rfind('/');
-        if (slash != std::string::npos)
-            folder.resize(slash);
-        relative.erase(0, 3);
-    }
-    return folder + "/" + relative;
+    const size_t hash = encoded.find('#');
+    if (fragment && hash != std::string_view::npos)
+        *fragment = std::string(encoded.substr(hash));
+    encoded = encoded.substr(0, std::min(encoded.find_first_of("?#"), encoded.size()));
+    return PercentDecode(encoded);
 }
 
-// The folder of a URL base's path that its links are below: the path
-// without its query and fragment (a '/' there is not a folder of the site),
-// without its last name unless the base is a folder, and without closing
-// slashes; "/" at least.
-std::string BaseUrlFolder(std::string_view basePath, bool baseIsFolder)
+// The local path text of a local base ("file:" read as its path, escapes
+// decoded), escaped back just enough that it reads as a URL path whose
+// decoding gives it again.
+std::string EncodedLocalBase(std::string_view base, bool baseIsFolder)
 {
-    std::string path = ForwardSlashes(basePath);
-    path.resize(std::min(path.find_first_of("?#"), path.size()));
-    if (!baseIsFolder && !path.ends_with('/'))
-    {
-        const size_t slash = path.rfind('/');
-        path.resize(slash == std::string::npos ? 0 : slash);
-    }
-    while (path.ends_with('/'))
-        path.pop_back();
-    if (path.empty())
-        path = "/";
+    std::string path = ForwardSlashes(base);
+    if (path.starts_with(kFilePrefix))
+        path = PercentDecode(WithoutFilePrefix(path));
+    path = PercentEncodeBytes(path, "%?#");
+    // PercentEncodeBytes escapes blanks and controls too; those are plain
+    // bytes of a file name and come back the same from PercentDecode.
+    if (baseIsFolder && !path.ends_with('/'))
+        path += '/';
     return path;
-}
-
-// The link below the base folder, each leading "../" taking one folder off
-// but stopping at "/"; a link beginning with '/' replaces the path.
-std::string ResolveUrlPath(std::string path, std::string_view link)
-{
-    std::string relative = ForwardSlashes(link);
-    while (StartsWithParent(relative))
-    {
-        const size_t slash = path.rfind('/');
-        if (slash == std::string::npos || slash == 0)
-            path = "/";
-        else
-            path.resize(slash);
-        relative.erase(0, 3);
-    }
-    if (relative.empty())
-        // Only "../" steps: they name a folder, which keeps its closing '/'.
-        return path.ends_with('/') ? path : path + "/";
-    if (relative.starts_with('/'))
-        return relative;
-    if (path == "/")
-        return "/" + relative;
-    return path + "/" + relative;
 }
 
 } // namespace
@@ -167,12 +117,29 @@ void CLinkResolver::ReadBaseUrl() const
     if (m_urlRead)
         return;
     m_urlRead = true;
-    CLinkItem item;
-    m_urlValid = item.SetUrl(m_base.c_str(), false);
-    if (!m_urlValid)
-        return;
-    m_parts = item.GetUrlParts();
-    m_folder = BaseUrlFolder(item.GetUrl(), m_baseIsFolder);
+    std::string base = CleanReference(m_base);
+    if (!IsFetchedScheme(ReferenceScheme(base)))
+    {
+        // A base typed without its scheme ("www.x.com/a") takes the one the
+        // URL parser guesses for it.
+        int scheme = URL_SCHEME_UNKNOWN;
+        const char* rest = StripUrlScheme(base.c_str(), false, scheme);
+        const UrlScheme* entry = GetUrlSchemeEntry(scheme);
+        if (rest != base.c_str() || scheme == URL_SCHEME_UNKNOWN || !entry)
+            return;
+        base = std::string(entry->prefix) + base;
+    }
+    CUriReference parts = CUriReference::Split(base);
+    parts.m_hasFragment = false;
+    if (m_baseIsFolder && !parts.m_path.ends_with('/'))
+    {
+        parts.m_path += '/';
+        parts.m_hasQuery = false;
+    }
+    const std::string normal = NormalizeWebUrl(parts);
+    m_urlValid = !normal.empty();
+    if (m_urlValid)
+        m_urlBaseParts = CUriReference::Split(normal);
 }
 
 void CLinkResolver::ReadBaseHost() const
@@ -183,20 +150,52 @@ void CLinkResolver::ReadBaseHost() const
     m_hostValid = UrlHost(m_base, m_host);
 }
 
-std::string CLinkResolver::Resolve(std::string_view link) const
+std::string CLinkResolver::Resolve(std::string_view link, std::string* fragment) const
 {
-    if (link.empty())
+    if (fragment)
+        fragment->clear();
+    const std::string clean = CleanReference(link);
+    if (clean.empty())
         return m_base;
-    if (link.starts_with(kFileUrlPrefix))
-        return ForwardSlashes(WithoutFilePrefix(link));
-    if (IsCompleteUrl(link))
-        return std::string(link);
+    const std::string scheme = ReferenceScheme(clean);
+    if (scheme == "file")
+    {
+        const size_t hash = clean.find('#');
+        if (fragment && hash != std::string::npos)
+            *fragment = clean.substr(hash);
+        const std::string address = "file" + ForwardSlashes(clean.substr(4, clean.find_first_of("?#") - 4));
+        std::string path;
+        if (!ToFileSystemPath(address, path))
+            path = PercentDecode(WithoutFilePrefix(address));
+        return WithoutDotSegments(path);
+    }
+    if (!scheme.empty())
+        return ResolveUrlReference(m_baseIsLocal ? std::string_view() : std::string_view(m_base), clean, fragment);
     if (m_baseIsLocal)
-        return ResolveLocal(m_base, link, m_baseIsFolder);
+    {
+        // "//host/x" on a local page names a web server, as on a page of
+        // one; the program's pages without a scheme are read as http.
+        if (clean.starts_with("//"))
+            return ResolveUrlReference("http:", clean, fragment);
+        const std::string reference = ForwardSlashes(clean);
+        // A Windows share (\\server\x) names no file here.
+        if (reference.starts_with("//"))
+            return std::string();
+        if (IsLocalPath(reference))
+            return WithoutDotSegments(LocalName(reference, fragment));
+        const std::string base = EncodedLocalBase(m_base, m_baseIsFolder);
+        const bool home = base.starts_with('~');
+        CUriReference baseParts;
+        baseParts.m_path = home ? base.substr(1) : base;
+        const CUriReference target = ResolveUriReference(baseParts, CUriReference::Split(reference));
+        if (fragment && target.m_hasFragment)
+            *fragment = "#" + target.m_fragment;
+        return (home ? "~" : "") + PercentDecode(target.m_path);
+    }
     ReadBaseUrl();
     if (!m_urlValid)
         return std::string();
-    return ComposeUrlFromParts(m_parts, ResolveUrlPath(m_folder, link), true);
+    return ResolveUrlReference(m_urlBaseParts, clean, fragment);
 }
 
 bool CLinkResolver::IsSameLocationAs(std::string_view second, bool prefixMode, bool domainOnly) const

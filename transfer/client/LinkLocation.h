@@ -9,6 +9,7 @@
 // is read as '/'. Paths compare case-sensitively.
 
 #include "foundation/links/UrlParts.h"
+#include "foundation/links/UrlReference.h"
 
 #include <string>
 #include <string_view>
@@ -28,21 +29,20 @@ const char* GetDomainTail(const char* host);
 bool IsSameLocation(std::string_view first, std::string_view second, bool prefixMode, bool domainOnly);
 
 // The location a link of the page (or folder, with baseIsFolder) at base
-// points to:
-// 1. an empty link: the base;
-// 2. a "file://" link: the path after "file:" and its separators, from the
-//    root ('\' read as '/');
-// 3. a complete URL (ParseUrl without guessing): the link as it is;
-// 4. a local base: a local link as it is ('\' read as '/'); a link that
-//    then begins with '/' gives the empty text; otherwise the link below the
-//    base's folder, each leading "../" taking one folder off the base but
-//    never going above the root;
-// 5. a URL base: the link below the folder of the base's path (its query and
-//    fragment never count as folders), each leading "../" taking one folder
-//    off but stopping at "/"; a link beginning with '/' replaces the path.
-//    The result is the base URL composed with that path, user name and
-//    password included when the base has them;
-// 6. anything else: the empty text.
+// points to, as a browser resolves it (UrlReference.h: RFC 3986 section 5
+// with white space, case and escapes as browsers treat them). The fragment
+// is never part of the result.
+// 1. an empty link (after white space is dropped): the base;
+// 2. a "file:" link: its local path, escapes decoded, query cut;
+// 3. a link with any other scheme: an absolute URL; http, https and ftp
+//    ones in their normal form, others as they stand (never a path);
+// 4. a local base: a local link ('/', "~/") as it stands, any other one
+//    below the base's folder ('\' read as '/'), "." and ".." resolved never
+//    above the root; the result is a local path: escapes decoded, query
+//    and fragment cut. "//host/x" names a web server (http);
+// 5. a URL base: RFC 3986 resolution against the base (read as a folder
+//    with baseIsFolder), user name and password kept;
+// 6. a relative link against a base that is neither: the empty text.
 std::string ResolveLinkPath(std::string_view base, std::string_view link, bool baseIsFolder);
 
 // ResolveLinkPath and IsSameLocation for many links of one page: the base is
@@ -54,13 +54,16 @@ class CLinkResolver
 public:
     CLinkResolver(std::string_view base, bool baseIsFolder);
 
-    // ResolveLinkPath(base, link, baseIsFolder).
-    std::string Resolve(std::string_view link) const;
+    // ResolveLinkPath(base, link, baseIsFolder); when fragment is given it
+    // receives the link's fragment ("#x"), empty when it has none.
+    std::string Resolve(std::string_view link, std::string* fragment = nullptr) const;
+    // The base as given.
+    const std::string& GetBase() const { return m_base; }
     // IsSameLocation(base, second, prefixMode, domainOnly).
     bool IsSameLocationAs(std::string_view second, bool prefixMode, bool domainOnly) const;
 
 private:
-    // Reads the base URL's parts and the folder its links are below.
+    // Reads the base URL into the normal form its links resolve against.
     void ReadBaseUrl() const;
     void ReadBaseHost() const;
 
@@ -69,8 +72,8 @@ private:
     bool m_baseIsLocal = false;
     mutable bool m_urlRead = false;
     mutable bool m_urlValid = false;
-    mutable CUrlParts m_parts;
-    mutable std::string m_folder; // the base's path up to the folder links are below, "/" at least
+    // The base in normal form (a folder's path ending in '/'), split.
+    mutable CUriReference m_urlBaseParts;
     mutable bool m_hostRead = false;
     mutable bool m_hostValid = false;
     mutable std::string m_host;

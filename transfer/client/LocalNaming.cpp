@@ -5,6 +5,7 @@
 #include "foundation/files/PathJoin.h"
 #include "foundation/files/PathUtils.h"
 #include "foundation/links/UrlParts.h"
+#include "foundation/links/UrlReference.h"
 #include "platform/core/Text.h"
 
 #include <ctime>
@@ -70,40 +71,18 @@ std::string HashedName(const COleDateTime* date, std::string_view url, const std
                   name.c_str());
 }
 
-// Removes "." and ".." segments of a '/'-separated path as RFC 3986 (5.2.4)
-// does, so that the result never climbs above its root: "/a/../../b" is "/b",
-// "/a/." is "/a/". Repeated separators count as one. The result begins with
-// '/'.
-std::string RemoveDotSegments(std::string_view path)
+// A '/'-separated path with "." and ".." segments removed (RFC 3986 5.2.4),
+// never above its root, repeated separators counting as one: "/a/../../b"
+// is "/b", "/a/." is "/a/". The result begins with '/'.
+std::string TreeWithoutDotSegments(std::string_view path)
 {
-    std::vector<std::string_view> kept;
-    bool endsAsFolder = false;
-    size_t start = 0;
-    while (start <= path.size())
+    std::string collapsed = "/";
+    for (const char c : path)
     {
-        size_t end = path.find('/', start);
-        if (end == std::string_view::npos)
-            end = path.size();
-        const std::string_view segment = path.substr(start, end - start);
-        endsAsFolder = segment.empty() || segment == "." || segment == "..";
-        if (segment == "..")
-        {
-            if (!kept.empty())
-                kept.pop_back();
-        }
-        else if (!endsAsFolder)
-            kept.push_back(segment);
-        start = end + 1;
+        if (c != '/' || collapsed.back() != '/')
+            collapsed += c;
     }
-    std::string result;
-    for (std::string_view segment : kept)
-    {
-        result += '/';
-        result += segment;
-    }
-    if (result.empty() || endsAsFolder)
-        result += '/';
-    return result;
+    return RemoveDotSegments(collapsed);
 }
 
 // The relative path of the folder-tree mode.
@@ -138,7 +117,7 @@ std::string FolderTreeName(std::string_view urlPath)
         if (c == '\\')
             c = '/';
     }
-    path = RemoveDotSegments(folders) + path.substr(queryAt);
+    path = TreeWithoutDotSegments(folders) + path.substr(queryAt);
 
     if (plain && !path.empty() && path.back() != '/')
     {
@@ -203,7 +182,7 @@ std::string MakeLocalFileName(std::string_view folder, std::string_view url, con
         const size_t lastSeparator = url.find_last_of("/\\");
         const std::string name(lastSeparator == std::string_view::npos ? std::string_view()
                                                                        : url.substr(lastSeparator + 1));
-        return JoinEntryPath(base, HashedName(date, url, name));
+        return JoinEntryPath(base, ShortenMadeName(HashedName(date, url, name)));
     }
 
     CLinkItem item;
@@ -222,7 +201,7 @@ std::string MakeLocalFileName(std::string_view folder, std::string_view url, con
         name.replace(query, std::string::npos, "?-params");
     name = EscapeCharSet(name, kNameEscapeChars, '%');
 
-    return JoinEntryPath(base, site + "/" + HashedName(date, url, name));
+    return JoinEntryPath(base, site + "/" + ShortenMadeName(HashedName(date, url, name)));
 }
 
 std::string MakeCacheFileName(std::string_view folder, std::string_view url)
@@ -244,8 +223,10 @@ std::string MakeMirrorFilePath(std::string_view base, const CUrlParts& parts, st
         SafeComponent(SchemeName(parts.m_scheme)) + "/" + SafeComponent(std::move(site)) + "/";
 
     bool numbered = false;
+    // A name longer than a file system takes would make the copy fail, and
+    // the link with it: long names are shortened, each one on its own.
     if (mode == kMirrorFolderTree)
-        relative += FolderTreeName(path);
+        relative += ShortenMadeNames(FolderTreeName(path));
     else
     {
         std::string name(path);
@@ -260,7 +241,7 @@ std::string MakeMirrorFilePath(std::string_view base, const CUrlParts& parts, st
                 numbered = true;
             }
         }
-        relative += EscapeDotName(EscapeCharSet(name, kNameEscapeChars, '%'));
+        relative += ShortenMadeName(EscapeDotName(EscapeCharSet(name, kNameEscapeChars, '%')));
     }
 
     const std::string result =

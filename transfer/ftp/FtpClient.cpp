@@ -3,6 +3,7 @@
 #include "foundation/files/FileSystem.h"
 #include "foundation/links/LinkItem.h"
 #include "foundation/links/UrlParts.h"
+#include "foundation/links/UrlReference.h"
 #include "foundation/stores/PasswordStore.h"
 #include "foundation/stores/SettingIds.h"
 #include "foundation/threads/NamedLockTable.h"
@@ -27,6 +28,15 @@
 
 namespace
 {
+
+// The path as the server names it: a URL carries it percent-encoded ("a%20b"
+// is the file "a b"), and a query or fragment is no part of a file name.
+std::string ServerPath(const CLinkItem& request)
+{
+    const std::string path = request.GetUrl();
+    return PercentDecode(std::string_view(path).substr(0, path.find_first_of("?#")));
+}
+
 constexpr int kProtocolFtp = 3;
 
 // The resource type of an FTP folder (its LIST text).
@@ -110,7 +120,7 @@ int CFtpClient::GetRemoteFileInfo(CLinkItem& request, ITransferLog* log)
     CObserverScope observer(*this, &CFtpClient::AttachTrafficObserver);
     request.SetString(LI_INFO_DATE, COleDateTime::GetCurrentTime().Format(kDateFormat).c_str());
 
-    const std::string path = request.GetUrl();
+    const std::string path = ServerPath(request);
     m_sizePath.clear();
     std::string replyText;
     int replyCode = 0;
@@ -238,7 +248,7 @@ int CFtpClient::List(CLinkItem& request, StreamInterface& sink, ITransferLog* lo
 {
     std::string replyText;
     int replyCode = 0;
-    int result = CommandExpect("CWD " + request.GetUrl(), log, replyText, replyCode, 2);
+    int result = CommandExpect("CWD " + ServerPath(request), log, replyText, replyCode, 2);
     if (result != kResultOk)
         return result;
     result = Command("TYPE A", log, replyText, replyCode);
@@ -265,7 +275,7 @@ int CFtpClient::Retrieve(CLinkItem& request, StreamInterface& sink, int64_t offs
         LogFormat(log, kLogStatus, "Resuming in binary mode: the local file holds the server's bytes.");
         ascii = false;
     }
-    const std::string path = request.GetUrl();
+    const std::string path = ServerPath(request);
     // The size SIZE gave for this very path on this connection, used up here.
     int64_t announced = m_sizePath == path ? m_size : -1;
     m_sizePath.clear();

@@ -358,18 +358,9 @@ int CHttpClient::HandleRedirect(CLinkItem& request, const std::string& location,
     // The URL this pass asked for: its path is the redirect path of an
     // earlier redirect when there was one.
     const std::string base = request.GetRequestUrlText(true, false);
-    std::string target = location;
-    // A network-path reference ("//host/path") keeps the scheme of the
-    // request and replaces everything after it.
-    const bool networkPath = location.size() > 2 && location[0] == '/' && location[1] == '/';
-    if (networkPath)
-        target = base.substr(0, base.find(':') + 1) + location;
-    CLinkItem absolute;
-    const bool isAbsolute = absolute.SetUrl(target.c_str(), true);
-    if (isAbsolute)
-        target = absolute.GetUrlText(true, false);
-    const std::string resolved = ResolveLinkPath(base, target, false);
-
+    // Relative, network-path ("//host/x") and absolute locations alike, in
+    // any letter case, white space and fragment dropped, as browsers read them.
+    const std::string resolved = ResolveLinkPath(base, location, false);
     CUrlParts from;
     CUrlParts to;
     std::string fromPath;
@@ -386,8 +377,7 @@ int CHttpClient::HandleRedirect(CLinkItem& request, const std::string& location,
     // Another site, or another scheme on this one: the caller follows it.
     // A relative location is handed on resolved, as the caller no longer
     // knows which path it was relative to.
-    request.SetString(LI_REDIRECT_URL,
-                      ((isAbsolute && !networkPath) || resolved.empty() ? location : resolved).c_str());
+    request.SetString(LI_REDIRECT_URL, (resolved.empty() ? location : resolved).c_str());
     SetConnected(0);
     return kResultRedirectOutside;
 }

@@ -91,3 +91,36 @@ TEST(PathUtils, FindsTheProgramAndItsFolder)
     EXPECT_NE(library, real);
     EXPECT_EQ(GetModulePath(reinterpret_cast<void*>(&OrNull)), real);
 }
+
+// Names made from URLs fit any file system: long ones keep a readable start
+// and their extension, never end inside an escape or a UTF-8 character, and
+// two long names that differ only at their end stay two names.
+TEST(PathUtils, ShortensLongMadeNames)
+{
+    EXPECT_EQ(ShortenMadeName("short.html"), "short.html");
+    const std::string fits(kMaxMadeNameLength, 'a');
+    EXPECT_EQ(ShortenMadeName(fits), fits);
+
+    const std::string stem(300, 'x');
+    const std::string first = ShortenMadeName(stem + "1.html");
+    const std::string second = ShortenMadeName(stem + "2.html");
+    EXPECT_LE(first.size(), kMaxMadeNameLength);
+    EXPECT_NE(first, second);
+    EXPECT_TRUE(first.starts_with("xxxxxxxxxx"));
+    EXPECT_TRUE(first.ends_with(".html"));
+    EXPECT_EQ(first, ShortenMadeName(stem + "1.html")); // the same name every time
+
+    for (size_t shift = 0; shift < 3; ++shift)
+    {
+        std::string escaped(shift, 'e');
+        while (escaped.size() < 400)
+            escaped += "%2F\xC3\xA9";
+        const std::string shortened = ShortenMadeName(escaped);
+        const std::string start = shortened.substr(0, shortened.find('~'));
+        SCOPED_TRACE(shift);
+        EXPECT_LE(shortened.size(), kMaxMadeNameLength);
+        EXPECT_TRUE(escaped.starts_with(start));
+        EXPECT_TRUE(start.ends_with("\xC3\xA9") || start.ends_with('F') || start.size() == shift);
+    }
+    EXPECT_EQ(ShortenMadeNames("a/" + stem + "/b"), "a/" + ShortenMadeName(stem) + "/b");
+}

@@ -16,9 +16,101 @@ struct ResolveCase
     const char* link;
     bool baseIsFolder;
     const char* expected;
+    const char* fragment = "";
 };
 
+constexpr const char* kRfcBase = "http://a/b/c/d;p?q";
+
 const ResolveCase kResolveCases[] = {
+    // RFC 3986 5.4.1, normal examples. The fragment is never part of what
+    // is requested; it comes back on its own.
+    {kRfcBase, "g:h", false, "g:h"},
+    {kRfcBase, "g", false, "http://a/b/c/g"},
+    {kRfcBase, "./g", false, "http://a/b/c/g"},
+    {kRfcBase, "g/", false, "http://a/b/c/g/"},
+    {kRfcBase, "/g", false, "http://a/g"},
+    {kRfcBase, "//g", false, "http://g/"},
+    {kRfcBase, "?y", false, "http://a/b/c/d;p?y"},
+    {kRfcBase, "g?y", false, "http://a/b/c/g?y"},
+    {kRfcBase, "#s", false, "http://a/b/c/d;p?q", "#s"},
+    {kRfcBase, "g#s", false, "http://a/b/c/g", "#s"},
+    {kRfcBase, "g?y#s", false, "http://a/b/c/g?y", "#s"},
+    {kRfcBase, ";x", false, "http://a/b/c/;x"},
+    {kRfcBase, "g;x", false, "http://a/b/c/g;x"},
+    {kRfcBase, "g;x?y#s", false, "http://a/b/c/g;x?y", "#s"},
+    {kRfcBase, "", false, "http://a/b/c/d;p?q"},
+    {kRfcBase, ".", false, "http://a/b/c/"},
+    {kRfcBase, "./", false, "http://a/b/c/"},
+    {kRfcBase, "..", false, "http://a/b/"},
+    {kRfcBase, "../", false, "http://a/b/"},
+    {kRfcBase, "../g", false, "http://a/b/g"},
+    {kRfcBase, "../..", false, "http://a/"},
+    {kRfcBase, "../../", false, "http://a/"},
+    {kRfcBase, "../../g", false, "http://a/g"},
+    // RFC 3986 5.4.2, abnormal examples.
+    {kRfcBase, "../../../g", false, "http://a/g"},
+    {kRfcBase, "../../../../g", false, "http://a/g"},
+    {kRfcBase, "/./g", false, "http://a/g"},
+    {kRfcBase, "/../g", false, "http://a/g"},
+    {kRfcBase, "g.", false, "http://a/b/c/g."},
+    {kRfcBase, ".g", false, "http://a/b/c/.g"},
+    {kRfcBase, "g..", false, "http://a/b/c/g.."},
+    {kRfcBase, "..g", false, "http://a/b/c/..g"},
+    {kRfcBase, "./../g", false, "http://a/b/g"},
+    {kRfcBase, "./g/.", false, "http://a/b/c/g/"},
+    {kRfcBase, "g/./h", false, "http://a/b/c/g/h"},
+    {kRfcBase, "g/../h", false, "http://a/b/c/h"},
+    {kRfcBase, "g;x=1/./y", false, "http://a/b/c/g;x=1/y"},
+    {kRfcBase, "g;x=1/../y", false, "http://a/b/c/y"},
+    {kRfcBase, "g?y/./x", false, "http://a/b/c/g?y/./x"},
+    {kRfcBase, "g?y/../x", false, "http://a/b/c/g?y/../x"},
+    {kRfcBase, "g#s/./x", false, "http://a/b/c/g", "#s/./x"},
+    {kRfcBase, "g#s/../x", false, "http://a/b/c/g", "#s/../x"},
+    // The RFC's "backward compatible" reading, which browsers use.
+    {kRfcBase, "http:g", false, "http://a/b/c/g"},
+    // White space around a reference goes, tabs and line ends inside it too.
+    {kRfcBase, "  g.html\n", false, "http://a/b/c/g.html"},
+    {kRfcBase, "\tex\ni\r\nsts.html ", false, "http://a/b/c/exists.html"},
+    {kRfcBase, " #top ", false, "http://a/b/c/d;p?q", "#top"},
+    // Schemes and hosts in any case; the default port goes.
+    {kRfcBase, "HTTP://Example.COM/Path", false, "http://example.com/Path"},
+    {kRfcBase, "Https://A:443/x", false, "https://a/x"},
+    {"HTTP://WWW.X.COM:80/a/", "b.html", false, "http://www.x.com/a/b.html"},
+    // Any other scheme is absolute and kept as it stands, never a path.
+    {kRfcBase, "news:comp.ai", false, "news:comp.ai"},
+    {kRfcBase, "TEL:+123", false, "tel:+123"},
+    {kRfcBase, "irc://host/chan", false, "irc://host/chan"},
+    {kRfcBase, "data:text/plain,a/../b", false, "data:text/plain,a/../b"},
+    // A root page's own folder, queries, a page's own folder.
+    {"http://h/", "./", false, "http://h/"},
+    {"http://h/", ".", false, "http://h/"},
+    {"http://h/", "./x/../", false, "http://h/"},
+    {"http://h/index.html", "./", false, "http://h/"},
+    {"http://h/dir/page.html", "?x=1", false, "http://h/dir/page.html?x=1"},
+    {"http://h/dir/", "?x=1", false, "http://h/dir/?x=1"},
+    // What a URL cannot carry as it is is escaped; escapes stay as written.
+    {"http://h/d/", "a b.html", false, "http://h/d/a%20b.html"},
+    {"http://h/d/", "caf\xC3\xA9.html", false, "http://h/d/caf%C3%A9.html"},
+    {"http://h/d/", "100%25.html", false, "http://h/d/100%25.html"},
+    {"http://h/d/", "q?a=\"b\"", false, "http://h/d/q?a=%22b%22"},
+    // FTP paths keep their escapes in the URL; the client decodes them.
+    {"ftp://h/pub/", "a%20b.txt", false, "ftp://h/pub/a%20b.txt"},
+    {"ftp://h/pub", "a b.txt", true, "ftp://h/pub/a%20b.txt"},
+    {"ftp://h/pub/x.txt", "../up/", false, "ftp://h/up/"},
+    // Local paths are file names: escapes decoded, query and fragment cut.
+    {"/home/u/site/page.html", "my%20file.html", false, "/home/u/site/my file.html"},
+    {"/home/u/site/page.html", "100%25.html", false, "/home/u/site/100%.html"},
+    {"/home/u/site/page.html", "100%.html", false, "/home/u/site/100%.html"},
+    {"/home/u/site/page.html", "a.html?x=1#f", false, "/home/u/site/a.html", "#f"},
+    {"/home/u/site/page.html", "./", false, "/home/u/site/"},
+    {"/home/u/site/page.html", "sub/./x/../a.html", false, "/home/u/site/sub/a.html"},
+    {"/home/u/site/page.html", "?x", false, "/home/u/site/page.html"},
+    {"/home/u/a b/page.html", "c%20d.html", false, "/home/u/a b/c d.html"},
+    {"/home/u/100%/page.html", "x.html", false, "/home/u/100%/x.html"},
+    {"/home/u/site/page.html", "file:///home/u/a%20b.html?q#f", false, "/home/u/a b.html", "#f"},
+    {"/home/u/site/page.html", "//host/x", false, "http://host/x"},
+    {"~/site/page.html", "../../../a.html", false, "~/a.html"},
+
     // Against a URL.
     {"http://www.x.com/a/b/page.html", "", false, "http://www.x.com/a/b/page.html"},
     {"http://www.x.com/a/b/page.html", "c.html", false, "http://www.x.com/a/b/c.html"},
@@ -50,7 +142,7 @@ const ResolveCase kResolveCases[] = {
     {"/home/u/site", "a.png", true, "/home/u/site/a.png"},
     {"/home/u/site/", "a.png", false, "/home/u/site/a.png"},
     {"/home/u/site/page.html", "/etc/x", false, "/etc/x"},
-    {"/home/u/site/page.html", "\\etc\\x", false, ""},
+    {"/home/u/site/page.html", "\\etc\\x", false, "/etc/x"},
     // Neither a local path nor a URL.
     {"", "c.html", false, ""},
     {"unknown://x/", "c.html", false, ""},
@@ -62,6 +154,9 @@ TEST(LinkLocationTest, ResolveLinkPathTable)
     {
         SCOPED_TRACE(std::string(c.base) + " + " + c.link);
         EXPECT_EQ(c.expected, ResolveLinkPath(c.base, c.link, c.baseIsFolder));
+        std::string fragment = "stale";
+        EXPECT_EQ(c.expected, CLinkResolver(c.base, c.baseIsFolder).Resolve(c.link, &fragment));
+        EXPECT_EQ(c.fragment, fragment);
     }
 }
 

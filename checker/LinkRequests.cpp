@@ -18,6 +18,7 @@
 #include "foundation/links/LinkItem.h"
 #include "foundation/links/UrlParts.h"
 #include "platform/core/LocalPath.h"
+#include "platform/core/Text.h"
 #include "platform/core/TickCount.h"
 #include "transfer/base/ResultCodes.h"
 #include "transfer/client/ResourceKind.h"
@@ -81,6 +82,13 @@ COleDateTime ParsedDate(const CLinkItem& item, int id)
     if (item.GetString(id, text) && !text.empty())
         ParseDateText(text, date);
     return date;
+}
+
+// Whether a redirect of the remote link at url leads to this machine's files:
+// the target is local path text, or a "file:" address in any letter case.
+bool IsLocalRedirect(const std::string& url, const std::string& target)
+{
+    return !IsLocalPath(url) && (IsLocalPath(target) || StartsWithNoCase(target, "file:"));
 }
 
 // Consecutive redirect links from node upwards.
@@ -578,10 +586,21 @@ void CLinkChecker::FollowRedirect(CLinkNode* node, CUrlRecord* record, const CLi
     made->m_sourceText = target;
     made->m_url = target;
     made->m_depth = node->m_depth + 1;
-    made->SetScope(node->m_scope == kScopeExternal || node->m_scope == kScopeExtraExternal ? kScopeExtraExternal
-                                                                                            : kScopeExternal);
-    const bool accepted = m_task.GetFilter().Accept(*made);
-    made->SetState(accepted ? kStateWaiting : kStateFiltered);
+    bool accepted = true;
+    if (IsLocalRedirect(node->m_url, target))
+    {
+        // A remote server naming a file of this machine is a file: link on a
+        // remote page: Not supported, never opened, read or looked at.
+        made->SetScope(kScopeNotSupported);
+        made->SetState(kStateNotSupported);
+    }
+    else
+    {
+        made->SetScope(node->m_scope == kScopeExternal || node->m_scope == kScopeExtraExternal ? kScopeExtraExternal
+                                                                                                : kScopeExternal);
+        accepted = m_task.GetFilter().Accept(*made);
+        made->SetState(accepted ? kStateWaiting : kStateFiltered);
+    }
     CLinkNode* targetNode = AppendNode(std::move(made));
     node->AddChild(targetNode, m_stats);
     if (accepted)

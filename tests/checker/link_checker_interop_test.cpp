@@ -7,6 +7,7 @@
 #include "transfer/base/ResultCodes.h"
 
 #include "tests/servers/NginxServer.h"
+#include "tests/servers/ServerProcess.h"
 #include "tests/support/FileContents.h"
 
 #include "tests/support/TempFolder.h"
@@ -195,5 +196,42 @@ TEST(LinkCheckerInterop, RedirectsToEverNewUrlsEndAfterTwentyInARow)
     EXPECT_TRUE(last->GetChildren().empty());
     EXPECT_EQ(engine.GetStats().CountInProgress(CLinkStats::kAll), 0);
     EXPECT_EQ(engine.GetInFlightJobCount(), 0u);
+}
+// A remote page that redirects to a file of this machine: the target is Not
+// supported, as a file: link on a remote page is, and never opened or read
+// (the planted page's own link never shows). "file://host/x" is not the
+// local "/host/x" either.
+TEST(LinkCheckerInterop, RedirectToALocalFileIsNotSupported)
+{
+    CTempFolder local;
+    const std::string page = local / "secret.html";
+    WriteWhole(page, "<html><body><a href=\"inner.html\">inner</a></body></html>");
+    ASSERT_EQ(page.front(), '/');
+    CServerProcess server;
+    const int port = FreeTcpPort();
+    ASSERT_NE(port, 0);
+    ASSERT_TRUE(server.Start({"/usr/bin/python3", TW_SERVERS_DIR "/http_faults_server.py", std::to_string(port)},
+                             port));
+    // The first folder of the path read as a host: taken for "/" and the
+    // rest, it would be the planted page again.
+    for (const std::string& location : {"file://" + page, "file://" + page.substr(1)})
+    {
+        CRealCrawl crawl;
+        const std::string start = "http://127.0.0.1:" + std::to_string(port) + "/redirect?" + location;
+        CTaskSettings task(start, &crawl.Settings());
+        task.SetInt(TASK_RECURSION, 5);
+        crawl.Check(task);
+
+        CLinkChecker& engine = crawl.Engine();
+        ASSERT_EQ(engine.GetLinkCount(), 2) << location;
+        EXPECT_EQ(engine.GetNodeAt(0)->m_state, kStateRedirected) << location;
+        const CLinkNode* target = engine.GetNodeAt(1);
+        EXPECT_EQ(target->m_url, location);
+        EXPECT_EQ(target->m_state, kStateNotSupported) << location;
+        ASSERT_NE(target->GetUrlRecord(), nullptr) << location;
+        EXPECT_EQ(target->GetUrlRecord()->m_status.GetText(), "Not supported") << location;
+        EXPECT_TRUE(target->GetUrlRecord()->m_localPath.empty()) << target->GetUrlRecord()->m_localPath;
+        EXPECT_EQ(engine.GetStats().CountInProgress(CLinkStats::kAll), 0);
+    }
 }
 } // namespace

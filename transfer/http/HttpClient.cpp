@@ -6,6 +6,7 @@
 #include "foundation/stores/CookieStore.h"
 #include "foundation/stores/SettingIds.h"
 #include "foundation/text/StreamInterface.h"
+#include "platform/core/Text.h"
 #include "transfer/base/OptionalLog.h"
 #include "transfer/base/ResultCodes.h"
 #include "transfer/base/TransferProgress.h"
@@ -358,6 +359,15 @@ int CHttpClient::HandleRedirect(CLinkItem& request, const std::string& location,
     // The URL this pass asked for: its path is the redirect path of an
     // earlier redirect when there was one.
     const std::string base = request.GetRequestUrlText(true, false);
+    // A "file:" location names a file of this machine: it is handed on as
+    // the server wrote it, never resolved (that would turn "file://host/x"
+    // into the local "/host/x"), for the caller to refuse.
+    if (StartsWithNoCase(location, "file:"))
+    {
+        request.SetString(LI_REDIRECT_URL, location.c_str());
+        SetConnected(0);
+        return kResultRedirectOutside;
+    }
     std::string target = location;
     // A network-path reference ("//host/path") keeps the scheme of the
     // request and replaces everything after it.

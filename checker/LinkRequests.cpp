@@ -212,7 +212,11 @@ std::string CLinkChecker::MakeLocalPath(const CLinkNode* node) const
         const std::string base = StripUrlScheme(entry->m_url.c_str(), false, scheme);
         const std::string url = StripUrlScheme(node->m_url.c_str(), false, scheme);
         const auto common = std::mismatch(base.begin(), base.end(), url.begin(), url.end());
-        relative = url.substr(static_cast<size_t>(common.second - url.begin()));
+        // Only whole names are common: "img/a.png" below "index.html" keeps
+        // its "img", where a common "i" would have made it "mg/a.png".
+        const size_t same = static_cast<size_t>(common.second - url.begin());
+        const size_t slash = same == 0 ? std::string::npos : url.rfind('/', same - 1);
+        relative = slash == std::string::npos ? url.substr(same) : url.substr(slash + 1);
     }
     else
     {
@@ -335,6 +339,15 @@ int CLinkChecker::StartLink(CLinkNode* node, CEngineLock& lock)
             node->SetStateCounted(kStateDownloaded, m_stats);
             ParsePage(node, lock);
         }
+        return 0;
+    }
+    // Looked at right before the job is made: a folder of the mirror that
+    // became a link to elsewhere would take the download with it.
+    if (GetIntOr(m_task, TASK_ACTION) == kActionDownload &&
+        MirrorPathCrossesLink(m_task.GetStringValue(TASK_DOWNLOAD_FOLDER), record->m_localPath))
+    {
+        SetLinkStatus(record, CUrlStatus::kError, kResultAccessDenied, "local path leads through a symbolic link");
+        node->SetBrokenCounted(kResultAccessDenied, m_stats);
         return 0;
     }
     CLinkItem request;

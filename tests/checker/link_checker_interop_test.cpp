@@ -4,6 +4,7 @@
 #include "checker/LinkNode.h"
 #include "checker/UrlRecord.h"
 
+#include "foundation/files/FileSystem.h"
 #include "transfer/base/ResultCodes.h"
 
 #include "tests/servers/NginxServer.h"
@@ -18,6 +19,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -233,5 +235,39 @@ TEST(LinkCheckerInterop, RedirectToALocalFileIsNotSupported)
         EXPECT_TRUE(target->GetUrlRecord()->m_localPath.empty()) << target->GetUrlRecord()->m_localPath;
         EXPECT_EQ(engine.GetStats().CountInProgress(CLinkStats::kAll), 0);
     }
+}
+// A site mirrored into a download folder where a folder is a symbolic link
+// to elsewhere: the download never goes through it, the link says why, and
+// the folder it points to stays empty.
+TEST(LinkCheckerInterop, DownloadNeverGoesThroughALinkedFolder)
+{
+    CNginxServer web;
+    ASSERT_TRUE(web.Start());
+    ASSERT_TRUE(web.WriteDocument("index.html", "<html><img src=\"img/logo.png\"><img src=\"top.png\"></html>"));
+    ASSERT_TRUE(web.WriteDocument("img/logo.png", std::string(300, 'p')));
+    ASSERT_TRUE(web.WriteDocument("top.png", std::string(200, 't')));
+    CTempFolder outside;
+    CTempFolder download;
+    ASSERT_EQ(::symlink(outside.Path().c_str(), (download / "img").c_str()), 0);
+
+    CRealCrawl crawl;
+    const std::string site = "http://127.0.0.1:" + std::to_string(web.HttpPort()) + "/";
+    CTaskSettings task(site + "index.html", &crawl.Settings());
+    task.SetInt(TASK_RECURSION, 3);
+    task.SetInt(TASK_ACTION, 3);
+    task.SetString(TASK_DOWNLOAD_FOLDER, download.Path().c_str());
+    crawl.Check(task);
+
+    const CLinkNode* logo = crawl.Find(site + "img/logo.png", site + "index.html", "");
+    ASSERT_NE(logo, nullptr);
+    // Its mirror name keeps whole folder names ("img", not "mg" after the
+    // "i" it shares with "index.html").
+    EXPECT_EQ(logo->GetUrlRecord()->m_localPath, download / "img/logo.png");
+    EXPECT_EQ(logo->GetUrlRecord()->m_status.GetText(), "local path leads through a symbolic link");
+    EXPECT_FALSE(FileExists(outside / "logo.png"));
+    const CLinkNode* top = crawl.Find(site + "top.png", site + "index.html", "");
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(top->m_state, kStateDownloaded) << top->GetUrlRecord()->m_status.GetText();
+    EXPECT_EQ(ReadWhole(download / "top.png"), std::string(200, 't'));
 }
 } // namespace

@@ -416,7 +416,7 @@ TEST(ProtocolClient, PlantedSymbolicLinksAreNeverWrittenThrough)
         request.SetString(LI_CONTENT_ENCODING, c.encoding);
         CCapturedLog log;
         EXPECT_EQ(client.DownloadToFile(request, log.Get(), nullptr), c.result) << c.name << "\n" << log.Text();
-        EXPECT_EQ(ReadWhole(victim), "untouched") << c.name;
+        EXPECT_TRUE(ReadWhole(victim) == "untouched") << c.name;
         if (c.result == kResultOk)
         {
             EXPECT_TRUE(ReadWhole(path) == page) << c.name;

@@ -92,7 +92,10 @@ bool CPageParser::ParsePage(CLinkNode& node, CEngineLock& lock)
         return false;
     }
     if (cut || extractor.IsCut())
-        record->SetText(record->m_status.GetText() + ", more links not checked");
+    {
+        record->m_linksCut = true;
+        node.TouchStamps(0);
+    }
     record->m_parsedNodeId = node.m_linkId;
     record->m_parseStamp = GetTickCount();
     return true;

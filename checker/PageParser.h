@@ -75,7 +75,8 @@ public:
     // whose parse was stopped Stopped, and neither gets children. A page,
     // listing or folder past kMaxParsedPageSize bytes or kMaxLinksPerPage
     // links (TransferLimits.h) gives the links found up to there, and its
-    // status text gains ", more links not checked". Returns true when the
+    // record is marked (m_linksCut: the state text gains ", more links not
+    // checked"). Returns true when the
     // content was parsed (to its end, or to a cap).
     bool ParsePage(CLinkNode& node, CEngineLock& lock);
 

@@ -222,8 +222,8 @@ TEST(PageParserTest, FtpListingGivesOneChildPerEntry)
 }
 
 // One page or listing never gives more than kMaxLinksPerPage links: the
-// first ones are taken, the rest left, and the page says so. A page of
-// exactly that many is whole.
+// first ones are taken, the rest left, and the page's state says so (in the
+// link list and the report). A page of exactly that many is whole.
 TEST(PageParserTest, LinksPastTheCapAreNotTaken)
 {
     CTempFolder folder;
@@ -253,16 +253,13 @@ TEST(PageParserTest, LinksPastTheCapAreNotTaken)
         WriteWhole(path, content);
         CFakeEngine engine;
         CLinkNode& page = engine.AddPage(std::string("http://h.test/") + c.name, path, c.kind);
-        page.GetUrlRecord()->SetText("OK (downloaded HTML)");
 
         ASSERT_TRUE(engine.Parse(page)) << c.name;
 
         ASSERT_EQ(page.GetChildren().size(), static_cast<size_t>(kMaxLinksPerPage)) << c.name;
         EXPECT_NE(page.GetChildren().back()->m_url.find(std::to_string(kMaxLinksPerPage - 1)), std::string::npos)
             << page.GetChildren().back()->m_url;
-        EXPECT_EQ(page.GetUrlRecord()->m_status.GetText(),
-                  c.cut ? "OK (downloaded HTML), more links not checked" : "OK (downloaded HTML)")
-            << c.name;
+        EXPECT_EQ(page.GetStateText(), c.cut ? "Downloaded, more links not checked" : "Downloaded") << c.name;
     }
 }
 
@@ -278,13 +275,12 @@ TEST(PageParserTest, PagePastTheSizeCapIsReadToTheCap)
     WriteWhole(path, content);
     CFakeEngine engine;
     CLinkNode& page = engine.AddPage("http://h.test/big.html", path, kTypeHtml);
-    page.GetUrlRecord()->SetText("OK (downloaded HTML)");
 
     ASSERT_TRUE(engine.Parse(page));
 
     ASSERT_EQ(page.GetChildren().size(), 1u);
     EXPECT_EQ(page.GetChildren()[0]->m_url, "http://h.test/first.html");
-    EXPECT_EQ(page.GetUrlRecord()->m_status.GetText(), "OK (downloaded HTML), more links not checked");
+    EXPECT_EQ(page.GetStateText(), "Downloaded, more links not checked");
 }
 
 TEST(PageParserTest, LocalFolderGivesItsEntries)

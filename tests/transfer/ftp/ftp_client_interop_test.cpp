@@ -287,6 +287,25 @@ TEST_F(FtpClientVsftpd, ListsAFolder)
     EXPECT_TRUE(m_log.Has("Starting read from data socket."));
 }
 
+// A file queued from a listing whose size has changed since: after the LIST
+// (which leaves the connection in ASCII mode) the download asks SIZE in
+// binary mode, and the server's size, not the listing's, judges the body.
+TEST_F(FtpClientVsftpd, FileFromAStaleListingAsksTheServersSize)
+{
+    CLinkItem folder = MakeRequest(m_server.Port(), "/pub", CFtpClient::kDataPassive);
+    std::string listing;
+    ASSERT_EQ(DownloadToMemory(m_client, folder, listing, m_log.log), kResultOk) << m_log.Text();
+
+    CLinkItem file = MakeRequest(m_server.Port(), "/pub/data.bin", CFtpClient::kDataPassive);
+    file.SetInt(LI_RESOURCE_TYPE, 1);
+    file.SetInt64(LI_SIZE, static_cast<int64_t>(m_data.size()) + 1000);
+    std::string body;
+    ASSERT_EQ(DownloadToMemory(m_client, file, body, m_log.log), kResultOk) << m_log.Text();
+    EXPECT_TRUE(body == m_data) << body.size() << " bytes";
+    EXPECT_TRUE(m_log.Has("SIZE /pub/data.bin")) << m_log.Text();
+    EXPECT_TRUE(m_log.Has("213 " + std::to_string(m_data.size()))) << m_log.Text();
+}
+
 TEST_F(FtpClientVsftpd, ResumesFromAPartialFileWithRest)
 {
     CTempFolder local;

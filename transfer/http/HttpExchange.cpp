@@ -273,8 +273,7 @@ int CHttpClient::CExchange::Send()
                                   m_auth.Authorization(), text);
     if (result != kResultOk)
         return result;
-    // The log masks the credential fields of what it is given as sent.
-    result = SendHeader(m_client.m_channel, text, std::string(), m_log);
+    result = SendHeader(m_client.m_channel, text, m_log);
     if (result != kResultOk)
         return result;
     if (!m_post)

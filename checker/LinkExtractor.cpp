@@ -13,6 +13,7 @@
 #include "foundation/text/StringLineSink.h"
 #include "platform/core/LocalPath.h"
 #include "platform/core/Text.h"
+#include "transfer/base/TransferLimits.h"
 #include "transfer/client/LinkLocation.h"
 #include "transfer/client/ResourceKind.h"
 
@@ -68,7 +69,8 @@ CLinkExtractor::~CLinkExtractor() = default;
 
 bool CLinkExtractor::IsCancelled()
 {
-    return m_stop && m_stop->IsStopRequested();
+    // Once cut, nothing more is taken: the rest of the walk is skipped.
+    return m_cut || (m_stop && m_stop->IsStopRequested());
 }
 
 std::vector<std::unique_ptr<CLinkNode>> CLinkExtractor::TakeNodes()
@@ -90,6 +92,11 @@ std::unique_ptr<CLinkNode> CLinkExtractor::NewNode(std::string_view sourceText) 
 
 void CLinkExtractor::Collect(std::unique_ptr<CLinkNode> node)
 {
+    if (m_nodes.size() >= static_cast<size_t>(kMaxLinksPerPage))
+    {
+        m_cut = true;
+        return;
+    }
     m_nodes.push_back(std::move(node));
 }
 

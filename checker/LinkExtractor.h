@@ -37,6 +37,9 @@
 //   then choose Waiting, Filtered, Max recursion, Is External or (a local
 //   folder named from a page that is not itself a folder) Not supported.
 //
+// At most kMaxLinksPerPage nodes are collected from one page, listing or
+// folder: past that the extractor is cut (IsCut) and ends the walk.
+//
 // HTML entities are decoded once, by the link walk; the value is not decoded
 // a second time, so "&amp;lt;" written in a page stays "&lt;".
 
@@ -124,6 +127,9 @@ public:
     bool IsCancelled() override;
 
     const std::vector<std::unique_ptr<CLinkNode>>& GetNodes() const { return m_nodes; }
+    // Whether references were left out because the page gave more than
+    // kMaxLinksPerPage (TransferLimits.h); the walks then end early.
+    bool IsCut() const { return m_cut; }
     // Hands the collected nodes over; the extractor is left with none.
     std::vector<std::unique_ptr<CLinkNode>> TakeNodes();
 
@@ -151,4 +157,5 @@ private:
     int m_recursion = 1;
     int m_action = 0;
     std::vector<std::unique_ptr<CLinkNode>> m_nodes;
+    bool m_cut = false;
 };

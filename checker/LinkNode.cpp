@@ -409,6 +409,8 @@ std::string CLinkNode::GetStateText() const
     std::string text(LinkStateName(m_state));
     if (m_state == kStateBroken && m_urlRecord && !m_urlRecord->m_status.m_text.empty())
         text += ", " + m_urlRecord->m_status.m_text;
+    if (m_urlRecord && m_urlRecord->m_linksCut)
+        text += ", more links not checked";
     if (m_brokenChildren > 0)
         text += ", contains broken links";
     return text;

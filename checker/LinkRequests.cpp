@@ -18,6 +18,7 @@
 #include "foundation/links/LinkItem.h"
 #include "foundation/links/UrlParts.h"
 #include "platform/core/LocalPath.h"
+#include "platform/core/Text.h"
 #include "platform/core/TickCount.h"
 #include "transfer/base/ResultCodes.h"
 #include "transfer/client/ResourceKind.h"
@@ -81,6 +82,13 @@ COleDateTime ParsedDate(const CLinkItem& item, int id)
     if (item.GetString(id, text) && !text.empty())
         ParseDateText(text, date);
     return date;
+}
+
+// Whether a redirect of the remote link at url leads to this machine's files:
+// the target is local path text, or a "file:" address in any letter case.
+bool IsLocalRedirect(const std::string& url, const std::string& target)
+{
+    return !IsLocalPath(url) && (IsLocalPath(target) || StartsWithNoCase(target, "file:"));
 }
 
 // Consecutive redirect links from node upwards.
@@ -204,7 +212,11 @@ std::string CLinkChecker::MakeLocalPath(const CLinkNode* node) const
         const std::string base = StripUrlScheme(entry->m_url.c_str(), false, scheme);
         const std::string url = StripUrlScheme(node->m_url.c_str(), false, scheme);
         const auto common = std::mismatch(base.begin(), base.end(), url.begin(), url.end());
-        relative = url.substr(static_cast<size_t>(common.second - url.begin()));
+        // Only whole names are common: "img/a.png" below "index.html" keeps
+        // its "img", where a common "i" would have made it "mg/a.png".
+        const size_t same = static_cast<size_t>(common.second - url.begin());
+        const size_t slash = same == 0 ? std::string::npos : url.rfind('/', same - 1);
+        relative = slash == std::string::npos ? url.substr(same) : url.substr(slash + 1);
     }
     else
     {
@@ -327,6 +339,15 @@ int CLinkChecker::StartLink(CLinkNode* node, CEngineLock& lock)
             node->SetStateCounted(kStateDownloaded, m_stats);
             ParsePage(node, lock);
         }
+        return 0;
+    }
+    // Looked at right before the job is made: a folder of the mirror that
+    // became a link to elsewhere would take the download with it.
+    if (GetIntOr(m_task, TASK_ACTION) == kActionDownload &&
+        MirrorPathCrossesLink(m_task.GetStringValue(TASK_DOWNLOAD_FOLDER), record->m_localPath))
+    {
+        SetLinkStatus(record, CUrlStatus::kError, kResultAccessDenied, "local path leads through a symbolic link");
+        node->SetBrokenCounted(kResultAccessDenied, m_stats);
         return 0;
     }
     CLinkItem request;
@@ -578,10 +599,21 @@ void CLinkChecker::FollowRedirect(CLinkNode* node, CUrlRecord* record, const CLi
     made->m_sourceText = target;
     made->m_url = target;
     made->m_depth = node->m_depth + 1;
-    made->SetScope(node->m_scope == kScopeExternal || node->m_scope == kScopeExtraExternal ? kScopeExtraExternal
-                                                                                            : kScopeExternal);
-    const bool accepted = m_task.GetFilter().Accept(*made);
-    made->SetState(accepted ? kStateWaiting : kStateFiltered);
+    bool accepted = true;
+    if (IsLocalRedirect(node->m_url, target))
+    {
+        // A remote server naming a file of this machine is a file: link on a
+        // remote page: Not supported, never opened, read or looked at.
+        made->SetScope(kScopeNotSupported);
+        made->SetState(kStateNotSupported);
+    }
+    else
+    {
+        made->SetScope(node->m_scope == kScopeExternal || node->m_scope == kScopeExtraExternal ? kScopeExtraExternal
+                                                                                                : kScopeExternal);
+        accepted = m_task.GetFilter().Accept(*made);
+        made->SetState(accepted ? kStateWaiting : kStateFiltered);
+    }
     CLinkNode* targetNode = AppendNode(std::move(made));
     node->AddChild(targetNode, m_stats);
     if (accepted)

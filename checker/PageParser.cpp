@@ -21,6 +21,7 @@
 #include "platform/core/LocalPath.h"
 #include "platform/core/Text.h"
 #include "platform/core/TickCount.h"
+#include "transfer/base/TransferLimits.h"
 #include "transfer/client/ResourceKind.h"
 #include "transfer/ftp/FtpListing.h"
 
@@ -104,7 +105,8 @@ bool CPageParser::ParsePage(CLinkNode& node, CEngineLock& lock)
     const IStopSource& stop = m_host.GetStopSource();
     CLinkExtractor extractor(page, m_host.GetTask(), &stop);
 
-    if (!ReadContent(node, *record, extractor, lock))
+    bool cut = false;
+    if (!ReadContent(node, *record, extractor, cut, lock))
         return false;
 
     if (!stop.IsStopRequested())
@@ -119,12 +121,18 @@ bool CPageParser::ParsePage(CLinkNode& node, CEngineLock& lock)
         record->SetText("Parsing stopped");
         return false;
     }
+    if (cut || extractor.IsCut())
+    {
+        record->m_linksCut = true;
+        node.TouchStamps(0);
+    }
     record->m_parsedNodeId = node.m_linkId;
     record->m_parseStamp = GetTickCount();
     return true;
 }
 
-bool CPageParser::ReadContent(CLinkNode& node, CUrlRecord& record, CLinkExtractor& extractor, CEngineLock& lock)
+bool CPageParser::ReadContent(CLinkNode& node, CUrlRecord& record, CLinkExtractor& extractor, bool& cut,
+                              CEngineLock& lock)
 {
     const IStopSource& stop = m_host.GetStopSource();
     const bool local = record.m_url.empty();
@@ -155,11 +163,12 @@ bool CPageParser::ReadContent(CLinkNode& node, CUrlRecord& record, CLinkExtracto
     }
     m_host.UpdateLocalSize(record, file.GetLength());
     record.m_localTime = file.GetModifiedTime();
+    cut = file.GetLength() > kMaxParsedPageSize;
 
     std::string text;
     if (record.m_contentKind == kTypeFtpList)
     {
-        if (!file.ReadAll(text, -1))
+        if (!file.ReadAll(text, kMaxParsedPageSize))
         {
             FailNotText(node, record);
             return false;
@@ -185,7 +194,7 @@ bool CPageParser::ReadContent(CLinkNode& node, CUrlRecord& record, CLinkExtracto
         }
     }
 
-    if (file.SeekFromStart(0) != 0 || !file.ReadAll(text, -1))
+    if (file.SeekFromStart(0) != 0 || !file.ReadAll(text, kMaxParsedPageSize))
     {
         FailNotText(node, record);
         return false;

@@ -72,8 +72,12 @@ public:
     // Parses the node's content when its record is done and not parsed yet,
     // the node is its first occurrence and in state Downloaded; otherwise
     // nothing. A page that cannot be opened or read becomes Broken, one
-    // whose parse was stopped Stopped, and neither gets children. Returns
-    // true when the content was parsed to its end.
+    // whose parse was stopped Stopped, and neither gets children. A page,
+    // listing or folder past kMaxParsedPageSize bytes or kMaxLinksPerPage
+    // links (TransferLimits.h) gives the links found up to there, and its
+    // record is marked (m_linksCut: the state text gains ", more links not
+    // checked"). Returns true when the
+    // content was parsed (to its end, or to a cap).
     bool ParsePage(CLinkNode& node, CEngineLock& lock);
 
     // Makes the nodes children of the page, gives them table places, ids and
@@ -83,7 +87,10 @@ public:
 private:
     // Opens, reads and walks the content as its kind asks, with the lock
     // released around the parse; false when the page failed (already marked).
-    bool ReadContent(CLinkNode& node, CUrlRecord& record, CLinkExtractor& extractor, CEngineLock& lock);
+    // A page or listing is read up to kMaxParsedPageSize (TransferLimits.h);
+    // cut says that it was longer.
+    bool ReadContent(CLinkNode& node, CUrlRecord& record, CLinkExtractor& extractor, bool& cut,
+                     CEngineLock& lock);
     void FailOpen(CLinkNode& node, CUrlRecord& record, int detail, int statusCode);
     void FailNotText(CLinkNode& node, CUrlRecord& record);
 

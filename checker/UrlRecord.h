@@ -65,6 +65,9 @@ public:
     std::string m_contentLocation;
     int m_jobId = 0;         // the transfer job serving this URL; 0 for none
     int m_parsedNodeId = 0;  // the node whose page was parsed; 0 for none
+    // The parse stopped at a cap (TransferLimits.h): the page has links that
+    // were not taken, and its state text says so.
+    bool m_linksCut = false;
     CLinkNode* m_firstNode = nullptr; // not owned
     int m_occurrences = 0;   // nodes attached to the record
     // The other nodes attached, in table order: a finished transfer reaches

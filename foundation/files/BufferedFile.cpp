@@ -1,6 +1,7 @@
 #include "foundation/files/BufferedFile.h"
 
 #include "foundation/files/FileSystem.h"
+#include "platform/core/PosixFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -8,7 +9,10 @@
 
 namespace
 {
-constexpr int kWriteFlags = kOpenBinary | kOpenCreate | kOpenAppend | kOpenReadWrite; // 0x810A
+// Writing never goes through a symbolic link: a link planted at a download's
+// name would send the bytes anywhere the user may write.
+constexpr int kWriteFlags = kOpenBinary | kOpenCreate | kOpenAppend | kOpenReadWrite | kOpenNoFollow;
+constexpr int kCreateNewFlags = kWriteFlags | kOpenExclusive;
 constexpr int kReadFlags = kOpenBinary | kOpenReadOnly;                               // 0x8000
 } // namespace
 
@@ -28,12 +32,21 @@ bool CBufferedFile::Fail(int errorNumber)
 bool CBufferedFile::Open(const std::string& path, int mode, int64_t offset)
 {
     Close();
-    if (path.empty() || (mode != modeWrite && mode != modeRead))
+    if (path.empty() || (mode != modeWrite && mode != modeRead && mode != modeCreateNew))
         return Fail(EINVAL);
 
-    if (mode == modeWrite)
+    if (mode == modeCreateNew)
     {
-        if (!OpenForWriting(path, offset))
+        offset = -1;
+        mode = modeWrite;
+        if (!OpenForWriting(path, kCreateNewFlags, offset))
+            return false;
+        m_length = 0;
+        m_awayFromEnd = false;
+    }
+    else if (mode == modeWrite)
+    {
+        if (!OpenForWriting(path, kWriteFlags, offset))
             return false;
         // A file this open made is empty and its descriptor stands at 0, so
         // neither needs asking (the usual download).
@@ -67,13 +80,20 @@ bool CBufferedFile::Open(const std::string& path, int mode, int64_t offset)
     return true;
 }
 
-bool CBufferedFile::OpenForWriting(const std::string& path, int64_t offset)
+bool CBufferedFile::OpenForWriting(const std::string& path, int flags, int64_t offset)
 {
     const auto attempt = [&] {
-        errno = 0;
-        if (offset != -1 && !SetFileSize(path, offset))
-            return Fail(errno ? errno : EINVAL);
-        return m_file.OpenShared(path, kWriteFlags, kShareDenyWrite);
+        if (!m_file.OpenShared(path, flags, kShareDenyWrite))
+            return false;
+        // Sized through the descriptor, never through the path: the path
+        // may have become a symbolic link since.
+        if (offset != -1 && !PosixSetLength(m_file.m_fd, offset))
+        {
+            const int cause = errno ? errno : EINVAL;
+            m_file.Close();
+            return Fail(cause);
+        }
+        return true;
     };
     // The open comes first and the read-only attribute is cleared only when
     // it refused: the usual target is a new file, and asking about a name

@@ -33,6 +33,9 @@ public:
         modeClosed = -1,
         modeWrite = 0,
         modeRead = 1,
+        // Writing to a file this open makes: fails when anything is at the
+        // path already (a symbolic link included).
+        modeCreateNew = 2,
     };
 
     static constexpr int32_t kBufferSize = 0x10000;
@@ -49,7 +52,10 @@ public:
     //   attribute (and the file keeps none once closed); with
     //   an offset (not -1) first sets the file's size to exactly that offset
     //   (creating, cutting or extending it), so writing starts there; without
-    //   one, writing appends to the file, which is created when missing.
+    //   one, writing appends to the file, which is created when missing. A
+    //   symbolic link at path is never followed: the open fails.
+    // - modeCreateNew: as modeWrite on a file the open makes itself (the
+    //   offset is not used); fails when anything is at path.
     // - modeRead: reads from the offset (-1 means 0).
     // False for an empty path, another mode, or when the file cannot be
     // opened or positioned; the stream is closed then.
@@ -101,9 +107,9 @@ private:
     // descriptor onto the end of the buffer; returns how many arrived, or -1.
     int32_t Fill(int32_t want);
     bool Fail(int errorNumber);
-    // Open's modeWrite part: sizes the file to offset (unless -1) and opens
-    // it for appending.
-    bool OpenForWriting(const std::string& path, int64_t offset);
+    // Open's writing part: opens with flags for appending and sizes the file
+    // to offset (unless -1).
+    bool OpenForWriting(const std::string& path, int flags, int64_t offset);
 
     CRawFile m_file;
     int m_mode = modeClosed;

@@ -26,6 +26,8 @@ int FileErrorToResultCode(int errorNumber)
         return 105;
     case ENOSPC:
         return 109;
+    case ELOOP: // a symbolic link where a file is written: refused
+        return 108;
     case EINVAL:
     default:
         return 102;

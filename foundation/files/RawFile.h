@@ -18,7 +18,8 @@
 #include <string>
 
 // The program's result code for an errno value: ENOENT 106, EBADF 103,
-// EACCES 104, EEXIST 107, EINVAL 102, EMFILE 105, ENOSPC 109, any other
+// EACCES 104, EEXIST 107, EINVAL 102, EMFILE 105, ENOSPC 109, ELOOP 108 (a
+// symbolic link where no link is followed: access denied), any other
 // non-zero value 102, and 0 for 0. The texts of the codes belong to the
 // transfer result-code table.
 int FileErrorToResultCode(int errorNumber);

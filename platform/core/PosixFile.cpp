@@ -95,6 +95,8 @@ int PosixOpen(const std::string& path, int flags, int shareMode, mode_t createMo
     oflags |= access == kOpenReadOnly ? O_RDONLY : access == kOpenWriteOnly ? O_WRONLY : O_RDWR;
     if (flags & kOpenAppend)
         oflags |= O_APPEND;
+    if (flags & kOpenNoFollow)
+        oflags |= O_NOFOLLOW;
     if (flags & kOpenCreate)
     {
         oflags |= O_CREAT;

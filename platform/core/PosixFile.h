@@ -24,6 +24,9 @@ inline constexpr int kOpenTruncate = 0x0200;  // empty the file (needs write acc
 inline constexpr int kOpenExclusive = 0x0400; // with create: fail when the path exists
 inline constexpr int kOpenText = 0x4000;      // accepted; no newline translation on this platform
 inline constexpr int kOpenBinary = 0x8000;    // accepted; files are always binary here
+// This platform's own: a symbolic link as the last part of the path is not
+// followed, the open fails (ELOOP) instead.
+inline constexpr int kOpenNoFollow = 0x10000;
 
 // Share modes. A mode that denies anything takes an exclusive advisory lock
 // (flock) for the life of the descriptor, so two such opens of one file, in

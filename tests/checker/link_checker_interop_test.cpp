@@ -4,9 +4,11 @@
 #include "checker/LinkNode.h"
 #include "checker/UrlRecord.h"
 
+#include "foundation/files/FileSystem.h"
 #include "transfer/base/ResultCodes.h"
 
 #include "tests/servers/NginxServer.h"
+#include "tests/servers/ServerProcess.h"
 #include "tests/support/FileContents.h"
 
 #include "tests/support/TempFolder.h"
@@ -17,6 +19,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -195,5 +198,76 @@ TEST(LinkCheckerInterop, RedirectsToEverNewUrlsEndAfterTwentyInARow)
     EXPECT_TRUE(last->GetChildren().empty());
     EXPECT_EQ(engine.GetStats().CountInProgress(CLinkStats::kAll), 0);
     EXPECT_EQ(engine.GetInFlightJobCount(), 0u);
+}
+// A remote page that redirects to a file of this machine: the target is Not
+// supported, as a file: link on a remote page is, and never opened or read
+// (the planted page's own link never shows). "file://host/x" is not the
+// local "/host/x" either.
+TEST(LinkCheckerInterop, RedirectToALocalFileIsNotSupported)
+{
+    CTempFolder local;
+    const std::string page = local / "secret.html";
+    WriteWhole(page, "<html><body><a href=\"inner.html\">inner</a></body></html>");
+    ASSERT_EQ(page.front(), '/');
+    CServerProcess server;
+    const int port = FreeTcpPort();
+    ASSERT_NE(port, 0);
+    ASSERT_TRUE(server.Start({"/usr/bin/python3", TW_SERVERS_DIR "/http_faults_server.py", std::to_string(port)},
+                             port));
+    // The first folder of the path read as a host: taken for "/" and the
+    // rest, it would be the planted page again.
+    for (const std::string& location : {"file://" + page, "file://" + page.substr(1)})
+    {
+        CRealCrawl crawl;
+        const std::string start = "http://127.0.0.1:" + std::to_string(port) + "/redirect?" + location;
+        CTaskSettings task(start, &crawl.Settings());
+        task.SetInt(TASK_RECURSION, 5);
+        crawl.Check(task);
+
+        CLinkChecker& engine = crawl.Engine();
+        ASSERT_EQ(engine.GetLinkCount(), 2) << location;
+        EXPECT_EQ(engine.GetNodeAt(0)->m_state, kStateRedirected) << location;
+        const CLinkNode* target = engine.GetNodeAt(1);
+        EXPECT_EQ(target->m_url, location);
+        EXPECT_EQ(target->m_state, kStateNotSupported) << location;
+        ASSERT_NE(target->GetUrlRecord(), nullptr) << location;
+        EXPECT_EQ(target->GetUrlRecord()->m_status.GetText(), "Not supported") << location;
+        EXPECT_TRUE(target->GetUrlRecord()->m_localPath.empty()) << target->GetUrlRecord()->m_localPath;
+        EXPECT_EQ(engine.GetStats().CountInProgress(CLinkStats::kAll), 0);
+    }
+}
+// A site mirrored into a download folder where a folder is a symbolic link
+// to elsewhere: the download never goes through it, the link says why, and
+// the folder it points to stays empty.
+TEST(LinkCheckerInterop, DownloadNeverGoesThroughALinkedFolder)
+{
+    CNginxServer web;
+    ASSERT_TRUE(web.Start());
+    ASSERT_TRUE(web.WriteDocument("index.html", "<html><img src=\"img/logo.png\"><img src=\"top.png\"></html>"));
+    ASSERT_TRUE(web.WriteDocument("img/logo.png", std::string(300, 'p')));
+    ASSERT_TRUE(web.WriteDocument("top.png", std::string(200, 't')));
+    CTempFolder outside;
+    CTempFolder download;
+    ASSERT_EQ(::symlink(outside.Path().c_str(), (download / "img").c_str()), 0);
+
+    CRealCrawl crawl;
+    const std::string site = "http://127.0.0.1:" + std::to_string(web.HttpPort()) + "/";
+    CTaskSettings task(site + "index.html", &crawl.Settings());
+    task.SetInt(TASK_RECURSION, 3);
+    task.SetInt(TASK_ACTION, 3);
+    task.SetString(TASK_DOWNLOAD_FOLDER, download.Path().c_str());
+    crawl.Check(task);
+
+    const CLinkNode* logo = crawl.Find(site + "img/logo.png", site + "index.html", "");
+    ASSERT_NE(logo, nullptr);
+    // Its mirror name keeps whole folder names ("img", not "mg" after the
+    // "i" it shares with "index.html").
+    EXPECT_EQ(logo->GetUrlRecord()->m_localPath, download / "img/logo.png");
+    EXPECT_EQ(logo->GetUrlRecord()->m_status.GetText(), "local path leads through a symbolic link");
+    EXPECT_FALSE(FileExists(outside / "logo.png"));
+    const CLinkNode* top = crawl.Find(site + "top.png", site + "index.html", "");
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(top->m_state, kStateDownloaded) << top->GetUrlRecord()->m_status.GetText();
+    EXPECT_EQ(ReadWhole(download / "top.png"), std::string(200, 't'));
 }
 } // namespace

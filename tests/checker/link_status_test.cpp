@@ -152,6 +152,10 @@ TEST(LinkStatusText, OtherCodesUseTheTransferErrorText)
     LinkStatusText(1, kResultInvalidParameter, 1, &text);
     EXPECT_EQ(text, TransferErrorText(kResultInvalidParameter));
     EXPECT_FALSE(text.empty());
+    // A failed connection reaches the queue and the link in words, the
+    // stored number after them.
+    LinkStatusText(1, kWsaConnRefused, 1, &text);
+    EXPECT_EQ(text, "Connection refused (10061)");
 }
 
 TEST(LinkNames, TablesAndOutOfRange)

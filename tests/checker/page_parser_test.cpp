@@ -8,6 +8,8 @@
 
 #include "foundation/properties/PropertySet.h"
 
+#include "transfer/base/TransferLimits.h"
+
 #include "tests/support/FileContents.h"
 #include "tests/support/TempFolder.h"
 
@@ -217,6 +219,68 @@ TEST(PageParserTest, FtpListingGivesOneChildPerEntry)
     }
     EXPECT_EQ(1234, listing.GetChildren()[1]->m_size);
     engine.ExpectCountsMatchTable();
+}
+
+// One page or listing never gives more than kMaxLinksPerPage links: the
+// first ones are taken, the rest left, and the page's state says so (in the
+// link list and the report). A page of exactly that many is whole.
+TEST(PageParserTest, LinksPastTheCapAreNotTaken)
+{
+    CTempFolder folder;
+    const struct
+    {
+        const char* name;
+        int kind;
+        const char* line; // one link, "%d" for its number
+        int count;
+        bool cut;
+    } cases[] = {
+        {"page.html", kTypeHtml, "<a href=\"p%d.html\">x</a>\n", kMaxLinksPerPage + 5, true},
+        {"listing.txt", kTypeFtpList, "-rw-r--r--    1 0   0   1234 Jan 02  2020 f%d.bin\r\n", kMaxLinksPerPage + 5,
+         true},
+        {"whole.html", kTypeHtml, "<a href=\"p%d.html\">x</a>\n", kMaxLinksPerPage, false},
+    };
+    for (const auto& c : cases)
+    {
+        std::string content;
+        char line[128];
+        for (int i = 0; i < c.count; ++i)
+        {
+            std::snprintf(line, sizeof line, c.line, i);
+            content += line;
+        }
+        const std::string path = folder / c.name;
+        WriteWhole(path, content);
+        CFakeEngine engine;
+        CLinkNode& page = engine.AddPage(std::string("http://h.test/") + c.name, path, c.kind);
+
+        ASSERT_TRUE(engine.Parse(page)) << c.name;
+
+        ASSERT_EQ(page.GetChildren().size(), static_cast<size_t>(kMaxLinksPerPage)) << c.name;
+        EXPECT_NE(page.GetChildren().back()->m_url.find(std::to_string(kMaxLinksPerPage - 1)), std::string::npos)
+            << page.GetChildren().back()->m_url;
+        EXPECT_EQ(page.GetStateText(), c.cut ? "Downloaded, more links not checked" : "Downloaded") << c.name;
+    }
+}
+
+// A page is read up to kMaxParsedPageSize bytes: a link past that is not
+// taken, and the page says so.
+TEST(PageParserTest, PagePastTheSizeCapIsReadToTheCap)
+{
+    CTempFolder folder;
+    const std::string path = folder / "big.html";
+    std::string content = "<a href=\"first.html\">x</a>";
+    content.append(static_cast<size_t>(kMaxParsedPageSize), ' ');
+    content += "<a href=\"last.html\">x</a>";
+    WriteWhole(path, content);
+    CFakeEngine engine;
+    CLinkNode& page = engine.AddPage("http://h.test/big.html", path, kTypeHtml);
+
+    ASSERT_TRUE(engine.Parse(page));
+
+    ASSERT_EQ(page.GetChildren().size(), 1u);
+    EXPECT_EQ(page.GetChildren()[0]->m_url, "http://h.test/first.html");
+    EXPECT_EQ(page.GetStateText(), "Downloaded, more links not checked");
 }
 
 TEST(PageParserTest, LocalFolderGivesItsEntries)

@@ -32,10 +32,17 @@ REST, RETR, LIST, QUIT) over the files in FILES, except where it breaks it:
                           starts in ASCII mode, SIZE is refused in ASCII mode
                           ("550 SIZE not allowed in ASCII mode") and so is a
                           REST other than 0 ("550 ASCII resume is unsafe")
-  early-close [announce]  RETR sends the first 10 bytes from the restart
+  early-close [announce|no-size]
+                          RETR sends the first 10 bytes from the restart
                           point, closes the data connection and answers
                           "226" as if all went well; with "announce" the
-                          "150" reply names the file's whole size
+                          "150" reply names the file's whole size; with
+                          "no-size" SIZE is refused ("502")
+  multiline-stall         the greeting's first lines ("220-") come, its
+                          last line never does
+  trickle                 the greeting comes one byte every TRICKLE_PERIOD
+                          seconds and never ends; after TRICKLE_BYTES bytes
+                          the connection is closed
   data-stall              RETR is answered "150", then nothing: a passive
                           data connection is taken and held silent, an
                           active one is never opened
@@ -50,6 +57,7 @@ are test passwords). Runs until it is terminated.
 
 import socket
 import sys
+import time
 
 from loopback_listener import serve_in_threads
 
@@ -67,6 +75,14 @@ LONG_LISTING_LINES = 6000
 
 # What the port-intruder mode's stranger sends.
 INTRUDER = b"INTRUDER"
+
+# The trickle mode's pace and how long it keeps it up (TRICKLE_BYTES *
+# TRICKLE_PERIOD = 30 s, far past the time-outs the tests set).
+TRICKLE_PERIOD = 0.1
+TRICKLE_BYTES = 300
+
+# How long a stalled conversation waits for the client to go away.
+STALL_LIMIT = 60
 
 # A stream that never ends is cut off after this many bytes, in case the
 # client under test never gives up.
@@ -184,6 +200,16 @@ class Session:
         if self.mode == "endless-lines":
             send_endless(self.conn, b"", b"220-a line of a greeting that never ends\r\n")
             return
+        if self.mode == "multiline-stall":
+            self.conn.sendall(b"220-Welcome\r\n220-the last line never comes\r\n")
+            wait_for_close(self.conn)
+            return
+        if self.mode == "trickle":
+            greeting = b"220-" + b"x" * TRICKLE_BYTES
+            for at in range(TRICKLE_BYTES):
+                self.conn.sendall(greeting[at:at + 1])
+                time.sleep(TRICKLE_PERIOD)
+            return
         if self.mode == "multiline":
             self.conn.sendall(b"220-Welcome\r\n220-second line\r\n 220 indented, not the end\r\n"
                               b"220 ready\r\n331-Password\r\n331 required\r\n")
@@ -230,7 +256,9 @@ class Session:
             else:
                 self.reply("550 No such folder.")
         elif verb == "SIZE":
-            if self.mode == "ascii-strict" and self.ascii:
+            if self.mode == "early-close" and self.options[:1] == ["no-size"]:
+                self.reply("502 Command not implemented.")
+            elif self.mode == "ascii-strict" and self.ascii:
                 self.reply("550 SIZE not allowed in ASCII mode.")
             elif argument in FILES:
                 self.reply("213 %d" % len(FILES[argument]))
@@ -303,6 +331,16 @@ class Session:
         else:
             self.reply("502 Command not implemented.")
         return True
+
+
+def wait_for_close(conn):
+    """Reads until the client goes (or STALL_LIMIT seconds pass)."""
+    conn.settimeout(STALL_LIMIT)
+    try:
+        while conn.recv(4096):
+            pass
+    except OSError:
+        pass
 
 
 def serve(conn, mode, options):

@@ -3,8 +3,10 @@
 tests of the response and body readers.
 
 Usage: http_faults_server.py PORT
-Each request path picks a canned answer (see ANSWERS). Connections are kept
-open for further requests unless the answer closes them. Runs until it is
+Each request path picks a canned answer (see ANSWERS); "/redirect?LOCATION"
+answers "302 Found" with the percent-decoded LOCATION as its Location.
+Connections are kept open for further requests unless the answer closes
+them. Runs until it is
 terminated.
 """
 
@@ -12,6 +14,7 @@ import gzip
 import socket
 import sys
 import time
+import urllib.parse
 import zlib
 
 from loopback_listener import serve_in_threads
@@ -67,6 +70,10 @@ ANSWERS = {
 }
 
 
+# The path of the redirects to any location.
+REDIRECT_PREFIX = "/redirect?"
+
+
 def read_request(conn, pending):
     """The path of the next request, or None when the client has gone."""
     while b"\r\n\r\n" not in pending[0]:
@@ -98,6 +105,9 @@ def serve(conn):
             if path is None:
                 return
             answer, after = ANSWERS.get(path, (b"HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n", "keep"))
+            if path.startswith(REDIRECT_PREFIX):
+                location = urllib.parse.unquote(path[len(REDIRECT_PREFIX):])
+                answer = ("HTTP/1.1 302 Found\r\nLocation: %s\r\nContent-Length: 0\r\n\r\n" % location).encode()
             if after == "drip":
                 for i in range(len(answer)):
                     conn.sendall(answer[i:i + 1])

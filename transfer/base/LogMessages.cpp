@@ -66,6 +66,13 @@ const char* const kTemplates[kLogMessageCount] = {
 constexpr std::string_view kPassCommand = "PASS ";
 constexpr std::string_view kPasswordMask = "****";
 
+// The request header fields that carry credentials, whatever their scheme:
+// a Basic value is the password in Base64, an NTLM or Negotiate one holds
+// the user name and a response good enough to attack the password offline,
+// a Bearer token is the access itself.
+constexpr std::string_view kCredentialFields[] = {"Authorization:", "Proxy-Authorization:"};
+constexpr std::string_view kCredentialMask = "*****";
+
 } // namespace
 
 const char* LogMessageTemplate(int index)
@@ -100,7 +107,34 @@ std::string FormatLogMessage(int index, ...)
     return out;
 }
 
-std::string MaskPasswordCommand(std::string_view text)
+namespace
+{
+
+// How much of a line (its line break not counted) stays in front of the
+// mask, or npos when the line holds no secret.
+using SecretStart = size_t (*)(std::string_view content);
+
+size_t PassCommandSecret(std::string_view content)
+{
+    return content.size() > kPassCommand.size() && StartsWithNoCase(content, kPassCommand) ? kPassCommand.size()
+                                                                                           : std::string_view::npos;
+}
+
+size_t CredentialFieldSecret(std::string_view content)
+{
+    for (std::string_view field : kCredentialFields)
+    {
+        if (!StartsWithNoCase(content, field))
+            continue;
+        size_t at = field.size();
+        while (at < content.size() && (content[at] == ' ' || content[at] == '\t'))
+            ++at;
+        return at < content.size() ? at : std::string_view::npos;
+    }
+    return std::string_view::npos;
+}
+
+std::string MaskSecretLines(std::string_view text, SecretStart secretStart, std::string_view mask)
 {
     std::string out;
     out.reserve(text.size());
@@ -114,10 +148,11 @@ std::string MaskPasswordCommand(std::string_view text)
         size_t contentLength = line.size();
         while (contentLength > 0 && (line[contentLength - 1] == '\n' || line[contentLength - 1] == '\r'))
             --contentLength;
-        if (contentLength > kPassCommand.size() && StartsWithNoCase(line, kPassCommand))
+        const size_t kept = secretStart(line.substr(0, contentLength));
+        if (kept != std::string_view::npos)
         {
-            out.append(line.substr(0, kPassCommand.size()));
-            out.append(kPasswordMask);
+            out.append(line.substr(0, kept));
+            out.append(mask);
             out.append(line.substr(contentLength));
         }
         else
@@ -129,16 +164,43 @@ std::string MaskPasswordCommand(std::string_view text)
     return out;
 }
 
-bool MayHoldPasswordCommand(std::string_view text)
+bool MayHoldSecretLine(std::string_view text, std::string_view prefix)
 {
     for (size_t start = 0; start < text.size();)
     {
-        if (StartsWithNoCase(text.substr(start), kPassCommand))
+        if (StartsWithNoCase(text.substr(start), prefix))
             return true;
         const size_t end = text.find('\n', start);
         if (end == std::string_view::npos)
             break;
         start = end + 1;
+    }
+    return false;
+}
+
+} // namespace
+
+std::string MaskPasswordCommand(std::string_view text)
+{
+    return MaskSecretLines(text, PassCommandSecret, kPasswordMask);
+}
+
+bool MayHoldPasswordCommand(std::string_view text)
+{
+    return MayHoldSecretLine(text, kPassCommand);
+}
+
+std::string MaskCredentialFields(std::string_view text)
+{
+    return MaskSecretLines(text, CredentialFieldSecret, kCredentialMask);
+}
+
+bool MayHoldCredentialField(std::string_view text)
+{
+    for (std::string_view field : kCredentialFields)
+    {
+        if (MayHoldSecretLine(text, field))
+            return true;
     }
     return false;
 }

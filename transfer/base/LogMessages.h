@@ -5,7 +5,8 @@
 // numbers are fixed; callers refer to them by index.
 //
 // Also the one rule for keeping passwords out of logs: a sent "PASS "
-// command is logged with "****" in place of the password (URL logins:
+// command is logged with "****" in place of the password, a sent credential
+// header field with "*****" in place of its value (URL logins:
 // UrlPasswordMask.h).
 
 #include <cstdarg>
@@ -89,3 +90,14 @@ std::string MaskPasswordCommand(std::string_view text);
 // line starts with "PASS " in any letter case); true does not mean that
 // anything is masked.
 bool MayHoldPasswordCommand(std::string_view text);
+
+// The text as it may be logged: every line that begins with the request
+// header field "Authorization:" or "Proxy-Authorization:" (any letter case)
+// and has a value keeps the field name and the blanks after it and shows
+// "*****" for the value, whatever its scheme (Basic, NTLM, Negotiate,
+// Bearer...). Other text is returned unchanged, so masking twice gives the
+// same text.
+std::string MaskCredentialFields(std::string_view text);
+// False when MaskCredentialFields would give the text back unchanged; true
+// does not mean that anything is masked.
+bool MayHoldCredentialField(std::string_view text);

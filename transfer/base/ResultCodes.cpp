@@ -46,6 +46,34 @@ const CodeText kCodeTexts[] = {
     {kResultFtp5xx, "FTP 5xx error"},
     {kResultFtpError, "FTP error"},
     {kResultFtpLoginNotSupported, "FTP login type not supported"},
+    {kResultWriteError, "write error"},
+    {kResultReadError, "cannot read file"},
+    {kResultTooManyRedirects, "too many redirects"},
+    {kResultSslStart, "SSL/TLS start failed"},
+    {kResultBadResumeOffset, "resume refused by server"},
+};
+
+// The socket errors in words, the number after them: the number is what a
+// user searching for the cause types, the words say what happened.
+const CodeText kSocketTexts[] = {
+    {kWsaAccess, "Permission denied"},
+    {kWsaInvalid, "Invalid argument"},
+    {kWsaTooManyFiles, "Too many open files"},
+    {kWsaWouldBlock, "Resource temporarily unavailable"},
+    {kWsaInProgress, "Operation now in progress"},
+    {kWsaAddrInUse, "Address already in use"},
+    {kWsaAddrNotAvail, "Cannot assign requested address"},
+    {kWsaNetDown, "Network is down"},
+    {kWsaNetUnreach, "Network is unreachable"},
+    {kWsaConnAborted, "Connection aborted"},
+    {kWsaConnReset, "Connection reset by peer"},
+    {kWsaNoBufs, "No buffer space available"},
+    {kWsaNotConn, "Socket is not connected"},
+    {kWsaTimedOut, "Timed out"},
+    {kWsaConnRefused, "Connection refused"},
+    {kWsaHostDown, "Host is down"},
+    {kWsaHostUnreach, "No route to host"},
+    {kWsaSysCallFailure, "System call failure"},
 };
 
 } // namespace
@@ -56,6 +84,11 @@ std::string TransferErrorText(int code)
     {
         if (entry.code == code)
             return entry.text;
+    }
+    for (const CodeText& entry : kSocketTexts)
+    {
+        if (entry.code == code)
+            return Format("%s (%d)", entry.text, code);
     }
     return Format("Error %d", code);
 }

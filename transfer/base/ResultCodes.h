@@ -33,8 +33,8 @@ enum TransferResult : int
     kResultAccessDenied = 108,
     kResultDiskFull = 109,
     kResultTimeout = 110,    // a send or receive outlived its deadline
-    kResultWriteError = 111, // no text of its own
-    kResultReadError = 112,  // a POST body file could not be read
+    kResultWriteError = 111,
+    kResultReadError = 112, // a POST body file could not be read
 
     // Remote and protocol failures.
     kResultRemoteUnavailable = 1000,
@@ -47,7 +47,7 @@ enum TransferResult : int
     kResultDataClosed = 1007,
     kResultHostNotResolved = 1008,
     kResultProtocolError = 1009,
-    kResultTooManyRedirects = 1010, // no text of its own
+    kResultTooManyRedirects = 1010,
     kResultHttp4xx = 1011,
     kResultHttp5xx = 1012,
     kResultHttpError = 1013,
@@ -56,8 +56,8 @@ enum TransferResult : int
     kResultFtp5xx = 1016,
     kResultFtpError = 1017,
     kResultFtpLoginNotSupported = 1018,
-    kResultSslStart = 1019,        // no text of its own
-    kResultBadResumeOffset = 1020, // no text of its own
+    kResultSslStart = 1019,
+    kResultBadResumeOffset = 1020,
 };
 
 enum WsaError : int
@@ -83,7 +83,10 @@ enum WsaError : int
     kWsaSysCallFailure = 10107, // any other errno
 };
 
-// The short text of a result code shown to the user: "none" for 0 to 2,
-// "stopped" for 3 and 4, a fixed text for each of 100-110 and 1000-1009,
-// 1011-1018, and "Error %d" filled with the code for every other value.
+// The short text of a result code shown to the user (status texts, the
+// transfer queue, reports): "none" for 0 to 2, "stopped" for 3 and 4, a
+// fixed text for each of 100-112 and 1000-1020, the socket error's words
+// with its number in brackets ("Connection refused (10061)"), and "Error %d"
+// filled with the code for every other value (a SOCKS5 reply value among
+// them).
 std::string TransferErrorText(int code);

@@ -49,3 +49,11 @@ inline constexpr int64_t kMinInflatedSizeCap = 64 * 1024 * 1024;
 // together. Real replies (a long greeting, a FEAT list) stay within a few
 // kilobytes; a server that never ends its reply has its connection dropped.
 inline constexpr int32_t kMaxFtpReplySize = 1024 * 1024;
+
+// The most of one downloaded page or FTP listing read for its links, and the
+// most links taken from one page, listing or folder. A hostile page of
+// millions of links would otherwise take gigabytes in its parse tree and in
+// the link table; what lies past either cap is not checked, and the page's
+// status says so.
+inline constexpr int64_t kMaxParsedPageSize = 32 * 1024 * 1024;
+inline constexpr int kMaxLinksPerPage = 100000;

@@ -107,6 +107,11 @@ void CTransferLog::AppendLine(int kind, std::string_view text)
         masked = MaskPasswordCommand(text);
         text = masked;
     }
+    if (kind == kLogSent && MayHoldCredentialField(text))
+    {
+        masked = MaskCredentialFields(text);
+        text = masked;
+    }
 
     CScopedLock lock(m_lock);
     Unpack();

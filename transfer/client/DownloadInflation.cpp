@@ -113,7 +113,11 @@ CTransferGzipSink::~CTransferGzipSink()
 bool CTransferGzipSink::Begin(const std::string&, uint32_t, uint32_t)
 {
     m_file = std::make_unique<CBufferedFile>();
-    if (m_file->Open(m_path, CBufferedFile::modeWrite, 0))
+    // The temporary name is made afresh: a file an earlier run left there
+    // goes (a symbolic link itself, never what it points to), and the open
+    // fails rather than write through anything that appears there meanwhile.
+    (void)DeleteFileForce(m_path);
+    if (m_file->Open(m_path, CBufferedFile::modeCreateNew))
         return true;
     m_openFailed = true;
     m_error = m_file->GetLastError();

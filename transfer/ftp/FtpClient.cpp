@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -139,11 +140,8 @@ int CFtpClient::GetRemoteFileInfo(CLinkItem& request, ITransferLog* log)
         return kResultOk;
     }
 
-    // The reply to TYPE does not matter here: SIZE says what the server
-    // thinks of it.
-    result = Command("TYPE I", log, replyText, replyCode);
-    if (result == kResultOk)
-        result = Command("SIZE " + path, log, replyText, replyCode);
+    int64_t size = -1;
+    result = AskSize(path, log, replyText, replyCode, size);
     if (result != kResultOk)
     {
         StoreReplyStatus(request, replyText);
@@ -154,19 +152,6 @@ int CFtpClient::GetRemoteFileInfo(CLinkItem& request, ITransferLog* log)
         StoreReplyStatus(request, replyText);
         return kResultRemoteNotFound;
     }
-    const std::string sizeText = ReplyArgument(replyText);
-    int64_t size = -1;
-    if (!sizeText.empty())
-    {
-        errno = 0;
-        char* end = nullptr;
-        const long long value = std::strtoll(sizeText.c_str(), &end, 10);
-        // A size that is no number or out of range is not a size.
-        if (errno == 0 && end != sizeText.c_str() && value >= 0)
-            size = value;
-    }
-    m_sizePath = path;
-    m_size = size;
     request.SetInt64(LI_SIZE, size);
     request.SetInt(LI_RESOURCE_TYPE, GetResourceKind(std::string_view(), path));
     request.SetInt(LI_SIZE_KNOWN, 1);
@@ -197,6 +182,32 @@ int CFtpClient::GetRemoteFileInfo(CLinkItem& request, ITransferLog* log)
         request.Remove(LI_TIME);
         StoreReplyStatus(request, replyText);
     }
+    return kResultOk;
+}
+
+int CFtpClient::AskSize(const std::string& path, ITransferLog* log, std::string& replyText, int& replyCode,
+                        int64_t& size)
+{
+    size = -1;
+    // The reply to TYPE does not matter here: SIZE says what the server
+    // thinks of it.
+    int result = Command("TYPE I", log, replyText, replyCode);
+    if (result == kResultOk)
+        result = Command("SIZE " + path, log, replyText, replyCode);
+    if (result != kResultOk || replyCode / 100 != 2)
+        return result;
+    const std::string sizeText = ReplyArgument(replyText);
+    if (!sizeText.empty())
+    {
+        errno = 0;
+        char* end = nullptr;
+        const long long value = std::strtoll(sizeText.c_str(), &end, 10);
+        // A size that is no number or out of range is not a size.
+        if (errno == 0 && end != sizeText.c_str() && value >= 0)
+            size = value;
+    }
+    m_sizePath = path;
+    m_size = size;
     return kResultOk;
 }
 
@@ -276,12 +287,24 @@ int CFtpClient::Retrieve(CLinkItem& request, StreamInterface& sink, int64_t offs
         ascii = false;
     }
     const std::string path = ServerPath(request);
+    std::string replyText;
+    int replyCode = 0;
+    // A size known only from a listing (a job queued from a folder, a link
+    // found in one) may be stale: the server is asked, and its answer wins.
+    int64_t listed = -1;
+    if (!request.GetInt64(LI_SIZE, listed))
+        listed = -1;
+    if (!ascii && listed >= 0 && m_sizePath != path)
+    {
+        int64_t size = -1;
+        const int asked = AskSize(path, log, replyText, replyCode, size);
+        if (asked != kResultOk)
+            return asked;
+    }
     // The size SIZE gave for this very path on this connection, used up here.
     int64_t announced = m_sizePath == path ? m_size : -1;
     m_sizePath.clear();
 
-    std::string replyText;
-    int replyCode = 0;
     int result = CommandExpect(ascii ? "TYPE A" : "TYPE I", log, replyText, replyCode, 2);
     if (result != kResultOk)
         return result;
@@ -289,8 +312,12 @@ int CFtpClient::Retrieve(CLinkItem& request, StreamInterface& sink, int64_t offs
     result = OpenDataConnection(request, "RETR " + path, offset, log, preliminary);
     if (result != kResultOk)
         return result;
+    // Whatever told the size holds the body to it: SIZE first, then the
+    // transfer's own "(N bytes)", then the listing.
     if (announced < 0)
         ParseTransferSize(preliminary, announced);
+    if (announced < 0)
+        announced = listed;
     // Servers announce either the whole size or what is left after the
     // restart point; the whole size less the offset is the least the body
     // must bring under either reading.
@@ -360,6 +387,11 @@ int CFtpClient::SendCommand(const std::string& command, ITransferLog* log)
 
 int CFtpClient::ReadReply(ITransferLog* log, std::string& replyText, int& replyCode)
 {
+    // One deadline for the whole reply, not one per receive: a server that
+    // trickles a byte now and then, or sends line after line of a reply it
+    // never ends, is held to the time-out like one that sends nothing.
+    const int timeoutMs = m_control.GetTimeout();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;)
     {
         const std::string_view buffered = m_replyBuffer.GetText();
@@ -409,8 +441,18 @@ int CFtpClient::ReadReply(ITransferLog* log, std::string& replyText, int& replyC
             SetConnectedState(false);
             return kResultNoMoreHandles;
         }
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+        {
+            LogMessage(log, kLogError, kMessageTimeoutOn, "FTP reply read");
+            SetConnectedState(false);
+            return kResultTimeout;
+        }
         char* room = reinterpret_cast<char*>(m_replyBuffer.GetData()) + m_replyBuffer.GetLength();
+        m_control.SetTimeout(static_cast<int>(std::min<int64_t>(left.count(), timeoutMs)));
         const int received = m_control.Recv(room, kReplyReceiveBlock);
+        m_control.SetTimeout(timeoutMs);
         if (received == 0)
         {
             LogFormat(log, kLogError, "Connection closed by server.");

@@ -74,9 +74,12 @@ public:
     // file holds the server's bytes, and offsets in ASCII mode count other
     // bytes (servers refuse it for that reason). A REST the server refuses
     // gives 1020. Without a length, the data connection closing before the
-    // size the server announced (the SIZE of this file just before, else the
-    // "(N bytes)" of the transfer's preliminary reply) is kResultDataClosed; ASCII
-    // transfers are not held to it, their line ends change the count.
+    // size we know (the SIZE of this file just before, else the "(N bytes)"
+    // of the transfer's preliminary reply, else the request's LI_SIZE, which
+    // a listing gave) is kResultDataClosed, whatever the closing reply says;
+    // ASCII transfers are not held to it, their line ends change the count.
+    // A binary download whose size came only from the request asks SIZE
+    // first: a listing may be stale, and the server's answer wins.
     int Download(CLinkItem& request, StreamInterface& sink, int64_t offset, int64_t length, ITransferLog* log,
                  ITransferProgress* progress) override;
     // The base's, and when the server refused to resume (kResultBadResumeOffset) the whole
@@ -146,6 +149,12 @@ private:
     // it is refused and the wait goes on.
     int OpenActive(const std::string& transferCommand, int64_t offset, ITransferLog* log,
                    std::string& preliminary);
+    // "TYPE I" (its reply ignored: many servers answer SIZE only in binary
+    // mode) and "SIZE path". A 2xx answer is kept as the size the next RETR
+    // of path must bring; size is -1 when refused or not a number. The
+    // result is the transport's.
+    int AskSize(const std::string& path, ITransferLog* log, std::string& replyText, int& replyCode,
+                int64_t& size);
     // "REST offset" before a transfer; a refused REST 0 is no failure, any
     // other refused offset gives 1020.
     int SendRestart(int64_t offset, ITransferLog* log);

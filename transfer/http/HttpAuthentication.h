@@ -45,10 +45,6 @@ public:
 
     // The Authorization value for the next request (empty: none).
     const std::string& Authorization() const { return m_authorization; }
-    // Whether the Authorization value must be masked in the log: a Basic
-    // value is the password in Base64, on every request that carries it
-    // (also the ones after a redirect).
-    bool MaskInLog() const { return m_scheme == kSchemeBasic && !m_authorization.empty(); }
     // A scheme produced credentials that the server may accept.
     bool IsAuthenticated() const { return m_authenticated; }
     EScheme GetScheme() const { return m_scheme; }

@@ -6,6 +6,7 @@
 #include "foundation/stores/CookieStore.h"
 #include "foundation/stores/SettingIds.h"
 #include "foundation/text/StreamInterface.h"
+#include "platform/core/Text.h"
 #include "transfer/base/OptionalLog.h"
 #include "transfer/base/ResultCodes.h"
 #include "transfer/base/TransferProgress.h"
@@ -358,6 +359,15 @@ int CHttpClient::HandleRedirect(CLinkItem& request, const std::string& location,
     // The URL this pass asked for: its path is the redirect path of an
     // earlier redirect when there was one.
     const std::string base = request.GetRequestUrlText(true, false);
+    // A "file:" location names a file of this machine: it is handed on as
+    // the server wrote it, never resolved (that would turn "file://host/x"
+    // into the local "/host/x"), for the caller to refuse.
+    if (StartsWithNoCase(Trim(location), "file:"))
+    {
+        request.SetString(LI_REDIRECT_URL, location.c_str());
+        SetConnected(0);
+        return kResultRedirectOutside;
+    }
     // Relative, network-path ("//host/x") and absolute locations alike, in
     // any letter case, white space and fragment dropped, as browsers read them.
     const std::string resolved = ResolveLinkPath(base, location, false);

@@ -112,7 +112,10 @@ public:
     // Anything else (another host, or http to https on the same host):
     // LI_REDIRECT_URL becomes the location (made absolute when the server
     // sent a relative one), the connection is dropped, and the result is
-    // kResultRedirectOutside for the caller to follow.
+    // kResultRedirectOutside for the caller to follow. A "file:" location
+    // (any letter case) is handed on exactly as sent, never resolved into a
+    // local path, with kResultRedirectOutside: a remote server does not name
+    // files of this machine.
     int HandleRedirect(CLinkItem& request, const std::string& location, ITransferLog* log);
 
     CConnection& GetConnection() { return m_connection; }

@@ -18,16 +18,14 @@ int SendFailure(IHttpChannel& channel)
 
 } // namespace
 
-int SendHeader(IHttpChannel& channel, const std::string& request, const std::string& logged,
-               ITransferLog* log)
+int SendHeader(IHttpChannel& channel, const std::string& request, ITransferLog* log)
 {
     if (log)
     {
-        const std::string& shown = logged.empty() ? request : logged;
-        const size_t blank = shown.find(' ', 1);
-        const std::string what = blank == std::string::npos ? "HTTP" : "HTTP " + shown.substr(0, blank);
+        const size_t blank = request.find(' ', 1);
+        const std::string what = blank == std::string::npos ? "HTTP" : "HTTP " + request.substr(0, blank);
         LogMessage(log, kLogStatus, kMessageSendingRequestText, what.c_str());
-        log->AppendLine(kLogSent, shown);
+        log->AppendLine(kLogSent, request);
     }
     if (channel.Send(request.data(), static_cast<int>(request.size())))
         return kResultOk;

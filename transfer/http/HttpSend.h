@@ -11,14 +11,12 @@
 class ITransferLog;
 
 // Sends request. With a log: "Sending request: "HTTP <method>"." (the text
-// before the first blank of logged, or just "HTTP" when it has none after
-// its first character) as a status line, then logged as a sent line. An
-// empty logged text logs request itself; callers pass a copy with the
-// credentials masked. Returns 0, or the reason of the failure (a time-out
-// is logged as "Timeout on: "HTTP".", any other failure as "Request failed
-// on sending: connection closed (error: %d).").
-[[nodiscard]] int SendHeader(IHttpChannel& channel, const std::string& request, const std::string& logged,
-               ITransferLog* log);
+// before the first blank of request, or just "HTTP" when it has none after
+// its first character) as a status line, then request as a sent line (the
+// log masks its credential fields). Returns 0, or the reason of the failure
+// (a time-out is logged as "Timeout on: "HTTP".", any other failure as
+// "Request failed on sending: connection closed (error: %d).").
+[[nodiscard]] int SendHeader(IHttpChannel& channel, const std::string& request, ITransferLog* log);
 
 // Sends n body bytes. With a log: "Sending data: %d bytes." as a status line
 // and, when showLimit is above 0, the first min(n, showLimit) bytes (zero

@@ -172,7 +172,7 @@ TEST(BufferedFile, WrongModesAndMissingFilesFail)
     EXPECT_EQ(file.GetLastError(), 106);
     EXPECT_FALSE(file.Open("", CBufferedFile::modeRead));
     EXPECT_EQ(file.GetLastError(), 102);
-    EXPECT_FALSE(file.Open(dir / "there", 2));
+    EXPECT_FALSE(file.Open(dir / "there", 3));
     EXPECT_FALSE(file.Open(dir.Path(), CBufferedFile::modeRead));
 
     EXPECT_EQ(file.Read(buffer, 1), -1);
@@ -192,6 +192,50 @@ TEST(BufferedFile, WrongModesAndMissingFilesFail)
     EXPECT_FALSE(file.ReadLine(line));
     EXPECT_TRUE(file.Close());
     EXPECT_EQ(ReadWhole(dir / "there"), "data");
+}
+
+// Writing never goes through a symbolic link at the path, whatever it points
+// to; a new file is made only where nothing is.
+TEST(BufferedFile, WritingNeverFollowsASymbolicLink)
+{
+    CTempFolder dir;
+    const std::string target = dir / "target.txt";
+    WriteWhole(target, "kept");
+    const std::string link = dir / "link";
+    ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+    const std::string dangling = dir / "dangling";
+    ASSERT_EQ(::symlink((dir / "made-through-link").c_str(), dangling.c_str()), 0);
+    const struct
+    {
+        const char* name;
+        std::string path;
+        int mode;
+        int64_t offset;
+    } cases[] = {
+        {"append", link, CBufferedFile::modeWrite, -1},
+        {"at an offset", link, CBufferedFile::modeWrite, 0},
+        {"new file", link, CBufferedFile::modeCreateNew, -1},
+        {"dangling, append", dangling, CBufferedFile::modeWrite, -1},
+        {"dangling, new file", dangling, CBufferedFile::modeCreateNew, -1},
+    };
+    for (const auto& c : cases)
+    {
+        CBufferedFile file;
+        EXPECT_FALSE(file.Open(c.path, c.mode, c.offset)) << c.name;
+        EXPECT_EQ(file.GetMode(), CBufferedFile::modeClosed) << c.name;
+    }
+    EXPECT_EQ(ReadWhole(target), "kept");
+    struct stat st{};
+    EXPECT_NE(::lstat((dir / "made-through-link").c_str(), &st), 0);
+
+    // A new file where nothing is; not where a file is already.
+    CBufferedFile fresh;
+    ASSERT_TRUE(fresh.Open(dir / "new.txt", CBufferedFile::modeCreateNew));
+    EXPECT_EQ(fresh.Write("xyz", 3), 3);
+    EXPECT_TRUE(fresh.Close());
+    EXPECT_EQ(ReadWhole(dir / "new.txt"), "xyz");
+    EXPECT_FALSE(fresh.Open(dir / "new.txt", CBufferedFile::modeCreateNew));
+    EXPECT_EQ(fresh.GetLastError(), 107);
 }
 
 TEST(BufferedFile, ReadLineDropsTheLineEnd)

@@ -32,6 +32,7 @@ TEST(RawFile, ErrorNumbersBecomeResultCodes)
     } cases[] = {
         {0, 0},        {ENOENT, 106}, {EBADF, 103}, {EACCES, 104}, {EEXIST, 107},
         {EINVAL, 102}, {EMFILE, 105}, {ENOSPC, 109}, {EISDIR, 102}, {EFBIG, 102},
+        {ELOOP, 108},
     };
     for (const auto& c : cases)
         EXPECT_EQ(FileErrorToResultCode(c.error), c.code) << c.error;

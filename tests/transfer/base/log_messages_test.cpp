@@ -138,3 +138,36 @@ TEST(LogMessages, PassCommandHidesThePassword)
     for (const char* plain : {"USER bob", " PASS secret", "PASSWORD", "", "xPASS y\r\nUSER z\r\n PASS w"})
         EXPECT_FALSE(MayHoldPasswordCommand(plain)) << plain;
 }
+
+TEST(LogMessages, CredentialFieldsHideTheirValueWhateverTheScheme)
+{
+    const struct
+    {
+        const char* text;
+        const char* shown;
+    } cases[] = {
+        {"Authorization: Basic Ym9iOnNlY3JldA==", "Authorization: *****"},
+        {"Authorization: NTLM TlRMTVNTUAADAAAAGAAYAEAAAAA=\r\n", "Authorization: *****\r\n"},
+        {"authorization: Negotiate YIIGhgYGKwYBBQUCoIIGejCCBnag", "authorization: *****"},
+        {"Authorization: Bearer eyJhbGciOiJIUzI1NiJ9", "Authorization: *****"},
+        {"Proxy-Authorization: Basic YWxpY2U6cHc=", "Proxy-Authorization: *****"},
+        {"PROXY-AUTHORIZATION:NTLM abc", "PROXY-AUTHORIZATION:*****"},
+        {"GET / HTTP/1.1\r\nHost: a\r\nAuthorization: NTLM abc\r\nProxy-Authorization: Basic x\r\n\r\n",
+         "GET / HTTP/1.1\r\nHost: a\r\nAuthorization: *****\r\nProxy-Authorization: *****\r\n\r\n"},
+        {"Authorization: ", "Authorization: "},
+        {"X-Authorization: y", "X-Authorization: y"},
+        {"WWW-Authenticate: NTLM abc", "WWW-Authenticate: NTLM abc"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(MaskCredentialFields(c.text), c.shown) << c.text;
+        EXPECT_EQ(MaskCredentialFields(c.shown), c.shown) << c.text;
+        if (std::string_view(c.text) != c.shown)
+        {
+            EXPECT_TRUE(MayHoldCredentialField(c.text)) << c.text;
+        }
+    }
+    for (const char* plain : {"Host: a", " Authorization: x", "X-Authorization: y", ""})
+        EXPECT_FALSE(MayHoldCredentialField(plain)) << plain;
+}

@@ -189,6 +189,16 @@ TEST(TransferLog, SentPassCommandIsMasked)
     EXPECT_EQ(Text(log.log), ">:\tPASS ****\r\n>:\tpass ****\r\n<:\tPASS visible-in-reply\r\n");
 }
 
+// A sent request header keeps every credential out of the log, NTLM and
+// Negotiate as well as Basic, for the server and for the proxy.
+TEST(TransferLog, SentCredentialFieldsAreMasked)
+{
+    LogRef log;
+    log->AppendLine(kLogSent, "GET / HTTP/1.1\r\nAuthorization: NTLM TlRMTVNTUAADAAAA\r\n"
+                              "Proxy-Authorization: Negotiate YIIGhgYGKwYB\r\n");
+    EXPECT_EQ(Text(log.log), ">:\tGET / HTTP/1.1\r\n\tAuthorization: *****\r\n\tProxy-Authorization: *****\r\n");
+}
+
 TEST(TransferLog, UrlPasswordsAreMaskedExceptInRawText)
 {
     LogRef log;

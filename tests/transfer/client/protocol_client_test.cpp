@@ -382,6 +382,48 @@ TEST(ProtocolClient, GzipNameTakenByAFolder)
     EXPECT_TRUE(log.Contains("E:\tCannot remove file \"" + path + ".gz\".\r\n"));
 }
 
+// A symbolic link planted in the download folder, at the download's own name
+// or at its temporary name, never carries a write outside it: the file it
+// points to keeps its bytes.
+TEST(ProtocolClient, PlantedSymbolicLinksAreNeverWrittenThrough)
+{
+    const struct
+    {
+        const char* name;
+        const char* linkSuffix; // appended to the download's path
+        const char* encoding;
+        int result;
+    } cases[] = {
+        // The download's name: the download fails, nothing is written.
+        {"at the name", "", "", kResultAccessDenied},
+        // The temporary name of the inflation: the link goes, a new file
+        // takes its place, and the download ends well.
+        {"at the temporary name", "~.xed", "deflate", kResultOk},
+    };
+    for (const auto& c : cases)
+    {
+        CTempFolder outside;
+        CTempFolder dir;
+        const std::string victim = outside / "victim.txt";
+        WriteWhole(victim, "untouched");
+        const std::string path = dir / "page.html";
+        const std::string link = path + c.linkSuffix;
+        ASSERT_EQ(::symlink(victim.c_str(), link.c_str()), 0) << c.name;
+        const std::string page = Page();
+        CFakeClient client;
+        client.body = *c.encoding ? Compress(page, kZlib) : page;
+        CLinkItem request = Request(path);
+        request.SetString(LI_CONTENT_ENCODING, c.encoding);
+        CCapturedLog log;
+        EXPECT_EQ(client.DownloadToFile(request, log.Get(), nullptr), c.result) << c.name << "\n" << log.Text();
+        EXPECT_TRUE(ReadWhole(victim) == "untouched") << c.name;
+        if (c.result == kResultOk)
+        {
+            EXPECT_TRUE(ReadWhole(path) == page) << c.name;
+        }
+    }
+}
+
 TEST(ProtocolClient, BareDeflateBodyThatOpensLikeAZlibHeader)
 {
     // A stored block whose first two bytes (78 01) also form a valid zlib

@@ -287,6 +287,25 @@ TEST_F(FtpClientVsftpd, ListsAFolder)
     EXPECT_TRUE(m_log.Has("Starting read from data socket."));
 }
 
+// A file queued from a listing whose size has changed since: after the LIST
+// (which leaves the connection in ASCII mode) the download asks SIZE in
+// binary mode, and the server's size, not the listing's, judges the body.
+TEST_F(FtpClientVsftpd, FileFromAStaleListingAsksTheServersSize)
+{
+    CLinkItem folder = MakeRequest(m_server.Port(), "/pub", CFtpClient::kDataPassive);
+    std::string listing;
+    ASSERT_EQ(DownloadToMemory(m_client, folder, listing, m_log.log), kResultOk) << m_log.Text();
+
+    CLinkItem file = MakeRequest(m_server.Port(), "/pub/data.bin", CFtpClient::kDataPassive);
+    file.SetInt(LI_RESOURCE_TYPE, 1);
+    file.SetInt64(LI_SIZE, static_cast<int64_t>(m_data.size()) + 1000);
+    std::string body;
+    ASSERT_EQ(DownloadToMemory(m_client, file, body, m_log.log), kResultOk) << m_log.Text();
+    EXPECT_TRUE(body == m_data) << body.size() << " bytes";
+    EXPECT_TRUE(m_log.Has("SIZE /pub/data.bin")) << m_log.Text();
+    EXPECT_TRUE(m_log.Has("213 " + std::to_string(m_data.size()))) << m_log.Text();
+}
+
 TEST_F(FtpClientVsftpd, ResumesFromAPartialFileWithRest)
 {
     CTempFolder local;
@@ -761,31 +780,45 @@ TEST_F(FtpClientScripted, TextFileResumesInBinaryMode)
 }
 
 // The server closing the data connection before the size it announced and
-// then saying all went well: the file is short, and that is a failure.
+// then saying all went well: the file is short, and that is a failure,
+// whatever told the size: SIZE, the "150" reply, or the listing the request
+// came from (then SIZE is asked first, and a refused SIZE leaves the
+// listing's size).
 TEST_F(FtpClientScripted, DataClosedBeforeTheAnnouncedSizeFails)
 {
     const struct
     {
         const char* name;
-        bool announce; // the "150" reply names the size
-        bool askSize;  // GetRemoteFileInfo (SIZE) runs first
+        const char* option; // of the early-close mode: "announce", "no-size" or none
+        bool askSize;       // GetRemoteFileInfo (SIZE) runs first
+        int64_t listed;     // LI_SIZE as a listing gave it (-1: none)
         int64_t offset;
         int result;
         const char* logged;
     } cases[] = {
-        {"150 announces", true, false, CFtpClient::kNoOffset, kResultDataClosed,
+        {"150 announces", "announce", false, -1, CFtpClient::kNoOffset, kResultDataClosed,
          "bytes expected 5000, received 10."},
-        {"150 announces, resumed", true, false, 100, kResultDataClosed, "bytes expected 4900, received 10."},
-        {"SIZE announces", false, true, CFtpClient::kNoOffset, kResultDataClosed,
+        {"150 announces, resumed", "announce", false, -1, 100, kResultDataClosed,
+         "bytes expected 4900, received 10."},
+        {"SIZE announces", nullptr, true, -1, CFtpClient::kNoOffset, kResultDataClosed,
          "bytes expected 5000, received 10."},
-        {"SIZE announces, resumed", false, true, 100, kResultDataClosed, "bytes expected 4900, received 10."},
+        {"SIZE announces, resumed", nullptr, true, -1, 100, kResultDataClosed, "bytes expected 4900, received 10."},
+        // Queued from a listing: SIZE is asked before RETR and holds the body
+        // to the server's size, not the listing's.
+        {"listing, SIZE asked", nullptr, false, 7000, CFtpClient::kNoOffset, kResultDataClosed,
+         "bytes expected 5000, received 10."},
+        // SIZE refused and nothing in the "150": the listing's size holds.
+        {"listing, SIZE refused", "no-size", false, 5000, CFtpClient::kNoOffset, kResultDataClosed,
+         "bytes expected 5000, received 10."},
+        {"listing, SIZE refused, resumed", "no-size", false, 5000, 100, kResultDataClosed,
+         "bytes expected 4900, received 10."},
         // Nothing announced: the closing data connection ends the body.
-        {"nothing announced", false, false, CFtpClient::kNoOffset, kResultOk, nullptr},
+        {"nothing announced", nullptr, false, -1, CFtpClient::kNoOffset, kResultOk, nullptr},
     };
     for (const auto& c : cases)
     {
         CScriptedFtpServer server;
-        ASSERT_TRUE(c.announce ? server.Start({"early-close", "announce"}) : server.Start({"early-close"}));
+        ASSERT_TRUE(c.option ? server.Start({"early-close", c.option}) : server.Start({"early-close"}));
         CFtpClient client;
         client.SetServices({.m_settings = &TestSettings(), .m_prompts = &m_silentQueue});
         LogRef log;
@@ -797,6 +830,8 @@ TEST_F(FtpClientScripted, DataClosedBeforeTheAnnouncedSizeFails)
         }
         else
             request.SetInt(LI_RESOURCE_TYPE, 1);
+        if (c.listed >= 0)
+            request.SetInt64(LI_SIZE, c.listed);
         CByteBuffer buffer;
         CMemorySink sink(&buffer);
         EXPECT_EQ(client.Download(request, sink, c.offset, -1, log.log, nullptr), c.result) << c.name << "\n"
@@ -811,9 +846,27 @@ TEST_F(FtpClientScripted, DataClosedBeforeTheAnnouncedSizeFails)
     }
 }
 
+// A listing may be stale: the file changed since. The server's SIZE answer
+// wins over the listing's size, so a whole file is no failure, whether the
+// listing said more or less.
+TEST_F(FtpClientScripted, StaleListingSizeGivesWayToTheServersSize)
+{
+    ASSERT_TRUE(m_server.Start({"normal"}));
+    for (int64_t listed : {9000, 10})
+    {
+        CLinkItem request = MakeRequest(m_server.Port(), "/pub/data.bin", CFtpClient::kDataPassive);
+        request.SetInt(LI_RESOURCE_TYPE, 1);
+        request.SetInt64(LI_SIZE, listed);
+        std::string body;
+        EXPECT_EQ(DownloadToMemory(m_client, request, body, m_log.log), kResultOk) << listed << m_log.Text();
+        EXPECT_TRUE(body == ScriptedDataBin()) << listed << ": " << body.size() << " bytes";
+    }
+    EXPECT_EQ(ServerCount("CMD SIZE /pub/data.bin"), 2);
+}
+
 // "Connections/Connection Timeout" bounds every wait of both connections: a
-// reply that never comes, a data connection that stays silent or is never
-// opened.
+// reply that never comes or never ends, a data connection that stays silent
+// or is never opened.
 TEST_F(FtpClientScripted, ConnectionTimeoutSettingBoundsBothConnections)
 {
     CPropertySet settings;
@@ -829,6 +882,10 @@ TEST_F(FtpClientScripted, ConnectionTimeoutSettingBoundsBothConnections)
         {"stall", CFtpClient::kDataPassive, kResultTimeout},
         {"data-stall", CFtpClient::kDataPassive, kResultTimeout},
         {"data-stall", CFtpClient::kDataActive, kWsaTimedOut},
+        // A reply whose last line never comes, and one that trickles a byte
+        // at a time: the time-out bounds the whole reply, not each receive.
+        {"multiline-stall", CFtpClient::kDataPassive, kResultTimeout},
+        {"trickle", CFtpClient::kDataPassive, kResultTimeout},
     };
     for (const auto& c : cases)
     {

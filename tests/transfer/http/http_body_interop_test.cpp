@@ -107,7 +107,7 @@ public:
         std::string request;
         int result = BuildHttpRequest(m_item, "GET", false, offset, end, "", request);
         if (result == kResultOk)
-            result = SendHeader(m_channel, request, "", m_log);
+            result = SendHeader(m_channel, request, m_log);
         if (result == kResultOk)
             result = ReadResponseHeader(m_channel, m_receive, m_item, m_header, m_status, m_log, nullptr);
         return result;

@@ -735,6 +735,10 @@ TEST_F(HttpClientInteropTest, NtlmProofChecksOut)
     ASSERT_EQ(connections.size(), 3u) << log.Text();
     EXPECT_EQ(connections[1], connections[0]);
     EXPECT_EQ(connections[2], connections[0]);
+    // The NTLM messages (the user name and the proof an attacker could try
+    // passwords against) stay out of the log, as a Basic password does.
+    EXPECT_EQ(log.Count("Authorization: *****"), 2) << log.Text();
+    EXPECT_FALSE(log.Contains("Authorization: NTLM")) << log.Text();
 
     CHttpClient other(1);
     other.SetServices(Services());

@@ -95,12 +95,10 @@ TEST_F(HttpAuthenticationTest, BasicValueAndItsSteps)
     auth.ReadEnabledSchemes(m_settings);
     ASSERT_EQ(auth.OnUnauthorized(header, "bob@corp", "pw"), CHttpAuthentication::kRetry);
     EXPECT_EQ(auth.Authorization(), "Basic " + Base64Encode("corp\\bob:pw", 11));
-    EXPECT_TRUE(auth.MaskInLog());
     // The same credentials refused again: ask the user.
     EXPECT_EQ(auth.OnUnauthorized(header, "bob@corp", "pw"), CHttpAuthentication::kPrompt);
     EXPECT_EQ(auth.Authorization(), "");
     EXPECT_FALSE(auth.IsAuthenticated());
-    EXPECT_FALSE(auth.MaskInLog());
 
     CHttpAuthentication noUser;
     noUser.ReadEnabledSchemes(m_settings);
@@ -131,7 +129,6 @@ TEST_F(HttpAuthenticationTest, NtlmBeforeBasic)
     ASSERT_EQ(auth.OnUnauthorized(header, "bob", "pw"), CHttpAuthentication::kRetry);
     EXPECT_EQ(auth.GetScheme(), CHttpAuthentication::kSchemeNtlm);
     EXPECT_EQ(auth.Authorization().rfind("NTLM ", 0), 0u) << auth.Authorization();
-    EXPECT_FALSE(auth.MaskInLog());
 }
 
 struct BodyCase

@@ -19,15 +19,14 @@ TEST(HttpSend, HeaderIsSentWholeAndLoggedMasked)
     CScriptedHttpChannel channel;
     CCapturedLog log;
     const std::string request = "GET / HTTP/1.1\r\nAuthorization: Basic Ym9iOnNlY3JldA==\r\n\r\n";
-    const std::string masked = "GET / HTTP/1.1\r\nAuthorization: *****\r\n\r\n";
-    EXPECT_EQ(SendHeader(channel, request, masked, log.Get()), kResultOk);
+    EXPECT_EQ(SendHeader(channel, request, log.Get()), kResultOk);
     EXPECT_EQ(channel.m_sent, request);
     EXPECT_EQ(log.Text().find("Ym9i"), std::string::npos) << log.Text();
     EXPECT_EQ(log.Text().find("S:\tSending request: \"HTTP GET\".\r\n>:\tGET / HTTP/1.1\r\n"), 0u)
         << log.Text();
 
     CCapturedLog plain;
-    EXPECT_EQ(SendHeader(channel, "HEAD /x HTTP/1.0\r\n\r\n", "", plain.Get()), kResultOk);
+    EXPECT_EQ(SendHeader(channel, "HEAD /x HTTP/1.0\r\n\r\n", plain.Get()), kResultOk);
     EXPECT_EQ(plain.Text().find("S:\tSending request: \"HTTP HEAD\".\r\n>:\tHEAD /x HTTP/1.0"), 0u)
         << plain.Text();
 }
@@ -56,7 +55,7 @@ TEST(HttpSend, FailedSendDropsTheConnectionAndNeverReadsAsSuccess)
         channel.m_sendError = c.error;
         channel.m_failSendWithoutReason = true;
         CCapturedLog log;
-        EXPECT_EQ(SendHeader(channel, "GET / HTTP/1.1\r\n\r\n", "", log.Get()), c.result);
+        EXPECT_EQ(SendHeader(channel, "GET / HTTP/1.1\r\n\r\n", log.Get()), c.result);
         EXPECT_TRUE(channel.m_dropped);
         EXPECT_NE(log.Text().find(c.headerLine), std::string::npos) << log.Text();
 

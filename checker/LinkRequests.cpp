@@ -14,6 +14,7 @@
 
 #include "foundation/files/FileSystem.h"
 #include "foundation/files/PathUtils.h"
+#include "transfer/client/LocalNaming.h"
 #include "foundation/links/JobStatus.h"
 #include "foundation/links/LinkItem.h"
 #include "foundation/links/UrlParts.h"
@@ -203,8 +204,7 @@ std::string CLinkChecker::MakeLocalPath(const CLinkNode* node) const
         int scheme = 0;
         const std::string base = StripUrlScheme(entry->m_url.c_str(), false, scheme);
         const std::string url = StripUrlScheme(node->m_url.c_str(), false, scheme);
-        const auto common = std::mismatch(base.begin(), base.end(), url.begin(), url.end());
-        relative = url.substr(static_cast<size_t>(common.second - url.begin()));
+        relative = MirrorRelativePath(base, url);
     }
     else
     {
@@ -214,7 +214,12 @@ std::string CLinkChecker::MakeLocalPath(const CLinkNode* node) const
         if ((scheme == URL_SCHEME_HTTP || scheme == URL_SCHEME_HTTPS) && relative.find('.') == std::string::npos)
             relative += "[default].html";
     }
-    return MirrorPathBelow(folder, relative);
+    std::string path = MirrorPathBelow(folder, relative);
+    // A folder already made for the pages below this URL: the URL's own
+    // page goes inside it, as a URL ending in '/' would.
+    if (DirectoryExists(path))
+        path = CombinePath(path, std::string(kFolderPageName));
+    return path;
 }
 
 // ---- Local links -----------------------------------------------------------------
@@ -597,6 +602,11 @@ void CLinkChecker::ApplyResponse(CUrlRecord* record, const CLinkItem& response)
     record->m_contentUrl = answered == record->m_url ? std::string() : answered;
     response.GetString(LI_CONTENT_TYPE, record->m_contentType);
     response.GetString(LI_CONTENT_LOCATION, record->m_contentLocation);
+    // The job may have put the file elsewhere (inside a folder that stood
+    // at its name).
+    std::string localPath;
+    if (response.GetString(LI_LOCAL_FILE, localPath) && !localPath.empty())
+        record->m_localPath = localPath;
     int64_t size = -1;
     if (response.GetInt64(LI_SIZE, size))
         UpdateRemoteSize(record, size);

@@ -28,7 +28,7 @@ struct KindPattern
 // Tried in this order; the first that occurs wins, so "text/html" must come
 // before "text/".
 constexpr KindPattern kMimeKinds[] = {
-    {"text/html", KIND_HTML},     {"text/", KIND_TEXT},     {"/octet-stream", KIND_TEXT},
+    {"text/html", KIND_HTML},     {"text/", KIND_TEXT},     {"/octet-stream", KIND_FILE},
     {"/x-javascript", KIND_TEXT}, {"image/", KIND_IMAGE},   {"video/", KIND_VIDEO},
     {"audio/", KIND_AUDIO},       {"/zip", KIND_ARCHIVE},   {"/rar", KIND_ARCHIVE},
     {"/tar", KIND_ARCHIVE},       {"/x-tar", KIND_ARCHIVE},

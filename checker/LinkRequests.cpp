@@ -25,6 +25,7 @@
 #include "transfer/client/ServerDateText.h"
 
 #include <algorithm>
+#include <cctype>
 
 namespace
 {
@@ -50,9 +51,34 @@ constexpr int kCheckRequestFlag = LI_FLAG_BINARY_RESUME;
 // composed key; a plain URL is used where it lies.
 std::string_view DuplicateKey(const CLinkNode& node, std::string& storage)
 {
-    if (node.m_postDescription.empty() || IsLocalPath(node.m_url))
+    if (IsLocalPath(node.m_url))
         return node.m_url;
-    storage = node.m_url + "/" + node.m_postDescription;
+    // One URL written two ways ("café.html", "caf%C3%A9.html", "caf%c3%a9")
+    // is one record, so it is fetched once: bytes outside ASCII are keyed
+    // as their escapes, and escapes with upper-case digits.
+    const bool plain = std::none_of(node.m_url.begin(), node.m_url.end(),
+                                    [](char c) { return static_cast<unsigned char>(c) >= 0x80 || c == '%'; });
+    if (plain && node.m_postDescription.empty())
+        return node.m_url;
+    storage.clear();
+    static const char kHex[] = "0123456789ABCDEF";
+    for (size_t i = 0; i < node.m_url.size(); ++i)
+    {
+        const unsigned char c = static_cast<unsigned char>(node.m_url[i]);
+        if (c >= 0x80)
+            storage.append({'%', kHex[c >> 4], kHex[c & 15]});
+        else if (c == '%' && i + 2 < node.m_url.size() && std::isxdigit(static_cast<unsigned char>(node.m_url[i + 1])) &&
+                 std::isxdigit(static_cast<unsigned char>(node.m_url[i + 2])))
+        {
+            storage.append({'%', static_cast<char>(std::toupper(static_cast<unsigned char>(node.m_url[i + 1]))),
+                            static_cast<char>(std::toupper(static_cast<unsigned char>(node.m_url[i + 2])))});
+            i += 2;
+        }
+        else
+            storage += static_cast<char>(c);
+    }
+    if (!node.m_postDescription.empty())
+        storage += "/" + node.m_postDescription;
     return storage;
 }
 

@@ -3,8 +3,6 @@
 #include "foundation/links/LinkItem.h"
 #include "platform/core/Text.h"
 
-#include <cstdio>
-#include <ctime>
 #include <sys/xattr.h>
 
 namespace
@@ -116,19 +114,4 @@ bool WriteDownloadVersion(const std::string& path, const SDownloadVersion& versi
 void RemoveDownloadVersion(const std::string& path)
 {
     ::lremovexattr(path.c_str(), kAttributeName);
-}
-
-std::string FormatHttpDate(long long unixTime)
-{
-    static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-    static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    const time_t when = static_cast<time_t>(unixTime);
-    struct tm parts = {};
-    if (::gmtime_r(&when, &parts) == nullptr)
-        return {};
-    char text[40];
-    std::snprintf(text, sizeof text, "%s, %02d %s %04d %02d:%02d:%02d GMT", kDays[parts.tm_wday], parts.tm_mday,
-                  kMonths[parts.tm_mon], parts.tm_year + 1900, parts.tm_hour, parts.tm_min, parts.tm_sec);
-    return text;
 }

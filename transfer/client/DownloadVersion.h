@@ -54,6 +54,3 @@ bool ReadDownloadVersion(const std::string& path, SDownloadVersion& version);
 // Writes the record; false when the file system keeps none.
 bool WriteDownloadVersion(const std::string& path, const SDownloadVersion& version);
 void RemoveDownloadVersion(const std::string& path);
-
-// A file time as an HTTP date ("Sun, 06 Nov 1994 08:49:37 GMT").
-std::string FormatHttpDate(long long unixTime);

@@ -25,7 +25,6 @@
 
 #include <cstring>
 #include <dirent.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -120,7 +119,7 @@ private:
     // compressed bytes, sizes that do not fit): the partial is deleted.
     int ChooseResume(const SDownloadVersion& local, int64_t localSize, bool binaryResume, bool& ascii,
                      bool& resuming);
-    // A finished copy: the request asks for it only if it changed
+    // A finished copy of ours: the request asks for it only if it changed
     // (If-None-Match, If-Modified-Since); false when nothing is known to ask
     // with.
     bool AskIfChanged(const SDownloadVersion& local, bool recorded);
@@ -528,21 +527,15 @@ int CTransferJob::CRunContext::ChooseResume(const SDownloadVersion& local, int64
 
 bool CTransferJob::CRunContext::AskIfChanged(const SDownloadVersion& local, bool recorded)
 {
-    std::string since = local.m_lastModified;
-    if (since.empty() && !recorded)
-    {
-        // A copy from before records were kept: the date a finished
-        // download was given is the server's.
-        struct stat info = {};
-        if (::stat(m_localPath.c_str(), &info) == 0)
-            since = FormatHttpDate(info.st_mtime);
-    }
-    if (local.m_etag.empty() && since.empty())
+    // A file without our record (a copy from elsewhere) says nothing about
+    // the version it holds, nor what kind of file a "not modified" would
+    // keep: it is fetched again.
+    if (!recorded || (local.m_etag.empty() && local.m_lastModified.empty()))
         return false;
     if (!local.m_etag.empty())
         m_job.SetString(LI_IF_NONE_MATCH, local.m_etag.c_str());
-    if (!since.empty())
-        m_job.SetString(LI_IF_MODIFIED_SINCE, since.c_str());
+    if (!local.m_lastModified.empty())
+        m_job.SetString(LI_IF_MODIFIED_SINCE, local.m_lastModified.c_str());
     LogFormat(m_log.Get(), kLogStatus, "The file is complete: asking the server whether it changed.");
     return true;
 }

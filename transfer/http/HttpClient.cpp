@@ -345,10 +345,15 @@ int CHttpClient::Download(CLinkItem& request, StreamInterface& sink, int64_t off
     result = CheckDownloadStatus(request, status, header, chunked, offset, length, size, fromZero, log);
     if (result != kResultOk || request.Has(LI_NOT_MODIFIED))
         return result;
-    if (fromZero && sink.Seek(0, 0) != 0)
+    if (fromZero)
     {
-        SetConnected(0);
-        return kResultBadResumeOffset;
+        if (sink.Seek(0, 0) != 0)
+        {
+            SetConnected(0);
+            return kResultBadResumeOffset;
+        }
+        if (meter)
+            meter->Begin(0, size);
     }
     if (size >= 0 && meter)
         meter->SetTotal(size);

@@ -433,7 +433,8 @@ int CTransferJob::CRunContext::Transfer(bool localInfoRead)
                     return kResultOk;
                 if (result != kResultOk)
                     return result;
-                localExists = resuming;
+                // Deleted unless resumed, or left for the overwrite below.
+                localExists = resuming || FileExists(m_localPath);
             }
         }
         else if (asksForFinished)
@@ -542,8 +543,13 @@ bool CTransferJob::CRunContext::AskIfChanged(const SDownloadVersion& local, bool
 
 void CTransferJob::CRunContext::DeletePartialLeft()
 {
+    // Without resume an older file was deleted before the download, unless
+    // it is a finished copy asked for under conditions and still untouched:
+    // anything else there is what this run wrote (also where the file
+    // system keeps no records).
     SDownloadVersion version;
-    if (ReadDownloadVersion(m_localPath, version) && version.m_partial)
+    const bool finished = ReadDownloadVersion(m_localPath, version) && !version.m_partial;
+    if (!finished && FileExists(m_localPath))
         DeleteFileForce(m_localPath);
 }
 

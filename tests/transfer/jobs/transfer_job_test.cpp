@@ -172,6 +172,33 @@ TEST_F(TransferJobTest, ResumeRules)
     }
 }
 
+// A text file over FTP is fetched in ASCII mode, whose bytes differ from the
+// binary partial's: with binary resume it is fetched whole, never appended.
+// Over HTTP the bytes are the same either way, and the partial goes on.
+TEST_F(TransferJobTest, BinaryResumeOfATextFile)
+{
+    for (const bool ftp : {true, false})
+    {
+        SCOPED_TRACE(ftp ? "ftp" : "http");
+        CTempFolder caseFolder;
+        const std::string path = caseFolder / "notes.txt";
+        WriteWhole(path, "hello");
+        ASSERT_TRUE(WriteDownloadVersion(path, SDownloadVersion()));
+        CFakeProtocolClient fake(ftp ? 3 : 1);
+        fake.body = "hello world";
+        fake.remoteSize = 11;
+        fake.remoteKind = 1; // TEXT
+        CTransferJob textJob;
+        textJob.SetUrl(ftp ? "ftp://files.example/notes.txt" : "http://files.example/notes.txt", true);
+        textJob.SetString(LI_LOCAL_FILE, path.c_str());
+        textJob.SetOperationAndFlags(LI_OP_DOWNLOAD, 1 << LI_FLAG_BINARY_RESUME);
+        textJob.SetClient(&fake);
+        EXPECT_EQ(textJob.Run(settings), kJobListFinished);
+        EXPECT_EQ(ReadWhole(path), "hello world");
+        EXPECT_EQ(fake.offsets, std::vector<int64_t>{ftp ? 0 : 5});
+    }
+}
+
 // A download that meets a folder with content where its file should be
 // (pages below the URL came first) never deletes it: the file goes into
 // the folder as its page, and both are kept.

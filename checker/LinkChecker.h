@@ -146,9 +146,13 @@ public:
     // ---- Commands for the views (LinkCheckerCommands.cpp) -------------------
     // Those that queue links reset the queue cursor and start the thread
     // when it is idle; those that change states call the progress callback.
+    // Whether there are Stopped links, or Max recursion links and room
+    // below Recursion 1000.
     bool CanContinueTask() const;
-    // Raises Recursion by n (at most to 1000) and re-queues every Stopped or
-    // Max recursion link the filter accepts; the number re-queued.
+    // Re-queues every Stopped link the filter accepts, whatever its depth;
+    // when links wait at the depth limit and Recursion is below 1000, raises
+    // it by n (at most to 1000) and re-queues those too. The number
+    // re-queued.
     int ContinueTask(int n);
     bool CanCheckExternalLinks() const;
     // Re-queues every Stopped or Is External link (not Extra external) the

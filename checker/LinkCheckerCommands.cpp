@@ -70,8 +70,11 @@ bool CLinkChecker::CanContinueTask() const
     if (IsRunning())
         return false;
     CEngineLock lock(m_lock);
-    return m_stats.m_states[CLinkStats::kAll][kStateMaxRecursion] > 0 &&
-           GetIntOr(m_task, TASK_RECURSION) < kMaxRecursion;
+    // Links a Stop left behind go on at any depth; those held at the depth
+    // limit need room to go deeper.
+    return m_stats.m_states[CLinkStats::kAll][kStateStopped] > 0 ||
+           (m_stats.m_states[CLinkStats::kAll][kStateMaxRecursion] > 0 &&
+            GetIntOr(m_task, TASK_RECURSION) < kMaxRecursion);
 }
 
 int CLinkChecker::ContinueTask(int n)
@@ -80,13 +83,13 @@ int CLinkChecker::ContinueTask(int n)
         return 0;
     CEngineLock lock(m_lock);
     const int recursion = GetIntOr(m_task, TASK_RECURSION);
-    if (recursion >= kMaxRecursion)
-        return 0;
-    m_task.SetInt(TASK_RECURSION, std::min(recursion + std::max(n, 0), kMaxRecursion));
+    const bool deeper = recursion < kMaxRecursion && m_stats.m_states[CLinkStats::kAll][kStateMaxRecursion] > 0;
+    if (deeper)
+        m_task.SetInt(TASK_RECURSION, std::min(recursion + std::max(n, 0), kMaxRecursion));
     int count = 0;
     for (const auto& node : m_links)
     {
-        if (node->CanResume(m_task.GetFilter()))
+        if ((node->m_state == kStateStopped || deeper) && node->CanResume(m_task.GetFilter()))
         {
             Requeue(node.get(), lock);
             ++count;

@@ -14,6 +14,7 @@
 
 #include "foundation/files/FileSystem.h"
 #include "foundation/files/PathUtils.h"
+#include "transfer/client/LocalNaming.h"
 #include "foundation/links/JobStatus.h"
 #include "foundation/links/LinkItem.h"
 #include "foundation/links/UrlParts.h"
@@ -25,6 +26,7 @@
 #include "transfer/client/ServerDateText.h"
 
 #include <algorithm>
+#include <cctype>
 
 namespace
 {
@@ -50,9 +52,34 @@ constexpr int kCheckRequestFlag = LI_FLAG_BINARY_RESUME;
 // composed key; a plain URL is used where it lies.
 std::string_view DuplicateKey(const CLinkNode& node, std::string& storage)
 {
-    if (node.m_postDescription.empty() || IsLocalPath(node.m_url))
+    if (IsLocalPath(node.m_url))
         return node.m_url;
-    storage = node.m_url + "/" + node.m_postDescription;
+    // One URL written two ways ("café.html", "caf%C3%A9.html", "caf%c3%a9")
+    // is one record, so it is fetched once: bytes outside ASCII are keyed
+    // as their escapes, and escapes with upper-case digits.
+    const bool plain = std::none_of(node.m_url.begin(), node.m_url.end(),
+                                    [](char c) { return static_cast<unsigned char>(c) >= 0x80 || c == '%'; });
+    if (plain && node.m_postDescription.empty())
+        return node.m_url;
+    storage.clear();
+    static const char kHex[] = "0123456789ABCDEF";
+    for (size_t i = 0; i < node.m_url.size(); ++i)
+    {
+        const unsigned char c = static_cast<unsigned char>(node.m_url[i]);
+        if (c >= 0x80)
+            storage.append({'%', kHex[c >> 4], kHex[c & 15]});
+        else if (c == '%' && i + 2 < node.m_url.size() && std::isxdigit(static_cast<unsigned char>(node.m_url[i + 1])) &&
+                 std::isxdigit(static_cast<unsigned char>(node.m_url[i + 2])))
+        {
+            storage.append({'%', static_cast<char>(std::toupper(static_cast<unsigned char>(node.m_url[i + 1]))),
+                            static_cast<char>(std::toupper(static_cast<unsigned char>(node.m_url[i + 2])))});
+            i += 2;
+        }
+        else
+            storage += static_cast<char>(c);
+    }
+    if (!node.m_postDescription.empty())
+        storage += "/" + node.m_postDescription;
     return storage;
 }
 
@@ -211,12 +238,7 @@ std::string CLinkChecker::MakeLocalPath(const CLinkNode* node) const
         int scheme = 0;
         const std::string base = StripUrlScheme(entry->m_url.c_str(), false, scheme);
         const std::string url = StripUrlScheme(node->m_url.c_str(), false, scheme);
-        const auto common = std::mismatch(base.begin(), base.end(), url.begin(), url.end());
-        // Only whole names are common: "img/a.png" below "index.html" keeps
-        // its "img", where a common "i" would have made it "mg/a.png".
-        const size_t same = static_cast<size_t>(common.second - url.begin());
-        const size_t slash = same == 0 ? std::string::npos : url.rfind('/', same - 1);
-        relative = slash == std::string::npos ? url.substr(same) : url.substr(slash + 1);
+        relative = MirrorRelativePath(base, url);
     }
     else
     {
@@ -226,7 +248,12 @@ std::string CLinkChecker::MakeLocalPath(const CLinkNode* node) const
         if ((scheme == URL_SCHEME_HTTP || scheme == URL_SCHEME_HTTPS) && relative.find('.') == std::string::npos)
             relative += "[default].html";
     }
-    return MirrorPathBelow(folder, relative);
+    std::string path = MirrorPathBelow(folder, relative);
+    // A folder already made for the pages below this URL: the URL's own
+    // page goes inside it, as a URL ending in '/' would.
+    if (DirectoryExists(path))
+        path = CombinePath(path, std::string(kFolderPageName));
+    return path;
 }
 
 // ---- Local links -----------------------------------------------------------------
@@ -629,6 +656,11 @@ void CLinkChecker::ApplyResponse(CUrlRecord* record, const CLinkItem& response)
     record->m_contentUrl = answered == record->m_url ? std::string() : answered;
     response.GetString(LI_CONTENT_TYPE, record->m_contentType);
     response.GetString(LI_CONTENT_LOCATION, record->m_contentLocation);
+    // The job may have put the file elsewhere (inside a folder that stood
+    // at its name).
+    std::string localPath;
+    if (response.GetString(LI_LOCAL_FILE, localPath) && !localPath.empty())
+        record->m_localPath = localPath;
     int64_t size = -1;
     if (response.GetInt64(LI_SIZE, size))
         UpdateRemoteSize(record, size);

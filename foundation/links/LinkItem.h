@@ -55,6 +55,15 @@ enum LinkItemProperty
     LI_ETAG = 608,                // string
     LI_CONTENT_ENCODING = 609,    // string
     LI_INFO_DATE = 610,           // string: date text of when the information was obtained
+    LI_LAST_MODIFIED = 611,       // string: the Last-Modified text as the server wrote it
+    // Conditions of an HTTP GET: a resume sends If-Range, so that a changed
+    // file comes whole (200) instead of as the rest of another version; a
+    // request for a file already complete sends If-None-Match and
+    // If-Modified-Since, and a 304 answer keeps the local file.
+    LI_IF_RANGE = 612,            // string: entity tag or HTTP date
+    LI_IF_NONE_MATCH = 613,       // string: entity tag
+    LI_IF_MODIFIED_SINCE = 614,   // string: HTTP date
+    LI_NOT_MODIFIED = 615,        // int: 1 when the server answered 304 to those conditions
     LI_POST_CONTENT_TYPE = 700,   // string: Content-Type of the request body
     LI_LOCAL_SIZE = 702,          // int64
     LI_LOCAL_TIME = 703,          // string

@@ -309,6 +309,34 @@ TEST(LinkCheckerCommands, ContinueTaskGoesDeeperUpToRecursion1000)
     EXPECT_EQ(f.Node(0)->m_state, kStateMaxRecursion);
 }
 
+// A Stop leaves links Stopped at whatever depth they were; Continue takes
+// them up again, also with Recursion at its top, and raises Recursion only
+// when links wait at the depth limit.
+TEST(LinkCheckerCommands, ContinueAfterAStopTakesUpTheStoppedLinksAtAnyDepth)
+{
+    for (const int recursion : {10, 1000})
+    {
+        SCOPED_TRACE(recursion);
+        CSmallSite f(recursion);
+        const int deep = f.Id("http://site/deep.html");
+        EXPECT_FALSE(f.engine->CanContinueTask());
+        {
+            CEngineLock lock(f.engine->GetLock());
+            CLinkNode* node = f.engine->GetNodeById(deep);
+            node->GetUrlRecord()->m_status.SetState(CUrlStatus::kError, kResultStopped);
+            node->SetStateCounted(kStateStopped, f.engine->Stats());
+        }
+        EXPECT_TRUE(f.engine->CanContinueTask());
+        EXPECT_EQ(f.RunCommand([&] { return f.engine->ContinueTask(5); }), 1);
+        EXPECT_EQ(f.engine->GetRecursion(), recursion);
+        EXPECT_EQ(f.Link(deep).m_state, kStateDownloaded);
+        EXPECT_EQ(f.Requests("http://site/deep.html"), 2);
+        EXPECT_FALSE(f.engine->CanContinueTask());
+        f.ExpectNothingPending();
+        f.ExpectStatsEqualRecount();
+    }
+}
+
 TEST(LinkCheckerCommands, CheckExternalLinksAsksForInformationOnly)
 {
     CSmallSite f(10);

@@ -2,7 +2,10 @@
 
 #include "tests/support/FileContents.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <thread>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -47,6 +50,19 @@ bool CNginxServer::WriteDocument(const std::string& relativePath, const std::str
 std::string CNginxServer::AccessLog() const
 {
     return ReadWhole(m_process.Folder() / "access.log");
+}
+
+std::string CNginxServer::AccessLogOf(size_t count) const
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    std::string text = AccessLog();
+    while (size_t(std::count(text.begin(), text.end(), '\n')) < count &&
+           std::chrono::steady_clock::now() < deadline)
+    {
+        std::this_thread::yield();
+        text = AccessLog();
+    }
+    return text;
 }
 
 std::string CNginxServer::ErrorLog() const

@@ -60,6 +60,10 @@ public:
     bool WriteDocument(const std::string& relativePath, const std::string& content);
 
     std::string AccessLog() const;
+    // The access log once it holds at least count lines: nginx writes a
+    // line after its answer went out, so a test that has its answer may
+    // still have to wait for it (bounded: what is there after 5 s).
+    std::string AccessLogOf(size_t count) const;
     std::string ErrorLog() const;
     const CServerProcess& Process() const { return m_process; }
 

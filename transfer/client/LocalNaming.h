@@ -18,6 +18,11 @@
 #include <string>
 #include <string_view>
 
+// The name a folder's own page is kept under in a copy of a site: a URL
+// ending in '/' is "<folder>/index.html", and so is a page whose name a
+// folder of pages below it needs (in either order they come).
+inline constexpr std::string_view kFolderPageName = "index.html";
+
 class CLinkItem;
 class CUrlParts;
 

@@ -9,7 +9,10 @@
 #include "platform/core/PosixFile.h"
 #include "platform/core/TickCount.h"
 #include "transfer/http/ContentCoding.h"
+#include "transfer/client/DownloadFileSink.h"
 #include "transfer/client/DownloadInflation.h"
+#include "transfer/client/DownloadVersion.h"
+#include "transfer/client/LocalNaming.h"
 #include "transfer/base/OptionalLog.h"
 #include "transfer/auth/PromptRequestQueue.h"
 #include "foundation/properties/PropertySet.h"
@@ -21,6 +24,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -43,6 +47,40 @@ void SetServerFileTime(const CLinkItem& request, const std::string& path)
     time_t when = 0;
     if (!timeText.empty() && modified.ParseDateTime(timeText) && modified.ToTimeT(when, true))
         PosixSetModifiedTime(path, when);
+}
+
+// A file standing where folder, or a folder above it, must be (a page
+// "docs" saved before the pages below "docs/"): it becomes that folder's
+// page, "<folder>/index.html", so both are kept. True when a file was moved
+// (or another download moved it meanwhile).
+bool MoveFileOutOfTheWay(const std::string& folder, ITransferLog* log)
+{
+    // The nearest existing part of the path is the one in the way.
+    std::string inTheWay = folder;
+    struct stat info = {};
+    while (::lstat(inTheWay.c_str(), &info) != 0)
+    {
+        const size_t slash = inTheWay.rfind('/');
+        if (slash == std::string::npos || slash == 0)
+            return false;
+        inTheWay.erase(slash);
+    }
+    if (!S_ISREG(info.st_mode))
+        return false;
+    const std::string moving = inTheWay + ".~move";
+    const std::string page = inTheWay + "/" + std::string(kFolderPageName);
+    if (::rename(inTheWay.c_str(), moving.c_str()) != 0)
+        return DirectoryExists(inTheWay);
+    if (::mkdir(inTheWay.c_str(), 0777) != 0 && !DirectoryExists(inTheWay))
+    {
+        (void)::rename(moving.c_str(), inTheWay.c_str());
+        return false;
+    }
+    if (::rename(moving.c_str(), page.c_str()) != 0)
+        return false;
+    LogFormat(log, kLogStatus, "File %s moved to %s: a folder is needed at its name.", inTheWay.c_str(),
+              page.c_str());
+    return true;
 }
 
 } // namespace
@@ -159,7 +197,7 @@ int CProtocolClient::EnsureLocalDir(const std::string& path, ITransferLog* log)
     if (folder.empty() || DirectoryExists(folder))
         return kResultOk;
     LogFormat(log, kLogStatus, "Creating new local dir %s.", folder.c_str());
-    if (!CreateDirectoryTree(folder))
+    if (!CreateDirectoryTree(folder) && !(MoveFileOutOfTheWay(folder, log) && CreateDirectoryTree(folder)))
     {
         LogFormat(log, kLogError, "Cant create local dir %s.", folder.c_str());
         return kResultAccessDenied;
@@ -201,16 +239,34 @@ int CProtocolClient::DownloadToFile(CLinkItem& request, ITransferLog* log, ITran
         return file.GetLastError() ? file.GetLastError() : kResultInvalidParameter;
     }
     const bool existed = !file.WasCreated();
+    // A finished copy asked for again under conditions is replaced only
+    // when the server sends a new version; anything else there is a partial
+    // that the job found fit to continue.
+    const bool conditional = request.Has(LI_IF_NONE_MATCH) || request.Has(LI_IF_MODIFIED_SINCE);
     // The resume point: whatever an earlier attempt left (a file just made
     // holds nothing).
-    const int64_t offset = existed ? file.GetLength() : 0;
+    const int64_t offset = existed && !conditional ? file.GetLength() : 0;
+    if (!existed)
+        (void)WriteDownloadVersion(path, SDownloadVersion());
     int64_t expected = -1;
     if (!request.GetInt64(LI_SIZE, expected))
         expected = -1;
     if (meter)
         meter->Begin(offset, expected);
 
-    result = Download(request, file, offset, -1, log, meter);
+    CDownloadFileSink sink(file, path, request, existed && conditional);
+    result = Download(request, sink, offset, -1, log, meter);
+    const bool notModified = result == kResultOk && request.Has(LI_NOT_MODIFIED);
+    if (result == kResultOk && !notModified && !sink.Finish())
+        result = file.GetLastError() ? file.GetLastError() : kResultWriteError;
+    if (sink.HasBegun())
+    {
+        // The old copy is gone: another attempt continues the new one.
+        request.Remove(LI_IF_NONE_MATCH);
+        request.Remove(LI_IF_MODIFIED_SINCE);
+        const SDownloadVersion version = DownloadVersionOf(request);
+        request.SetString(LI_IF_RANGE, (version.m_etag.empty() ? version.m_lastModified : version.m_etag).c_str());
+    }
 
     int64_t length = file.GetLength();
     if (!file.Close() && result == kResultOk)
@@ -220,19 +276,45 @@ int CProtocolClient::DownloadToFile(CLinkItem& request, ITransferLog* log, ITran
         result = WriteFailureCode(file.GetLastError());
     }
 
+    if (notModified)
+    {
+        // The kept file is what the server would have sent: the item takes
+        // its version.
+        SDownloadVersion kept;
+        (void)ReadDownloadVersion(path, kept);
+        request.SetString(LI_ETAG, kept.m_etag.c_str());
+        request.SetString(LI_LAST_MODIFIED, kept.m_lastModified.c_str());
+        request.SetString(LI_CONTENT_TYPE, kept.m_contentType.c_str());
+        request.SetInt(LI_RESOURCE_TYPE, GetResourceKind(kept.m_contentType, path));
+        request.SetInt64(LI_SIZE, length);
+        if (meter)
+            meter->SetValues(length, length);
+        return kResultOk;
+    }
+
+    bool inflated = false;
     if (result == kResultOk)
     {
+        SDownloadVersion version = DownloadVersionOf(request);
         if (MustInflateDownload(request))
         {
             std::string encoding;
             request.GetString(LI_CONTENT_ENCODING, encoding);
-            result = InflateDownloadedFile(*this, path, GetContentCoding(encoding), log, length);
+            inflated = true;
+            const EContentCoding coding = GetContentCoding(encoding);
+            result = InflateDownloadedFile(*this, path, coding, log, length);
+            version.m_coding.clear();
+            // The compressed original kept beside it is no partial of ours.
+            if (result == kResultOk && coding == kCodingGzip)
+                RemoveDownloadVersion(path + ".gz");
         }
         if (result == kResultOk)
         {
             if (meter)
                 meter->SetValues(length, length);
             request.SetInt64(LI_SIZE, length);
+            version.m_partial = false;
+            (void)WriteDownloadVersion(path, version);
             // Only a whole file takes the server's date: a part dated like
             // the whole would pass for the finished file (and a later
             // comparison of dates would skip it). Set after the inflation,
@@ -240,8 +322,16 @@ int CProtocolClient::DownloadToFile(CLinkItem& request, ITransferLog* log, ITran
             SetServerFileTime(request, path);
         }
     }
-    if (result != kResultOk && !existed && FileExists(path) && GetFileSize64(path) == 0)
-        DeleteFileForce(path);
+    if (result != kResultOk && FileExists(path))
+    {
+        // Only the resource's own bytes of a known version can be continued;
+        // compressed bytes (also a body refused when inflated) or nothing at
+        // all are not left under the file's name.
+        SDownloadVersion version;
+        const bool partial = ReadDownloadVersion(path, version) && version.m_partial;
+        if (inflated || (partial && !version.m_coding.empty()) || (!existed && GetFileSize64(path) == 0))
+            DeleteFileForce(path);
+    }
     return result;
 }
 

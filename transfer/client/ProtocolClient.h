@@ -76,19 +76,28 @@ public:
     // Downloads the request's resource into its local file (property 51):
     // the folder is created when missing; an existing file is resumed at its
     // end (Download gets its length as the offset) and the meter begins
-    // there, with property 602 (or -1) as the total. A body whose property
-    // 609 is "gzip" or "x-gzip" (unless property 600 is "application/x-tar")
-    // or "deflate" is then inflated in place (DownloadInflation.h). On
-    // success the meter gets the final length, property 602 is set to it,
-    // and property 603, when it reads as a date, becomes the file's
-    // modification time; a failed or partial download keeps the local date.
+    // there, with property 602 (or -1) as the total. With LI_IF_NONE_MATCH
+    // or LI_IF_MODIFIED_SINCE the existing file is instead a finished copy:
+    // the request starts at 0, a 304 keeps the file as it is (the item takes
+    // the version recorded with it) and a new version replaces it. The file
+    // carries the record of DownloadVersion.h from its open on: a partial of
+    // the response's version while the body comes, finished on success. A
+    // body whose property 609 is "gzip" or "x-gzip" (unless property 600 is
+    // "application/x-tar") or "deflate" is then inflated in place
+    // (DownloadInflation.h). On success the meter gets the final length,
+    // property 602 is set to it, and property 603, when it reads as a date,
+    // becomes the file's modification time; a failed or partial download
+    // keeps the local date.
     //
     // Failures: 3 when aborted; 102 or 108 from EnsureLocalDir; 108 for a
     // folder in the way (ClearFolderInTheWay); the file's error code when it
     // cannot be opened (message 29); 109 or 111 when the data could not all
     // be written; whatever Download returns; the inflation's codes. A failed
-    // download deletes a file that it created and left empty; a partly
-    // downloaded file stays for a later resume.
+    // download deletes a file that it created and left empty, a compressed
+    // partial, and a body whose inflation failed (a refused decompression
+    // bomb among them): nothing that cannot be continued stays under the
+    // file's name. A partial of the resource's own bytes stays for a later
+    // resume (the job removes it where resume is off).
     [[nodiscard]] virtual int DownloadToFile(CLinkItem& request, ITransferLog* log, ITransferProgress* meter);
 
     // Writes the body from offset (64-bit) into the open file; length -1

@@ -29,7 +29,8 @@ struct KindPattern
 // before "text/". XHTML pages and style sheets are read for their links as
 // HTML pages are (the ".css" extension always counted as HTML).
 constexpr KindPattern kMimeKinds[] = {
-    {"text/html", KIND_HTML},     {"/xhtml+xml", KIND_HTML}, {"text/css", KIND_HTML}, {"text/", KIND_TEXT},     {"/octet-stream", KIND_TEXT},
+    {"text/html", KIND_HTML},     {"/xhtml+xml", KIND_HTML}, {"text/css", KIND_HTML},
+    {"text/", KIND_TEXT},         {"/octet-stream", KIND_FILE},
     {"/x-javascript", KIND_TEXT}, {"image/", KIND_IMAGE},   {"video/", KIND_VIDEO},
     {"audio/", KIND_AUDIO},       {"/zip", KIND_ARCHIVE},   {"/rar", KIND_ARCHIVE},
     {"/tar", KIND_ARCHIVE},       {"/x-tar", KIND_ARCHIVE},

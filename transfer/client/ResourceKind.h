@@ -8,7 +8,8 @@
 
 // From the MIME type when it names a known family: "text/html",
 // "/xhtml+xml" and "text/css" are HTML (pages whose links are read);
-// "text/", "/octet-stream" and "/x-javascript" are TEXT; "image/", "video/"
+// "text/" and "/x-javascript" are TEXT; "/octet-stream" (binary data) FILE;
+// "image/", "video/"
 // and "audio/" their kinds; "/zip", "/rar", "/tar" and "/x-tar" ARCHIVE.
 // MIME types compare ignoring case, as servers may send them in any case.
 // Otherwise from the lower-cased extension of path (the text after the last

@@ -247,14 +247,28 @@ int CHttpClient::GetRemoteFileInfo(CLinkItem& request, ITransferLog* log)
 }
 
 int CHttpClient::CheckDownloadStatus(CLinkItem& request, int status, const CByteBuffer& header, bool chunked,
-                                     int64_t offset, int64_t& length, int64_t& size, ITransferLog* log)
+                                     int64_t offset, int64_t& length, int64_t& size, bool& fromZero,
+                                     ITransferLog* log)
 {
     SResponseLengths lengths;
     const int parsed = ParseResponseHeaders(status, request, header, lengths);
     size = lengths.m_size;
+    if (status == 304 && (request.Has(LI_IF_NONE_MATCH) || request.Has(LI_IF_MODIFIED_SINCE)))
+    {
+        LogFormat(log, kLogStatus, "Not modified on the server: the local file is kept.");
+        request.SetInt(LI_NOT_MODIFIED, 1);
+        return kResultOk;
+    }
     if (status == 200)
     {
-        if (offset != 0)
+        if (offset != 0 && !request.GetStringValue(LI_IF_RANGE).empty())
+        {
+            // If-Range said the partial is of another version: this is the
+            // whole new file.
+            LogFormat(log, kLogStatus, "The file changed on the server: downloading it from the start.");
+            fromZero = true;
+        }
+        else if (offset != 0)
         {
             SetConnected(0);
             LogFormat(log, kLogError, "Incorrect offset returned: %I64d, expected: %I64d", int64_t(0),
@@ -321,15 +335,27 @@ int CHttpClient::Download(CLinkItem& request, StreamInterface& sink, int64_t off
                                 .m_length = length,
                                 .m_body = post ? reinterpret_cast<const uint8_t*>(bodyCopy.data()) : nullptr,
                                 .m_bodyLength = static_cast<int>(bodyCopy.size())};
+    request.Remove(LI_NOT_MODIFIED);
     int result = SendRequest(request, spec, header, status, log);
     if (result != kResultOk)
         return result;
     StoreStatusLine(request, header);
     int64_t size = -1;
     const bool chunked = IsChunkedBody(header);
-    result = CheckDownloadStatus(request, status, header, chunked, offset, length, size, log);
-    if (result != kResultOk)
+    bool fromZero = false;
+    result = CheckDownloadStatus(request, status, header, chunked, offset, length, size, fromZero, log);
+    if (result != kResultOk || request.Has(LI_NOT_MODIFIED))
         return result;
+    if (fromZero)
+    {
+        if (sink.Seek(0, 0) != 0)
+        {
+            SetConnected(0);
+            return kResultBadResumeOffset;
+        }
+        if (meter)
+            meter->Begin(0, size);
+    }
     if (size >= 0 && meter)
         meter->SetTotal(size);
     LogFormat(log, kLogStatus, "Downloading HTTP body.");

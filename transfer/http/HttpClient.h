@@ -70,8 +70,12 @@ public:
 
     // A GET, or a POST when the item has a body (LI_POST_DATA), whose body
     // goes to sink. offset is the resume position; length the bytes wanted,
-    // -1 for all. A 200 answer to a resume, or a 206 whose range starts
-    // elsewhere, gives kResultBadResumeOffset; 401 gives kResultRemoteAccessDenied, 404
+    // -1 for all. A resume with LI_IF_RANGE that is answered 200 takes the
+    // body as the whole file: sink.Seek(0, 0) must then start the sink over
+    // (it answers 0). A 304 to LI_IF_NONE_MATCH or LI_IF_MODIFIED_SINCE
+    // writes nothing, sets LI_NOT_MODIFIED and gives 0. A 200 answer to
+    // another resume, or a 206 whose range starts elsewhere, gives
+    // kResultBadResumeOffset; 401 gives kResultRemoteAccessDenied, 404
     // kResultRemoteNotFound, other errors kResultHttp4xx (4xx), kResultHttp5xx (5xx) or kResultHttpError.
     int Download(CLinkItem& request, StreamInterface& sink, int64_t offset, int64_t length, ITransferLog* log,
                  ITransferProgress* meter) override;
@@ -151,8 +155,11 @@ private:
     // The judgement of Download on the final response: 0 with length
     // possibly set from the Content-Length, or the failure code. chunked:
     // the header's Transfer-Encoding is "chunked" (IsChunkedBody).
+    // A 304 to a request with If-None-Match or If-Modified-Since sets
+    // LI_NOT_MODIFIED and gives 0; a 200 to a resume with If-Range sets
+    // fromZero (the body is the whole file).
     int CheckDownloadStatus(CLinkItem& request, int status, const CByteBuffer& header, bool chunked,
-                            int64_t offset, int64_t& length, int64_t& size, ITransferLog* log);
+                            int64_t offset, int64_t& length, int64_t& size, bool& fromZero, ITransferLog* log);
 
     CConnection m_connection;
     // The time-out read from the settings at the last connect.

@@ -327,6 +327,8 @@ void CHttpClient::CExchange::JudgeAnswer()
         GoTo(EStep::kRedirect);
     else if (m_status == 401)
         GoTo(EStep::kAuthenticate);
+    else if (m_status == 304)
+        GoTo(EStep::kDone); // never has a body: nothing to read past
     else if (m_status != 200 && m_status != 206)
         GoTo(EStep::kDiscardBody);
     else

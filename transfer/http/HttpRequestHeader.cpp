@@ -117,6 +117,21 @@ int BuildHttpRequest(const CLinkItem& item, const char* method, bool viaProxy, i
     // so it must get the same bytes uncoded: a coded answer to it would be
     // a whole new compressed body, not the rest of the file.
     const bool ranged = isGet && (offset != 0 || endOrLength != -1);
+    if (isGet)
+    {
+        // The rest of a partial is wanted only from the version the partial
+        // holds; anything else must come whole. A request that asks for the
+        // whole file may instead be answered "not modified".
+        const std::string ifRange = item.GetStringValue(LI_IF_RANGE);
+        const std::string ifNoneMatch = item.GetStringValue(LI_IF_NONE_MATCH);
+        const std::string ifModifiedSince = item.GetStringValue(LI_IF_MODIFIED_SINCE);
+        if (ranged && !ifRange.empty())
+            addField("If-Range: ", ifRange);
+        if (!ranged && !ifNoneMatch.empty())
+            addField("If-None-Match: ", ifNoneMatch);
+        if (!ranged && !ifModifiedSince.empty())
+            addField("If-Modified-Since: ", ifModifiedSince);
+    }
     if (ranged)
         text += "Accept-Encoding: identity\r\n";
     else if (isGet || isPost)

@@ -88,7 +88,7 @@ int ParseResponseHeaders(int status, CLinkItem& item, const CByteBuffer& header,
     if (status < 200 || status > 299)
     {
         for (int id : {LI_CONTENT_TYPE, LI_CONTENT_ENCODING, LI_CONTENT_LOCATION, LI_ETAG, LI_SIZE, LI_SIZE_KNOWN,
-                       LI_RESOURCE_TYPE, LI_TIME})
+                       LI_RESOURCE_TYPE, LI_TIME, LI_LAST_MODIFIED})
             item.Remove(id);
         return kResultOk;
     }
@@ -116,6 +116,9 @@ int ParseResponseHeaders(int status, CLinkItem& item, const CByteBuffer& header,
     if (StartsWithNoCase(etag, "W/"))
         etag.erase(0, 2);
     item.SetString(LI_ETAG, etag.c_str());
+    // Kept as written: it goes back to the server in If-Range and
+    // If-Modified-Since, which compare it exactly.
+    item.SetString(LI_LAST_MODIFIED, Trim(lastModified).c_str());
 
     if (FindContentLength(fields, lengths.m_contentLength) == kContentLengthInvalid)
         return failed();

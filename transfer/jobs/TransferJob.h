@@ -21,6 +21,15 @@
 // file when it leaves them empty, and keeps the client's log under the same
 // line limit as its own.
 //
+// An existing local file is judged by the record it carries
+// (DownloadVersion.h): only a partial of the version the server has now,
+// holding the file's own bytes, is continued (with If-Range); a finished
+// file of an HTTP GET with resume on is asked for again with
+// If-None-Match/If-Modified-Since and kept on a 304; anything else is
+// overwritten. A folder with content at the file's name takes the file as
+// its page ("<folder>/index.html", property 51 updated). Where resume is
+// off, a failed run leaves no partial file behind.
+//
 // Stopping: Stop raises a stop request that Run honours before it starts
 // and that the client's abort flag carries while it runs, so a run that the
 // thread pool starts late (after the stop) ends at once as stopped rather

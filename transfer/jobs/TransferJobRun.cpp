@@ -4,6 +4,7 @@
 #include "transfer/jobs/TransferJob.h"
 
 #include "foundation/files/FileSystem.h"
+#include "foundation/files/PathUtils.h"
 #include "foundation/links/UrlParts.h"
 #include "foundation/properties/PropertySet.h"
 #include "foundation/stores/SettingIds.h"
@@ -15,11 +16,15 @@
 #include "transfer/base/TransferCounter.h"
 #include "transfer/base/TransferLog.h"
 #include "transfer/base/TransferLogPair.h"
+#include "transfer/client/DownloadVersion.h"
+#include "transfer/client/LocalNaming.h"
 #include "transfer/client/ProtocolClient.h"
 #include "transfer/client/ResourceKind.h"
 #include "transfer/jobs/CheckFolder.h"
 #include "transfer/jobs/TransferMeter.h"
 
+#include <cstring>
+#include <dirent.h>
 #include <unistd.h>
 
 namespace
@@ -56,6 +61,25 @@ std::string OutermostMissingFolder(std::string folder)
     return missing;
 }
 
+// Whether the folder holds anything.
+bool HasEntries(const std::string& folder)
+{
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr)
+        return false;
+    bool any = false;
+    while (const dirent* entry = ::readdir(dir))
+    {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+        {
+            any = true;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return any;
+}
+
 // Removes folder and the folders above it up to top, as long as each is
 // empty. rmdir removes nothing else: a folder with anything in it (a file
 // another job put there) stays, with those above it.
@@ -88,6 +112,19 @@ private:
     // look-up of a missing name costs a wait on the folder's lock).
     int Transfer(bool localInfoRead);
     int SkipRule(bool localExists);
+    // A partial download found at the local path (its record local): asks
+    // the server about the file and decides. Resumed: resuming set, with
+    // If-Range of the partial's version. The whole of that version there:
+    // recorded finished, kSkipRuleSkipped. Anything else (another version,
+    // compressed bytes, sizes that do not fit): the partial is deleted.
+    int ChooseResume(const SDownloadVersion& local, int64_t localSize, bool binaryResume, bool& ascii,
+                     bool& resuming);
+    // A finished copy of ours: the request asks for it only if it changed
+    // (If-None-Match, If-Modified-Since); false when nothing is known to ask
+    // with.
+    bool AskIfChanged(const SDownloadVersion& local, bool recorded);
+    // Where resume is off, a failed download leaves no partial behind.
+    void DeletePartialLeft();
     int FetchRemoteInfo(bool force, bool errorsAsErrors);
     int Connect();
     int AttemptLoop(bool restartFromZero);
@@ -330,6 +367,16 @@ int CTransferJob::CRunContext::Transfer(bool localInfoRead)
         binaryResume = false;
     bool localExists =
         localInfoRead ? m_localExistsAtStart : m_client.GetLocalFileInfo(m_job, m_log.Get()) == kResultOk;
+    if (localExists && Kind(LI_LOCAL_RESOURCE_TYPE) == kKindLocalFolder && HasEntries(m_localPath))
+    {
+        // Pages below this URL came first and made a folder of its name:
+        // the URL's own page goes into it, and both are kept.
+        m_localPath = CombinePath(m_localPath, std::string(kFolderPageName));
+        m_job.SetString(LI_LOCAL_FILE, m_localPath.c_str());
+        LogFormat(m_log.Get(), kLogStatus, "A folder stands at the file's name: the file goes into it as %s.",
+                  m_localPath.c_str());
+        localExists = m_client.GetLocalFileInfo(m_job, m_log.Get()) == kResultOk;
+    }
     ShowLocalAndRemote(0);
 
     int result = SkipRule(localExists);
@@ -338,6 +385,12 @@ int CTransferJob::CRunContext::Transfer(bool localInfoRead)
     if (result != kResultOk)
         return result;
 
+    // A finished copy of a GET is asked for again only if it changed.
+    const int scheme = m_job.GetUrlParts().m_scheme;
+    const bool asksForFinished = (resume || binaryResume) && !IsHttpPost() &&
+                                 (scheme == URL_SCHEME_HTTP || scheme == URL_SCHEME_HTTPS);
+    for (int id : {LI_IF_RANGE, LI_IF_NONE_MATCH, LI_IF_MODIFIED_SINCE, LI_NOT_MODIFIED})
+        m_job.Remove(id);
     if (IsHttpPost() || !IsPlainFileUrl())
         resume = binaryResume = false;
 
@@ -357,79 +410,38 @@ int CTransferJob::CRunContext::Transfer(bool localInfoRead)
     }
 
     bool resuming = false;
-    if ((resume || binaryResume) && localExists)
+    bool conditional = false;
+    if ((resume || binaryResume) && localExists && localKind == kKindLocalFolder)
     {
-        if (localKind == kKindLocalFolder)
+        // Only an empty folder gives way: a resume must never delete
+        // what the user keeps in a folder of that name.
+        result = ClearFolderInTheWay(m_localPath, m_log.Get());
+        if (result != kResultOk)
+            return result;
+        localExists = false;
+    }
+    else if (localExists && localKind != kKindLocalFolder)
+    {
+        SDownloadVersion local;
+        const bool recorded = ReadDownloadVersion(m_localPath, local);
+        if (recorded && local.m_partial)
         {
-            // Only an empty folder gives way: a resume must never delete
-            // what the user keeps in a folder of that name.
-            result = ClearFolderInTheWay(m_localPath, m_log.Get());
-            if (result != kResultOk)
-                return result;
-            localExists = false;
-        }
-        else
-        {
-            const std::string oldTag = m_job.GetStringValue(LI_ETAG);
-            result = FetchRemoteInfo(false, true);
-            if (result != kResultOk)
-                return result;
-            const bool tagChanged = !oldTag.empty() && oldTag != m_job.GetStringValue(LI_ETAG);
-            const int remoteKind = Kind(LI_RESOURCE_TYPE);
-            if (!asciiAtStart &&
-                (remoteKind == kKindText || remoteKind == kKindHtml || remoteKind == kKindUrlList))
+            if (resume || binaryResume)
             {
-                ascii = true;
-                LogFormat(m_log.Get(), kLogStatus, "File type updated to ASCII.");
-                m_job.SetInt(LI_ASCII_TRANSFER, 1);
-            }
-            if (binaryResume)
-                resume = !ascii;
-            if (resume)
-            {
-                const int64_t remoteSize = GetInt64Or(m_job, LI_SIZE, -1);
-                bool overwrite = true;
-                if (tagChanged)
-                    LogFormat(m_log.Get(), kLogStatus, "Overwrite condition: E-Tag changed.");
-                else if (remoteSize == -1)
-                    LogFormat(m_log.Get(), kLogStatus, "Overwrite condition: remote size unknown.");
-                else if (remoteSize < localSize)
-                    LogFormat(m_log.Get(), kLogStatus,
-                              "Overwrite condition: remote size %I64d < local size %I64d.", remoteSize,
-                              localSize);
-                else if (remoteKind == kKindFtpList)
-                    LogFormat(m_log.Get(), kLogStatus, "Overwrite condition: listing.");
-                else
-                    overwrite = false;
-                if (overwrite)
-                {
-                    LogMessage(m_log.Get(), kLogStatus, kMessageRemovingFile, m_localPath.c_str());
-                    result = DeleteLocalFile();
-                    if (result != kResultOk)
-                        return result;
-                    localExists = false;
-                }
-                else if (remoteSize == localSize)
-                {
-                    m_job.SetProgress(-1, 0, 0, localSize, remoteSize);
-                    LogFormat(m_log.Get(), kLogStatus,
-                              binaryResume ? "Transfer skipped: size is same, option: resume binary."
-                                           : "Transfer skipped: size is same, option: resume.");
-                    m_job.SetPhase(kJobPhaseDone);
+                result = ChooseResume(local, localSize, binaryResume, ascii, resuming);
+                if (result == kSkipRuleSkipped)
                     return kResultOk;
-                }
-                else
-                {
-                    LogFormat(m_log.Get(), kLogStatus,
-                              binaryResume ? "Binary transfer resumed: local size is smaller, option: resume."
-                                           : "Transfer resumed: local size is smaller, option: resume.");
-                    resuming = true;
-                }
+                if (result != kResultOk)
+                    return result;
+                // Deleted unless resumed, or left for the overwrite below.
+                localExists = resuming || FileExists(m_localPath);
             }
         }
+        else if (asksForFinished)
+            conditional = AskIfChanged(local, recorded);
     }
 
-    if (!resuming && localExists)
+    if (!resuming && !conditional && localExists)
     {
         if (localKind == kKindLocalFolder)
         {
@@ -445,7 +457,100 @@ int CTransferJob::CRunContext::Transfer(bool localInfoRead)
 
     m_job.SetInt(LI_ASCII_TRANSFER, ascii ? 1 : 0);
     LogMessage(m_log.Get(), kLogStatus, kMessageTransferring);
-    return AttemptLoop(restartFromZero);
+    result = AttemptLoop(restartFromZero);
+    if (result != kResultOk && !resume && !binaryResume)
+        DeletePartialLeft();
+    return result;
+}
+
+int CTransferJob::CRunContext::ChooseResume(const SDownloadVersion& local, int64_t localSize, bool binaryResume,
+                                            bool& ascii, bool& resuming)
+{
+    int result = FetchRemoteInfo(true, true);
+    if (result != kResultOk)
+        return result;
+    // Only an FTP transfer changes bytes in ASCII mode; over HTTP the bytes
+    // are the same either way, and a partial stays one to continue.
+    const int remoteKind = Kind(LI_RESOURCE_TYPE);
+    if (!ascii && m_job.GetUrlParts().m_scheme == URL_SCHEME_FTP &&
+        (remoteKind == kKindText || remoteKind == kKindHtml || remoteKind == kKindUrlList))
+    {
+        ascii = true;
+        LogFormat(m_log.Get(), kLogStatus, "File type updated to ASCII.");
+        m_job.SetInt(LI_ASCII_TRANSFER, 1);
+    }
+    if (binaryResume && ascii)
+        return kResultOk; // not resumed: the file is overwritten
+    const SDownloadVersion remote = DownloadVersionOf(m_job);
+    const int64_t remoteSize = GetInt64Or(m_job, LI_SIZE, -1);
+    bool overwrite = true;
+    if (!local.m_coding.empty())
+        LogFormat(m_log.Get(), kLogStatus, "Overwrite condition: partial file is not the file's own bytes.");
+    else if (!local.m_etag.empty() && !remote.m_etag.empty() && local.m_etag != remote.m_etag)
+        LogFormat(m_log.Get(), kLogStatus, "Overwrite condition: E-Tag changed.");
+    else if (!IsSameDownloadVersion(local, remote))
+        LogFormat(m_log.Get(), kLogStatus, "Overwrite condition: file changed on the server.");
+    else if (remoteSize == -1)
+        LogFormat(m_log.Get(), kLogStatus, "Overwrite condition: remote size unknown.");
+    else if (remoteSize < localSize)
+        LogFormat(m_log.Get(), kLogStatus, "Overwrite condition: remote size %I64d < local size %I64d.",
+                  remoteSize, localSize);
+    else if (remoteKind == kKindFtpList)
+        LogFormat(m_log.Get(), kLogStatus, "Overwrite condition: listing.");
+    else
+        overwrite = false;
+    if (overwrite)
+    {
+        LogMessage(m_log.Get(), kLogStatus, kMessageRemovingFile, m_localPath.c_str());
+        return DeleteLocalFile();
+    }
+    if (remoteSize == localSize)
+    {
+        // The whole of the same version is there: it is finished.
+        SDownloadVersion finished = local;
+        finished.m_partial = false;
+        (void)WriteDownloadVersion(m_localPath, finished);
+        m_job.SetProgress(-1, 0, 0, localSize, remoteSize);
+        LogFormat(m_log.Get(), kLogStatus,
+                  binaryResume ? "Transfer skipped: size is same, option: resume binary."
+                               : "Transfer skipped: size is same, option: resume.");
+        m_job.SetPhase(kJobPhaseDone);
+        return kSkipRuleSkipped;
+    }
+    LogFormat(m_log.Get(), kLogStatus,
+              binaryResume ? "Binary transfer resumed: local size is smaller, option: resume."
+                           : "Transfer resumed: local size is smaller, option: resume.");
+    // The server sends the rest only of the version the partial holds.
+    m_job.SetString(LI_IF_RANGE, (local.m_etag.empty() ? local.m_lastModified : local.m_etag).c_str());
+    resuming = true;
+    return kResultOk;
+}
+
+bool CTransferJob::CRunContext::AskIfChanged(const SDownloadVersion& local, bool recorded)
+{
+    // A file without our record (a copy from elsewhere) says nothing about
+    // the version it holds, nor what kind of file a "not modified" would
+    // keep: it is fetched again.
+    if (!recorded || (local.m_etag.empty() && local.m_lastModified.empty()))
+        return false;
+    if (!local.m_etag.empty())
+        m_job.SetString(LI_IF_NONE_MATCH, local.m_etag.c_str());
+    if (!local.m_lastModified.empty())
+        m_job.SetString(LI_IF_MODIFIED_SINCE, local.m_lastModified.c_str());
+    LogFormat(m_log.Get(), kLogStatus, "The file is complete: asking the server whether it changed.");
+    return true;
+}
+
+void CTransferJob::CRunContext::DeletePartialLeft()
+{
+    // Without resume an older file was deleted before the download, unless
+    // it is a finished copy asked for under conditions and still untouched:
+    // anything else there is what this run wrote (also where the file
+    // system keeps no records).
+    SDownloadVersion version;
+    const bool finished = ReadDownloadVersion(m_localPath, version) && !version.m_partial;
+    if (!finished && FileExists(m_localPath))
+        DeleteFileForce(m_localPath);
 }
 
 int CTransferJob::CRunContext::AttemptLoop(bool restartFromZero)

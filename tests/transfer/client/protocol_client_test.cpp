@@ -376,7 +376,8 @@ TEST(ProtocolClient, GzipNameTakenByAFolder)
     CCapturedLog log;
     EXPECT_EQ(client.DownloadToFile(request, log.Get(), nullptr), kResultAccessDenied);
     EXPECT_EQ(ReadWhole(path + ".gz/inside"), "kept");
-    EXPECT_TRUE(ReadWhole(path) == client.body);
+    // No compressed body under the page's name.
+    EXPECT_FALSE(Exists(path));
     // The inflated data is not thrown away.
     EXPECT_TRUE(ReadWhole(path + "~.xed") == page);
     EXPECT_TRUE(log.Contains("E:\tCannot remove file \"" + path + ".gz\".\r\n"));
@@ -477,9 +478,10 @@ TEST(ProtocolClient, CompressedBodyFailuresKeepTheEarlierFiles)
         CRecordingMeter meter;
         CCapturedLog log;
         EXPECT_EQ(client.DownloadToFile(request, log.Get(), &meter), c.expected);
-        // What arrived stays as it arrived, the earlier copy is untouched,
-        // and the half-inflated temporary file is gone.
-        EXPECT_TRUE(ReadWhole(path) == c.body);
+        // Nothing stays under the page's name (compressed bytes are no
+        // copy of it, nor a partial to continue), the earlier copy is
+        // untouched, and the half-inflated temporary file is gone.
+        EXPECT_FALSE(Exists(path));
         EXPECT_EQ(ReadWhole(path + ".gz"), "earlier copy");
         EXPECT_FALSE(Exists(path + "~.xed"));
         EXPECT_EQ(meter.calls.size(), 1u);
@@ -493,7 +495,8 @@ TEST(ProtocolClient, CompressedBodyFailuresKeepTheEarlierFiles)
 
 // A small response that inflates past a thousand times its size and past
 // the floor of the cap is a decompression bomb: the download fails before
-// it fills the disk, and the half-inflated file is removed. A body just as
+// it fills the disk, and neither the half-inflated file nor the compressed
+// body stays (a user would later open garbage under the page's name). A body just as
 // large that stays within the ratio inflates.
 TEST(ProtocolClient, DecompressionBombFailsAndLeavesNoInflatedFile)
 {
@@ -513,7 +516,7 @@ TEST(ProtocolClient, DecompressionBombFailsAndLeavesNoInflatedFile)
     EXPECT_TRUE(log.Contains("E:\tProtocol error: compressed body inflates beyond any sound size.\r\n"))
         << log.Text();
     EXPECT_FALSE(Exists(path + "~.xed"));
-    EXPECT_TRUE(ReadWhole(path) == bomb);
+    EXPECT_FALSE(Exists(path));
 
     // Within the floor of the cap, the same ratio is a sound file.
     const std::string small(1024 * 1024, '\0');
@@ -542,7 +545,7 @@ TEST(ProtocolClient, InflatedFileThatCannotBeWrittenFails)
         result = client.DownloadToFile(request, log.Get(), nullptr);
     }
     EXPECT_EQ(result, kResultWriteError);
-    EXPECT_TRUE(ReadWhole(path) == client.body);
+    EXPECT_FALSE(Exists(path));
     EXPECT_FALSE(Exists(path + ".gz"));
     EXPECT_FALSE(Exists(path + "~.xed"));
     EXPECT_TRUE(log.Contains("E:\tCannot write file \"" + path + "~.xed\".\r\n"));
@@ -626,8 +629,10 @@ TEST(ProtocolClient, EnsureLocalDir)
         {"right below the root", "/file.txt", kResultOk, ""},
         {"missing folders", dir / "a/b/c/file.txt", kResultOk,
          "S:\tCreating new local dir " + dir.Path() + "/a/b/c.\r\n"},
-        {"a file in the way", dir / "plain/sub/file.txt", kResultAccessDenied,
-         "E:\tCant create local dir " + dir.Path() + "/plain/sub.\r\n"},
+        // A page saved where pages below it need a folder: it becomes the
+        // folder's page, and both are kept.
+        {"a file in the way", dir / "plain/sub/file.txt", kResultOk,
+         "S:\tFile " + dir.Path() + "/plain moved to " + dir.Path() + "/plain/index.html: a folder is needed at its name.\r\n"},
     };
     for (const auto& c : cases)
     {
@@ -645,7 +650,8 @@ TEST(ProtocolClient, EnsureLocalDir)
         }
     }
     EXPECT_TRUE(DirectoryExists(dir / "a/b/c"));
-    EXPECT_EQ(ReadWhole(dir / "plain"), "a file");
+    EXPECT_EQ(ReadWhole(dir / "plain/index.html"), "a file");
+    EXPECT_TRUE(DirectoryExists(dir / "plain/sub"));
 }
 
 TEST(ProtocolClient, LocalFileInfo)

@@ -129,6 +129,30 @@ TEST(HttpRequestHeader, ComposesLinesInOrder)
          "",
          "GET ftp://user:pw@ftp.example.com/pub/f.txt HTTP/1.0\r\nHost: ftp.example.com:21\r\n"
          "Accept-Encoding: gzip, deflate\r\n\r\n"},
+        // A resume asks for the rest of the partial's version only; a whole
+        // file already there is asked for only if it changed.
+        {"resume of one version", "http://example.com/f.zip",
+         [](CLinkItem& item)
+         {
+             item.SetString(LI_IF_RANGE, "\"5f-1a\"");
+             item.SetString(LI_IF_NONE_MATCH, "\"old\"");
+         },
+         "GET", false, 1000, -1, "",
+         "GET /f.zip HTTP/1.0\r\nHost: example.com\r\nRange: bytes=1000-\r\nIf-Range: \"5f-1a\"\r\n"
+         "Accept-Encoding: identity\r\n\r\n"},
+        {"a whole file, if changed", "http://example.com/f.zip",
+         [](CLinkItem& item)
+         {
+             item.SetString(LI_IF_RANGE, "\"5f-1a\"");
+             item.SetString(LI_IF_NONE_MATCH, "\"5f-1a\"");
+             item.SetString(LI_IF_MODIFIED_SINCE, "Tue, 14 Nov 2023 22:13:20 GMT");
+         },
+         "GET", false, 0, -1, "",
+         "GET /f.zip HTTP/1.0\r\nHost: example.com\r\nIf-None-Match: \"5f-1a\"\r\n"
+         "If-Modified-Since: Tue, 14 Nov 2023 22:13:20 GMT\r\nAccept-Encoding: gzip, deflate\r\n\r\n"},
+        {"HEAD asks without conditions", "http://example.com/f.zip",
+         [](CLinkItem& item) { item.SetString(LI_IF_NONE_MATCH, "\"5f-1a\""); }, "HEAD", false, 0, -1, "",
+         "HEAD /f.zip HTTP/1.0\r\nHost: example.com\r\n\r\n"},
         {"redirect path replaces the URL path", "http://example.com/old",
          [](CLinkItem& item) { item.SetString(LI_REDIRECT_PATH, "/new"); }, "GET", false, 0, -1, "",
          "GET /new HTTP/1.0\r\nHost: example.com\r\nAccept-Encoding: gzip, deflate\r\n\r\n"},

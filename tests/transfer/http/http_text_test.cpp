@@ -50,7 +50,7 @@ TEST(ResourceKind, FromMimeTypeThenExtension)
         {"text/html; charset=utf-8", "/a.jpg", 3},
         {"Text/HTML", "/page.php", 3},
         {"text/plain", "/a.html", 1},
-        {"application/octet-stream", "/a.zip", 1},
+        {"application/octet-stream", "/a.zip", 2}, // binary data, never switched to ASCII
         {"application/x-javascript", "", 1},
         // XHTML pages and style sheets are read for their links.
         {"application/xhtml+xml", "/a", 3},

@@ -7,6 +7,7 @@
 #include "transfer/base/ResultCodes.h"
 #include "transfer/jobs/SiteConnectionMap.h"
 #include "transfer/base/TransferLogInterface.h"
+#include "transfer/client/DownloadVersion.h"
 
 #include "tests/servers/FtpServer.h"
 #include "tests/servers/ServerProcess.h"
@@ -125,6 +126,7 @@ TEST(TransferJobInterop, FtpResumeFetchesTheRest)
     CTempFolder folder;
     const std::string local = folder / "big.bin";
     WriteWhole(local, content.substr(0, 12345));
+    ASSERT_TRUE(WriteDownloadVersion(local, SDownloadVersion())); // a partial download
 
     CPropertySet settings;
     settings.SetInt(SETTING_FTP_DATA_CONNECTION_TYPE, CFtpClient::kDataPassive);

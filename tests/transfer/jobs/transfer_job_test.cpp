@@ -8,6 +8,7 @@
 #include "transfer/base/LogRegistry.h"
 #include "transfer/base/ResultCodes.h"
 #include "transfer/base/TransferLogInterface.h"
+#include "transfer/client/DownloadVersion.h"
 
 #include "tests/support/FakeProtocolClient.h"
 #include "tests/support/FileContents.h"
@@ -120,6 +121,7 @@ TEST_F(TransferJobTest, ResumeRules)
         const char* logLine;
         int downloads;
         int64_t offset;
+        bool partial = true; // the local file is recorded as a partial download
     };
     const Case cases[] = {
         {"same size", 5, "", "", "hello", "Transfer skipped: size is same, option: resume.", 0, -1},
@@ -128,6 +130,10 @@ TEST_F(TransferJobTest, ResumeRules)
         {"tag changed", 11, "\"a\"", "\"b\"", "HELLO WORLD", "Overwrite condition: E-Tag changed.", 1, 0},
         {"remote smaller", 3, "", "", "abc", "Overwrite condition: remote size 3 < local size 5.", 1, 0},
         {"size unknown", -1, "", "", "fresh", "Overwrite condition: remote size unknown.", 1, 0},
+        // A file that was complete is asked for whole (if it changed), never
+        // continued: its size says nothing about the new version.
+        {"complete file", 11, "\"a\"", "\"b\"", "HELLO WORLD",
+         "The file is complete: asking the server whether it changed.", 1, 0, false},
     };
     for (const Case& c : cases)
     {
@@ -135,6 +141,10 @@ TEST_F(TransferJobTest, ResumeRules)
         CTempFolder caseFolder;
         const std::string path = caseFolder / "data.bin";
         WriteWhole(path, "hello");
+        SDownloadVersion version;
+        version.m_etag = c.oldTag;
+        version.m_partial = c.partial;
+        ASSERT_TRUE(WriteDownloadVersion(path, version));
         CFakeProtocolClient fake;
         fake.body = c.body;
         fake.remoteSize = c.remoteSize;
@@ -143,8 +153,6 @@ TEST_F(TransferJobTest, ResumeRules)
         resumeJob.SetUrl("http://files.example/dl/data.bin", true);
         resumeJob.SetString(LI_LOCAL_FILE, path.c_str());
         resumeJob.SetOperationAndFlags(LI_OP_DOWNLOAD, 1 << LI_FLAG_RESUME);
-        if (c.oldTag[0])
-            resumeJob.SetString(LI_ETAG, c.oldTag);
         const int logId = GetLogManager().CreateLog();
         resumeJob.SetInt(LI_LOG_ID, logId);
         resumeJob.SetClient(&fake);
@@ -164,18 +172,57 @@ TEST_F(TransferJobTest, ResumeRules)
     }
 }
 
-// A resume that meets a folder where the file should be removes only an
-// empty one; a folder with content stays whole and the job fails.
-TEST_F(TransferJobTest, ResumeNeverDeletesAFolderWithContent)
+// A text file over FTP is fetched in ASCII mode, whose bytes differ from the
+// binary partial's: with binary resume it is fetched whole, never appended.
+// Over HTTP the bytes are the same either way, and the partial goes on.
+TEST_F(TransferJobTest, BinaryResumeOfATextFile)
 {
-    ASSERT_EQ(::mkdir(local.c_str(), 0700), 0);
-    WriteWhole(local + "/keep.txt", "precious");
-    job.SetFlag(LI_FLAG_RESUME);
-    EXPECT_EQ(Run(), kJobListIdle);
-    EXPECT_EQ(job.GetStatus().m_result, kResultAccessDenied);
-    EXPECT_EQ(ReadWhole(local + "/keep.txt"), "precious");
-    EXPECT_EQ(client.downloads, 0);
-    EXPECT_NE(LogText().find("Cannot overwrite local directory, remove it first."), std::string::npos);
+    for (const bool ftp : {true, false})
+    {
+        SCOPED_TRACE(ftp ? "ftp" : "http");
+        CTempFolder caseFolder;
+        const std::string path = caseFolder / "notes.txt";
+        WriteWhole(path, "hello");
+        ASSERT_TRUE(WriteDownloadVersion(path, SDownloadVersion()));
+        CFakeProtocolClient fake(ftp ? 3 : 1);
+        fake.body = "hello world";
+        fake.remoteSize = 11;
+        fake.remoteKind = 1; // TEXT
+        CTransferJob textJob;
+        textJob.SetUrl(ftp ? "ftp://files.example/notes.txt" : "http://files.example/notes.txt", true);
+        textJob.SetString(LI_LOCAL_FILE, path.c_str());
+        textJob.SetOperationAndFlags(LI_OP_DOWNLOAD, 1 << LI_FLAG_BINARY_RESUME);
+        textJob.SetClient(&fake);
+        EXPECT_EQ(textJob.Run(settings), kJobListFinished);
+        EXPECT_EQ(ReadWhole(path), "hello world");
+        EXPECT_EQ(fake.offsets, std::vector<int64_t>{ftp ? 0 : 5});
+    }
+}
+
+// A download that meets a folder with content where its file should be
+// (pages below the URL came first) never deletes it: the file goes into
+// the folder as its page, and both are kept.
+TEST_F(TransferJobTest, AFolderWithContentTakesTheFileAsItsPage)
+{
+    for (const int flags : {0, 1 << LI_FLAG_RESUME})
+    {
+        SCOPED_TRACE(flags);
+        CTempFolder caseFolder;
+        const std::string path = caseFolder / "docs";
+        ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
+        WriteWhole(path + "/keep.txt", "precious");
+        CFakeProtocolClient fake;
+        fake.body = "hello world";
+        CTransferJob folderJob;
+        folderJob.SetUrl("http://files.example/docs", true);
+        folderJob.SetString(LI_LOCAL_FILE, path.c_str());
+        folderJob.SetOperationAndFlags(LI_OP_DOWNLOAD, flags);
+        folderJob.SetClient(&fake);
+        EXPECT_EQ(folderJob.Run(settings), kJobListFinished);
+        EXPECT_EQ(ReadWhole(path + "/keep.txt"), "precious");
+        EXPECT_EQ(ReadWhole(path + "/index.html"), "hello world");
+        EXPECT_EQ(folderJob.GetStringValue(LI_LOCAL_FILE), path + "/index.html");
+    }
 }
 
 TEST_F(TransferJobTest, ResumeReplacesAnEmptyFolderByTheDownload)
@@ -214,8 +261,11 @@ TEST_F(TransferJobTest, RetriesOnlyRetryableCodes)
          kResultOk,
          3,
          "hello world"},
-        // A local failure after some bytes is not tried again.
-        {"disk full after data", 0, {{4, kResultDiskFull}}, kResultDiskFull, 1, "hell"},
+        // A local failure after some bytes is not tried again; without
+        // resume nothing is left under the file's name.
+        {"disk full after data", 0, {{4, kResultDiskFull}}, kResultDiskFull, 1, ""},
+        {"disk full after data, resume on", 1 << LI_FLAG_RESUME, {{4, kResultDiskFull}}, kResultDiskFull, 1,
+         "hell"},
         {"resume refused, no restart", 0, {{0, kResultBadResumeOffset}}, kResultBadResumeOffset, 1, ""},
         {"resume refused, restart",
          1 << LI_FLAG_RESTART_FROM_ZERO,
@@ -263,7 +313,7 @@ TEST_F(TransferJobTest, RetriesAfterDataAreCounted)
         CTransferJob retryJob;
         retryJob.SetUrl("http://files.example/dl/data.bin", true);
         retryJob.SetString(LI_LOCAL_FILE, path.c_str());
-        retryJob.SetOperationAndFlags(LI_OP_DOWNLOAD, 0);
+        retryJob.SetOperationAndFlags(LI_OP_DOWNLOAD, 1 << LI_FLAG_RESUME); // keeps the partial to look at
         retryJob.SetClient(&fake);
 
         EXPECT_EQ(retryJob.Run(settings), kJobListIdle);
@@ -303,12 +353,14 @@ TEST_F(TransferJobTest, FailedJobRemovesOnlyTheEmptyFoldersItCreated)
         Attempt attempt;
         const char* gone; // the outermost folder gone afterwards, "" for none
         const char* kept; // a folder still there afterwards
+        int flags = 0;
     };
     const Case cases[] = {
         {"new folders, nothing received", "", {0, kResultHttp4xx}, "a", ""},
         {"folder above existed", "a", {0, kResultHttp4xx}, "a/b", "a"},
         {"whole folder existed", "a/b", {0, kResultHttp4xx}, "", "a/b"},
-        {"partial file kept", "", {4, kResultDiskFull}, "", "a/b"},
+        {"partial file kept", "", {4, kResultDiskFull}, "", "a/b", 1 << LI_FLAG_RESUME},
+        {"partial file of no resume", "", {4, kResultDiskFull}, "a", ""},
         {"success", "", {-1, kResultOk}, "", "a/b"},
     };
     for (const Case& c : cases)
@@ -326,7 +378,7 @@ TEST_F(TransferJobTest, FailedJobRemovesOnlyTheEmptyFoldersItCreated)
         CTransferJob folderJob;
         folderJob.SetUrl("http://files.example/dl/data.bin", true);
         folderJob.SetString(LI_LOCAL_FILE, path.c_str());
-        folderJob.SetOperationAndFlags(LI_OP_DOWNLOAD, 0);
+        folderJob.SetOperationAndFlags(LI_OP_DOWNLOAD, c.flags);
         folderJob.SetClient(&fake);
 
         folderJob.Run(settings);

@@ -1,0 +1,75 @@
+#include "transfer/client/DownloadFileSink.h"
+
+#include "foundation/files/BufferedFile.h"
+#include "transfer/client/DownloadVersion.h"
+
+#include <utility>
+
+CDownloadFileSink::CDownloadFileSink(CBufferedFile& file, std::string path, const CLinkItem& response,
+                                     bool replace)
+    : m_file(file), m_path(std::move(path)), m_response(response), m_replace(replace)
+{
+}
+
+int32_t CDownloadFileSink::Read(void*, int32_t)
+{
+    return -1;
+}
+
+int32_t CDownloadFileSink::Write(const void* bytes, int32_t count)
+{
+    if (!m_begun && !Begin())
+        return -1;
+    return m_file.Write(bytes, count);
+}
+
+int64_t CDownloadFileSink::Tell()
+{
+    return m_file.Tell();
+}
+
+int64_t CDownloadFileSink::Seek(int64_t offset, int origin)
+{
+    if (offset != 0 || origin != 0)
+        return -1;
+    m_replace = true;
+    if (m_begun)
+    {
+        m_begun = false;
+        if (!Begin())
+            return -1;
+    }
+    return 0;
+}
+
+bool CDownloadFileSink::Finish()
+{
+    return m_begun || Begin();
+}
+
+bool CDownloadFileSink::Begin()
+{
+    if (m_failed)
+        return false;
+    // Each step leaves a record that is true should the program die after
+    // it: old bytes are marked a partial of no known version (never
+    // continued, never kept as finished) before the file is emptied, and
+    // the new version is recorded only on the emptied file.
+    if (m_replace)
+    {
+        SDownloadVersion unknown;
+        unknown.m_coding = kUnknownCoding;
+        (void)WriteDownloadVersion(m_path, unknown);
+        if (!m_file.Open(m_path, CBufferedFile::modeWrite, 0))
+        {
+            m_failed = true;
+            return false;
+        }
+        m_replace = false;
+    }
+    SDownloadVersion version = DownloadVersionOf(m_response);
+    version.m_partial = true;
+    (void)WriteDownloadVersion(m_path, version);
+    m_begun = true;
+    return true;
+}

@@ -1,0 +1,48 @@
+#pragma once
+// CDownloadFileSink: the stream a download writes its body through into the
+// local file (CProtocolClient::DownloadToFile). With the first body byte,
+// when the response header is known, it records the file as a partial of
+// the response's version (DownloadVersion.h), so a later run continues it
+// only with the same version. It starts the file over, instead of
+// appending, when the file is a finished copy being replaced (a conditional
+// request answered with a new version) or when the server answers a resume
+// with the whole file (Seek(0, 0) from the protocol client).
+
+#include "foundation/text/StreamInterface.h"
+
+#include <string>
+
+class CBufferedFile;
+class CLinkItem;
+
+class CDownloadFileSink : public StreamInterface
+{
+public:
+    // file: open for writing at path. replace: the file's bytes are an older
+    // finished copy, emptied when the body begins (and kept when none comes).
+    CDownloadFileSink(CBufferedFile& file, std::string path, const CLinkItem& response, bool replace);
+
+    // Not a readable stream: -1.
+    int32_t Read(void* buffer, int32_t count) override;
+    int32_t Write(const void* bytes, int32_t count) override;
+    int64_t Tell() override;
+    // Only Seek(0, 0), which starts the file over (0); anything else -1.
+    int64_t Seek(int64_t offset, int origin) override;
+
+    // For a body that ended without a byte: the file is then begun (emptied
+    // when replaced, recorded) all the same. False when the file could not
+    // be started over.
+    bool Finish();
+    // Whether the body began: the file holds the response's bytes.
+    bool HasBegun() const { return m_begun; }
+
+private:
+    bool Begin();
+
+    CBufferedFile& m_file;
+    const std::string m_path;
+    const CLinkItem& m_response;
+    bool m_replace;
+    bool m_begun = false;
+    bool m_failed = false;
+};

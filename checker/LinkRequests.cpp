@@ -613,8 +613,9 @@ void CLinkChecker::FollowRedirect(CLinkNode* node, CUrlRecord* record, const CLi
     else
     {
         made->m_depth = node->m_depth + 1;
-        made->SetScope(node->m_scope == kScopeExternal || node->m_scope == kScopeExtraExternal ? kScopeExtraExternal
-                                                                                                : kScopeExternal);
+        made->SetScope(node->m_scope == kScopeExternal || node->m_scope == kScopeExtraExternal
+                           ? kScopeExtraExternal
+                           : kScopeExternal);
     }
     const bool accepted = m_task.GetFilter().Accept(*made);
     made->SetState(accepted ? kStateWaiting : kStateFiltered);

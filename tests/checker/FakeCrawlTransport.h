@@ -179,11 +179,14 @@ public:
     bool WaitUntilOnlyHeldRunAfter(const std::string& url, std::chrono::milliseconds timeout)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        return m_changed.wait_for(lock, timeout, [&] {
-            const bool asked = std::any_of(m_requests.begin(), m_requests.end(),
-                                           [&](const Request& request) { return request.url == url; });
-            return asked && m_running == HeldRunningLocked();
-        });
+        return m_changed.wait_for(lock, timeout,
+                                  [&]
+                                  {
+                                      const bool asked = std::any_of(m_requests.begin(), m_requests.end(),
+                                                                     [&](const Request& request)
+                                                                     { return request.url == url; });
+                                      return asked && m_running == HeldRunningLocked();
+                                  });
     }
 
     // Waits until at least count held jobs run; false after the time-out.

@@ -268,12 +268,14 @@ TEST(LinkCheckerInterop, TheStartAddressRedirectsToTheTasksSite)
     CNginxServer::Options options;
     options.m_moreAddresses = {"127.0.0.2"};
     options.m_serverConfig =
-        "location = /start { if ($server_addr = 127.0.0.1) { return 301 http://127.0.0.2:$server_port/index.html; }"
+        "location = /start { if ($server_addr = 127.0.0.1) { return 301 "
+        "http://127.0.0.2:$server_port/index.html; }"
         " return 404; }\n"
         "location = /moved.html { return 302 http://127.0.0.1:$server_port/target.html; }\n";
     ASSERT_TRUE(web.Start(options)) << web.ErrorLog();
-    ASSERT_TRUE(web.WriteDocument("index.html", "<html><a href=\"a.html\">a</a> <a href=\"missing.html\">m</a>"
-                                                " <a href=\"moved.html\">moved</a></html>"));
+    ASSERT_TRUE(web.WriteDocument("index.html",
+                                  "<html><a href=\"a.html\">a</a> <a href=\"missing.html\">m</a>"
+                                  " <a href=\"moved.html\">moved</a></html>"));
     ASSERT_TRUE(web.WriteDocument("a.html", "<html><a href=\"b.html\">b</a></html>"));
     ASSERT_TRUE(web.WriteDocument("b.html", "<html>b</html>"));
     ASSERT_TRUE(web.WriteDocument("target.html", "<html><a href=\"deep.html\">deep</a></html>"));
@@ -334,8 +336,9 @@ TEST(LinkCheckerInterop, AServerThatRefusesHeadIsAskedWithGet)
         ASSERT_TRUE(web.Start(refuse)) << web.ErrorLog();
         const std::string site = "http://127.0.0.1:" + std::to_string(web.HttpPort()) + "/";
         const std::string external = "http://127.0.0.1:" + std::to_string(other.HttpPort()) + "/page.html";
-        ASSERT_TRUE(web.WriteDocument("index.html", "<html><img src=\"logo.png\"><img src=\"none.png\"><a href=\"" +
-                                                        external + "\">x</a></html>"));
+        ASSERT_TRUE(
+            web.WriteDocument("index.html", "<html><img src=\"logo.png\"><img src=\"none.png\"><a href=\"" +
+                                                external + "\">x</a></html>"));
         ASSERT_TRUE(web.WriteDocument("logo.png", std::string(300, 'p')));
 
         CRealCrawl crawl;
@@ -373,9 +376,8 @@ TEST(LinkCheckerInterop, DepthLimitedCountsDoNotDependOnTiming)
     CNginxServer::Options options;
     options.m_serverConfig = "location /slow/ { limit_rate 8k; }\n";
     ASSERT_TRUE(web.Start(options)) << web.ErrorLog();
-    const auto page = [&](const std::string& path, const std::string& links, size_t padding = 0) {
-        ASSERT_TRUE(web.WriteDocument(path, "<html>" + links + std::string(padding, ' ') + "</html>"));
-    };
+    const auto page = [&](const std::string& path, const std::string& links, size_t padding = 0)
+    { ASSERT_TRUE(web.WriteDocument(path, "<html>" + links + std::string(padding, ' ') + "</html>")); };
     page("index.html", "<a href=\"slow/s.html\">s</a><a href=\"p1.html\">1</a>");
     page("slow/s.html", "<a href=\"../x.html\">x</a>", 16 * 1024);
     page("p1.html", "<a href=\"p2.html\">2</a>");
@@ -424,7 +426,8 @@ TEST(LinkCheckerInterop, DepthLimitedCountsDoNotDependOnTiming)
         for (int i = 0; i < engine.GetLinkCount(); ++i)
         {
             const CLinkNode& node = *engine.GetNodeAt(i);
-            outcome.insert(node.m_url + " " + std::to_string(node.m_state) + " " + std::to_string(node.m_depth));
+            outcome.insert(node.m_url + " " + std::to_string(node.m_state) + " " +
+                           std::to_string(node.m_depth));
         }
         outcomes.push_back(outcome);
     }
@@ -443,8 +446,8 @@ TEST(LinkCheckerInterop, ARateLimitedSiteIsCheckedMoreSlowlyNotReportedBroken)
     CServerProcess server;
     const int port = FreeTcpPort();
     ASSERT_NE(port, 0);
-    ASSERT_TRUE(server.Start({"/usr/bin/python3", TW_SERVERS_DIR "/http_rate_limit_server.py", std::to_string(port), log},
-                             port));
+    ASSERT_TRUE(server.Start(
+        {"/usr/bin/python3", TW_SERVERS_DIR "/http_rate_limit_server.py", std::to_string(port), log}, port));
 
     CRealCrawl crawl;
     crawl.Settings().SetInt(SETTING_CONNECTIONS_TRANSFER_RETRIES, 3);
@@ -460,8 +463,11 @@ TEST(LinkCheckerInterop, ARateLimitedSiteIsCheckedMoreSlowlyNotReportedBroken)
         int state;
         int64_t size;
     } expected[] = {
-        {"", kStateDownloaded, -2},        {"a.html", kStateDownloaded, 14}, {"img.png", kStateInfoOnly, 300},
-        {"busy.png", kStateInfoOnly, 200}, {"plain-429.png", kStateInfoOnly, 100},
+        {"", kStateDownloaded, -2},
+        {"a.html", kStateDownloaded, 14},
+        {"img.png", kStateInfoOnly, 300},
+        {"busy.png", kStateInfoOnly, 200},
+        {"plain-429.png", kStateInfoOnly, 100},
     };
     for (const auto& e : expected)
     {
@@ -498,7 +504,8 @@ TEST_F(LinkCheckerTlsInterop, AnHttpStartRedirectedToHttpsChecksTheHttpsSite)
     tls.m_certificate = Certificates().ServerCertificate();
     tls.m_key = Certificates().ServerKey();
     ASSERT_TRUE(secure.Start(tls)) << secure.ErrorLog();
-    ASSERT_TRUE(secure.WriteDocument("index.html", "<html><a href=\"a.html\">a</a> <img src=\"logo.png\"></html>"));
+    ASSERT_TRUE(
+        secure.WriteDocument("index.html", "<html><a href=\"a.html\">a</a> <img src=\"logo.png\"></html>"));
     ASSERT_TRUE(secure.WriteDocument("a.html", "<html><a href=\"/gone.html\">gone</a></html>"));
     ASSERT_TRUE(secure.WriteDocument("logo.png", std::string(100, 'p')));
     const std::string site = "https://127.0.0.1:" + std::to_string(secure.HttpsPort()) + "/";

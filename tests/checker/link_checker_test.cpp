@@ -291,7 +291,8 @@ TEST(LinkChecker, AtTheRecursionLimitLinksStayAtMaxRecursion)
 // four: y is checked, z held at the limit.
 void BuildTwoPathSite(CFakeCrawlTransport& t, bool holdB)
 {
-    const auto page = [&](const char* url, std::vector<std::string> links, bool hold = false) {
+    const auto page = [&](const char* url, std::vector<std::string> links, bool hold = false)
+    {
         CFakeReply reply;
         reply.links = std::move(links);
         reply.hold = hold;
@@ -313,7 +314,8 @@ std::multiset<std::string> Outcome(const CEngineFixture& f)
     for (int i = 0; i < f.engine->GetLinkCount(); ++i)
     {
         const CLinkNode& node = *f.Node(i);
-        rows.insert(node.m_url + " state " + std::to_string(node.m_state) + " depth " + std::to_string(node.m_depth));
+        rows.insert(node.m_url + " state " + std::to_string(node.m_state) + " depth " +
+                    std::to_string(node.m_depth));
     }
     return rows;
 }
@@ -326,7 +328,8 @@ int g_idleEnds = 0;
 void CountIdleEnds(std::intptr_t)
 {
     CLinkChecker* engine = g_idleEngine.load();
-    if (engine != nullptr && engine->IsRunFinished() && engine->GetStats().CountInProgress(CLinkStats::kAll) == 0)
+    if (engine != nullptr && engine->IsRunFinished() &&
+        engine->GetStats().CountInProgress(CLinkStats::kAll) == 0)
     {
         std::lock_guard<std::mutex> lock(g_progressMutex);
         ++g_idleEnds;
@@ -356,7 +359,8 @@ TEST(LinkChecker, AShorterPathFoundLaterMovesLinksUpAndChecksWhatTheLimitHeld)
     late.SetTask("http://site/index.html", 4);
     g_idleEngine = late.engine.get();
     late.engine->SetProgressCallback(&CountIdleEnds, 0);
-    const int idleBefore = [] {
+    const int idleBefore = []
+    {
         std::lock_guard<std::mutex> lock(g_progressMutex);
         return g_idleEnds;
     }();

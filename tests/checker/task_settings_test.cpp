@@ -188,12 +188,13 @@ TEST(ProjectFile, DownloadFolderIsNotSaved)
 
 TEST(ProjectFile, HandWrittenFile)
 {
-    const std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                             "<Favorite>X-Favorite\n"
-                             "  <Item Colour=\"blue\" URI='http://h/a?x=1&amp;y=2' Name=\"&lt;Tom&apos;s&gt; &quot;x&quot;\"\n"
-                             "        Recursion=7 uri=\"http://ignored/\" FilterProtocols=\"0x0A\"\n"
-                             "        FilterInclude=\"*.html;*.htm\" Unknown />\n"
-                             "</Favorite>\n";
+    const std::string text =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<Favorite>X-Favorite\n"
+        "  <Item Colour=\"blue\" URI='http://h/a?x=1&amp;y=2' Name=\"&lt;Tom&apos;s&gt; &quot;x&quot;\"\n"
+        "        Recursion=7 uri=\"http://ignored/\" FilterProtocols=\"0x0A\"\n"
+        "        FilterInclude=\"*.html;*.htm\" Unknown />\n"
+        "</Favorite>\n";
     CTaskSettings task;
     task.SetString(TASK_REFERRER, "kept");
     Load(task, text);
@@ -217,8 +218,8 @@ TEST(ProjectFile, AnHttpsStartJoinsTheFilterButASavedMaskIsKept)
         int mask;
         int expected;
     } cases[] = {
-        {"https://h/", 0x2, 0x6},  {" HTTPS://h/", 0x8, 0xC}, {"https://h/", 0x6, 0x6},
-        {"http://h/", 0x2, 0x2},   {"ftp://h/", 0x2, 0x2},     {"/home/u/https://x", 0x2, 0x2},
+        {"https://h/", 0x2, 0x6}, {" HTTPS://h/", 0x8, 0xC}, {"https://h/", 0x6, 0x6},
+        {"http://h/", 0x2, 0x2},  {"ftp://h/", 0x2, 0x2},    {"/home/u/https://x", 0x2, 0x2},
     };
     for (const auto& c : cases)
     {

@@ -1,8 +1,9 @@
 // The New Task dialog: the action and depth it opens with and remembers, the
 // depth that follows the action, the OK rule and title by address and
 // action, the refusal of an empty address, the Link properties it runs on a
-// copy, the HTTPS an https address puts into the filter, and Enter and Esc. Then the task General page: what it loads and
-// applies, the depth's range, and Compose, which leaves local paths alone.
+// copy, the HTTPS an https address puts into the filter, and Enter and Esc.
+// Then the task General page: what it loads and applies, the depth's range,
+// and Compose, which leaves local paths alone.
 
 #include "dialogs/ComposeUrlDlg.h"
 #include "dialogs/LinkFilterPage.h"
@@ -263,20 +264,24 @@ TEST_F(NewTaskTest, AnHttpsAddressPutsHttpsIntoTheProtocolFilter)
         SCOPED_TRACE(address);
         const bool https = !std::string(address).starts_with("http://");
         bool shownChecked = !https;
-        m_other = [&](QDialog& shown) {
+        m_other = [&](QDialog& shown)
+        {
             auto& properties = dynamic_cast<CLinkPropertiesDlg&>(shown);
-            auto* protocols = qobject_cast<CListCtrl*>(properties.GetFilterPage()->GetDlgItem(IDC_LINKFILTER_PROTOCOLS));
+            auto* protocols =
+                qobject_cast<CListCtrl*>(properties.GetFilterPage()->GetDlgItem(IDC_LINKFILTER_PROTOCOLS));
             // Row 1 is HTTPS (the rows follow the scheme numbers from HTTP).
             shownChecked = protocols->GetItemState(1, LVIS_STATEIMAGEMASK) == INDEXTOSTATEIMAGEMASK(2);
             ClickControl(properties.GetDlgItem(IDOK));
         };
         CNewTaskDlg dialog(m_context);
         dialog.m_task.SetInt(TASK_FILTER_PROTOCOLS, kHttpOnly);
-        Run(dialog, [&](CNewTaskDlg& shown) {
-            TypeText(shown.GetDlgItem(IDC_NEWTASK_URI), address);
-            ClickControl(shown.GetDlgItem(IDC_NEWTASK_PROPERTIES));
-            ClickControl(shown.GetDlgItem(IDOK));
-        });
+        Run(dialog,
+            [&](CNewTaskDlg& shown)
+            {
+                TypeText(shown.GetDlgItem(IDC_NEWTASK_URI), address);
+                ClickControl(shown.GetDlgItem(IDC_NEWTASK_PROPERTIES));
+                ClickControl(shown.GetDlgItem(IDOK));
+            });
         EXPECT_EQ(shownChecked, https);
         EXPECT_EQ(dialog.m_task.GetFilter().m_protocolMask, https ? kHttpOnly | kHttpsBit : kHttpOnly);
     }

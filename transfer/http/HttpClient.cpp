@@ -6,10 +6,10 @@
 #include "foundation/stores/CookieStore.h"
 #include "foundation/stores/SettingIds.h"
 #include "foundation/text/StreamInterface.h"
+#include "platform/core/Text.h"
 #include "transfer/base/OptionalLog.h"
 #include "transfer/base/ResultCodes.h"
 #include "transfer/base/TransferProgress.h"
-#include "platform/core/Text.h"
 #include "transfer/client/LinkLocation.h"
 #include "transfer/client/ServerDateText.h"
 #include "transfer/http/HttpResponseHeader.h"
@@ -52,7 +52,8 @@ int RateLimitWaitSeconds(int status, const CByteBuffer& header, int retry)
         return -1;
     int64_t seconds = -1;
     value = Trim(value);
-    if (!value.empty() && std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    if (!value.empty() &&
+        std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; }))
         seconds = value.size() > 9 ? CHttpClient::kMaxRetryAfterSeconds : std::stoll(value);
     else if (COleDateTime date; !value.empty() && ParseDateText(value, date))
     {
@@ -265,7 +266,8 @@ int CHttpClient::SendPaced(CLinkItem& request, const CHttpRequestSpec& spec, CBy
             const auto next = m_lastRequest + std::chrono::milliseconds(kRatePaceMs);
             const auto now = std::chrono::steady_clock::now();
             if (next > now &&
-                WaitAbortable(std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count()) != kResultOk)
+                WaitAbortable(std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count()) !=
+                    kResultOk)
                 return kResultStopped;
         }
         m_lastRequest = std::chrono::steady_clock::now();

@@ -188,31 +188,41 @@ void CLinkChecker::OnStopRequested()
 
 int CLinkChecker::Run()
 {
+    // Held from here to the thread's exit, but for the waits inside the
+    // crawl: a command that queues links takes this lock and then asks
+    // IsRunning, so it either finds the crawl still taking links or the
+    // thread gone and starts a new one. Nothing queued is left behind.
+    CEngineLock lock(m_lock);
     if (!IsStopRequested())
     {
         if (IsReportJob())
             RunReportJob();
         else
-            Crawl();
+            Crawl(lock);
     }
-    return Finish();
+    Finish(lock);
+    return 0;
 }
 
 void CLinkChecker::RunReportJob()
 {
-    CEngineLock lock(m_lock);
     m_reportStart = m_reportEnd = GetTickCount();
     WriteReport(*m_reportSink.Get(), m_report);
     NotifyProgressLocked(true);
 }
 
-void CLinkChecker::Crawl()
+void CLinkChecker::Crawl(CEngineLock& lock)
 {
-    CEngineLock lock(m_lock);
     m_crawlStart = m_crawlEnd = GetTickCount();
     m_crawlEnded = false;
     m_processedAtStart = m_stats.CountProcessed(CLinkStats::kAll);
     NotifyProgressLocked(true);
+    CrawlQueued(lock);
+}
+
+void CLinkChecker::CrawlQueued(CEngineLock& lock)
+{
+    m_queuedWhileRunning = false;
     NodeList inFlight;
     if (!FillInFlight(inFlight, static_cast<size_t>(m_maxInFlight), lock))
         return;
@@ -235,29 +245,38 @@ void CLinkChecker::Crawl()
     }
 }
 
-int CLinkChecker::Finish()
+void CLinkChecker::Finish(CEngineLock& lock)
 {
+    if (m_reportSink)
     {
-        CEngineLock lock(m_lock);
-        if (m_reportSink)
-        {
-            if (IsStopRequested())
-                m_reportSink->AppendLine(kLogRaw, "\r\nStopped...\r\n");
-            m_reportSink.Reset();
-            m_reportPending = false;
-            m_reportEnd = GetTickCount();
-        }
-        else
+        if (IsStopRequested())
+            m_reportSink->AppendLine(kLogRaw, "\r\nStopped...\r\n");
+        m_reportSink.Reset();
+        m_reportPending = false;
+        m_reportEnd = GetTickCount();
+        NotifyProgressLocked(true);
+    }
+    else
+    {
+        // The run's last progress call may queue links (a view re-checks
+        // on it): the run takes them on instead of leaving them Waiting,
+        // and after a stop ends them Stopped as it does every queued link.
+        for (;;)
         {
             m_crawlEnd = GetTickCount();
             m_crawlEnded = true;
+            NotifyProgressLocked(true);
+            if (!m_queuedWhileRunning)
+                break;
+            m_crawlEnded = false;
+            CrawlQueued(lock);
         }
-        NotifyProgressLocked(true);
     }
-    // The owner may destroy the engine as soon as this returns: nothing of
-    // it is touched from here on.
+    // Under the lock, so that a command queueing links meanwhile sees the
+    // thread gone. The owner may destroy the engine as soon as IsRunning is
+    // false; its destructor joins this thread, which only lets the lock go
+    // from here on.
     OnThreadExit();
-    return 0;
 }
 
 bool CLinkChecker::FillInFlight(NodeList& inFlight, size_t limit, CEngineLock& lock)

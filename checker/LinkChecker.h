@@ -234,13 +234,16 @@ private:
 
     // ---- Run loop (LinkChecker.cpp) -----------------------------------------
     // One crawl, under the engine lock; Run calls Finish after it.
-    void Crawl();
+    void Crawl(CEngineLock& lock);
+    // The crawl's loop: until no link waits and none is in flight, or a stop.
+    void CrawlQueued(CEngineLock& lock);
     bool FillInFlight(NodeList& inFlight, size_t limit, CEngineLock& lock);
     CLinkNode* GetNextQueued();
     void CollectFinished(NodeList& inFlight, CEngineLock& lock);
     void PollTransfers(NodeList& inFlight, CEngineLock& lock);
-    // The end of a run; the engine is not touched after OnThreadExit.
-    int Finish();
+    // The end of a run, ending with OnThreadExit under the lock; links
+    // queued meanwhile are crawled first.
+    void Finish(CEngineLock& lock);
     void NotifyProgressLocked(bool forced);
     // giveMemoryBack: trims the allocator's free memory afterwards.
     void ClearLocked(bool giveMemoryBack);
@@ -274,6 +277,21 @@ private:
     std::string MakeLocalPath(const CLinkNode* node) const;
     void ParsePage(CLinkNode* node, CEngineLock& lock);
     void SetContentKind(CUrlRecord* record, int kind);
+
+    // ---- Depth (LinkCheckerDepth.cpp) ----------------------------------------
+    // A new link of a URL the table has. A depth is the URL's shortest
+    // distance from the start, shown by each of its links: a link farther
+    // than the URL takes the URL's depth; one nearer gives its depth to the
+    // URL's links and the links below them, and those at the recursion
+    // limit that are now within it are queued.
+    void OfferDepth(CLinkNode* node);
+    // Gives link (and what hangs below it) depth when that is shorter.
+    void LowerDepth(CLinkNode* link, int depth);
+    // After a parse during which the page moved up: its new children were
+    // placed from its old depth.
+    void LowerChildrenDepth(CLinkNode* page);
+    void QueueWithinLimit(CLinkNode* link);
+    void SetDepth(CLinkNode* node, int depth);
 
     // ---- Views' helpers (LinkCheckerQueries.cpp, LinkCheckerCommands.cpp) ---
     bool IsValidId(int id) const { return static_cast<unsigned>(id - 100) < m_links.size(); }
@@ -309,6 +327,8 @@ private:
     uint32_t m_crawlStart = 0;
     uint32_t m_crawlEnd = 0;
     bool m_crawlEnded = true; // no crawl is between its start and its Finish
+    // Links were queued while the thread ran: Finish crawls them.
+    bool m_queuedWhileRunning = false;
     int m_processedAtStart = 0;
 
     // The pending report job; the sink is set only while one is pending.

@@ -58,8 +58,11 @@ void CLinkChecker::AfterQueueing(int count)
     if (count == 0)
         return;
     m_queueCursor = -1;
-    // A running crawl finds the links through the fresh cursor.
-    if (!IsRunning())
+    // A running crawl finds the links through the fresh cursor, or, when
+    // its crawl has ended, through Finish.
+    if (IsRunning())
+        m_queuedWhileRunning = true;
+    else
         (void)Start();
 }
 

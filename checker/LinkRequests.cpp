@@ -118,6 +118,20 @@ bool IsLocalRedirect(const std::string& url, const std::string& target)
     return !IsLocalPath(url) && (IsLocalPath(target) || StartsWithNoCase(target, "file:"));
 }
 
+// Whether node is a start link of the task, or a page its redirects led to:
+// the top of its chain of redirects is the root, or a start child of a list,
+// project or URL template root.
+bool IsStartLink(const CLinkNode* node)
+{
+    if (node->m_scope != kScopeInternal)
+        return false;
+    while (node->GetParent() != nullptr && node->GetParent()->m_linkType == kTypeHttpRedirect)
+        node = node->GetParent();
+    const CLinkNode* parent = node->GetParent();
+    return parent == nullptr || (parent->GetParent() == nullptr && (parent->m_linkType == kTypeUrlList ||
+                                                                    parent->m_linkType == kTypeGenericUrl));
+}
+
 // Consecutive redirect links from node upwards.
 int RedirectChainLength(const CLinkNode* node)
 {
@@ -160,8 +174,14 @@ void CLinkChecker::SetContentKind(CUrlRecord* record, int kind)
 
 void CLinkChecker::ParsePage(CLinkNode* node, CEngineLock& lock)
 {
-    if (m_services.m_parsePage != nullptr)
-        m_services.m_parsePage(*this, *node, lock);
+    if (m_services.m_parsePage == nullptr)
+        return;
+    // The parse lets the lock go, and a shorter path to the page may be
+    // found meanwhile.
+    const int depth = node->m_depth;
+    m_services.m_parsePage(*this, *node, lock);
+    if (node->m_depth < depth)
+        LowerChildrenDepth(node);
 }
 
 // ---- PrepareLink -----------------------------------------------------------------
@@ -176,7 +196,10 @@ CUrlRecord* CLinkChecker::PrepareLink(CLinkNode* node, CEngineLock& lock)
     CUrlRecord* record = m_urlRecords.FindOrAdd(DuplicateKey(*node, composed));
     node->AttachToUrlRecord(record, m_stats);
     if (record->m_firstNode != node)
+    {
         record->m_repeats.push_back(node);
+        OfferDepth(node);
+    }
 
     if (record->m_status.m_state == CUrlStatus::kNew)
     {
@@ -625,19 +648,34 @@ void CLinkChecker::FollowRedirect(CLinkNode* node, CUrlRecord* record, const CLi
     made->m_name = target;
     made->m_sourceText = target;
     made->m_url = target;
-    made->m_depth = node->m_depth + 1;
     bool accepted = true;
     if (IsLocalRedirect(node->m_url, target))
     {
         // A remote server naming a file of this machine is a file: link on a
         // remote page: Not supported, never opened, read or looked at.
+        made->m_depth = node->m_depth + 1;
         made->SetScope(kScopeNotSupported);
         made->SetState(kStateNotSupported);
     }
     else
     {
-        made->SetScope(node->m_scope == kScopeExternal || node->m_scope == kScopeExtraExternal ? kScopeExtraExternal
-                                                                                                : kScopeExternal);
+        if (IsStartLink(node))
+        {
+            // Where the start address leads is the site the user meant
+            // ("example.com" to "www.example.com", http to https): the page
+            // it lands on stands in for the start, at its depth and site
+            // level, and its links are judged against its own site.
+            made->m_depth = node->m_depth;
+            made->m_siteLevel = node->m_siteLevel;
+            made->SetScope(kScopeInternal);
+        }
+        else
+        {
+            made->m_depth = node->m_depth + 1;
+            made->SetScope(node->m_scope == kScopeExternal || node->m_scope == kScopeExtraExternal
+                               ? kScopeExtraExternal
+                               : kScopeExternal);
+        }
         accepted = m_task.GetFilter().Accept(*made);
         made->SetState(accepted ? kStateWaiting : kStateFiltered);
     }

@@ -36,7 +36,7 @@ int32_t ParseHexMask(std::string_view text);
 class CTaskFilter : public CPatternFilter
 {
 public:
-    // Every tag type, HTTP only, flags off, no patterns.
+    // Every tag type, HTTP and HTTPS, flags off, no patterns.
     CTaskFilter() = default;
 
     // Back to the initial state.
@@ -62,7 +62,7 @@ public:
     bool operator==(const CTaskFilter& other) const;
 
     int32_t m_tagMask = -1;
-    int32_t m_protocolMask = 1 << 1; // http
+    int32_t m_protocolMask = (1 << 1) | (1 << 2); // http and https
     bool m_caseSensitive = false;
     bool m_external = false;      // include external links and redirects
     bool m_keepEmptyTags = false; // keep links from empty tags

@@ -2,6 +2,7 @@
 
 #include "checker/ArchiveStream.h"
 
+#include "foundation/links/UrlParts.h"
 #include "foundation/markup/XmlNode.h"
 #include "foundation/markup/XmlParser.h"
 #include "foundation/properties/PropertyKeyTable.h"
@@ -49,7 +50,7 @@ const TaskKeyRow kTaskKeys[] = {
     {"IgnoreEmpty", TASK_IGNORE_EMPTY, false, 1, nullptr},
     {"FinishOnMaxRec", TASK_FINISH_ON_MAX_REC, true, 0, "0"},
     {"FilterTags", TASK_FILTER_TAGS, true, 0, "FFFFFFFF"},
-    {"FilterProtocols", TASK_FILTER_PROTOCOLS, true, 0, "00000002"},
+    {"FilterProtocols", TASK_FILTER_PROTOCOLS, true, 0, "00000006"},
     {"FilterCaseSens", TASK_FILTER_CASE_SENSITIVE, true, 0, "0"},
     {"FilterIncludeEnable", TASK_FILTER_INCLUDE_ENABLE, true, 0, "0"},
     {"FilterExcludeEnable", TASK_FILTER_EXCLUDE_ENABLE, true, 0, "0"},
@@ -174,6 +175,12 @@ void CTaskSettings::SetInt(int id, int value)
     if (CTaskFilter::IsFilterId(id))
         m_filter.SetInt(id, value);
     CPropertySet::SetInt(id, value);
+}
+
+void CTaskSettings::IncludeStartScheme()
+{
+    if (StartsWithNoCase(Trim(GetUrl()), "https://"))
+        m_filter.m_protocolMask |= 1 << URL_SCHEME_HTTPS;
 }
 
 void CTaskSettings::Clear()

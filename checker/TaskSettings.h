@@ -87,6 +87,12 @@ public:
     // The start URI (property 100).
     std::string GetUrl() const { return GetStringValue(TASK_URI); }
 
+    // An https start address puts HTTPS into the protocol filter: a task
+    // that filtered out its own site's scheme would check its start page
+    // and nothing else. The places that make a task from an address the
+    // user typed call this; a project file's saved mask is left alone.
+    void IncludeStartScheme();
+
     CTaskFilter& GetFilter() { return m_filter; }
     const CTaskFilter& GetFilter() const { return m_filter; }
 

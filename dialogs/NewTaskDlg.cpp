@@ -176,6 +176,7 @@ void CNewTaskDlg::OnProperties()
 {
     if (!UpdateData(true))
         return;
+    m_task.IncludeStartScheme();
     if (EditLinkProperties(m_task, m_context, this))
     {
         UpdateData(false);
@@ -199,6 +200,7 @@ void CNewTaskDlg::OnOK()
     // Enter reaches here even while OK is disabled.
     if (!NewTaskCanAccept(uri, GetIntOr(m_task, TASK_ACTION)))
         return;
+    m_task.IncludeStartScheme();
     EndDialog(IDOK);
 }
 

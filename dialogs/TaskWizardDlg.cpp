@@ -237,6 +237,7 @@ void CTaskWizardDlg::OnNext()
         if (page && !page->UpdateData(true))
             return;
         m_task.SetString(TASK_NAME, m_task.GetUrl().c_str());
+        m_task.IncludeStartScheme();
         EndDialog(IDOK);
         return;
     }
@@ -326,6 +327,7 @@ void CTaskWizardDlg::OnProperties()
     CWizardPage* page = GetCurrentPage();
     if (!page || !page->UpdateData(true))
         return;
+    m_task.IncludeStartScheme();
     if (EditLinkProperties(m_task, m_context, this))
         ReloadPage();
 }

@@ -485,6 +485,7 @@ void CMainFrame::StartQuickConnect()
     }
     m_quickTask->SetString(TASK_URI, request.m_url.c_str());
     m_quickTask->SetInt(TASK_RECURSION, request.m_depth);
+    m_quickTask->IncludeStartScheme();
     if (m_hooks.m_openTask)
         m_hooks.m_openTask(*m_quickTask);
 }
@@ -495,6 +496,7 @@ void CMainFrame::EditQuickConnectProperties()
         MakeQuickConnectRequest(m_quickConnect->GetUrlText(), m_quickConnect->GetDepthText());
     m_quickTask->SetString(TASK_URI, request.m_url.c_str());
     m_quickTask->SetInt(TASK_RECURSION, request.m_depth);
+    m_quickTask->IncludeStartScheme();
     CTaskSettings copy(*m_quickTask);
     if (!m_hooks.m_editTaskProperties || !m_hooks.m_editTaskProperties(copy))
         return;

@@ -147,6 +147,20 @@ int GetProxyDefaultPort(int scheme)
     return entry ? entry->proxyDefaultPort : -1;
 }
 
+int EffectivePort(const CUrlParts& parts)
+{
+    if (parts.m_port > 0)
+        return parts.m_port;
+    const UrlScheme* entry = GetUrlSchemeEntry(parts.m_scheme);
+    return entry ? entry->defaultPort : -1;
+}
+
+bool IsSameSite(const CUrlParts& first, const CUrlParts& second)
+{
+    return first.m_scheme == second.m_scheme && EqualsNoCase(first.m_host, second.m_host) &&
+           EffectivePort(first) == EffectivePort(second);
+}
+
 void CUrlParts::Clear()
 {
     m_host.clear();

@@ -72,6 +72,15 @@ public:
     int m_scheme = URL_SCHEME_UNKNOWN;
 };
 
+// The port the parts are reached on: their own, else their scheme's default
+// (-1 for neither).
+int EffectivePort(const CUrlParts& parts);
+
+// Whether two parsed URLs are on the same site: the same scheme, the same
+// host ignoring case, and the same port, a default port written or not. The
+// same host on another port or under another scheme is another site.
+bool IsSameSite(const CUrlParts& first, const CUrlParts& second);
+
 // Finds the scheme at the start of text. Returns a pointer just past the
 // scheme prefix and stores the scheme id, or returns null (scheme 0) for a
 // null or empty text. Without a known prefix: with noGuess the text itself

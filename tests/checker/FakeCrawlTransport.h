@@ -15,6 +15,7 @@
 #include "foundation/links/JobStatus.h"
 #include "foundation/links/LinkItem.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -164,6 +165,29 @@ public:
     }
 
     void StoreSiteCache(const CLinkItem&) override {}
+
+    // A held URL's next job ends as any other does (its running one stays
+    // held until stopped).
+    void Release(const std::string& url)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_site[url].hold = false;
+    }
+
+    // Waits until url has been asked for and no job but held ones runs;
+    // false after the time-out.
+    bool WaitUntilOnlyHeldRunAfter(const std::string& url, std::chrono::milliseconds timeout)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, timeout,
+                                  [&]
+                                  {
+                                      const bool asked = std::any_of(m_requests.begin(), m_requests.end(),
+                                                                     [&](const Request& request)
+                                                                     { return request.url == url; });
+                                      return asked && m_running == HeldRunningLocked();
+                                  });
+    }
 
     // Waits until at least count held jobs run; false after the time-out.
     bool WaitForHeldJobs(int count, std::chrono::milliseconds timeout)

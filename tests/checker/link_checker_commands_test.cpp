@@ -407,6 +407,63 @@ TEST(LinkCheckerCommands, RecheckDownloadsAnInfoOnlyLinkAndRequeuesTheFirstOccur
     f.ExpectStatsEqualRecount();
 }
 
+// A re-check that arrives when a run's crawl has ended but its thread has not
+// left yet (here: on the run's last progress call, the moment a view takes
+// for the end) is taken on by that run: the link is checked, not left
+// Waiting for a run that never comes.
+struct CRecheckOnEnd
+{
+    CLinkChecker* engine = nullptr;
+    int id = 0;
+    bool queued = false;
+    bool inside = false; // the re-check's own progress call
+    int endsAfter = 0;   // run-end progress calls after the re-check
+};
+CRecheckOnEnd g_recheckOnEnd;
+
+void RecheckOnRunEnd(std::intptr_t)
+{
+    CRecheckOnEnd& r = g_recheckOnEnd;
+    // The end of a run: its crawl is over, its thread still there.
+    if (!r.inside && r.engine->IsRunning() && r.engine->IsRunFinished())
+    {
+        if (!r.queued)
+        {
+            r.queued = r.inside = true;
+            EXPECT_EQ(r.engine->RecheckLink(r.id), 1);
+            r.inside = false;
+        }
+        else
+        {
+            std::lock_guard<std::mutex> lock(g_progressMutex);
+            ++r.endsAfter;
+        }
+    }
+    CountProgress(0);
+}
+
+TEST(LinkCheckerCommands, ARecheckQueuedAsARunEndsIsNeverLost)
+{
+    CSmallSite f(10);
+    const int image = f.Id("http://site/img.png");
+    const int missing = f.Id("http://site/missing.html");
+    g_recheckOnEnd = {f.engine.get(), image, false, false, 0};
+    f.engine->SetProgressCallback(&RecheckOnRunEnd, 0);
+    EXPECT_EQ(f.engine->RecheckLink(missing), 1);
+    {
+        std::unique_lock<std::mutex> lock(g_progressMutex);
+        EXPECT_TRUE(g_progressChanged.wait_for(lock, 20s, [] { return g_recheckOnEnd.endsAfter > 0; }))
+            << "the re-checked link was left behind";
+    }
+    f.engine->Stop();
+    f.engine->SetProgressCallback(&CountProgress, 0);
+    EXPECT_TRUE(g_recheckOnEnd.queued);
+    EXPECT_EQ(f.Link(image).m_state, kStateDownloaded);
+    EXPECT_EQ(f.Requests("http://site/img.png", LI_OP_DOWNLOAD), 1);
+    f.ExpectNothingPending();
+    f.ExpectStatsEqualRecount();
+}
+
 TEST(LinkCheckerCommands, StoppingAWaitingLinkMakesNoTransferCall)
 {
     CEngineFixture f;

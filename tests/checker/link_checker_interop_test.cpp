@@ -10,14 +10,15 @@
 #include "tests/servers/NginxServer.h"
 #include "tests/servers/ServerProcess.h"
 #include "tests/support/FileContents.h"
-
 #include "tests/support/TempFolder.h"
+#include "tests/support/TlsTestSuite.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <set>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -25,6 +26,27 @@
 namespace
 {
 using namespace std::chrono_literals;
+
+// The first link of the table with this URL; null when there is none.
+const CLinkNode* FindUrl(const CLinkChecker& engine, const std::string& url)
+{
+    for (int i = 0; i < engine.GetLinkCount(); ++i)
+    {
+        if (engine.GetNodeAt(i)->m_url == url)
+            return engine.GetNodeAt(i);
+    }
+    return nullptr;
+}
+
+// The requests for path in an nginx access log.
+size_t CountRequests(const std::string& log, const std::string& path)
+{
+    size_t count = 0;
+    const std::string needle = " " + path + " ";
+    for (size_t at = log.find(needle); at != std::string::npos; at = log.find(needle, at + 1))
+        ++count;
+    return count;
+}
 
 // A tiny site three levels deep on nginx, checked with the real transfer
 // manager and the real page link extraction: pages are downloaded and parsed, the image is checked, the
@@ -98,14 +120,14 @@ TEST(LinkCheckerInterop, ChecksATinySiteOnNginx)
         // Every page and file was asked for once, however often it is linked.
         const std::string log = web.AccessLog();
         for (const char* path : {"/logo.png", "/dir/b.html", "/index.html"})
-        {
-            size_t count = 0;
-            for (size_t at = log.find(std::string(" ") + path + " "); at != std::string::npos;
-                 at = log.find(std::string(" ") + path + " ", at + 1))
-                ++count;
-            EXPECT_EQ(count, 1u) << path << "\n" << log;
-        }
+            EXPECT_EQ(CountRequests(log, path), 1u) << path << "\n" << log;
         EXPECT_GT(engine.GetStats().m_bytesReceived, 0);
+        // Every byte of the downloaded pages counts, however quickly each
+        // one came (the image was only looked at).
+        int64_t pages = 0;
+        for (const char* path : {"index.html", "a.html", "dir/b.html", "dir/c.html"})
+            pages += static_cast<int64_t>(ReadWhole(web.DocumentRoot() + "/" + path).size());
+        EXPECT_EQ(engine.GetStats().m_bytesDownloaded, pages);
     }
 }
 
@@ -269,5 +291,327 @@ TEST(LinkCheckerInterop, DownloadNeverGoesThroughALinkedFolder)
     ASSERT_NE(top, nullptr);
     EXPECT_EQ(top->m_state, kStateDownloaded) << top->GetUrlRecord()->m_status.GetText();
     EXPECT_EQ(ReadWhole(download / "top.png"), std::string(200, 't'));
+}
+} // namespace
+
+namespace
+{
+// A site is scheme, host and port: a page on the same host but another port
+// is another site, External and not crawled, with the task's default
+// filter; the page on the task's own port is.
+TEST(LinkCheckerInterop, TheSameHostOnAnotherPortIsAnotherSite)
+{
+    CNginxServer other;
+    ASSERT_TRUE(other.Start());
+    ASSERT_TRUE(other.WriteDocument("x.html", "<html><a href=\"y.html\">y</a></html>"));
+    ASSERT_TRUE(other.WriteDocument("y.html", "<html>y</html>"));
+    CNginxServer web;
+    ASSERT_TRUE(web.Start());
+    const std::string site = "http://127.0.0.1:" + std::to_string(web.HttpPort()) + "/";
+    const std::string otherSite = "http://127.0.0.1:" + std::to_string(other.HttpPort()) + "/";
+    ASSERT_TRUE(web.WriteDocument("index.html", "<html><a href=\"a.html\">a</a><a href=\"" + otherSite +
+                                                    "x.html\">x</a></html>"));
+    ASSERT_TRUE(web.WriteDocument("a.html", "<html>a</html>"));
+
+    CRealCrawl crawl;
+    CTaskSettings task(site + "index.html", &crawl.Settings());
+    task.SetInt(TASK_RECURSION, 10);
+    crawl.Check(task);
+
+    const CLinkChecker& engine = crawl.Engine();
+    const CLinkNode* a = FindUrl(engine, site + "a.html");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->m_scope, kScopeInternal);
+    EXPECT_EQ(a->m_state, kStateDownloaded);
+    const CLinkNode* x = FindUrl(engine, otherSite + "x.html");
+    ASSERT_NE(x, nullptr);
+    EXPECT_EQ(x->m_scope, kScopeExternal);
+    EXPECT_EQ(x->m_state, kStateIsExternal);
+    EXPECT_EQ(FindUrl(engine, otherSite + "y.html"), nullptr);
+    EXPECT_EQ(CountRequests(other.AccessLog(), "/y.html"), 0u) << other.AccessLog();
+}
+
+// A start address that redirects to another host is where the task's site
+// is: the page it lands on is Internal and crawled, judged against its own
+// host. A redirect found further on keeps its rule: its target is External,
+// asked about, not crawled.
+TEST(LinkCheckerInterop, TheStartAddressRedirectsToTheTasksSite)
+{
+    CNginxServer web;
+    CNginxServer::Options options;
+    options.m_moreAddresses = {"127.0.0.2"};
+    options.m_serverConfig =
+        "location = /start { if ($server_addr = 127.0.0.1) { return 301 "
+        "http://127.0.0.2:$server_port/index.html; }"
+        " return 404; }\n"
+        "location = /moved.html { return 302 http://127.0.0.1:$server_port/target.html; }\n";
+    ASSERT_TRUE(web.Start(options)) << web.ErrorLog();
+    ASSERT_TRUE(web.WriteDocument("index.html",
+                                  "<html><a href=\"a.html\">a</a> <a href=\"missing.html\">m</a>"
+                                  " <a href=\"moved.html\">moved</a></html>"));
+    ASSERT_TRUE(web.WriteDocument("a.html", "<html><a href=\"b.html\">b</a></html>"));
+    ASSERT_TRUE(web.WriteDocument("b.html", "<html>b</html>"));
+    ASSERT_TRUE(web.WriteDocument("target.html", "<html><a href=\"deep.html\">deep</a></html>"));
+
+    CRealCrawl crawl;
+    const std::string port = std::to_string(web.HttpPort());
+    const std::string start = "http://127.0.0.1:" + port + "/start";
+    const std::string landed = "http://127.0.0.2:" + port + "/";
+    CTaskSettings task(start, &crawl.Settings());
+    task.SetInt(TASK_RECURSION, 3);
+    crawl.Check(task);
+
+    const CLinkChecker& engine = crawl.Engine();
+    EXPECT_EQ(engine.GetNodeAt(0)->m_state, kStateRedirected);
+    const struct
+    {
+        std::string url;
+        int scope;
+        int state;
+    } expected[] = {
+        {landed + "index.html", kScopeInternal, kStateDownloaded},
+        {landed + "a.html", kScopeInternal, kStateDownloaded},
+        {landed + "b.html", kScopeInternal, kStateDownloaded},
+        {landed + "missing.html", kScopeInternal, kStateBroken},
+        {landed + "moved.html", kScopeInternal, kStateRedirected},
+        {"http://127.0.0.1:" + port + "/target.html", kScopeExternal, kStateInfoOnly},
+    };
+    for (const auto& e : expected)
+    {
+        SCOPED_TRACE(e.url);
+        const CLinkNode* node = FindUrl(engine, e.url);
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(node->m_scope, e.scope);
+        EXPECT_EQ(node->m_state, e.state);
+    }
+    // The landing page counts as the start: its links are one level down.
+    EXPECT_EQ(FindUrl(engine, landed + "index.html")->m_depth, 0);
+    EXPECT_EQ(FindUrl(engine, landed + "b.html")->m_depth, 2);
+    EXPECT_EQ(FindUrl(engine, "http://127.0.0.1:" + port + "/deep.html"), nullptr);
+    EXPECT_EQ(engine.GetStats().CountInProgress(CLinkStats::kAll), 0);
+}
+
+// A server that refuses HEAD (405 or 501, as many application servers and
+// CDNs do) but answers GET: its image and external page are asked again
+// with GET and reported as they are, with their sizes; a missing file is
+// still broken with the server's 404.
+TEST(LinkCheckerInterop, AServerThatRefusesHeadIsAskedWithGet)
+{
+    for (const int refusal : {405, 501})
+    {
+        SCOPED_TRACE(refusal);
+        CNginxServer other;
+        CNginxServer::Options refuse;
+        refuse.m_serverConfig = "if ($request_method = HEAD) { return " + std::to_string(refusal) + "; }\n";
+        ASSERT_TRUE(other.Start(refuse)) << other.ErrorLog();
+        ASSERT_TRUE(other.WriteDocument("page.html", "<html>" + std::string(200, 'x') + "</html>"));
+        CNginxServer web;
+        ASSERT_TRUE(web.Start(refuse)) << web.ErrorLog();
+        const std::string site = "http://127.0.0.1:" + std::to_string(web.HttpPort()) + "/";
+        const std::string external = "http://127.0.0.1:" + std::to_string(other.HttpPort()) + "/page.html";
+        ASSERT_TRUE(
+            web.WriteDocument("index.html", "<html><img src=\"logo.png\"><img src=\"none.png\"><a href=\"" +
+                                                external + "\">x</a></html>"));
+        ASSERT_TRUE(web.WriteDocument("logo.png", std::string(300, 'p')));
+
+        CRealCrawl crawl;
+        CTaskSettings task(site + "index.html", &crawl.Settings());
+        task.SetInt(TASK_RECURSION, 5);
+        task.SetInt(TASK_FILTER_EXTERNAL, 1);
+        crawl.Check(task);
+
+        const CLinkChecker& engine = crawl.Engine();
+        const CLinkNode* logo = FindUrl(engine, site + "logo.png");
+        ASSERT_NE(logo, nullptr);
+        EXPECT_EQ(logo->m_state, kStateInfoOnly) << logo->GetUrlRecord()->m_status.GetText();
+        EXPECT_EQ(logo->m_size, 300);
+        const CLinkNode* page = FindUrl(engine, external);
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->m_state, kStateInfoOnly) << page->GetUrlRecord()->m_status.GetText();
+        EXPECT_EQ(page->m_size, 213);
+        const CLinkNode* none = FindUrl(engine, site + "none.png");
+        ASSERT_NE(none, nullptr);
+        EXPECT_EQ(none->m_state, kStateBroken);
+        EXPECT_EQ(none->m_errorDetail, kResultRemoteNotFound);
+        EXPECT_EQ(CountRequests(web.AccessLog(), "/logo.png"), 2u) << web.AccessLog();
+    }
+}
+
+// The same site checked twice at a depth limit with 20 transfers in flight
+// gives the same table both times, and the table of shortest distances: the
+// short way to x goes through a slow page (nginx sends it at 8 KB/s), so x
+// is first found the long way round, four links down, where its link y
+// would be held at the limit; the slow page's link brings x up to two, and
+// y and z are checked after all.
+TEST(LinkCheckerInterop, DepthLimitedCountsDoNotDependOnTiming)
+{
+    CNginxServer web;
+    CNginxServer::Options options;
+    options.m_serverConfig = "location /slow/ { limit_rate 8k; }\n";
+    ASSERT_TRUE(web.Start(options)) << web.ErrorLog();
+    const auto page = [&](const std::string& path, const std::string& links, size_t padding = 0)
+    { ASSERT_TRUE(web.WriteDocument(path, "<html>" + links + std::string(padding, ' ') + "</html>")); };
+    page("index.html", "<a href=\"slow/s.html\">s</a><a href=\"p1.html\">1</a>");
+    page("slow/s.html", "<a href=\"../x.html\">x</a>", 16 * 1024);
+    page("p1.html", "<a href=\"p2.html\">2</a>");
+    page("p2.html", "<a href=\"p3.html\">3</a>");
+    page("p3.html", "<a href=\"x.html\">x</a>");
+    page("x.html", "<a href=\"y.html\">y</a>");
+    page("y.html", "<a href=\"z.html\">z</a>");
+    page("z.html", "<a href=\"w.html\">w</a>");
+    page("w.html", "");
+    const std::string site = "http://127.0.0.1:" + std::to_string(web.HttpPort()) + "/";
+
+    std::vector<std::multiset<std::string>> outcomes;
+    for (int run = 0; run < 2; ++run)
+    {
+        SCOPED_TRACE(run);
+        CRealCrawl crawl;
+        crawl.Settings().SetInt(SETTING_CONNECTIONS_MAX_CONNECTS, CLinkChecker::kMaxInFlight);
+        crawl.Settings().SetInt(SETTING_CONNECTIONS_MAX_CONNECTS_PER_SITE, CLinkChecker::kMaxInFlight);
+        CTaskSettings task(site + "index.html", &crawl.Settings());
+        task.SetInt(TASK_RECURSION, 5);
+        crawl.Check(task);
+
+        const CLinkChecker& engine = crawl.Engine();
+        const struct
+        {
+            const char* path;
+            int depth;
+            int state;
+        } expected[] = {
+            {"index.html", 0, kStateDownloaded}, {"slow/s.html", 1, kStateDownloaded},
+            {"p1.html", 1, kStateDownloaded},    {"p2.html", 2, kStateDownloaded},
+            {"p3.html", 3, kStateDownloaded},    {"x.html", 2, kStateDownloaded},
+            {"y.html", 3, kStateDownloaded},     {"z.html", 4, kStateDownloaded},
+            {"w.html", 5, kStateMaxRecursion},
+        };
+        for (const auto& e : expected)
+        {
+            SCOPED_TRACE(e.path);
+            const CLinkNode* node = FindUrl(engine, site + e.path);
+            ASSERT_NE(node, nullptr);
+            EXPECT_EQ(node->m_depth, e.depth);
+            EXPECT_EQ(node->m_state, e.state);
+        }
+        EXPECT_EQ(engine.GetLinkCount(), 10); // x twice
+        std::multiset<std::string> outcome;
+        for (int i = 0; i < engine.GetLinkCount(); ++i)
+        {
+            const CLinkNode& node = *engine.GetNodeAt(i);
+            outcome.insert(node.m_url + " " + std::to_string(node.m_state) + " " +
+                           std::to_string(node.m_depth));
+        }
+        outcomes.push_back(outcome);
+    }
+    EXPECT_EQ(outcomes[0], outcomes[1]);
+}
+
+// A server that rate-limits (tests/servers/http_rate_limit_server.py)
+// refuses the first request for each file with 429 (with Retry-After, or
+// without it) or 503 with Retry-After. The crawl waits as asked and asks
+// again within its retries: the site is checked whole, nothing is reported
+// broken for it, and a missing page is still broken at its first 404.
+TEST(LinkCheckerInterop, ARateLimitedSiteIsCheckedMoreSlowlyNotReportedBroken)
+{
+    CTempFolder scratch;
+    const std::string log = scratch / "requests.log";
+    CServerProcess server;
+    const int port = FreeTcpPort();
+    ASSERT_NE(port, 0);
+    ASSERT_TRUE(server.Start(
+        {"/usr/bin/python3", TW_SERVERS_DIR "/http_rate_limit_server.py", std::to_string(port), log}, port));
+
+    CRealCrawl crawl;
+    crawl.Settings().SetInt(SETTING_CONNECTIONS_TRANSFER_RETRIES, 3);
+    const std::string site = "http://127.0.0.1:" + std::to_string(port) + "/";
+    CTaskSettings task(site, &crawl.Settings());
+    task.SetInt(TASK_RECURSION, 5);
+    crawl.Check(task);
+
+    const CLinkChecker& engine = crawl.Engine();
+    const struct
+    {
+        std::string path;
+        int state;
+        int64_t size;
+    } expected[] = {
+        {"", kStateDownloaded, -2},
+        {"a.html", kStateDownloaded, 14},
+        {"img.png", kStateInfoOnly, 300},
+        {"busy.png", kStateInfoOnly, 200},
+        {"plain-429.png", kStateInfoOnly, 100},
+    };
+    for (const auto& e : expected)
+    {
+        SCOPED_TRACE(e.path);
+        const CLinkNode* node = FindUrl(engine, site + e.path);
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(node->m_state, e.state) << node->GetUrlRecord()->m_status.GetText();
+        if (e.size != -2)
+        {
+            EXPECT_EQ(node->m_size, e.size);
+        }
+    }
+    const CLinkNode* gone = FindUrl(engine, site + "gone.html");
+    ASSERT_NE(gone, nullptr);
+    EXPECT_EQ(gone->m_state, kStateBroken);
+    EXPECT_EQ(gone->m_errorDetail, kResultRemoteNotFound);
+    const std::string requests = ReadWhole(log);
+    EXPECT_EQ(CountRequests(requests, "/gone.html"), 1u) << requests;
+    EXPECT_EQ(CountRequests(requests, "/img.png"), 2u) << requests;
+}
+
+class LinkCheckerTlsInterop : public CTlsTestSuite
+{
+};
+
+// The most common start of all: a plain http address that sends the
+// browser to an https site (here on another port, with a certificate from
+// a CA the test trusts). A task with the program's defaults follows it and
+// checks the https site whole, a broken page on it included.
+TEST_F(LinkCheckerTlsInterop, AnHttpStartRedirectedToHttpsChecksTheHttpsSite)
+{
+    CNginxServer secure;
+    CNginxServer::Options tls;
+    tls.m_certificate = Certificates().ServerCertificate();
+    tls.m_key = Certificates().ServerKey();
+    ASSERT_TRUE(secure.Start(tls)) << secure.ErrorLog();
+    ASSERT_TRUE(
+        secure.WriteDocument("index.html", "<html><a href=\"a.html\">a</a> <img src=\"logo.png\"></html>"));
+    ASSERT_TRUE(secure.WriteDocument("a.html", "<html><a href=\"/gone.html\">gone</a></html>"));
+    ASSERT_TRUE(secure.WriteDocument("logo.png", std::string(100, 'p')));
+    const std::string site = "https://127.0.0.1:" + std::to_string(secure.HttpsPort()) + "/";
+    CNginxServer plain;
+    CNginxServer::Options redirect;
+    redirect.m_serverConfig = "location / { return 301 " + site + "index.html; }\n";
+    ASSERT_TRUE(plain.Start(redirect)) << plain.ErrorLog();
+
+    CRealCrawl crawl;
+    crawl.Settings().SetInt(SETTING_CONNECTIONS_SSL_TLS_VERSION, 1); // the program's default
+    CTaskSettings task("http://127.0.0.1:" + std::to_string(plain.HttpPort()) + "/", &crawl.Settings());
+    task.SetInt(TASK_RECURSION, 5);
+    crawl.Check(task);
+
+    const CLinkChecker& engine = crawl.Engine();
+    const struct
+    {
+        std::string path;
+        int state;
+    } expected[] = {
+        {"index.html", kStateDownloaded},
+        {"a.html", kStateDownloaded},
+        {"logo.png", kStateInfoOnly},
+        {"gone.html", kStateBroken},
+    };
+    for (const auto& e : expected)
+    {
+        SCOPED_TRACE(e.path);
+        const CLinkNode* node = FindUrl(engine, site + e.path);
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(node->m_scope, kScopeInternal);
+        EXPECT_EQ(node->m_state, e.state) << node->GetUrlRecord()->m_status.GetText();
+    }
+    EXPECT_EQ(FindUrl(engine, site + "gone.html")->m_errorDetail, kResultRemoteNotFound);
 }
 } // namespace

@@ -69,7 +69,9 @@ const CExpectedLink kWebLinks[] = {
     // nginx's autoindex folder, and a name with a blank in it.
     {"@WEB@/pub/", "@WEB@/", "", kStateDownloaded, "*"},
     {"@WEB@/pub/read%20me.txt", "@WEB@/", "", kStateInfoOnly, "="},
-    {"@FTPURL@/pub/", "@WEB@/", "", kStateDownloaded, "*"},
+    // The FTP server on the same host is another site (another scheme and
+    // port): asked about, not crawled.
+    {"@FTPURL@/pub/", "@WEB@/", "", kStateInfoOnly, ""},
     {"@FTPURL@/pub/gone.zip", "@WEB@/", "", kStateBroken, ""},
     // mailto and javascript links are never requested.
     {"mailto:webmaster@example.invalid", "@WEB@/", "", kStateNotSupported, ""},
@@ -94,8 +96,6 @@ const CExpectedLink kWebLinks[] = {
     {"@WEB@/images/photo.jpg", "@WEB@/docs/guide.html", "", kStateInfoOnly, "="},
     {"@WEB@/docs/api/index.html", "@WEB@/docs/guide.html", "", kStateDownloaded, "="},
     {"@WEB@/", "@WEB@/docs/guide.html", "#top", kStateDownloaded, "@WEB@/index.html"},
-    {"@FTPURL@/pub/old", "@FTPURL@/pub/", "", kStateDownloaded, "*"},
-    {"@FTPURL@/pub/tool-1.0.zip", "@FTPURL@/pub/", "", kStateInfoOnly, "="},
     {"@WEB@/images/photo.jpg", "@WEB@/frames/content.html", "", kStateInfoOnly, "="},
     {"@WEB@/frames/gone.html", "@WEB@/frames/content.html", "", kStateBroken, ""},
     {"@WEB@/js/app.js", "@WEB@/docs/api/details.html", "", kStateInfoOnly, "="},
@@ -108,7 +108,6 @@ const CExpectedLink kWebLinks[] = {
     {"@WEB@/docs/api/details.html", "@WEB@/docs/api/index.html", "", kStateDownloaded, "="},
     {"@WEB@/docs/guide.html", "@WEB@/docs/api/index.html", "", kStateDownloaded, "="},
     {"@WEB@/files/notes.txt", "@WEB@/docs/api/index.html", "", kStateInfoOnly, "="},
-    {"@FTPURL@/pub/old/changes.txt", "@FTPURL@/pub/old", "", kStateInfoOnly, "="},
 };
 
 // Checked from the FTP server's root.

@@ -284,6 +284,110 @@ TEST(LinkChecker, AtTheRecursionLimitLinksStayAtMaxRecursion)
     EXPECT_EQ(f.CountState(kStateMaxRecursion), 60); // shared and deep links below each page
 }
 
+// ---- Depth is the shortest distance ---------------------------------------------
+
+// index links a and b; a links c, c links x, b links x; x links y, y links z.
+// At Recursion 4, x is two links from the start (through b), y three, z
+// four: y is checked, z held at the limit.
+void BuildTwoPathSite(CFakeCrawlTransport& t, bool holdB)
+{
+    const auto page = [&](const char* url, std::vector<std::string> links, bool hold = false)
+    {
+        CFakeReply reply;
+        reply.links = std::move(links);
+        reply.hold = hold;
+        t.m_site[url] = reply;
+    };
+    page("http://site/index.html", {"http://site/a.html", "http://site/b.html"});
+    page("http://site/a.html", {"http://site/c.html"});
+    page("http://site/b.html", {"http://site/x.html"}, holdB);
+    page("http://site/c.html", {"http://site/x.html"});
+    page("http://site/x.html", {"http://site/y.html"});
+    page("http://site/y.html", {"http://site/z.html"});
+    page("http://site/z.html", {});
+}
+
+// Each link's URL, state and depth, in a stable order.
+std::multiset<std::string> Outcome(const CEngineFixture& f)
+{
+    std::multiset<std::string> rows;
+    for (int i = 0; i < f.engine->GetLinkCount(); ++i)
+    {
+        const CLinkNode& node = *f.Node(i);
+        rows.insert(node.m_url + " state " + std::to_string(node.m_state) + " depth " +
+                    std::to_string(node.m_depth));
+    }
+    return rows;
+}
+
+// The run's end call once nothing waits: the signal a test waits for when
+// it cannot know whether its command joined the run or started one.
+std::atomic<CLinkChecker*> g_idleEngine{nullptr};
+int g_idleEnds = 0;
+
+void CountIdleEnds(std::intptr_t)
+{
+    CLinkChecker* engine = g_idleEngine.load();
+    if (engine != nullptr && engine->IsRunFinished() &&
+        engine->GetStats().CountInProgress(CLinkStats::kAll) == 0)
+    {
+        std::lock_guard<std::mutex> lock(g_progressMutex);
+        ++g_idleEnds;
+    }
+    CountProgress(0);
+}
+
+// The long path to x is parsed first (b's answer is held back): x is found
+// three links down, and y at the limit. When b's answer comes, the shorter
+// path moves x and y up and y is checked after all. The table ends as a
+// crawl in which b answered at once.
+TEST(LinkChecker, AShorterPathFoundLaterMovesLinksUpAndChecksWhatTheLimitHeld)
+{
+    CEngineFixture direct;
+    BuildTwoPathSite(direct.transport, false);
+    direct.SetTask("http://site/index.html", 4);
+    direct.RunToEnd();
+    const CLinkNode* y = direct.Find("http://site/y.html");
+    ASSERT_NE(y, nullptr);
+    EXPECT_EQ(y->m_state, kStateDownloaded);
+    EXPECT_EQ(y->m_depth, 3);
+    ASSERT_NE(direct.Find("http://site/z.html"), nullptr);
+    EXPECT_EQ(direct.Find("http://site/z.html")->m_state, kStateMaxRecursion);
+
+    CEngineFixture late;
+    BuildTwoPathSite(late.transport, true);
+    late.SetTask("http://site/index.html", 4);
+    g_idleEngine = late.engine.get();
+    late.engine->SetProgressCallback(&CountIdleEnds, 0);
+    const int idleBefore = []
+    {
+        std::lock_guard<std::mutex> lock(g_progressMutex);
+        return g_idleEnds;
+    }();
+    ASSERT_TRUE(late.engine->Start());
+    ASSERT_TRUE(late.transport.WaitForHeldJobs(1, 20s));
+    // x has been checked by the long way round while b is held.
+    ASSERT_TRUE(late.transport.WaitUntilOnlyHeldRunAfter("http://site/x.html", 20s));
+    const int b = 102;
+    ASSERT_EQ(late.Node(b - 100)->m_url, "http://site/b.html");
+    EXPECT_EQ(late.engine->StopLink(b), 1);
+    late.transport.Release("http://site/b.html");
+    EXPECT_EQ(late.engine->RecheckLink(b), 1);
+    {
+        std::unique_lock<std::mutex> lock(g_progressMutex);
+        EXPECT_TRUE(g_progressChanged.wait_for(lock, 20s, [&] { return g_idleEnds > idleBefore; }))
+            << "the run did not end";
+    }
+    late.engine->Stop();
+    late.engine->SetProgressCallback(&CountProgress, 0);
+    g_idleEngine = nullptr;
+
+    // The same links, states and depths; b was asked for twice.
+    EXPECT_EQ(Outcome(late), Outcome(direct));
+    late.ExpectNothingPending();
+    late.ExpectStatsEqualRecount();
+}
+
 TEST(LinkChecker, URecordsAreFoundByTheirExactKey)
 {
     CUrlRecordIndex index;

@@ -53,7 +53,7 @@ CTaskSettings EveryKeyTask()
     task.SetInt(TASK_IGNORE_EMPTY, 0);
     task.SetString(TASK_FINISH_ON_MAX_REC, "1");
     task.SetString(TASK_FILTER_TAGS, "0000000A");
-    task.SetString(TASK_FILTER_PROTOCOLS, "6");
+    task.SetString(TASK_FILTER_PROTOCOLS, "E");
     task.SetString(TASK_FILTER_CASE_SENSITIVE, "1");
     task.SetString(TASK_FILTER_INCLUDE_ENABLE, "1");
     task.SetString(TASK_FILTER_EXCLUDE_ENABLE, "1");
@@ -75,7 +75,9 @@ TEST(TaskSettings, DefaultsOfANewTask)
     EXPECT_EQ(GetIntOr(task, TASK_IGNORE_EMPTY), 1);
     EXPECT_EQ(task.GetStringValue(TASK_FINISH_ON_MAX_REC), "0");
     EXPECT_EQ(task.GetStringValue(TASK_FILTER_TAGS), "FFFFFFFF");
-    EXPECT_EQ(task.GetStringValue(TASK_FILTER_PROTOCOLS), "00000002");
+    // HTTP and HTTPS: most sites are https, and a task that filtered
+    // HTTPS out would check an https site's start page and nothing else.
+    EXPECT_EQ(task.GetStringValue(TASK_FILTER_PROTOCOLS), "00000006");
     EXPECT_EQ(task.GetFilter(), CTaskFilter());
     for (int id = 0; id < kTaskFilterIdCount; ++id)
         EXPECT_TRUE(task.Has(id)) << id;
@@ -186,22 +188,52 @@ TEST(ProjectFile, DownloadFolderIsNotSaved)
 
 TEST(ProjectFile, HandWrittenFile)
 {
-    const std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                             "<Favorite>X-Favorite\n"
-                             "  <Item Colour=\"blue\" URI='http://h/a?x=1&amp;y=2' Name=\"&lt;Tom&apos;s&gt; &quot;x&quot;\"\n"
-                             "        Recursion=7 uri=\"http://ignored/\" FilterProtocols=\"0x06\"\n"
-                             "        FilterInclude=\"*.html;*.htm\" Unknown />\n"
-                             "</Favorite>\n";
+    const std::string text =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<Favorite>X-Favorite\n"
+        "  <Item Colour=\"blue\" URI='http://h/a?x=1&amp;y=2' Name=\"&lt;Tom&apos;s&gt; &quot;x&quot;\"\n"
+        "        Recursion=7 uri=\"http://ignored/\" FilterProtocols=\"0x0A\"\n"
+        "        FilterInclude=\"*.html;*.htm\" Unknown />\n"
+        "</Favorite>\n";
     CTaskSettings task;
     task.SetString(TASK_REFERRER, "kept");
     Load(task, text);
     EXPECT_EQ(task.GetUrl(), "http://h/a?x=1&y=2");
     EXPECT_EQ(task.GetStringValue(TASK_NAME), "<Tom's> \"x\"");
     EXPECT_EQ(GetIntOr(task, TASK_RECURSION), 7);
-    EXPECT_EQ(task.GetFilter().m_protocolMask, 6);
+    EXPECT_EQ(task.GetFilter().m_protocolMask, 0xA);
     EXPECT_EQ(task.GetStringValue(TASK_FILTER_INCLUDE), "*.html;*.htm;");
     EXPECT_EQ(task.GetStringValue(TASK_REFERRER), "kept");
     EXPECT_EQ(GetIntOr(task, TASK_IGNORE_EMPTY), 1);
+}
+
+// An https start address puts HTTPS into the filter of a task made from it,
+// and leaves any other filter bit and any other address alone; a project
+// file that saved its own mask keeps it, https start or not.
+TEST(ProjectFile, AnHttpsStartJoinsTheFilterButASavedMaskIsKept)
+{
+    const struct
+    {
+        const char* uri;
+        int mask;
+        int expected;
+    } cases[] = {
+        {"https://h/", 0x2, 0x6}, {" HTTPS://h/", 0x8, 0xC}, {"https://h/", 0x6, 0x6},
+        {"http://h/", 0x2, 0x2},  {"ftp://h/", 0x2, 0x2},    {"/home/u/https://x", 0x2, 0x2},
+    };
+    for (const auto& c : cases)
+    {
+        CTaskSettings task(c.uri);
+        task.SetInt(TASK_FILTER_PROTOCOLS, c.mask);
+        task.IncludeStartScheme();
+        EXPECT_EQ(task.GetFilter().m_protocolMask, c.expected) << c.uri;
+    }
+    CTaskSettings saved("https://h/");
+    saved.SetInt(TASK_FILTER_PROTOCOLS, 0x2);
+    CTaskSettings loaded;
+    Load(loaded, Store(saved));
+    EXPECT_EQ(loaded.GetFilter().m_protocolMask, 0x2);
+    EXPECT_EQ(loaded.GetUrl(), "https://h/");
 }
 
 TEST(ProjectFile, WithoutDeclarationOrItemNothingIsRead)

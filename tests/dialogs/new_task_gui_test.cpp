@@ -1,21 +1,25 @@
 // The New Task dialog: the action and depth it opens with and remembers, the
 // depth that follows the action, the OK rule and title by address and
 // action, the refusal of an empty address, the Link properties it runs on a
-// copy, and Enter and Esc. Then the task General page: what it loads and
-// applies, the depth's range, and Compose, which leaves local paths alone.
+// copy, the HTTPS an https address puts into the filter, and Enter and Esc.
+// Then the task General page: what it loads and applies, the depth's range,
+// and Compose, which leaves local paths alone.
 
 #include "dialogs/ComposeUrlDlg.h"
+#include "dialogs/LinkFilterPage.h"
 #include "dialogs/LinkGeneralPage.h"
 #include "dialogs/LinkPropertiesDlg.h"
 #include "dialogs/NewTaskDlg.h"
 #include "dialogs/TaskGeneralPage.h"
 
 #include "checker/TaskSettings.h"
+#include "foundation/links/UrlParts.h"
 #include "foundation/properties/PropertySet.h"
 #include "foundation/stores/SettingIds.h"
 #include "foundation/stores/Settings.h"
 #include "foundation/stores/UrlHistory.h"
 #include "platform/core/RecordingDesktop.h"
+#include "platform/ui/ListCtrl.h"
 #include "platform/ui/RecordingModalDriver.h"
 #include "res/Resources.h"
 
@@ -245,6 +249,41 @@ TEST_F(NewTaskTest, PropertiesEditACopyTakenBackOnlyOnOk)
         });
         EXPECT_EQ(GetIntOr(dialog.m_task, TASK_RECURSION), accept ? 33 : 4) << accept;
         EXPECT_EQ(dialog.m_task.GetUrl(), "http://example.com/");
+    }
+}
+
+// A task on an https address always has HTTPS in its protocol filter, even
+// when the task it started from had HTTP only: the Link properties show it
+// and OK keeps it, while an http address leaves the filter as it was.
+TEST_F(NewTaskTest, AnHttpsAddressPutsHttpsIntoTheProtocolFilter)
+{
+    constexpr int kHttpOnly = 1 << URL_SCHEME_HTTP;
+    constexpr int kHttpsBit = 1 << URL_SCHEME_HTTPS;
+    for (const char* address : {"https://example.com/", "HTTPS://example.com/", "http://example.com/"})
+    {
+        SCOPED_TRACE(address);
+        const bool https = !std::string(address).starts_with("http://");
+        bool shownChecked = !https;
+        m_other = [&](QDialog& shown)
+        {
+            auto& properties = dynamic_cast<CLinkPropertiesDlg&>(shown);
+            auto* protocols =
+                qobject_cast<CListCtrl*>(properties.GetFilterPage()->GetDlgItem(IDC_LINKFILTER_PROTOCOLS));
+            // Row 1 is HTTPS (the rows follow the scheme numbers from HTTP).
+            shownChecked = protocols->GetItemState(1, LVIS_STATEIMAGEMASK) == INDEXTOSTATEIMAGEMASK(2);
+            ClickControl(properties.GetDlgItem(IDOK));
+        };
+        CNewTaskDlg dialog(m_context);
+        dialog.m_task.SetInt(TASK_FILTER_PROTOCOLS, kHttpOnly);
+        Run(dialog,
+            [&](CNewTaskDlg& shown)
+            {
+                TypeText(shown.GetDlgItem(IDC_NEWTASK_URI), address);
+                ClickControl(shown.GetDlgItem(IDC_NEWTASK_PROPERTIES));
+                ClickControl(shown.GetDlgItem(IDOK));
+            });
+        EXPECT_EQ(shownChecked, https);
+        EXPECT_EQ(dialog.m_task.GetFilter().m_protocolMask, https ? kHttpOnly | kHttpsBit : kHttpOnly);
     }
 }
 

@@ -17,7 +17,7 @@ import time
 import urllib.parse
 import zlib
 
-from loopback_listener import serve_in_threads
+from loopback_listener import read_request_line, serve_in_threads
 
 # The text behind the coded answers; the tests build the same text.
 SAMPLE = "".join("line %d of the page\n" % i for i in range(2000)).encode()
@@ -76,15 +76,10 @@ REDIRECT_PREFIX = "/redirect?"
 
 def read_request(conn, pending):
     """The path of the next request, or None when the client has gone."""
-    while b"\r\n\r\n" not in pending[0]:
-        data = conn.recv(65536)
-        if not data:
-            return None
-        pending[0] += data
-    head, _, rest = pending[0].partition(b"\r\n\r\n")
-    pending[0] = rest
-    parts = head.split(b"\r\n", 1)[0].split(b" ")
-    return parts[1].decode() if len(parts) > 1 else ""
+    parts = read_request_line(conn, pending)
+    if parts is None:
+        return None
+    return parts[1] if len(parts) > 1 else ""
 
 
 def wait_for_close(conn):

@@ -24,3 +24,17 @@ def serve_in_threads(port, serve, *args):
     while True:
         conn, _ = listener.accept()
         threading.Thread(target=serve, args=(conn,) + args, daemon=True).start()
+
+
+def read_request_line(conn, pending):
+    """The words of the next request's first line (its header is taken off
+    pending[0], a bytes buffer the caller keeps per connection), or None when
+    the client has gone."""
+    while b"\r\n\r\n" not in pending[0]:
+        data = conn.recv(65536)
+        if not data:
+            return None
+        pending[0] += data
+    head, _, rest = pending[0].partition(b"\r\n\r\n")
+    pending[0] = rest
+    return head.split(b"\r\n", 1)[0].decode(errors="replace").split(" ")

@@ -237,19 +237,20 @@ protected:
         expected->GetText(expectedText);
         const std::string written = ReadWhole(file);
         EXPECT_EQ(Timeless(written), Timeless(expectedText));
-        // It names the links the fixture lists as broken (its FTP links are
+        // It names the links the fixture lists as broken on the site itself
+        // (its FTP links and the link to another port are other sites,
         // external here and not checked).
         std::istringstream broken(ReadWhole(kSiteFolder + "/broken-web.txt"));
         int named = 0;
         for (std::string line; std::getline(broken, line);)
         {
-            if (line.empty() || line[0] == '#' || line.starts_with("ftp:"))
+            if (line.empty() || line[0] == '#' || !line.starts_with("http://127.0.0.1:@PORT@/"))
                 continue;
             const std::string url = m_site.Fill(line.substr(0, line.find(' ')));
             EXPECT_NE(written.find("href=\"" + url + "\""), std::string::npos) << url;
             ++named;
         }
-        EXPECT_EQ(named, 4);
+        EXPECT_EQ(named, 3);
         EXPECT_EQ(m_launcher.m_opened, std::vector<std::string>{file});
     }
 

@@ -30,13 +30,20 @@ std::string WithoutFilePrefix(std::string_view text)
     return "/" + std::string(start == std::string_view::npos ? std::string_view() : text.substr(start));
 }
 
-// The host of a URL text, with guessing; false when it does not parse.
-bool UrlHost(std::string_view text, std::string& host)
+// The scheme, host and port of a URL text, with guessing; false when it
+// does not parse.
+bool UrlSite(std::string_view text, CUrlParts& site)
 {
     const std::string copy(text);
-    int scheme = URL_SCHEME_UNKNOWN;
-    int port = -1;
-    return ParseUrl(copy.c_str(), scheme, host, port, nullptr, nullptr, nullptr, false);
+    return ParseUrl(copy.c_str(), site.m_scheme, site.m_host, site.m_port, nullptr, nullptr, nullptr, false);
+}
+
+// The site with its host cut to its GetDomainTail, when it has one.
+CUrlParts DomainSite(CUrlParts site)
+{
+    if (const char* tail = GetDomainTail(site.m_host.c_str()))
+        site.m_host = tail;
+    return site;
 }
 
 // A local path text ('/' or "~/" at its start) with "." and ".." segments
@@ -142,12 +149,12 @@ void CLinkResolver::ReadBaseUrl() const
         m_urlBaseParts = CUriReference::Split(normal);
 }
 
-void CLinkResolver::ReadBaseHost() const
+void CLinkResolver::ReadBaseSite() const
 {
-    if (m_hostRead)
+    if (m_siteRead)
         return;
-    m_hostRead = true;
-    m_hostValid = UrlHost(m_base, m_host);
+    m_siteRead = true;
+    m_siteValid = UrlSite(m_base, m_site);
 }
 
 std::string CLinkResolver::Resolve(std::string_view link, std::string* fragment) const
@@ -213,17 +220,11 @@ bool CLinkResolver::IsSameLocationAs(std::string_view second, bool prefixMode, b
     }
     if (secondLocal)
         return false;
-    ReadBaseHost();
-    std::string secondHost;
-    if (!m_hostValid || !UrlHost(second, secondHost))
+    ReadBaseSite();
+    CUrlParts secondSite;
+    if (!m_siteValid || !UrlSite(second, secondSite))
         return false;
-    std::string firstHost = m_host;
     if (domainOnly)
-    {
-        if (const char* tail = GetDomainTail(firstHost.c_str()))
-            firstHost = tail;
-        if (const char* tail = GetDomainTail(secondHost.c_str()))
-            secondHost = tail;
-    }
-    return EqualsNoCase(firstHost, secondHost);
+        return IsSameSite(DomainSite(m_site), DomainSite(secondSite));
+    return IsSameSite(m_site, secondSite);
 }

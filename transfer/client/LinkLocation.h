@@ -23,9 +23,9 @@ const char* GetDomainTail(const char* host);
 // Whether second is at the location of first. Either text empty: false.
 // - first local: second must be local too; in prefix mode first must be a
 //   prefix of second, otherwise any local second is at the same location.
-// - first a URL: second must be a URL as well (ParseUrl with guessing) and
-//   the hosts equal, ignoring case; with domainOnly each host is replaced by
-//   its GetDomainTail when it has one.
+// - first a URL: second must be a URL as well (ParseUrl with guessing) on
+//   the same site (IsSameSite: scheme, host ignoring case, and port); with
+//   domainOnly each host is replaced by its GetDomainTail when it has one.
 bool IsSameLocation(std::string_view first, std::string_view second, bool prefixMode, bool domainOnly);
 
 // The location a link of the page (or folder, with baseIsFolder) at base
@@ -65,7 +65,7 @@ public:
 private:
     // Reads the base URL into the normal form its links resolve against.
     void ReadBaseUrl() const;
-    void ReadBaseHost() const;
+    void ReadBaseSite() const;
 
     std::string m_base;
     bool m_baseIsFolder = false;
@@ -74,7 +74,7 @@ private:
     mutable bool m_urlValid = false;
     // The base in normal form (a folder's path ending in '/'), split.
     mutable CUriReference m_urlBaseParts;
-    mutable bool m_hostRead = false;
-    mutable bool m_hostValid = false;
-    mutable std::string m_host;
+    mutable bool m_siteRead = false;
+    mutable bool m_siteValid = false;
+    mutable CUrlParts m_site; // the base's scheme, host and port
 };

@@ -393,8 +393,13 @@ int CProtocolClient::RetryWait(CLinkItem& request, ITransferLog* log)
     if (delay < 0)
         delay = 0;
     LogMessage(log, kLogStatus, kMessageWaitingSeconds, delay);
+    return WaitAbortable(int64_t(delay) * 1000);
+}
+
+int CProtocolClient::WaitAbortable(int64_t ms)
+{
     std::unique_lock<std::mutex> lock(m_waitMutex);
-    m_waitChanged.wait_for(lock, std::chrono::seconds(delay), [this] { return IsAborted(); });
+    m_waitChanged.wait_for(lock, std::chrono::milliseconds(ms < 0 ? 0 : ms), [this] { return IsAborted(); });
     return IsAborted() ? kResultStopped : kResultOk;
 }
 

@@ -167,6 +167,9 @@ public:
     // Waits property 6 seconds (message 46 first), returning at once when
     // the abort flag is raised: 3 then, else 0.
     int RetryWait(CLinkItem& request, ITransferLog* log);
+    // Waits ms milliseconds, returning at once when the abort flag is
+    // raised: 3 then, else 0.
+    int WaitAbortable(int64_t ms);
 
     // Property 51.
     static std::string GetLocalFilePath(const CLinkItem& request);

@@ -11,24 +11,19 @@
 #include "transfer/base/ResultCodes.h"
 #include "transfer/base/TransferProgress.h"
 #include "transfer/client/LinkLocation.h"
+#include "transfer/client/ServerDateText.h"
+#include "transfer/http/HttpResponseHeader.h"
 #include "transfer/http/ParseResponseHeaders.h"
 #include "transfer/http/ReadBody.h"
 #include "transfer/net/IdleConnectionProbe.h"
 
+#include <algorithm>
 #include <cstring>
-#include <strings.h>
+#include <ctime>
 #include <utility>
 
 namespace
 {
-int EffectivePort(const CUrlParts& parts)
-{
-    if (parts.m_port > 0)
-        return parts.m_port;
-    const UrlScheme* entry = GetUrlSchemeEntry(parts.m_scheme);
-    return entry ? entry->defaultPort : -1;
-}
-
 // The status line: the header's first line without trailing white space.
 std::string StatusLineOf(const CByteBuffer& header)
 {
@@ -40,6 +35,35 @@ std::string StatusLineOf(const CByteBuffer& header)
     while (n > 0 && (text[n - 1] == ' ' || text[n - 1] == '\t' || text[n - 1] == '\r'))
         --n;
     return std::string(text ? text : "", n);
+}
+
+// The seconds a rate-limited answer asks to wait before the next request,
+// bounded by CHttpClient::kMaxRetryAfterSeconds: its Retry-After (seconds or
+// a date), else a back-off doubling with each retry. -1 when the answer is
+// no rate limit: 429, or 503 with a Retry-After (a 503 without one is an
+// outage, not a request to come back later).
+int RateLimitWaitSeconds(int status, const CByteBuffer& header, int retry)
+{
+    if (status != 429 && status != 503)
+        return -1;
+    std::string value;
+    const bool given = FindHttpHeader(header, "Retry-After:", value);
+    if (!given && status == 503)
+        return -1;
+    int64_t seconds = -1;
+    value = Trim(value);
+    if (!value.empty() &&
+        std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        seconds = value.size() > 9 ? CHttpClient::kMaxRetryAfterSeconds : std::stoll(value);
+    else if (COleDateTime date; !value.empty() && ParseDateText(value, date))
+    {
+        time_t when = 0;
+        if (date.ToTimeT(when, false)) // an HTTP date is in GMT
+            seconds = std::max<int64_t>(0, int64_t(when) - int64_t(std::time(nullptr)));
+    }
+    if (seconds < 0)
+        seconds = int64_t(1) << std::min(retry, 6);
+    return static_cast<int>(std::min<int64_t>(seconds, CHttpClient::kMaxRetryAfterSeconds));
 }
 
 // The error line and code of a final status that is no success. A HEAD
@@ -231,15 +255,58 @@ void CHttpClient::StoreStatusLine(CLinkItem& request, const CByteBuffer& header)
     request.SetString(LI_STATUS_LINE, StatusLineOf(header).c_str());
 }
 
+int CHttpClient::SendPaced(CLinkItem& request, const CHttpRequestSpec& spec, CByteBuffer& header, int& status,
+                           ITransferLog* log)
+{
+    const int retries = GetIntOr(request, LI_TRANSFER_RETRIES);
+    for (int retry = 0;; ++retry)
+    {
+        if (m_paced)
+        {
+            const auto next = m_lastRequest + std::chrono::milliseconds(kRatePaceMs);
+            const auto now = std::chrono::steady_clock::now();
+            if (next > now &&
+                WaitAbortable(std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count()) !=
+                    kResultOk)
+                return kResultStopped;
+        }
+        m_lastRequest = std::chrono::steady_clock::now();
+        const int result = SendRequest(request, spec, header, status, log);
+        if (result != kResultOk)
+            return result;
+        const int seconds = RateLimitWaitSeconds(status, header, retry);
+        if (seconds < 0 || retry >= retries)
+            return kResultOk;
+        m_paced = true;
+        LogFormat(log, kLogStatus, "Server asks to slow down (%d), waiting %d s.", status, seconds);
+        // A GET's body is still on the connection.
+        SetConnected(0);
+        if (WaitAbortable(int64_t(seconds) * 1000) != kResultOk)
+            return kResultStopped;
+    }
+}
+
 int CHttpClient::GetRemoteFileInfo(CLinkItem& request, ITransferLog* log)
 {
     if (IsAborted())
         return kResultStopped;
     CByteBuffer header;
     int status = 0;
-    const int result = SendRequest(request, CHttpRequestSpec{.m_method = "HEAD"}, header, status, log);
+    int result = SendPaced(request, CHttpRequestSpec{.m_method = "HEAD"}, header, status, log);
     if (result != kResultOk)
         return result;
+    if (status == 405 || status == 501)
+    {
+        // Many application servers and CDNs refuse HEAD and answer GET. Only
+        // the GET's header is wanted: its body is left unread, so the
+        // connection cannot serve another request and goes.
+        LogFormat(log, kLogStatus, "HEAD refused (%d), asking with GET.", status);
+        status = 0;
+        result = SendPaced(request, CHttpRequestSpec{.m_method = "GET"}, header, status, log);
+        SetConnected(0);
+        if (result != kResultOk)
+            return result;
+    }
     StoreStatusLine(request, header);
     SResponseLengths lengths;
     ParseResponseHeaders(status, request, header, lengths);
@@ -336,7 +403,7 @@ int CHttpClient::Download(CLinkItem& request, StreamInterface& sink, int64_t off
                                 .m_body = post ? reinterpret_cast<const uint8_t*>(bodyCopy.data()) : nullptr,
                                 .m_bodyLength = static_cast<int>(bodyCopy.size())};
     request.Remove(LI_NOT_MODIFIED);
-    int result = SendRequest(request, spec, header, status, log);
+    int result = SendPaced(request, spec, header, status, log);
     if (result != kResultOk)
         return result;
     StoreStatusLine(request, header);
@@ -402,9 +469,7 @@ int CHttpClient::HandleRedirect(CLinkItem& request, const std::string& location,
     std::string fromPath;
     std::string toPath;
     const bool same = !resolved.empty() && ParseUrlToParts(base.c_str(), from, fromPath, true) &&
-                      ParseUrlToParts(resolved.c_str(), to, toPath, true) && from.m_scheme == to.m_scheme &&
-                      strcasecmp(from.m_host.c_str(), to.m_host.c_str()) == 0 &&
-                      EffectivePort(from) == EffectivePort(to);
+                      ParseUrlToParts(resolved.c_str(), to, toPath, true) && IsSameSite(from, to);
     if (same)
     {
         request.SetString(LI_REDIRECT_PATH, toPath.empty() ? "/" : toPath.c_str());

@@ -24,6 +24,7 @@
 #include "transfer/http/HttpChannel.h"
 #include "transfer/net/Connection.h"
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -53,6 +54,12 @@ public:
     // an HTTP proxy). Only kind 2 starts TLS after connecting.
     explicit CHttpClient(int kind);
     ~CHttpClient() override;
+
+    // The longest wait a Retry-After may ask for.
+    static constexpr int kMaxRetryAfterSeconds = 60;
+    // The least time between two requests of a client whose site has
+    // rate-limited it.
+    static constexpr int kRatePaceMs = 1000;
 
     // Raises the abort flag, closes the connection and withdraws a pending
     // credential prompt.
@@ -149,6 +156,15 @@ private:
     // caller's Connect has just found sound or made, with nothing sent on it
     // since; otherwise Connect.
     [[nodiscard]] int ConnectForRequest(CLinkItem& request, ITransferLog* log);
+    // SendRequest for Download and GetRemoteFileInfo, at the site's pace:
+    // a rate-limited answer (429, or 503 with Retry-After) is waited out as
+    // the server asks (at most kMaxRetryAfterSeconds; without Retry-After a
+    // back-off of 1, 2, 4... seconds) and the request sent again, within the
+    // item's transfer retries (property 5). From the first such answer on,
+    // this client leaves kRatePaceMs between its requests, which is the
+    // site's connection slot slowing down.
+    [[nodiscard]] int SendPaced(CLinkItem& request, const CHttpRequestSpec& spec, CByteBuffer& header,
+                                int& status, ITransferLog* log);
     // Stores the status line and the header values; used by Download and
     // GetRemoteFileInfo.
     void StoreStatusLine(CLinkItem& request, const CByteBuffer& header);
@@ -172,4 +188,8 @@ private:
     // connects before it asks for the file, and the exchange that asks
     // would otherwise probe the idle connection a second time.
     bool m_justConnected = false;
+    // Set once the site has rate-limited this client: its requests are
+    // spaced by kRatePaceMs from then on.
+    bool m_paced = false;
+    std::chrono::steady_clock::time_point m_lastRequest;
 };

@@ -84,10 +84,12 @@ void CTransferMeter::UpdateLocked(int64_t position, Clock::time_point now)
         m_remainingSeconds = 0;
     else
         m_remainingSeconds = -1;
+    // The bytes moved are written every time: the crawl adds them up when
+    // the job ends, and most files of a site arrive within 100 ms.
+    m_job.SetInt64(m_download ? LI_ATTEMPT_BYTES_DOWN : LI_ATTEMPT_BYTES_UP, m_position - m_startPosition);
     if (now - m_lastWrite < kWriteInterval)
         return;
     WriteStatusLocked();
-    m_job.SetInt64(m_download ? LI_ATTEMPT_BYTES_DOWN : LI_ATTEMPT_BYTES_UP, m_position - m_startPosition);
 }
 
 void CTransferMeter::WriteStatusLocked()

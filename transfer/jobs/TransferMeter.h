@@ -10,8 +10,9 @@
 // elapsed milliseconds (those bytes themselves in the first 10 ms); bytes a
 // resumed transfer had before this attempt are not counted. Remaining
 // seconds: (total - position) / rate when the total lies ahead and the rate
-// is positive, 0 at the total, else -1. Updates are written at most every
-// 100 ms; Begin, SetTotal and SetValues always write. In the status a
+// is positive, 0 at the total, else -1. The status is written at most every
+// 100 ms (Begin, SetTotal and SetValues always write it); the bytes moved in
+// this attempt on every update, so that the last ones are never missing. In the status a
 // download shows the position as local bytes and the total as remote bytes;
 // an upload the other way round.
 

@@ -207,11 +207,18 @@ struct SameCase
 
 const SameCase kSameCases[] = {
     {"http://www.x.com/a", "http://WWW.X.com/b", false, false, true},
-    {"http://www.x.com/", "https://www.x.com:8443/", false, false, true},
+    // A site is scheme, host and port: another port or scheme is another site.
+    {"http://www.x.com/", "https://www.x.com:8443/", false, false, false},
+    {"http://www.x.com/", "https://www.x.com/", false, false, false},
+    {"http://127.0.0.1:8108/", "http://127.0.0.1:8106/", false, false, false},
+    {"http://127.0.0.1:8108/", "http://127.0.0.1:8106/", false, true, false},
+    {"http://www.x.com/", "http://www.x.com:80/a", false, false, true},
+    {"https://www.x.com:443/", "https://WWW.x.com/a", false, false, true},
     {"www.x.com/a", "http://www.x.com/b", false, false, true},
     {"http://www.x.com/", "http://x.com/", false, false, false},
     {"http://www.x.com/", "http://x.com/", false, true, true},
-    {"http://a.b.x.com/", "https://c.x.com/", false, true, true},
+    {"http://a.b.x.com/", "http://c.x.com/", false, true, true},
+    {"http://a.b.x.com/", "https://c.x.com/", false, true, false},
     {"http://www.x.com/", "http://www.y.com/", false, true, false},
     {"http://www.x.com/", "/home/u", false, false, false},
     {"http://www.x.com/", "file:///home/u", false, false, false},

@@ -44,6 +44,28 @@ TEST(TransferMeter, BeginAndSetValuesWriteTheJobStatus)
     EXPECT_EQ(attempt, 0);
 }
 
+// The bytes of this attempt are written on every update, however close
+// together: the crawl's "Total bytes downloaded" adds them up when the job
+// ends, and a small file arrives in a few reads well within 100 ms.
+TEST(TransferMeter, EveryByteOfTheAttemptReachesTheJob)
+{
+    CTransferJob job;
+    CTransferMeter download(job, true);
+    download.Begin(1000, -1);
+    download.Advance(10);
+    download.Advance(20);
+    download.Update(1045);
+    int64_t attempt = -1;
+    EXPECT_TRUE(job.GetInt64(LI_ATTEMPT_BYTES_DOWN, attempt));
+    EXPECT_EQ(attempt, 45);
+
+    CTransferMeter upload(job, false);
+    upload.Begin(0, 100);
+    upload.Advance(7);
+    EXPECT_TRUE(job.GetInt64(LI_ATTEMPT_BYTES_UP, attempt));
+    EXPECT_EQ(attempt, 7);
+}
+
 TEST(TransferMeter, RateCountsOnlyTheBytesOfThisAttempt)
 {
     // A resumed download begins at 1,000,000 of 2,000,000 and moves 10

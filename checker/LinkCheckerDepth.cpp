@@ -1,0 +1,79 @@
+// A link's depth is its shortest distance from the start, whatever order the
+// transfers end in. A URL is checked and parsed once, at its first link; when
+// a shorter path to it turns up later, that link and the links found below
+// it move up, and those held at the recursion limit that are now within it
+// are queued.
+
+#include "checker/LinkChecker.h"
+
+#include "checker/LinkNode.h"
+#include "checker/UrlRecord.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+void CLinkChecker::OfferDepth(CLinkNode* node)
+{
+    const CUrlRecord* record = node->GetUrlRecord();
+    CLinkNode* first = record != nullptr ? record->m_firstNode : nullptr;
+    if (first == nullptr || first == node)
+        return;
+    // The depth is the URL's: every link of it shows the shortest.
+    if (first->m_depth < node->m_depth)
+        SetDepth(node, first->m_depth);
+    else
+        LowerDepth(first, node->m_depth);
+}
+
+void CLinkChecker::LowerDepth(CLinkNode* link, int depth)
+{
+    const int recursion = GetIntOr(m_task, TASK_RECURSION);
+    // A worklist rather than recursion: a deep site would run the stack out.
+    std::vector<std::pair<CLinkNode*, int>> work{{link, depth}};
+    while (!work.empty())
+    {
+        auto [node, shorter] = work.back();
+        work.pop_back();
+        const CUrlRecord* record = node->GetUrlRecord();
+        if (record != nullptr && record->m_firstNode != nullptr)
+            node = record->m_firstNode;
+        if (node->m_depth <= shorter)
+            continue;
+        SetDepth(node, shorter);
+        if (record != nullptr)
+        {
+            for (CLinkNode* repeat : record->m_repeats)
+                SetDepth(repeat, std::min(repeat->m_depth, shorter));
+        }
+        if (node->m_state == kStateMaxRecursion && shorter < recursion)
+            QueueWithinLimit(node);
+        for (CLinkNode* child : node->GetChildren())
+            work.emplace_back(child, shorter + 1);
+    }
+}
+
+void CLinkChecker::SetDepth(CLinkNode* node, int depth)
+{
+    if (node->m_depth == depth)
+        return;
+    node->m_depth = depth;
+    // Views show the depth: their copies are old now.
+    node->TouchStamps(0);
+}
+
+void CLinkChecker::LowerChildrenDepth(CLinkNode* page)
+{
+    for (CLinkNode* child : page->GetChildren())
+        LowerDepth(child, page->m_depth + 1);
+}
+
+void CLinkChecker::QueueWithinLimit(CLinkNode* link)
+{
+    link->SetStateCounted(kStateWaiting, m_stats);
+    PropagateToRepeats(link);
+    // The crawl's cursor may have passed the link already.
+    const int index = link->m_linkId - 100;
+    if (m_queueCursor > index)
+        m_queueCursor = index;
+}

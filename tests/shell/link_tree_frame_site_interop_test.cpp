@@ -192,14 +192,23 @@ protected:
     {
         CLinkGroupTree& groups = *frame.GetGeneralView()->GetGroupTree();
         const CLinkStats stats = frame.GetTreeView()->GetEngine().GetStats();
-        constexpr int kAllStates = CLinkGroupTree::kCodeAllFirst + CLinkGroupTree::kGroupState;
-        // The one-second timer brings the last counts.
-        const int allRow = groups.FindRow(kAllStates);
-        ASSERT_GE(allRow, 0);
-        ASSERT_TRUE(QTest::qWaitFor([&] {
-            return groups.GetItemText(allRow, 1) ==
-                   CLinkGroupTree::FormatRowCount(CLinkGroupTree::GetRowCount(kAllStates, stats, 0));
-        }, 5000));
+        // The one-second timer brings the last counts: wait until every row
+        // shows them (the total can be final while links still move from
+        // one state to another).
+        const auto allRowsShowTheEngines = [&] {
+            for (int row = 0; row < groups.GetItemCount(); ++row)
+            {
+                const int code = groups.GetRowCode(row);
+                for (int half = 0; half < 2; ++half)
+                {
+                    const int count = CLinkGroupTree::GetRowCount(code, stats, half);
+                    if (count >= 0 && groups.GetItemText(row, 1 + half) != CLinkGroupTree::FormatRowCount(count))
+                        return false;
+                }
+            }
+            return true;
+        };
+        EXPECT_TRUE(QTest::qWaitFor(allRowsShowTheEngines, 5000));
         int numbers = 0;
         for (int row = 0; row < groups.GetItemCount(); ++row)
         {

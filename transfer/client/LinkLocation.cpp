@@ -30,6 +30,17 @@ std::string WithoutFilePrefix(std::string_view text)
     return "/" + std::string(start == std::string_view::npos ? std::string_view() : text.substr(start));
 }
 
+// Whether a "file:" address names a host other than this machine.
+bool HasFileHost(std::string_view address)
+{
+    std::string_view rest = address.substr(kFilePrefix.size());
+    if (!rest.starts_with("//"))
+        return false;
+    rest.remove_prefix(2);
+    const std::string_view host = rest.substr(0, rest.find('/'));
+    return !host.empty() && !EqualsNoCase(host, "localhost");
+}
+
 // The scheme, host and port of a URL text, with guessing; false when it
 // does not parse.
 bool UrlSite(std::string_view text, CUrlParts& site)
@@ -172,9 +183,13 @@ std::string CLinkResolver::Resolve(std::string_view link, std::string* fragment)
             *fragment = clean.substr(hash);
         const std::string address = "file" + ForwardSlashes(clean.substr(4, clean.find_first_of("?#") - 4));
         std::string path;
-        if (!ToFileSystemPath(address, path))
-            path = PercentDecode(WithoutFilePrefix(address));
-        return WithoutDotSegments(path);
+        if (ToFileSystemPath(address, path))
+            return WithoutDotSegments(path);
+        // A file of another host ("file://host/x") is no file of this
+        // machine: it stays the address it is and is never read as "/host/x".
+        if (HasFileHost(address))
+            return address;
+        return WithoutDotSegments(PercentDecode(WithoutFilePrefix(address)));
     }
     if (!scheme.empty())
         return ResolveUrlReference(m_baseIsLocal ? std::string_view() : std::string_view(m_base), clean, fragment);

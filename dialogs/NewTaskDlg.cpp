@@ -17,7 +17,6 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPixmap>
 #include <QPushButton>
 #include <QStyle>
 
@@ -33,11 +32,6 @@ constexpr UINT kActionIcons[kActionCount] = {IDI_ACTION0, IDI_ACTION1, IDI_ACTIO
 // dialog of the run.
 int g_rememberedDepth = 0;
 
-QIcon IconOf(UINT id)
-{
-    const QImage image = LoadIconResource(id);
-    return image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image));
-}
 } // namespace
 
 void CNewTaskDlg::ForgetRememberedDepth()
@@ -124,7 +118,7 @@ void CNewTaskDlg::UpdateState()
     const int action = GetIntOr(m_task, TASK_ACTION);
     const std::string uri = m_task.GetUrl();
     if (auto* icon = qobject_cast<QLabel*>(GetDlgItem(IDC_NEWTASK_ICON)); icon && action >= 0 && action < kActionCount)
-        icon->setPixmap(IconOf(kActionIcons[action]).pixmap(32, 32));
+        icon->setPixmap(LoadActionIcon(kActionIcons[action]).pixmap(32, 32));
     setWindowTitle(QString::fromStdString(NewTaskTitle(uri)));
     const auto enable = [this](int id, bool on) {
         if (QWidget* control = GetDlgItem(id))

@@ -70,9 +70,9 @@ bool CSelectActionDlg::OnInitDialog()
     m_small.AddStrip(LoadBitmapResource(IDB_ACTIONS_SMALL));
     for (const ActionDesc& action : kActions)
     {
-        const QImage icon = LoadIconResource(action.m_icon);
-        m_large.Add(icon);
-        m_small.Add(icon);
+        const QIcon icon = LoadActionIcon(action.m_icon);
+        m_large.Add(icon.pixmap(32, 32).toImage());
+        m_small.Add(icon.pixmap(16, 16).toImage());
     }
     m_list->ModifyStyle(0, LVS_SINGLESEL | LVS_SHOWSELALWAYS);
     m_list->SetImageList(&m_large, LVSIL_NORMAL);

@@ -144,7 +144,6 @@ inline constexpr UINT IDD_SETTINGS_HTTP = 2089;
 inline constexpr UINT IDD_ENTER_PROXY = 2090;
 
 // Bitmaps (strips are cut into cells; magenta is transparent).
-inline constexpr UINT IDB_MAINFRAME = 128;       // main toolbar, 16-pixel cells
 inline constexpr UINT IDB_FAVORITES = 144;       // 16-pixel cells: folder, task
 inline constexpr UINT IDB_LINE_HTTP = 174;       // line marker of an HTTP link
 inline constexpr UINT IDB_SORT_ASCENDING = 182;  // header sort arrows
@@ -153,7 +152,6 @@ inline constexpr UINT IDB_LINE_LOCAL = 184;      // line marker of an existing l
 inline constexpr UINT IDB_ACTIONS_LARGE = 192;   // 32-pixel cells
 inline constexpr UINT IDB_LISTS_SMALL = 194;     // 16-pixel cells of the dialogs' lists
 inline constexpr UINT IDB_WIZARD = 195;          // the wizard's picture
-inline constexpr UINT IDB_QUEUE_TOOLBAR = 211;   // queue toolbar, 16-pixel cells
 inline constexpr UINT IDB_LINKS_SMALL = 212;     // 27 link icons, 16-pixel cells
 inline constexpr UINT IDB_SETTINGS_BANNER = 226;
 inline constexpr UINT IDB_LINE_MISSING = 239;    // line marker of a missing local file

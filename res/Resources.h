@@ -7,6 +7,7 @@
 
 #include "platform/ui/ResourceTypes.h"
 
+#include <QIcon>
 #include <QImage>
 
 #include <span>
@@ -52,3 +53,26 @@ std::span<const ImageDesc> GetIcons();
 // The image; null when the id has none or it cannot be read.
 QImage LoadBitmapResource(UINT id);
 QImage LoadIconResource(UINT id);
+
+// An icon that depicts a command or a task action. Where the freedesktop icon
+// naming has the action (m_themeName), the desktop's icon theme gives the
+// picture, so the program looks like the rest of the desktop; otherwise, and
+// whenever the theme lacks the name (a bare machine, the offscreen
+// platform), our own picture m_picture, drawn at 16, 24 and 32 pixels by
+// res/images/draw_images.py.
+struct ThemedIconDesc
+{
+    UINT m_id = 0;
+    const char* m_themeName = nullptr;
+    const char* m_picture = nullptr;
+};
+// The toolbars' and the quick-connect bar's commands, by command id.
+std::span<const ThemedIconDesc> GetCommandIcons();
+// The task actions, by their icon ids IDI_ACTION0 to IDI_ACTION5.
+std::span<const ThemedIconDesc> GetActionIcons();
+QIcon LoadThemedIcon(const ThemedIconDesc& icon);
+// Our own picture alone, at every size it is drawn in.
+QIcon LoadPictureIcon(const char* picture);
+// Null for an id without an icon.
+QIcon LoadCommandIcon(UINT command);
+QIcon LoadActionIcon(UINT iconId);

@@ -17,8 +17,8 @@ constexpr UINT kQueueButtons[] = {
 };
 
 const ToolbarDesc kToolbars[] = {
-    {IDR_MAINFRAME, IDB_MAINFRAME, 16, kMainButtons},
-    {IDR_QUEUE_TOOLBAR, IDB_QUEUE_TOOLBAR, 16, kQueueButtons},
+    {IDR_MAINFRAME, kMainButtons},
+    {IDR_QUEUE_TOOLBAR, kQueueButtons},
 };
 } // namespace
 

@@ -16,7 +16,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QStyle>
 
 #include <algorithm>
 
@@ -57,12 +56,12 @@ CQuickConnectBar::CQuickConnectBar(CPropertySet& settings, CCmdTarget& owner, QW
     SetDepth(GetIntOr(m_settings, SETTING_MISC_MAX_RECURSION, 1));
 
     m_startButton->setObjectName("StartButton");
-    m_startButton->setIcon(style()->standardIcon(QStyle::SP_ArrowForward));
+    m_startButton->setIcon(LoadCommandIcon(ID_QC_START));
     m_browseButton->setObjectName("BrowseButton");
-    m_browseButton->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
+    m_browseButton->setIcon(LoadCommandIcon(ID_QC_BROWSE));
     m_browseButton->setToolTip(QStringLiteral("Browse"));
     m_propertiesButton->setObjectName("PropertiesButton");
-    m_propertiesButton->setIcon(QIcon(QPixmap::fromImage(LoadIconResource(IDI_PROPERTIES))));
+    m_propertiesButton->setIcon(LoadCommandIcon(ID_QC_PROPERTIES));
     m_propertiesButton->setToolTip(QStringLiteral("Properties"));
     // The bar's buttons are commands, not a dialog's: only the start button
     // answers Enter, and nothing takes the focus by being pressed with the

@@ -1,15 +1,15 @@
 #include "shell/ToolbarResources.h"
 
-#include "platform/ui/ImageList.h"
 #include "res/Resources.h"
 
 std::vector<QIcon> LoadToolbarIcons(const ToolbarDesc& toolbar)
 {
-    CImageList images(toolbar.m_imageWidth, 0);
-    (void)images.AddStrip(LoadBitmapResource(toolbar.m_bitmap));
     std::vector<QIcon> icons;
-    for (int i = 0; i < images.GetImageCount(); ++i)
-        icons.push_back(images.GetIcon(i));
+    for (UINT id : toolbar.m_buttons)
+    {
+        if (id != 0)
+            icons.push_back(LoadCommandIcon(id));
+    }
     return icons;
 }
 

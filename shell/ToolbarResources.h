@@ -12,8 +12,7 @@
 
 #include <vector>
 
-// The toolbar's bitmap cut into icons of its image width, in button order,
-// with the strip's magenta transparent.
+// The icons of the toolbar's buttons in order (separators have none).
 std::vector<QIcon> LoadToolbarIcons(const ToolbarDesc& toolbar);
 
 // The text of the menu's first row for the command without what only a menu

@@ -41,14 +41,11 @@ struct AcceleratorTableDesc
     std::span<const AcceleratorDesc> m_keys;
 };
 
-// A toolbar: its buttons in order, 0 for a separator; the n-th button with
-// an id shows image n of the strip m_bitmap, cut into images of
-// m_imageWidth pixels.
+// A toolbar: its buttons in order, 0 for a separator; each button shows its
+// command's icon.
 struct ToolbarDesc
 {
     UINT m_id = 0;
-    UINT m_bitmap = 0;
-    int m_imageWidth = 16;
     std::span<const UINT> m_buttons;
 };
 

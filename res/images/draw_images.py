@@ -1,43 +1,48 @@
 #!/usr/bin/env python3
 """Draws the program's bitmaps and icons into this folder as PNG files.
 
-Every picture is our own: simple shapes in distinct colours, one per cell of
-a strip. Strips (bitmap_<id>.png) use magenta (0xFF00FF) as the transparent
-colour, as the image lists expect; icons (icon_<id>.png) carry alpha. Run it
-again after changing the table below; the images.qrc file lists the results.
+Every picture is our own. The pictures of commands, task actions and links
+are vector drawings (pictures.py, painted by vector.py) written with alpha:
+each named picture at 16, 24 and 32 pixels as pic_<name>_<size>.png, and the
+27 link pictures as the strips bitmap_212.png (16 pixels) and bitmap_248.png
+(32 pixels). The remaining strips (bitmap_<id>.png) are simple shapes with
+magenta (0xFF00FF) as the transparent colour, as the image lists expect.
+Run it again after changing a drawing; the images.qrc file lists the results.
+`draw_images.py --sheet FILE` also writes a contact sheet of every picture
+(enlarged three times) to look at.
 """
 import colorsys
 import os
+import sys
 import struct
 import zlib
+
+sys.dont_write_bytecode = True  # keep the folder to the pictures
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from pictures import LINK_PICTURES, PICTURES  # noqa: E402
+from vector import Canvas  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 MAGENTA = (255, 0, 255)
 
 # id: (cell width, cell height, cells, glyph)
 BITMAPS = {
-    128: (16, 16, 11, "square"),   # main toolbar
     144: (16, 16, 2, "folder"),    # folder, task
     174: (16, 16, 1, "dot"),
     182: (16, 16, 1, "up"),
     183: (16, 16, 1, "down"),
     184: (16, 16, 1, "dot"),
     192: (32, 32, 1, "square"),
-    193: (16, 16, 1, "square"),    # view buttons: icons, list, details
-    245: (16, 16, 1, "square"),
-    246: (16, 16, 1, "square"),
     194: (16, 16, 4, "square"),
     195: (96, 160, 1, "panel"),
-    211: (16, 16, 6, "square"),    # queue toolbar
-    212: (16, 16, 27, "square"),   # link icons
     226: (400, 48, 1, "panel"),
     239: (16, 16, 1, "cross"),
     240: (30, 16, 6, "groups"),  # link-group rows: tree lines and check boxes
     247: (16, 16, 1, "square"),
-    248: (32, 32, 27, "square"),   # link icons
     2080: (16, 16, 2, "check"),
 }
-ICONS = {128: 32, 179: 32, 181: 32, 241: 32, 242: 32, 245: 32, 246: 32, 247: 32, 248: 16, 249: 16}
+PICTURE_SIZES = (16, 24, 32)
+LINK_STRIPS = {212: 16, 248: 32}
 
 
 def png(path, width, height, pixels, alpha):
@@ -127,21 +132,6 @@ def group_pixel(x, y, cell):
     return MAGENTA
 
 
-# The link icons' states must read at a glance, whatever the other cells'
-# hues: a checked link is a green square, a broken one a red cross, a stopped
-# or suspended one an orange cross, a waiting one grey and a running one blue.
-LINK_STRIPS = (212, 248)
-LINK_STATE_CELLS = {
-    4: ((40, 170, 60), "square"),    # checked
-    22: ((40, 170, 60), "square"),   # checked, nothing more to fetch
-    7: ((220, 30, 30), "cross"),     # broken
-    1: ((230, 120, 20), "cross"),    # stopped
-    20: ((230, 120, 20), "cross"),   # suspended
-    2: ((170, 170, 170), "square"),  # waiting
-    3: ((40, 90, 220), "square"),    # being checked
-}
-
-
 def draw_strip(ident, cw, ch, cells, glyph):
     width = cw * cells
     pixels = []
@@ -150,9 +140,6 @@ def draw_strip(ident, cw, ch, cells, glyph):
             cell, cx = divmod(x, cw)
             if glyph == "groups":
                 pixels.append(group_pixel(cx, y, cell))
-            elif ident in LINK_STRIPS and cell in LINK_STATE_CELLS:
-                base, shape = LINK_STATE_CELLS[cell]
-                pixels.append(base if inside(shape, cx, y, cw, ch, cell) else MAGENTA)
             elif inside(glyph, cx, y, cw, ch, cell):
                 base = colour(cell, cells)
                 border = cx in (0, cw - 1) or y in (0, ch - 1)
@@ -162,31 +149,73 @@ def draw_strip(ident, cw, ch, cells, glyph):
     png(os.path.join(HERE, "bitmap_%d.png" % ident), width, ch, pixels, False)
 
 
-def draw_icon(ident, size):
+def draw_picture(draw, size):
+    canvas = Canvas(size)
+    draw(canvas)
+    return canvas.pixels()
+
+
+def draw_link_strip(ident, size):
+    cells = [draw_picture(draw, size) for draw in LINK_PICTURES]
     pixels = []
-    base = colour(ident, 2)
     for y in range(size):
-        for x in range(size):
-            d = ((x - size / 2 + 0.5) ** 2 + (y - size / 2 + 0.5) ** 2) ** 0.5
-            if d <= size / 2 - 1:
-                shade = tuple(min(255, int(c * (1.2 - d / size))) for c in base)
-                pixels.append(shade + (255,))
-            else:
-                pixels.append((0, 0, 0, 0))
-    png(os.path.join(HERE, "icon_%d.png" % ident), size, size, pixels, True)
+        for cell in cells:
+            pixels.extend(cell[y * size:(y + 1) * size])
+    png(os.path.join(HERE, "bitmap_%d.png" % ident), size * len(cells), size, pixels, True)
+
+
+def picture_name(name, size):
+    return "pic_%s_%d.png" % (name, size)
+
+
+def write_sheet(path):
+    """Every picture at each size, four pictures a row in the table's order,
+    then the link pictures in index order, enlarged three times on a light
+    background."""
+    zoom, gap = 3, 6
+    rows = []
+    draws = list(PICTURES.values())
+    for first in range(0, len(draws), 4):
+        rows.append([(draw_picture(draw, size), size) for draw in draws[first:first + 4] for size in PICTURE_SIZES])
+    for size in (16, 32):
+        rows.append([(draw_picture(draw, size), size) for draw in LINK_PICTURES[:14]])
+        rows.append([(draw_picture(draw, size), size) for draw in LINK_PICTURES[14:]])
+    width = max(sum(size * zoom + gap for _, size in row) for row in rows) + gap
+    height = sum(max(size for _, size in row) * zoom + gap for row in rows) + gap
+    sheet = [(235, 235, 235)] * (width * height)
+    top = gap
+    for row in rows:
+        left = gap
+        for pixels, size in row:
+            for y in range(size * zoom):
+                for x in range(size * zoom):
+                    r, g, b, a = pixels[(y // zoom) * size + x // zoom]
+                    under = sheet[(top + y) * width + left + x]
+                    sheet[(top + y) * width + left + x] = tuple(
+                        (c * a + u * (255 - a)) // 255 for c, u in zip((r, g, b), under))
+            left += size * zoom + gap
+        top += max(size for _, size in row) * zoom + gap
+    png(path, width, height, sheet, False)
 
 
 def main():
     for ident, (cw, ch, cells, glyph) in BITMAPS.items():
         draw_strip(ident, cw, ch, cells, glyph)
-    for ident, size in ICONS.items():
-        draw_icon(ident, size)
-    names = ["bitmap_%d.png" % i for i in BITMAPS] + ["icon_%d.png" % i for i in ICONS]
+    for ident, size in LINK_STRIPS.items():
+        draw_link_strip(ident, size)
+    pictures = []
+    for name, draw in PICTURES.items():
+        for size in PICTURE_SIZES:
+            pictures.append(picture_name(name, size))
+            png(os.path.join(HERE, pictures[-1]), size, size, draw_picture(draw, size), True)
+    names = ["bitmap_%d.png" % i for i in sorted(list(BITMAPS) + list(LINK_STRIPS))] + pictures
     with open(os.path.join(HERE, "..", "images.qrc"), "w") as qrc:
         qrc.write('<!DOCTYPE RCC>\n<RCC version="1.0">\n  <qresource prefix="/res">\n')
         for name in names:
             qrc.write("    <file>images/%s</file>\n" % name)
         qrc.write("  </qresource>\n</RCC>\n")
+    if len(sys.argv) == 3 and sys.argv[1] == "--sheet":
+        write_sheet(sys.argv[2])
 
 
 if __name__ == "__main__":

@@ -8,11 +8,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QKeySequence>
+#include <QSize>
 #include <QString>
 
+#include <algorithm>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -130,21 +134,34 @@ TEST(ResourceTables, KeysShownInMenusAreAcceleratorsOfTheSameCommand)
     EXPECT_GT(checked, 40u);
 }
 
-TEST(ResourceTables, ToolbarsHaveCommandsAndImagesForEveryButton)
+// Each toolbar button's command has an icon, and our own picture of it (the
+// fallback for a desktop theme without it) is drawn at every size.
+TEST(ResourceTables, ToolbarsHaveCommandsAndPicturesForEveryButton)
 {
+    const auto hasIcon = [](UINT id) {
+        const auto icons = GetCommandIcons();
+        return std::any_of(icons.begin(), icons.end(), [id](const ThemedIconDesc& icon) { return icon.m_id == id; });
+    };
     for (const ToolbarDesc& toolbar : GetToolbars())
     {
-        int buttons = 0;
         for (UINT id : toolbar.m_buttons)
         {
             if (id == 0)
                 continue;
-            ++buttons;
             EXPECT_TRUE(IsCommand(id)) << id;
+            EXPECT_TRUE(hasIcon(id)) << "toolbar " << toolbar.m_id << " button " << id;
         }
-        const QImage strip = LoadBitmapResource(toolbar.m_bitmap);
-        ASSERT_FALSE(strip.isNull()) << "toolbar " << toolbar.m_id;
-        EXPECT_GE(strip.width() / toolbar.m_imageWidth, buttons) << "toolbar " << toolbar.m_id;
+    }
+    ASSERT_FALSE(LoadBitmapResource(IDB_LINKS_SMALL).isNull()); // the resource file is registered
+    std::vector<ThemedIconDesc> icons(GetCommandIcons().begin(), GetCommandIcons().end());
+    icons.insert(icons.end(), GetActionIcons().begin(), GetActionIcons().end());
+    for (const ThemedIconDesc& icon : icons)
+    {
+        for (int size : {16, 24, 32})
+        {
+            const QImage picture(QStringLiteral(":/res/images/pic_%1_%2.png").arg(QLatin1String(icon.m_picture)).arg(size));
+            EXPECT_EQ(picture.size(), QSize(size, size)) << icon.m_picture << " at " << size;
+        }
     }
 }
 

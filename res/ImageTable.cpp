@@ -28,7 +28,7 @@ constexpr ImageDesc kBitmaps[] = {
     {IDB_WIZARD, ":/res/images/bitmap_195.png", 96, 1},
     {IDB_QUEUE_TOOLBAR, ":/res/images/bitmap_211.png", 16, 6},
     {IDB_LINKS_SMALL, ":/res/images/bitmap_212.png", 16, 27},
-    {IDB_SETTINGS_BANNER, ":/res/images/bitmap_226.png", 400, 1},
+    {IDB_SETTINGS_BANNER, ":/res/images/bitmap_226.png", 40, 1},
     {IDB_LINE_MISSING, ":/res/images/bitmap_239.png", 16, 1},
     {IDB_GROUP_STATES, ":/res/images/bitmap_240.png", 30, 6},
     {IDB_VIEW_LIST, ":/res/images/bitmap_245.png", 16, 1},

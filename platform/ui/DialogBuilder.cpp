@@ -62,7 +62,11 @@ QWidget* CreateControl(const ControlDesc& control)
     case ControlKind::Static: {
         auto* label = new QLabel(text);
         // Text that runs over several lines of its place wraps.
-        label->setWordWrap(control.m_height >= 16);
+        if (control.m_height >= 16)
+        {
+            label->setWordWrap(true);
+            label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        }
         widget = label;
         break;
     }
@@ -331,6 +335,12 @@ CDialogUnits DialogUnitsOf(const QFont& font)
     return units;
 }
 
+QSize DescribedSize(const DialogDesc& description, const QFont& font)
+{
+    const CDialogUnits units = DialogUnitsOf(font);
+    return {units.ToPixelsX(description.m_width), units.ToPixelsY(description.m_height)};
+}
+
 int MinimumFieldWidth(const ControlDesc& control, const QFont& font)
 {
     if (!IsField(control.m_kind))
@@ -419,7 +429,6 @@ bool BuildDialogFromDescription(CDialog& dialog, const DialogDesc& description)
 
     for (size_t i = 0; i < controls.size(); ++i)
         dialog.SetDlgItem(controls[i].m_id, widgets[i], (controls[i].m_flags & kControlGroup) != 0);
-    dialog.resize(dialog.sizeHint().expandedTo(
-        QSize(units.ToPixelsX(description.m_width), units.ToPixelsY(description.m_height))));
+    dialog.resize(dialog.sizeHint().expandedTo(DescribedSize(description, dialog.font())));
     return true;
 }

@@ -26,6 +26,7 @@
 
 #include "platform/ui/ResourceTypes.h"
 
+#include <QSize>
 #include <QString>
 
 class CDialog;
@@ -49,6 +50,9 @@ struct CDialogUnits
     int ToPixelsY(int units) const;
 };
 CDialogUnits DialogUnitsOf(const QFont& font);
+
+// The size a description gives its dialog, in pixels of font.
+QSize DescribedSize(const DialogDesc& description, const QFont& font);
 
 // The smallest width a field (edit, combo box) of the description gets in
 // a dialog with font; 0 for other kinds.

@@ -146,13 +146,7 @@ bool CTaskWizardDlg::OnInitDialog()
             m_pages.push_back(page);
         }
     }
-    // The wizard opens as large as its largest step, so that it keeps its
-    // size from step to step.
-    QSize largest;
-    for (const CWizardPage* page : m_pages)
-        largest = largest.expandedTo(page->sizeHint());
-    m_pageArea->setMinimumSize(largest);
-    resize(size().expandedTo(sizeHint()));
+    FitAreaToLargestPage(*m_pageArea);
     // The URL field completes from the addresses used before.
     for (CWizardPage* page : m_pages)
     {

@@ -5,7 +5,7 @@ BUILD      ?= build
 TEST_BUILD ?= build-test
 JOBS       ?= $(shell nproc)
 
-.PHONY: run test test-tsan build build-test deps bench clean format
+.PHONY: run test test-tsan build build-test deps bench clean format screenshots
 
 deps:
 	@scripts/install-deps
@@ -40,6 +40,11 @@ bench: deps
 	@cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTW_BUILD_BENCH=ON -DTW_BUILD_TESTS=OFF >/dev/null
 	@cmake --build build-bench -j $(JOBS)
 	@for b in build-bench/bench/*_bench; do [ -x "$$b" ] && "$$b"; done; true
+
+# A PNG of every window and dialog, taken offscreen, in build/screenshots/.
+screenshots: deps
+	@cmake -S . -B $(TEST_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTW_SANITIZE=ON -DTW_WERROR=ON >/dev/null
+	@TEST_BUILD=$(CURDIR)/$(TEST_BUILD) tools/screenshots $(CURDIR)/$(BUILD)/screenshots
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i

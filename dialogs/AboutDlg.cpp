@@ -13,6 +13,7 @@
 
 #include <QEvent>
 #include <QFont>
+#include <QFontMetrics>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLinearGradient>
@@ -91,13 +92,21 @@ void CAboutDlg::DrawSkin()
     gradient.setColorAt(0, QColor(24, 60, 120));
     gradient.setColorAt(1, m_background);
     painter.fillRect(target->rect(), gradient);
+    // The title has the skin's left part to itself: a font that would run
+    // into the home-page link is made smaller until the title fits.
+    const QString name = QString::fromUtf8(LoadResourceString(IDR_MAINFRAME));
+    const QRect titleArea(8, 0, HotArea().left() - 8 - 4, kSkinHeight);
     QFont title = painter.font();
-    title.setPointSize(13);
     title.setBold(true);
+    for (int points = 13; points >= 7; --points)
+    {
+        title.setPointSize(points);
+        if (QFontMetrics(title).horizontalAdvance(name) <= titleArea.width())
+            break;
+    }
     painter.setFont(title);
     painter.setPen(Qt::white);
-    painter.drawText(QRect(8, 0, 107, kSkinHeight), Qt::AlignVCenter | Qt::AlignLeft,
-                     QString::fromUtf8(LoadResourceString(IDR_MAINFRAME)));
+    painter.drawText(titleArea, Qt::AlignVCenter | Qt::AlignLeft, name);
     QFont link = painter.font();
     link.setPointSize(9);
     link.setBold(false);

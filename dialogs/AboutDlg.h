@@ -28,7 +28,7 @@ class CAboutDlg : public CDialog
 public:
     // The skin band's height and the clickable area in picture coordinates.
     static constexpr int kSkinHeight = 60;
-    static constexpr int kSkinWidth = 400;
+    static constexpr int kSkinWidth = 600;
     static QRect HotArea() { return QRect(QPoint(115, 20), QPoint(279, 39)); }
 
     // product and version name the program on the first line; homePage is

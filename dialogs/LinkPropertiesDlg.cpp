@@ -61,6 +61,7 @@ bool CLinkPropertiesDlg::OnInitDialog()
         for (QWidget* child : page->findChildren<QWidget*>())
             child->installEventFilter(this);
     }
+    FitAreaToLargestPage(*m_pageArea);
     const int stored = m_context.m_settings ? GetIntOr(*m_context.m_settings, SETTING_MISC_PROPERTY_PAGE, 0) : 0;
     m_tabs->setCurrentIndex(stored >= 0 && stored < m_tabs->count() ? stored : 0);
     connect(m_tabs, &QTabBar::currentChanged, this, [this] { ShowSelectedPage(); });

@@ -17,3 +17,13 @@ QWidget* PlacePageArea(CDialog& dialog, int placeholderId)
     }
     return area;
 }
+
+void FitAreaToLargestPage(QWidget& area)
+{
+    QSize largest;
+    for (const QWidget* page : area.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        largest = largest.expandedTo(page->sizeHint());
+    area.setMinimumSize(largest);
+    QWidget* window = area.window();
+    window->resize(window->size().expandedTo(window->sizeHint()));
+}

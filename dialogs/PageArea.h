@@ -10,3 +10,8 @@ class QWidget;
 // The new area, a child of dialog. Without the placeholder or a layout of
 // the dialog the area is made all the same, but is placed nowhere.
 QWidget* PlacePageArea(CDialog& dialog, int placeholderId);
+
+// Makes area as large as its largest page (its direct children) and its
+// window large enough to show it, so that the window keeps one size
+// whichever page shows.
+void FitAreaToLargestPage(QWidget& area);

@@ -68,6 +68,7 @@ void CPropertiesDlg::BuildControls()
         SetDlgItem(control.m_id, widget);
     }
     layout->addLayout(bottom);
+    resize(sizeHint().expandedTo(DescribedSize(*description, font())));
     connect(m_tabs, &QTabBar::currentChanged, this, [this](int index) { SelectPage(index); });
 }
 

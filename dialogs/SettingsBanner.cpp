@@ -20,11 +20,22 @@ CSettingsBanner::CSettingsBanner(unsigned bitmapId, QWidget* parent) : QWidget(p
             }
         }
     }
-    setMinimumHeight(std::max(m_bitmap.height(), fontMetrics().height()) + 4);
-    // Room for the caption right of the bitmap.
+    const QFontMetrics title(CaptionFont());
+    setMinimumHeight(std::max(m_bitmap.height(), title.height()) + 8);
+    // Room for the longest caption right of the bitmap.
+    setMinimumWidth(m_bitmap.width() + 32 + title.horizontalAdvance(QStringLiteral("Connection")) + 16);
+}
+
+QFont CSettingsBanner::CaptionFont() const
+{
+    // A title, not a label: bold and larger than the dialog's text.
     QFont bold = font();
     bold.setWeight(QFont::Bold);
-    setMinimumWidth(m_bitmap.width() + 32 + QFontMetrics(bold).horizontalAdvance(QStringLiteral("Connection")) + 16);
+    if (bold.pointSizeF() > 0)
+        bold.setPointSizeF(bold.pointSizeF() * 1.4);
+    else
+        bold.setPixelSize(bold.pixelSize() * 7 / 5);
+    return bold;
 }
 
 void CSettingsBanner::SetCaption(std::string caption)
@@ -56,9 +67,7 @@ void CSettingsBanner::paintEvent(QPaintEvent*)
         painter.drawImage(16, top, m_bitmap);
     if (m_caption.empty())
         return;
-    QFont bold = font();
-    bold.setWeight(QFont::Bold);
-    painter.setFont(bold);
+    painter.setFont(CaptionFont());
     painter.setPen(Qt::white);
     const int left = m_bitmap.width() + 32;
     painter.drawText(QRect(left, std::max(top, 0), std::max(0, width - left), height()),

@@ -72,13 +72,20 @@ void CSettingsDlg::BuildControls()
             widget = CreateControl(control);
             switch (control.m_id)
             {
-            case IDC_SETTINGS_CATEGORY: grid->addWidget(widget, 0, 0); break;
+            case IDC_SETTINGS_CATEGORY: grid->addWidget(widget, 0, 0, Qt::AlignLeft | Qt::AlignBottom); break;
             case IDC_SETTINGS_TREE:
                 m_tree = static_cast<CTreeCtrl*>(widget);
                 m_tree->setHeaderHidden(true);
+                // Wide enough for the captions of the pages, as described.
+                m_tree->setMinimumWidth(DialogUnitsOf(font()).ToPixelsX(control.m_width));
                 grid->addWidget(widget, 1, 0);
                 break;
-            case IDC_SETTINGS_STATIC: grid->addWidget(widget, 2, 0, 1, 2); break;
+            case IDC_SETTINGS_STATIC:
+                // The rule between the pages and the buttons.
+                if (auto* rule = qobject_cast<QLabel*>(widget))
+                    rule->setFrameStyle(QFrame::HLine | QFrame::Sunken);
+                grid->addWidget(widget, 2, 0, 1, 2);
+                break;
             default: buttons->addWidget(widget); break;
             }
         }

@@ -3,6 +3,7 @@
 #include "foundation/properties/PropertySet.h"
 #include "platform/ui/DataExchange.h"
 #include "platform/ui/DialogBuilder.h"
+#include "platform/ui/SpinBuddy.h"
 #include "res/Resources.h"
 
 #include <QCoreApplication>
@@ -253,27 +254,6 @@ void DDX_PropertyText(CDataExchange& dx, int controlId, IPropertySet& set, int p
 void AttachSpin(CDialog& dialog, int spinId, int editId, int minimum, int maximum)
 {
     auto* spin = qobject_cast<QSpinBox*>(dialog.GetDlgItem(spinId));
-    auto* edit = qobject_cast<QLineEdit*>(dialog.GetDlgItem(editId));
-    if (!spin || !edit)
-        return;
-    spin->setRange(minimum, maximum);
-    // Only the arrows show; the number lives in the edit beside it.
-    spin->setFixedWidth(spin->sizeHint().height());
-    spin->setFocusPolicy(Qt::NoFocus);
-    QObject::connect(spin, &QSpinBox::valueChanged, edit, [edit](int value) {
-        if (edit->text().toInt() == value)
-            return;
-        edit->setText(QString::number(value));
-        // A step counts as typing: the page hears of it.
-        emit edit->textEdited(edit->text());
-    });
-    QObject::connect(edit, &QLineEdit::textChanged, spin, [spin](const QString& text) {
-        bool ok = false;
-        const int value = text.toInt(&ok);
-        if (ok)
-        {
-            const QSignalBlocker blocker(spin);
-            spin->setValue(value);
-        }
-    });
+    SetSpinBuddy(spin, qobject_cast<QLineEdit*>(dialog.GetDlgItem(editId)));
+    SetSpinRange(spin, minimum, maximum);
 }

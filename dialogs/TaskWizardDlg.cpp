@@ -86,6 +86,8 @@ CWizardPage* CreateWizardPage(const std::string& name, CTaskSettings& task, CTas
         return nullptr;
     }
     page->CreatePage(wizard.GetPageArea(), &wizard, 0);
+    // The depth's arrows step within the range its binding accepts.
+    AttachSpin(*page, IDC_WIZARD_RECURSION_SPIN, IDC_WIZARD_RECURSION, 1, 1000);
     page->ActivateToolTips(true);
     for (const Tip& tip : tips)
         page->AddToolTip(tip.m_control, tip.m_text);
@@ -144,6 +146,7 @@ bool CTaskWizardDlg::OnInitDialog()
             m_pages.push_back(page);
         }
     }
+    FitAreaToLargestPage(*m_pageArea);
     // The URL field completes from the addresses used before.
     for (CWizardPage* page : m_pages)
     {

@@ -53,7 +53,7 @@ constexpr ControlDesc kSettingsGeneral[] = {
     {ControlKind::Edit, IDC_GENERAL_AUTO_EXPAND, "", 160, 5, 50, 14},
     {ControlKind::Spin, IDC_GENERAL_AUTO_EXPAND_SPIN, "", 210, 5, 10, 14},
     {ControlKind::Static, 0, "&Default download path:", 7, 25, 100, 8},
-    {ControlKind::Edit, IDC_GENERAL_DOWNLOAD_FOLDER, "", 110, 23, 120, 14},
+    {ControlKind::Edit, IDC_GENERAL_DOWNLOAD_FOLDER, "", 110, 23, 120, 14, kControlPath},
     {ControlKind::Button, IDC_GENERAL_BROWSE, "...", 234, 23, 20, 14},
     {ControlKind::Check, IDC_GENERAL_PROMPT_SAVE, "Always &prompt to save new link validation document", 7, 43, 250, 10},
     {ControlKind::Check, IDC_GENERAL_SINGLE_LOG, "Display &transfer logs in the single window", 7, 57, 250, 10},
@@ -115,7 +115,7 @@ constexpr ControlDesc kSettingsHttp[] = {
     {ControlKind::Static, IDC_HTTP_USER_AGENT_LABEL, "&User-Agent:", 7, 55, 45, 8},
     {ControlKind::Combo, IDC_HTTP_USER_AGENT, "", 55, 53, 203, 14},
     {ControlKind::Check, IDC_HTTP_ENABLE_REFERRER, "Include &Referrer parameter", 7, 71, 250, 10},
-    {ControlKind::Check, IDC_HTTP_ENABLE_COOKIES, "Enable &Cookies", 7, 83, 250, 10},
+    {ControlKind::Check, IDC_HTTP_ENABLE_COOKIES, "Enab&le Cookies", 7, 83, 250, 10},
     {ControlKind::Check, IDC_HTTP_ENABLE_ACCEPT, "&Enable Accept parameter", 7, 95, 250, 10},
     {ControlKind::Check, IDC_HTTP_ENABLE_PRAGMA, "Enable &Pragma: no-cache (via HTTP proxy)", 7, 107, 250, 10},
     {ControlKind::Check, IDC_HTTP_ENABLE_BASIC, "Enable &Basic authentication", 7, 119, 250, 10},
@@ -133,7 +133,7 @@ constexpr ControlDesc kSettingsFtp[] = {
 constexpr ControlDesc kSettingsProxy[] = {
     {ControlKind::Static, 0, "&Proxy mapping:", 7, 7, 100, 8},
     {ControlKind::List, IDC_PROXY_LIST, "", 7, 18, 251, 70},
-    {ControlKind::Button, IDC_PROXY_ADD, "&Add proxy...", 7, 92, 60, 14},
+    {ControlKind::Button, IDC_PROXY_ADD, "Add pr&oxy...", 7, 92, 60, 14},
     {ControlKind::Button, IDC_PROXY_EDIT, "&Edit", 71, 92, 50, 14},
     {ControlKind::Button, IDC_PROXY_REMOVE, "&Remove", 125, 92, 50, 14},
     {ControlKind::Check, IDC_PROXY_SKIP_ENABLED, "&Do not use proxy for following addresses:", 7, 112, 250, 10},
@@ -172,7 +172,7 @@ constexpr ControlDesc kComposeUrl[] = {
     {ControlKind::Static, IDC_COMPOSE_PASSWORD_LABEL, "Pa&ssword:", 7, 93, 60, 8},
     {ControlKind::Password, IDC_COMPOSE_PASSWORD, "", 70, 91, 130, 14},
     {ControlKind::Static, IDC_COMPOSE_PATH_LABEL, "&Remote file system path:", 7, 111, 193, 8},
-    {ControlKind::Edit, IDC_COMPOSE_PATH, "", 7, 121, 193, 14},
+    {ControlKind::Edit, IDC_COMPOSE_PATH, "", 7, 121, 193, 14, kControlPath},
     {ControlKind::DefButton, 1, "OK", 96, 142, 50, 14},
     {ControlKind::Button, 2, "Cancel", 150, 142, 50, 14},
 };
@@ -181,7 +181,7 @@ constexpr ControlDesc kPostData[] = {
     {ControlKind::Static, IDC_POST_TEXT_LABEL, "&POST data:", 7, 7, 100, 8},
     {ControlKind::MultiEdit, IDC_POST_TEXT, "", 7, 18, 250, 70},
     {ControlKind::Check, IDC_POST_USE_FILE, "&Use file:", 7, 94, 50, 10},
-    {ControlKind::Edit, IDC_POST_FILE, "", 60, 92, 175, 14},
+    {ControlKind::Edit, IDC_POST_FILE, "", 60, 92, 175, 14, kControlPath},
     {ControlKind::Button, IDC_POST_BROWSE, "&...", 239, 92, 18, 14},
     {ControlKind::DefButton, 1, "OK", 153, 112, 50, 14},
     {ControlKind::Button, 2, "Cancel", 207, 112, 50, 14},
@@ -195,7 +195,7 @@ constexpr ControlDesc kReportOptions[] = {
      "Flat list (Text)\nFlat list (HTML)\nList sub links (Text)\nList sub links (HTML)"},
     {ControlKind::Static, 0, "O&utput to:", 7, 25, 70, 8},
     {ControlKind::DropList, IDC_REPORT_OUTPUT, "", 80, 23, 140, 40, 0, "Local view\nShell (notepad, IE)"},
-    {ControlKind::Static, 0, "Group &by::", 7, 43, 70, 8},
+    {ControlKind::Static, 0, "Group &by:", 7, 43, 70, 8},
     {ControlKind::DropList, IDC_REPORT_GROUP_BY, "", 80, 41, 140, 80, 0,
      "Do not group\nState\nType\nProtocol\nInterest\nTag"},
     {ControlKind::Static, 0, "F&ormat report records:", 7, 61, 213, 8},
@@ -227,7 +227,7 @@ constexpr ControlDesc kLinkGeneralPage[] = {
     {ControlKind::Static, IDC_LINKGEN_POST_DATA_LABEL, "P&OST data:", 7, 57, 100, 8},
     {ControlKind::MultiEdit, IDC_LINKGEN_POST_DATA, "", 7, 67, 250, 60},
     {ControlKind::Check, IDC_LINKGEN_USE_FILE, "&Use file:", 7, 133, 50, 10},
-    {ControlKind::Edit, IDC_LINKGEN_POST_FILE, "", 60, 131, 175, 14},
+    {ControlKind::Edit, IDC_LINKGEN_POST_FILE, "", 60, 131, 175, 14, kControlPath},
     {ControlKind::Button, IDC_LINKGEN_BROWSE, "&...", 239, 131, 18, 14},
 };
 
@@ -239,8 +239,8 @@ constexpr ControlDesc kLinkFilterPage[] = {
      10},
     {ControlKind::Edit, IDC_LINKFILTER_EXCLUDE, "", 7, 49, 250, 14},
     {ControlKind::Static, 0, "&Filter by HTML Tags:", 7, 67, 120, 8},
-    {ControlKind::Static, 0, "Filter external links by &protocol:", 135, 67, 122, 8},
     {ControlKind::List, IDC_LINKFILTER_TAGS, "", 7, 77, 120, 70},
+    {ControlKind::Static, 0, "Filter external links by &protocol:", 135, 67, 122, 8},
     {ControlKind::List, IDC_LINKFILTER_PROTOCOLS, "", 135, 77, 122, 70},
     {ControlKind::Check, IDC_LINKFILTER_EXTERNAL, "Include &external links and redirects", 7, 151, 250, 10},
     {ControlKind::Check, IDC_LINKFILTER_IGNORE_EMPTY, "Ignore empty &tags, e.g. <img src=\"\">", 7, 163, 250, 10},
@@ -278,7 +278,7 @@ constexpr ControlDesc kWizardIntro[] = {
 constexpr ControlDesc kWizardUrl[] = {
     {ControlKind::Static, 0,
      "&Type a URL to be checked by the task. It can be remote Web page or local file or folder.", 7, 7, 206, 16},
-    {ControlKind::Edit, IDC_WIZARD_URL, "", 7, 27, 206, 14},
+    {ControlKind::Edit, IDC_WIZARD_URL, "", 7, 27, 206, 14, kControlPath},
     {ControlKind::Button, IDC_WIZARD_BROWSE_FILE, "Br&owse...", 7, 45, 60, 14},
     {ControlKind::Button, IDC_WIZARD_COMPOSE, "&Compose URL...", 71, 45, 70, 14},
     {ControlKind::Static, IDC_WIZARD_VERDICT, "", 7, 65, 206, 70},
@@ -290,7 +290,7 @@ constexpr ControlDesc kWizardParam[] = {
     {ControlKind::Spin, IDC_WIZARD_RECURSION_SPIN, "", 150, 5, 10, 14},
     {ControlKind::Check, IDC_WIZARD_EXTERNAL, "Include &external links", 7, 25, 200, 10},
     {ControlKind::Static, IDC_WIZARD_FOLDER_LABEL, "&Type local download path:", 7, 41, 200, 8},
-    {ControlKind::Edit, IDC_WIZARD_FOLDER, "", 7, 51, 150, 14},
+    {ControlKind::Edit, IDC_WIZARD_FOLDER, "", 7, 51, 150, 14, kControlPath},
     {ControlKind::Button, IDC_WIZARD_BROWSE_FOLDER, "Br&owse...", 161, 51, 50, 14},
     {ControlKind::Button, IDC_WIZARD_PROPERTIES, "&Properties...", 7, 71, 60, 14},
 };
@@ -298,7 +298,7 @@ constexpr ControlDesc kWizardParam[] = {
 constexpr ControlDesc kNewTask[] = {
     {ControlKind::Static, IDC_NEWTASK_URI_LABEL, "Local file, directory path or remote &URL:", 7, 7, 250, 8},
     {ControlKind::Picture, IDC_NEWTASK_ICON, "", 7, 18, 20, 20},
-    {ControlKind::Combo, IDC_NEWTASK_URI, "", 31, 18, 204, 14},
+    {ControlKind::Combo, IDC_NEWTASK_URI, "", 31, 18, 204, 14, kControlPath},
     {ControlKind::Button, IDC_NEWTASK_BROWSE_FILE, "...", 239, 18, 18, 14},
     {ControlKind::Radio, IDC_NEWTASK_CHECK, "&Check links recursively", 7, 44, 200, 10, kControlGroup},
     {ControlKind::Radio, IDC_NEWTASK_BROWSE, "&Browse links", 7, 56, 200, 10},
@@ -306,7 +306,7 @@ constexpr ControlDesc kNewTask[] = {
     {ControlKind::Radio, IDC_NEWTASK_DOWNLOAD, "&Download to:", 7, 82, 60, 10},
     {ControlKind::Radio, IDC_NEWTASK_EDIT, "&Edit", 7, 98, 200, 10},
     // After the radio buttons, so that they stay one group.
-    {ControlKind::Edit, IDC_NEWTASK_FOLDER, "", 70, 80, 165, 14},
+    {ControlKind::Edit, IDC_NEWTASK_FOLDER, "", 70, 80, 165, 14, kControlPath},
     {ControlKind::Button, IDC_NEWTASK_BROWSE_FOLDER, "...", 239, 80, 18, 14},
     {ControlKind::Button, IDC_NEWTASK_PROPERTIES, "&Properties", 7, 116, 60, 14},
     {ControlKind::DefButton, 1, "OK", 153, 116, 50, 14},
@@ -315,7 +315,7 @@ constexpr ControlDesc kNewTask[] = {
 
 constexpr ControlDesc kTaskGeneralPage[] = {
     {ControlKind::Static, IDC_TASKGEN_URI_LABEL, "Local file, directory or remote &URL:", 7, 7, 250, 8},
-    {ControlKind::Edit, IDC_TASKGEN_URI, "", 7, 18, 228, 14},
+    {ControlKind::Edit, IDC_TASKGEN_URI, "", 7, 18, 228, 14, kControlPath},
     {ControlKind::Button, IDC_TASKGEN_BROWSE, "&...", 239, 18, 18, 14},
     {ControlKind::Button, IDC_TASKGEN_COMPOSE, "Co&mpose URL...", 7, 36, 70, 14},
     {ControlKind::Static, IDC_TASKGEN_RECURSION_LABEL, "R&ecursion:", 7, 56, 60, 8},
@@ -326,7 +326,7 @@ constexpr ControlDesc kTaskGeneralPage[] = {
 // The quick-connect bar: one row whose address box takes the spare width.
 constexpr ControlDesc kQuickConnect[] = {
     {ControlKind::Static, 0, "&URL:", 4, 5, 18, 8},
-    {ControlKind::Combo, IDC_QC_URL, "", 24, 3, 220, 100, kControlStretch},
+    {ControlKind::Combo, IDC_QC_URL, "", 24, 3, 220, 100, kControlStretch | kControlPath},
     {ControlKind::Button, ID_QC_BROWSE, "", 246, 3, 16, 14},
     {ControlKind::Static, 0, "&Depth:", 266, 5, 24, 8},
     {ControlKind::Edit, IDC_QC_DEPTH, "", 292, 3, 30, 14, kControlDigits},
@@ -380,7 +380,7 @@ constexpr ControlDesc kProperties[] = {
 };
 
 constexpr ControlDesc kFavorites[] = {
-    {ControlKind::Tree, IDC_FAV_TREE, "", 7, 7, 140, 190},
+    {ControlKind::Tree, IDC_FAV_TREE, "", 7, 7, 140, 170},
     {ControlKind::Static, IDC_FAV_PAGE_AREA, "", 153, 7, 264, 120},
     {ControlKind::Button, IDC_FAV_NEW_FOLDER, "New &Folder", 423, 7, 60, 14},
     {ControlKind::Button, IDC_FAV_NEW_TASK, "New &Task", 423, 25, 60, 14},

@@ -51,7 +51,6 @@ CQuickConnectBar::CQuickConnectBar(CPropertySet& settings, CCmdTarget& owner, QW
     m_urlCombo->setMinimumContentsLength(12);
     m_urlCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_depthEdit->setObjectName("DepthEdit");
-    m_depthEdit->setFixedWidth(m_depthEdit->fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 12);
     AttachSpin(*this, IDC_QC_DEPTH_SPIN, IDC_QC_DEPTH, kMinDepth, kMaxDepth);
     SetDepth(GetIntOr(m_settings, SETTING_MISC_MAX_RECURSION, 1));
 

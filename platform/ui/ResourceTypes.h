@@ -82,11 +82,13 @@ inline constexpr UINT kControlHidden = 0x4;   // starts hidden
 inline constexpr UINT kControlReadOnly = 0x8; // an edit box the user cannot change
 inline constexpr UINT kControlDigits = 0x10;  // an edit box that takes digits only
 inline constexpr UINT kControlStretch = 0x20; // takes the spare width of its row wherever it stands
+inline constexpr UINT kControlPath = 0x40;    // holds a URL or a path: wide enough for 40 characters
 
 // One control: its kind, id (0 for labels nobody reaches), text, its place
-// in dialog units (rows are found from the y positions: controls whose
-// vertical ranges overlap share a row), flags, and the items of a combo box
-// as "first\nsecond\n...".
+// in dialog units (a quarter of the font's average character width across,
+// an eighth of its height down; DialogBuilder.h says how places become
+// rows and columns), flags, and the items of a combo box as
+// "first\nsecond\n...". A combo box's height includes its open list.
 struct ControlDesc
 {
     ControlKind m_kind = ControlKind::Static;

@@ -12,6 +12,7 @@ Run it again after changing a drawing; the images.qrc file lists the results.
 (enlarged three times) to look at.
 """
 import colorsys
+import math
 import os
 import sys
 import struct
@@ -24,6 +25,7 @@ from vector import Canvas  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 MAGENTA = (255, 0, 255)
+GEAR = (236, 238, 244)
 
 # id: (cell width, cell height, cells, glyph)
 BITMAPS = {
@@ -34,8 +36,8 @@ BITMAPS = {
     184: (16, 16, 1, "dot"),
     192: (32, 32, 1, "square"),
     194: (16, 16, 4, "square"),
-    195: (96, 160, 1, "panel"),
-    226: (400, 48, 1, "panel"),
+    195: (96, 160, 1, "wizard"),   # the task wizard's picture
+    226: (40, 40, 1, "gear"),      # the Settings banner's emblem
     239: (16, 16, 1, "cross"),
     240: (30, 16, 6, "groups"),  # link-group rows: tree lines and check boxes
     247: (16, 16, 1, "square"),
@@ -68,8 +70,11 @@ def colour(index, count):
 
 def inside(glyph, x, y, w, h, index):
     m = max(1, min(w, h) // 8)
-    if glyph == "panel":
-        return True
+    if glyph == "gear":
+        dx, dy = x - w / 2 + 0.5, y - h / 2 + 0.5
+        r = (dx * dx + dy * dy) ** 0.5
+        tooth = (math.atan2(dy, dx) / (2 * math.pi) * 8 + 8.25) % 1.0 < 0.5
+        return w * 0.13 <= r <= w * 0.34 or (w * 0.34 < r <= w * 0.47 and tooth)
     if glyph == "dot":
         return (x - w / 2 + 0.5) ** 2 + (y - h / 2 + 0.5) ** 2 <= (w / 3) ** 2
     if glyph == "up":
@@ -132,6 +137,22 @@ def group_pixel(x, y, cell):
     return MAGENTA
 
 
+def wizard_pixel(x, y, w, h):
+    """A blue band darkening upwards with two linked rings, the checker's
+    emblem, and a tick below them."""
+    t = y / (h - 1)
+    top, bottom = (20, 52, 110), (74, 136, 206)
+    pixel = tuple(int(a + (b - a) * t) for a, b in zip(top, bottom))
+    for cx in (w * 0.38, w * 0.62):
+        r = ((x - cx + 0.5) ** 2 + (y - h * 0.36 + 0.5) ** 2) ** 0.5
+        if w * 0.13 <= r <= w * 0.2:
+            pixel = (236, 240, 248)
+    tx, ty = x - w * 0.5, y - h * 0.68
+    if (-w * 0.16 <= tx <= 0 and abs(ty - tx * 0.8) <= 2.2) or (0 <= tx <= w * 0.22 and abs(ty + tx * 1.3) <= 2.2):
+        pixel = (120, 220, 120)
+    return pixel
+
+
 def draw_strip(ident, cw, ch, cells, glyph):
     width = cw * cells
     pixels = []
@@ -140,10 +161,12 @@ def draw_strip(ident, cw, ch, cells, glyph):
             cell, cx = divmod(x, cw)
             if glyph == "groups":
                 pixels.append(group_pixel(cx, y, cell))
+            elif glyph == "wizard":
+                pixels.append(wizard_pixel(cx, y, cw, ch))
+            elif glyph == "gear":
+                pixels.append(GEAR if inside(glyph, cx, y, cw, ch, cell) else MAGENTA)
             elif inside(glyph, cx, y, cw, ch, cell):
-                base = colour(cell, cells)
-                border = cx in (0, cw - 1) or y in (0, ch - 1)
-                pixels.append(tuple(c // 2 for c in base) if border and glyph == "panel" else base)
+                pixels.append(colour(cell, cells))
             else:
                 pixels.append(MAGENTA)
     png(os.path.join(HERE, "bitmap_%d.png" % ident), width, ch, pixels, False)

@@ -29,6 +29,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTest>
 #include <QTreeView>
 
@@ -260,6 +261,35 @@ TEST_F(TaskWizardTest, NextWaitsForAnAcceptedAddressAndARecursionInRange)
     EXPECT_EQ(m_driver.Boxes()[2].m_text, "Please enter an integer.");
     EXPECT_EQ(wizard.m_task.GetUrl(), "/no/such/place");
     EXPECT_EQ(GetIntOr(wizard.m_task, TASK_RECURSION), 1000);
+}
+
+// The wizard keeps one size from step to step, and the depth's arrows step
+// the depth shown beside them, within 1 to 1000.
+TEST_F(TaskWizardTest, StepsKeepTheSizeAndTheDepthArrowsStepTheDepth)
+{
+    CTaskWizardDlg wizard(m_context);
+    m_driver.SetDialogScript([&](QDialog&) {
+        const QSize first = wizard.size();
+        ClickControl(wizard.GetDlgItem(IDC_WIZARD_NEXT));
+        EXPECT_EQ(wizard.size(), first);
+        TypeText(PageItem(wizard, IDC_WIZARD_URL), "http://example.com/");
+        ClickControl(wizard.GetDlgItem(IDC_WIZARD_NEXT));
+        ASSERT_EQ(wizard.GetCurrentPage()->GetPath(), "param");
+        EXPECT_EQ(wizard.size(), first);
+        auto* spin = qobject_cast<QSpinBox*>(PageItem(wizard, IDC_WIZARD_RECURSION_SPIN));
+        auto* depth = qobject_cast<QLineEdit*>(PageItem(wizard, IDC_WIZARD_RECURSION));
+        ASSERT_NE(spin, nullptr);
+        ASSERT_NE(depth, nullptr);
+        EXPECT_EQ(spin->value(), depth->text().toInt());
+        EXPECT_EQ(spin->minimum(), 1);
+        EXPECT_EQ(spin->maximum(), 1000);
+        depth->setText(QStringLiteral("4"));
+        spin->stepUp();
+        EXPECT_EQ(depth->text().toStdString(), "5");
+        ClickControl(wizard.GetDlgItem(IDC_WIZARD_NEXT));
+    });
+    EXPECT_EQ(wizard.DoModal(), IDOK);
+    EXPECT_EQ(GetIntOr(wizard.m_task, TASK_RECURSION), 5);
 }
 
 TEST_F(TaskWizardTest, DownloadPathControlsFollowTheAction)

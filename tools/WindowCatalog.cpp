@@ -1,0 +1,259 @@
+#include "tools/WindowCatalog.h"
+
+#include "checker/TaskSettings.h"
+#include "dialogs/AboutDlg.h"
+#include "dialogs/CacheDlg.h"
+#include "dialogs/ComposeUrlDlg.h"
+#include "dialogs/CookiesDlg.h"
+#include "dialogs/FavoritesDlg.h"
+#include "dialogs/LinkPropertiesDlg.h"
+#include "dialogs/NewTaskDlg.h"
+#include "dialogs/PasswordsDlg.h"
+#include "dialogs/PostDataDlg.h"
+#include "dialogs/PropertiesDlg.h"
+#include "dialogs/ProxyDlg.h"
+#include "dialogs/ReportOptionsDlg.h"
+#include "dialogs/SelectActionDlg.h"
+#include "dialogs/SettingsDlg.h"
+#include "dialogs/ShowSettingsDialog.h"
+#include "dialogs/TaskGeneralPage.h"
+#include "dialogs/TaskWizardDlg.h"
+#include "foundation/properties/PropertySet.h"
+#include "foundation/stores/SettingIds.h"
+#include "platform/ui/DialogBuilder.h"
+#include "platform/ui/RecordingModalDriver.h"
+#include "shell/QuickConnectBar.h"
+#include "widgets/Base64Dlg.h"
+#include "widgets/LoginPromptDlg.h"
+#include "widgets/TextPromptDlg.h"
+#include "widgets/WaitDlg.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+
+#include <memory>
+
+namespace
+{
+void Settle()
+{
+    // Twice: a layout activated by the first round can post more.
+    QApplication::processEvents();
+    QApplication::processEvents();
+}
+
+// Runs a dialog as the program does, the script looking at it while it is
+// open.
+void Run(CDialog& dialog, const std::function<void(QDialog&)>& script)
+{
+    CRecordingModalDriver driver;
+    driver.SetDialogScript([&script](QDialog& shown) {
+        Settle();
+        script(shown);
+    });
+    dialog.DoModal();
+}
+
+void RunAndLook(CDialog& dialog, const std::string& name, const WindowLook& look)
+{
+    Run(dialog, [&](QDialog& shown) { look(name, shown); });
+}
+
+CTaskDialogContext TaskContext(const CCatalogServices& services)
+{
+    CTaskDialogContext context;
+    context.m_settings = services.m_settings;
+    context.m_saveSettings = [] { return true; };
+    context.m_showSettings = [] {};
+    return context;
+}
+
+void Click(CDialog& dialog, int id)
+{
+    if (auto* button = qobject_cast<QAbstractButton*>(dialog.GetDlgItem(id)))
+        button->click();
+    Settle();
+}
+
+// One entry per Settings page: the dialog opens on the page stored as the
+// last one shown.
+CCatalogEntry SettingsEntry(const char* name, const char* path, UINT page)
+{
+    return {name, {IDD_SETTINGS, page}, [name, path](const CCatalogServices& services, const WindowLook& look) {
+                services.m_settings->SetString(SETTING_LAYOUT_LAST_SETTINGS_PATH, path);
+                CSettingsContext context;
+                context.m_settings = services.m_settings;
+                context.m_passwords = services.m_passwords;
+                context.m_saveSettings = [] { return true; };
+                CPropertySet workingCopy(false);
+                services.m_settings->Visit(workingCopy);
+                std::unique_ptr<CSettingsDlg> dialog = MakeSettingsDialog(context, workingCopy);
+                RunAndLook(*dialog, name, look);
+            }};
+}
+
+std::vector<CCatalogEntry> MakeCatalog()
+{
+    std::vector<CCatalogEntry> entries;
+    entries.push_back({"quick-connect", {IDD_QUICK_CONNECT},
+                       [](const CCatalogServices& services, const WindowLook& look) {
+                           CCmdTarget owner;
+                           CQuickConnectBar bar(*services.m_settings, owner);
+                           bar.show();
+                           Settle();
+                           look("quick-connect", bar);
+                       }});
+    entries.push_back({"login-prompt", {IDD_LOGIN_PROMPT},
+                       [](const CCatalogServices& services, const WindowLook& look) {
+                           CLoginPromptDlg dialog(*services.m_prompts);
+                           RunAndLook(dialog, "login-prompt", look);
+                       }});
+    entries.push_back({"text-prompt", {IDD_TEXT_PROMPT}, [](const CCatalogServices&, const WindowLook& look) {
+                           CTextPromptDlg dialog;
+                           dialog.m_caption = "Find";
+                           dialog.m_label = "&Find what:";
+                           dialog.m_history = {"index.html", "http://www.example.com/"};
+                           RunAndLook(dialog, "text-prompt", look);
+                       }});
+    entries.push_back({"base64", {IDD_BASE64}, [](const CCatalogServices&, const WindowLook& look) {
+                           CBase64Dlg dialog;
+                           RunAndLook(dialog, "base64", look);
+                       }});
+    entries.push_back({"wait", {IDD_WAIT}, [](const CCatalogServices&, const WindowLook& look) {
+                           CWaitDlg dialog;
+                           RunAndLook(dialog, "wait", look);
+                       }});
+    entries.push_back(SettingsEntry("settings-general", "General", IDD_SETTINGS_GENERAL));
+    entries.push_back(SettingsEntry("settings-links", "Links", IDD_SETTINGS_LINKS));
+    entries.push_back(SettingsEntry("settings-connections", "Connections", IDD_SETTINGS_CONNECTIONS));
+    entries.push_back(SettingsEntry("settings-proxy", "Connections\\Proxy", IDD_SETTINGS_PROXY));
+    entries.push_back(SettingsEntry("settings-http", "HTTP", IDD_SETTINGS_HTTP));
+    entries.push_back(SettingsEntry("settings-ftp", "FTP", IDD_SETTINGS_FTP));
+    entries.push_back({"enter-proxy", {IDD_ENTER_PROXY}, [](const CCatalogServices&, const WindowLook& look) {
+                           CProxyDlg dialog;
+                           RunAndLook(dialog, "enter-proxy", look);
+                       }});
+    entries.push_back({"compose-url", {IDD_COMPOSE_URL}, [](const CCatalogServices&, const WindowLook& look) {
+                           CComposeUrlDlg dialog;
+                           RunAndLook(dialog, "compose-url", look);
+                       }});
+    entries.push_back({"post-data", {IDD_POST_DATA}, [](const CCatalogServices&, const WindowLook& look) {
+                           CPostDataDlg dialog;
+                           RunAndLook(dialog, "post-data", look);
+                       }});
+    entries.push_back({"report-options", {IDD_REPORT_OPTIONS},
+                       [](const CCatalogServices& services, const WindowLook& look) {
+                           CReportOptionsDlg dialog(*services.m_settings, [] { return true; });
+                           RunAndLook(dialog, "report-options", look);
+                       }});
+    entries.push_back({"link-properties",
+                       {IDD_LINK_PROPERTIES, IDD_LINK_GENERAL_PAGE, IDD_LINK_FILTER_PAGE},
+                       [](const CCatalogServices& services, const WindowLook& look) {
+                           CLinkPropertiesDlg dialog(TaskContext(services));
+                           Run(dialog, [&](QDialog& shown) {
+                               dialog.SelectTab(0);
+                               Settle();
+                               look("link-properties-general", shown);
+                               dialog.SelectTab(1);
+                               Settle();
+                               look("link-properties-filter", shown);
+                           });
+                       }});
+    entries.push_back({"select-action", {IDD_SELECT_ACTION},
+                       [](const CCatalogServices& services, const WindowLook& look) {
+                           CSelectActionDlg dialog(TaskContext(services));
+                           RunAndLook(dialog, "select-action", look);
+                       }});
+    entries.push_back(
+        {"task-wizard",
+         {IDD_TASK_WIZARD, IDD_WIZARD_INTRO, IDD_WIZARD_URL, IDD_WIZARD_PARAM},
+         [](const CCatalogServices& services, const WindowLook& look) {
+             CTaskWizardDlg dialog(TaskContext(services));
+             Run(dialog, [&](QDialog& shown) {
+                 look("task-wizard-intro", shown);
+                 Click(dialog, IDC_WIZARD_NEXT);
+                 look("task-wizard-url", shown);
+                 if (CWizardPage* page = dialog.GetCurrentPage())
+                 {
+                     if (auto* url = qobject_cast<QLineEdit*>(page->GetDlgItem(IDC_WIZARD_URL)))
+                     {
+                         url->setText(QStringLiteral("http://www.example.com/"));
+                         emit url->textEdited(url->text());
+                     }
+                 }
+                 Click(dialog, IDC_WIZARD_NEXT);
+                 look("task-wizard-parameters", shown);
+             });
+         }});
+    entries.push_back({"new-task", {IDD_NEW_TASK}, [](const CCatalogServices& services, const WindowLook& look) {
+                           CNewTaskDlg dialog(TaskContext(services));
+                           RunAndLook(dialog, "new-task", look);
+                       }});
+    entries.push_back({"passwords", {IDD_PASSWORDS}, [](const CCatalogServices& services, const WindowLook& look) {
+                           CPasswordsDlg dialog(*services.m_passwords, [] { return true; });
+                           RunAndLook(dialog, "passwords", look);
+                       }});
+    entries.push_back({"cookies", {IDD_COOKIES}, [](const CCatalogServices& services, const WindowLook& look) {
+                           CCookiesDlg dialog(*services.m_cookies, [] { return true; });
+                           RunAndLook(dialog, "cookies", look);
+                       }});
+    entries.push_back({"cache", {IDD_CACHE}, [](const CCatalogServices& services, const WindowLook& look) {
+                           CCacheDlg dialog(services.m_cacheFolder);
+                           RunAndLook(dialog, "cache", look);
+                       }});
+    entries.push_back({"about", {IDD_ABOUTBOX}, [](const CCatalogServices&, const WindowLook& look) {
+                           CAboutDlg dialog("Tanglewarden", "1.4.0", "http://www.example.com/");
+                           RunAndLook(dialog, "about", look);
+                       }});
+    entries.push_back({"properties",
+                       {IDD_PROPERTIES, IDD_TASK_GENERAL_PAGE},
+                       [](const CCatalogServices& services, const WindowLook& look) {
+                           // A tool window, not run modally; deletes itself on close.
+                           auto* window = new CPropertiesDlg;
+                           window->setAttribute(Qt::WA_DeleteOnClose, false);
+                           window->show();
+                           Settle();
+                           look("properties-empty", *window);
+                           CTaskSettings task("http://www.example.com/", services.m_settings);
+                           std::vector<std::unique_ptr<CSettingsPage>> pages;
+                           pages.push_back(std::make_unique<CTaskGeneralPage>(task));
+                           window->SetPages("Task properties", std::move(pages));
+                           Settle();
+                           look("properties-task", *window);
+                           delete window;
+                       }});
+    entries.push_back({"favorites", {IDD_FAVORITES}, [](const CCatalogServices& services, const WindowLook& look) {
+                           CFavoritesDlg dialog(TaskContext(services), services.m_passwords, [] { return true; });
+                           Run(dialog, [&](QDialog& shown) {
+                               look("favorites", shown);
+                               // A new task named as a user would: its page shows. The
+                               // dialog ends with Cancel, which keeps nothing.
+                               Click(dialog, IDC_FAV_NEW_TASK);
+                               if (auto* name = qobject_cast<QLineEdit*>(QApplication::focusWidget()))
+                               {
+                                   name->setText(QStringLiteral("Sample site"));
+                                   QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+                                   QApplication::sendEvent(name, &enter);
+                                   Settle();
+                               }
+                               look("favorites-task", shown);
+                           });
+                       }});
+    return entries;
+}
+} // namespace
+
+const std::vector<CCatalogEntry>& DialogCatalog()
+{
+    static const std::vector<CCatalogEntry> entries = MakeCatalog();
+    return entries;
+}
+
+void OpenDescribedDialog(const DialogDesc& description, const WindowLook& look)
+{
+    CDialog dialog(description.m_id);
+    BuildDialogFromDescription(dialog, description);
+    RunAndLook(dialog, "described-" + std::to_string(description.m_id), look);
+}

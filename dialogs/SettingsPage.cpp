@@ -267,7 +267,7 @@ void AttachSpin(CDialog& dialog, int spinId, int editId, int minimum, int maximu
         // A step counts as typing: the page hears of it.
         emit edit->textEdited(edit->text());
     });
-    QObject::connect(edit, &QLineEdit::textChanged, spin, [spin](const QString& text) {
+    const auto follow = [spin](const QString& text) {
         bool ok = false;
         const int value = text.toInt(&ok);
         if (ok)
@@ -275,5 +275,8 @@ void AttachSpin(CDialog& dialog, int spinId, int editId, int minimum, int maximu
             const QSignalBlocker blocker(spin);
             spin->setValue(value);
         }
-    });
+    };
+    QObject::connect(edit, &QLineEdit::textChanged, spin, follow);
+    // The edit may hold its number already (a page loads before it attaches).
+    follow(edit->text());
 }

@@ -1,6 +1,7 @@
 #include "dialogs/TaskWizardDlg.h"
 
 #include "dialogs/ComposeUrlDlg.h"
+#include "dialogs/DownloadFolderField.h"
 #include "dialogs/LinkPropertiesDlg.h"
 #include "dialogs/PageArea.h"
 #include "dialogs/StartUrl.h"
@@ -86,6 +87,8 @@ CWizardPage* CreateWizardPage(const std::string& name, CTaskSettings& task, CTas
         return nullptr;
     }
     page->CreatePage(wizard.GetPageArea(), &wizard, 0);
+    // The depth's arrows step the edit beside them, within the depth's range.
+    AttachSpin(*page, IDC_WIZARD_RECURSION_SPIN, IDC_WIZARD_RECURSION, 1, 1000);
     page->ActivateToolTips(true);
     for (const Tip& tip : tips)
         page->AddToolTip(tip.m_control, tip.m_text);
@@ -235,6 +238,9 @@ void CTaskWizardDlg::OnNext()
     {
         CWizardPage* page = GetCurrentPage();
         if (page && !page->UpdateData(true))
+            return;
+        if (page && page->GetPath() == kParam && GetIntOr(m_task, TASK_ACTION) == 3 &&
+            !ConfirmTaskDownloadFolder(*page, IDC_WIZARD_FOLDER, m_task, m_context.m_settings))
             return;
         m_task.SetString(TASK_NAME, m_task.GetUrl().c_str());
         m_task.IncludeStartScheme();

@@ -361,6 +361,20 @@ TEST_F(SettingsDialogTest, TheDownloadFolderMustBeAbsoluteAndBlankMeansTheDefaul
     EXPECT_TRUE(DirectoryExists(folder));
 }
 
+TEST_F(SettingsDialogTest, EnterInAPagesFieldPressesOk)
+{
+    GetSettings().SetString(SETTING_LAYOUT_LAST_SETTINGS_PATH, "General");
+    bool closed = false;
+    Run([&](CSettingsDlg& dialog) {
+        QWidget* field = dialog.GetCurrentPage()->GetDlgItem(IDC_GENERAL_MAX_LOG_LINES);
+        Type(field, "250");
+        QTest::keyClick(field, Qt::Key_Return);
+        closed = !dialog.isVisible();
+    });
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(GetIntOr(GetSettings(), SETTING_LOGS_MAX_LOG_LINES), 250);
+}
+
 TEST_F(SettingsDialogTest, HelpNamesThePageShownAndCtrlTabDoesNotSwitch)
 {
     GetSettings().SetString(SETTING_LAYOUT_LAST_SETTINGS_PATH, "Connections\\Proxy");

@@ -26,10 +26,21 @@ bool CLinkViewFilter::Match(const CLinkInfo& record) const
     if (mode == kAlwaysShown)
         return true;
 
-    if (!MaskHasBit(m_stateMask, record.m_state) && !(m_containsBroken && record.m_brokenChildren > 0))
+    return PassesMasks(record.m_state, record.m_brokenChildren, record.m_linkType, record.m_tagType, record.m_scope,
+                       GetLinkProtocol(record.m_url));
+}
+
+bool CLinkViewFilter::PassesMasks(int state, int brokenChildren, int linkType, int tagType, int scope,
+                                  int protocol) const
+{
+    const bool stateChosen = m_stateMask != 0 || m_containsBroken;
+    if (stateChosen && !MaskHasBit(m_stateMask, state) && !(m_containsBroken && brokenChildren > 0))
         return false;
-    if (!MaskHasBit(m_typeMask, record.m_linkType) || !MaskHasBit(m_tagMask, record.m_tagType) ||
-        !MaskHasBit(m_scopeMask, record.m_scope))
-        return false;
-    return MaskHasBit(m_protocolMask, GetLinkProtocol(record.m_url));
+    return Accepts(m_typeMask, linkType) && Accepts(m_tagMask, tagType) && Accepts(m_scopeMask, scope) &&
+           Accepts(m_protocolMask, protocol);
+}
+
+bool CLinkViewFilter::Accepts(int32_t mask, int value)
+{
+    return mask == 0 || MaskHasBit(mask, value);
 }

@@ -28,10 +28,18 @@ public:
     // type group decides unless it is kByMasks; the state must be in the
     // state mask, unless contains-broken is on and the link has broken
     // children; then the link type, tag type, scope and display protocol
-    // must be in their masks.
+    // must be in their masks. A group with nothing chosen (an empty mask;
+    // for the states also contains-broken off) does not narrow the list, so
+    // ticking only "Broken" lists every broken link whatever its type.
     bool Match(const CLinkInfo& record) const;
 
     bool operator==(const CLinkViewFilter& other) const = default;
+
+    // The mask part of Match for a link given by its fields (the report's
+    // selection applies it to the nodes it writes).
+    bool PassesMasks(int state, int brokenChildren, int linkType, int tagType, int scope, int protocol) const;
+    // An empty mask takes every value.
+    static bool Accepts(int32_t mask, int value);
 
     int32_t m_pageMode = kByMasks; // container link types (HTML pages, lists, folders)
     int32_t m_fileMode = kByMasks; // every other type but 0

@@ -115,13 +115,8 @@ std::string LinkHref(const CLinkNode& node)
 // The selection's masks, as the list and the tree apply them to a link.
 bool PassesMasks(const CLinkNode& node, const CLinkViewFilter& selection)
 {
-    if (!MaskHasBit(selection.m_stateMask, node.m_state) &&
-        !(selection.m_containsBroken && node.m_brokenChildren > 0))
-        return false;
-    return MaskHasBit(selection.m_typeMask, node.m_linkType) &&
-           MaskHasBit(selection.m_tagMask, node.m_tagType) &&
-           MaskHasBit(selection.m_scopeMask, node.m_scope) &&
-           MaskHasBit(selection.m_protocolMask, GetLinkProtocol(node.m_url));
+    return selection.PassesMasks(node.m_state, node.m_brokenChildren, node.m_linkType, node.m_tagType, node.m_scope,
+                                 GetLinkProtocol(node.m_url));
 }
 
 int NormalGroupKind(int kind)

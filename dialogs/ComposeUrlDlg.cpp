@@ -1,7 +1,9 @@
 #include "dialogs/ComposeUrlDlg.h"
 
+#include "dialogs/AddressFields.h"
 #include "foundation/files/PathUtils.h"
 #include "foundation/links/UrlParts.h"
+#include "foundation/links/UrlReference.h"
 #include "platform/core/Text.h"
 #include "platform/ui/DataExchange.h"
 #include "platform/ui/DialogBuilder.h"
@@ -59,7 +61,7 @@ void CComposeUrlDlg::DoDataExchange(CDataExchange& dx)
     int authentication = m_authentication ? 1 : 0;
     DDX_Check(dx, IDC_COMPOSE_AUTH, authentication);
     m_authentication = authentication != 0;
-    DDX_Text(dx, IDC_COMPOSE_HOST, m_host);
+    DDX_HostField(dx, IDC_COMPOSE_HOST, m_host);
     DDX_Text(dx, IDC_COMPOSE_PATH, m_path);
     DDX_Text(dx, IDC_COMPOSE_PASSWORD, m_password);
     DDX_Text(dx, IDC_COMPOSE_USER, m_user);
@@ -109,17 +111,32 @@ void CComposeUrlDlg::OnOK()
 {
     if (!UpdateData(true))
         return;
+    // What goes into the address is checked field by field, in the order
+    // the dialog shows them.
+    const bool login = m_authentication || m_credentialsMode;
+    CDataExchange dx(this, true);
+    DDX_HostText(dx, IDC_COMPOSE_HOST, m_host, "The host");
+    DDX_PortText(dx, IDC_COMPOSE_PORT, m_port);
+    if (login)
+    {
+        DDX_Text(dx, IDC_COMPOSE_USER, m_user);
+        m_user = Trim(m_user);
+        DDV_NoneOf(dx, m_user, kUserSeparators, "The user name");
+        DDX_Text(dx, IDC_COMPOSE_PASSWORD, m_password);
+        DDV_NoneOf(dx, m_password, kPasswordSeparators, "The password");
+    }
+    if (dx.Failed())
+        return;
     m_protocol = FindScheme(ChosenProtocolText());
-    m_host = MakeLower(Trim(m_host));
-    m_user = Trim(m_user);
-    if (!m_authentication && !m_credentialsMode)
+    m_host = MakeLower(m_host);
+    if (!login)
     {
         m_user.clear();
         m_password.clear();
     }
     // Enter is not the OK button: it must not end the dialog without what
     // OK needs.
-    if (m_host.empty() || ((m_authentication || m_credentialsMode) && m_user.empty()))
+    if (login && m_user.empty())
         return;
     EndDialog(IDOK);
 }
@@ -151,9 +168,11 @@ bool ComposeUrlFromText(std::string& url, QWidget* parent)
     }
     if (dialog.DoModal() != IDOK)
         return false;
-    url = dialog.m_authentication
-              ? ComposeUrl(dialog.m_protocol, dialog.m_host, dialog.m_path, dialog.m_port, dialog.m_user,
-                           dialog.m_password)
-              : ComposeUrl(dialog.m_protocol, dialog.m_host, dialog.m_path, dialog.m_port, {}, {});
+    // The address as it will be requested: blanks and other bytes a request
+    // cannot carry are percent-encoded, as a browser sends them.
+    const std::string requested = PercentEncodeBytes(dialog.m_path, "");
+    url = dialog.m_authentication ? ComposeUrl(dialog.m_protocol, dialog.m_host, requested, dialog.m_port,
+                                               dialog.m_user, dialog.m_password)
+                                  : ComposeUrl(dialog.m_protocol, dialog.m_host, requested, dialog.m_port, {}, {});
     return true;
 }

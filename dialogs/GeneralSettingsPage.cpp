@@ -1,11 +1,14 @@
 #include "dialogs/GeneralSettingsPage.h"
 
+#include "dialogs/DownloadFolderField.h"
 #include "foundation/desktop/FileBrowsing.h"
 #include "foundation/files/DirectoryTree.h"
 #include "foundation/files/FileSystem.h"
 #include "foundation/properties/PropertySet.h"
 #include "foundation/stores/SettingIds.h"
+#include "foundation/stores/Settings.h"
 #include "platform/core/Text.h"
+#include "platform/ui/DataExchange.h"
 #include "platform/ui/WidgetWindow.h"
 #include "res/Resources.h"
 
@@ -42,6 +45,18 @@ bool CGeneralSettingsPage::OnInitDialog()
     AttachSpin(*this, IDC_GENERAL_MAX_LOG_LINES_SPIN, IDC_GENERAL_MAX_LOG_LINES, 0, 1000000);
     AttachSpin(*this, IDC_GENERAL_MAX_HISTORY_SPIN, IDC_GENERAL_MAX_HISTORY, 0, 1000);
     return true;
+}
+
+void CGeneralSettingsPage::DoDataExchange(CDataExchange& dx)
+{
+    CSettingsPage::DoDataExchange(dx);
+    IPropertySet* source = GetSource();
+    if (!dx.m_bSaveAndValidate || dx.Failed() || !IsCreated() || !source || !GetTarget())
+        return;
+    std::string folder;
+    DDX_DownloadFolder(dx, IDC_GENERAL_DOWNLOAD_FOLDER, folder, GetSettingDefaultText(SETTING_MISC_DOWNLOAD_FOLDER));
+    if (!dx.Failed())
+        source->SetString(SETTING_MISC_DOWNLOAD_FOLDER, folder.c_str());
 }
 
 void CGeneralSettingsPage::OnBrowse()

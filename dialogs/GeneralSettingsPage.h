@@ -1,7 +1,8 @@
 #pragma once
 // The General page of the Settings dialog: tree expansion, the default
 // download folder (with a folder browser), prompts, single log and report
-// windows, the start-up action and the log and history sizes. Applying it
+// windows, the start-up action and the log and history sizes. The download
+// folder is read as DownloadFolderField.h says. Applying it
 // first makes sure the download folder exists, offering to create it; No,
 // or a folder that cannot be made, stops the accept step.
 
@@ -18,6 +19,9 @@ public:
 
 protected:
     bool OnInitDialog() override;
+    // The download folder must be an absolute path (blank: the default,
+    // "~" the home folder) that exists or can be made.
+    void DoDataExchange(CDataExchange& dx) override;
 
 private:
     void OnBrowse();

@@ -1,6 +1,7 @@
 #include "dialogs/NewTaskDlg.h"
 
 #include "dialogs/BrowseField.h"
+#include "dialogs/DownloadFolderField.h"
 #include "dialogs/LinkPropertiesDlg.h"
 #include "dialogs/SettingsPage.h"
 #include "dialogs/StartUrl.h"
@@ -193,6 +194,16 @@ void CNewTaskDlg::OnOK()
     }
     // Enter reaches here even while OK is disabled.
     if (!NewTaskCanAccept(uri, GetIntOr(m_task, TASK_ACTION)))
+        return;
+    if (const std::string error = StartUrlError(uri); !error.empty())
+    {
+        AfxMessageBox(error, MB_OK | MB_ICONERROR);
+        if (QWidget* field = GetDlgItem(IDC_NEWTASK_URI))
+            field->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (GetIntOr(m_task, TASK_ACTION) == kActionDownload &&
+        !ConfirmTaskDownloadFolder(*this, IDC_NEWTASK_FOLDER, m_task, m_context.m_settings))
         return;
     m_task.IncludeStartScheme();
     EndDialog(IDOK);

@@ -1,5 +1,6 @@
 #include "dialogs/ProxyDlg.h"
 
+#include "dialogs/AddressFields.h"
 #include "foundation/links/UrlParts.h"
 #include "platform/core/Text.h"
 #include "platform/ui/DataExchange.h"
@@ -69,9 +70,9 @@ void CProxyDlg::DoDataExchange(CDataExchange& dx)
 {
     DDX_Text(dx, IDC_ENTER_PROXY_PASSWORD, m_password);
     DDX_Text(dx, IDC_ENTER_PROXY_PORT, m_port);
-    DDV_MinMaxInt(dx, m_port, 0, 65535);
+    DDV_MinMaxInt(dx, m_port, 1, 65535);
     DDX_Text(dx, IDC_ENTER_PROXY_USER, m_user);
-    DDX_Text(dx, IDC_ENTER_PROXY_SERVER, m_server);
+    DDX_HostField(dx, IDC_ENTER_PROXY_SERVER, m_server);
 }
 
 void CProxyDlg::OnTypeChanged()
@@ -112,11 +113,17 @@ void CProxyDlg::OnOK()
 {
     if (!UpdateData(true))
         return;
+    // The entry becomes "protocol->type://user@server:port;" in the proxy
+    // list, and the password is filed under that address: a separator in
+    // any field would split or bend the entry.
+    CDataExchange dx(this, true);
+    DDX_HostText(dx, IDC_ENTER_PROXY_SERVER, m_server, "The proxy server");
+    DDX_Text(dx, IDC_ENTER_PROXY_USER, m_user);
     m_user = Trim(m_user);
-    m_server = Trim(m_server);
-    // OK is a push button and Enter a key: neither may end the dialog
-    // without a server.
-    if (m_server.empty())
+    DDV_NoneOf(dx, m_user, kUserSeparators, "The proxy user name");
+    DDX_Text(dx, IDC_ENTER_PROXY_PASSWORD, m_password);
+    DDV_NoneOf(dx, m_password, ";", "The proxy password");
+    if (dx.Failed())
         return;
     EndDialog(IDOK);
 }

@@ -341,6 +341,9 @@ void CProxyPage::OnRemove()
 
 bool CProxyPage::eventFilter(QObject* watched, QEvent* event)
 {
+    // The columns keep their shares of the list as it is laid out and resized.
+    if (m_list && watched == m_list->ReportView()->viewport() && event->type() == QEvent::Resize)
+        AutoSizeListColumns(m_list->ReportView()->header(), {0.3, 0.7}, m_list->ReportView()->viewport()->width());
     const bool press = event->type() == QEvent::MouseButtonPress;
     const bool doubleClick = event->type() == QEvent::MouseButtonDblClick;
     if (m_list && watched == m_list->ReportView()->viewport() && (press || doubleClick))

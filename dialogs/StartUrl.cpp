@@ -35,6 +35,11 @@ CStartUrlVerdict CheckStartUrl(const std::string& text)
         verdict.m_accepted = true;
         return verdict;
     }
+    if (std::string error = StartUrlError(text); !error.empty())
+    {
+        verdict.m_text = std::move(error);
+        return verdict;
+    }
     int scheme = URL_SCHEME_UNKNOWN;
     std::string host;
     std::string path;
@@ -49,6 +54,14 @@ CStartUrlVerdict CheckStartUrl(const std::string& text)
                      kContinue;
     verdict.m_accepted = true;
     return verdict;
+}
+
+std::string StartUrlError(const std::string& text)
+{
+    if (IsLocalPath(Trim(text)))
+        return {};
+    const std::string scheme = FindUnknownScheme(text);
+    return scheme.empty() ? std::string() : "Unknown protocol '" + scheme + "'";
 }
 
 std::string NewTaskTitle(const std::string& uri)

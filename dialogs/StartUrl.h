@@ -8,13 +8,20 @@
 // The verdict the wizard shows under its URL field, and whether Next may go
 // on: an empty text is refused; a local path is accepted as an existing
 // file, an existing folder or an unknown one; a URL is accepted when it
-// parses and refused when not. Lines end with "\r\n".
+// parses and refused when not, or when its scheme is unknown
+// (StartUrlError). Lines end with "\r\n".
 struct CStartUrlVerdict
 {
     std::string m_text;
     bool m_accepted = false;
 };
 CStartUrlVerdict CheckStartUrl(const std::string& text);
+
+// What is wrong with a typed start address that no later step may guess
+// around: an unknown scheme ("Unknown protocol 'htp'" for "htp:/x y");
+// empty when there is nothing to say (a local path, a known scheme, or no
+// scheme at all, which means http://).
+std::string StartUrlError(const std::string& text);
 
 // The New Task dialog's title: "New task" followed by " (local)" for a
 // local path, " (HTTP)", " (HTTPS)" or " (FTP)" for those schemes, and

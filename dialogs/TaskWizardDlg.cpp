@@ -1,6 +1,7 @@
 #include "dialogs/TaskWizardDlg.h"
 
 #include "dialogs/ComposeUrlDlg.h"
+#include "dialogs/DownloadFolderField.h"
 #include "dialogs/LinkPropertiesDlg.h"
 #include "dialogs/PageArea.h"
 #include "dialogs/StartUrl.h"
@@ -238,6 +239,9 @@ void CTaskWizardDlg::OnNext()
     {
         CWizardPage* page = GetCurrentPage();
         if (page && !page->UpdateData(true))
+            return;
+        if (page && page->GetPath() == kParam && GetIntOr(m_task, TASK_ACTION) == 3 &&
+            !ConfirmTaskDownloadFolder(*page, IDC_WIZARD_FOLDER, m_task, m_context.m_settings))
             return;
         m_task.SetString(TASK_NAME, m_task.GetUrl().c_str());
         m_task.IncludeStartScheme();

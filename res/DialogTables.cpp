@@ -325,7 +325,8 @@ constexpr ControlDesc kTaskGeneralPage[] = {
 
 // The quick-connect bar: one row whose address box takes the spare width.
 constexpr ControlDesc kQuickConnect[] = {
-    {ControlKind::Static, 0, "&URL:", 4, 5, 18, 8},
+    // No mnemonic: Alt+U is the main window's key for this box.
+    {ControlKind::Static, 0, "URL:", 4, 5, 18, 8},
     {ControlKind::Combo, IDC_QC_URL, "", 24, 3, 220, 100, kControlStretch | kControlPath},
     {ControlKind::Button, ID_QC_BROWSE, "", 246, 3, 16, 14},
     {ControlKind::Static, 0, "&Depth:", 266, 5, 24, 8},

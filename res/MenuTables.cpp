@@ -85,7 +85,7 @@ constexpr std::array<MenuItemDesc, 14> kEditText{{
     {1, ID_EDIT_FIND_NEXT, "Find &Next...\tF3"},
     kSeparator,
     {1, ID_EDIT_UPPER_CASE, "&Make Upper case\tCtrl+Shift+U"},
-    {1, ID_EDIT_LOWER_CASE, "Make &Lower case\tCtrl+U"},
+    {1, ID_EDIT_LOWER_CASE, "Make L&ower case\tCtrl+U"},
 }};
 
 constexpr auto kMainMenu = Join(kFileStart, kFileEnd, kViewBars, kTools, kWindow, kHelp);
@@ -106,8 +106,8 @@ constexpr std::array<MenuItemDesc, 18> kTaskView{{
     {1, ID_VIEW_HIDE_REPEATING, "&Hide Repeating Links\tCtrl+8"},
     {1, ID_LIST_LOCK, "Loc&k/Unlock\tCtrl+K"},
     kSeparator,
-    {1, ID_INFO_CONTENT, "&Content\tCtrl+Shift+C"},
-    {1, ID_INFO_LOG, "&Log\tCtrl+Shift+L"},
+    {1, ID_INFO_CONTENT, "Co&ntent\tCtrl+Shift+C"},
+    {1, ID_INFO_LOG, "Lo&g\tCtrl+Shift+L"},
     {1, ID_INFO_INFORMATION, "&Information\tCtrl+Shift+I"},
     {1, ID_INFO_FORM, "&FORM view\tCtrl+Shift+F"},
     kSeparator,

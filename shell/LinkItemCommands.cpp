@@ -56,8 +56,16 @@ int FindLinkItem(IFindItemList& items, const std::string& text)
 
 bool CanEditLink(const CLinkInfo& info)
 {
-    return IsLocalPath(info.m_url) &&
-           (info.m_linkType == kTypeUrlList || info.m_linkType == kTypeText || info.m_linkType == kTypeHtml);
+    return EditLinkUnavailableReason(info).empty();
+}
+
+std::string EditLinkUnavailableReason(const CLinkInfo& info)
+{
+    if (!IsLocalPath(info.m_url))
+        return "no local copy of this page: download it first";
+    if (info.m_linkType != kTypeUrlList && info.m_linkType != kTypeText && info.m_linkType != kTypeHtml)
+        return "only HTML pages, text files and URL lists open in the editor";
+    return {};
 }
 
 bool SaveLinksWithPrompt(QWidget* parent, CLinkChecker& engine, const std::vector<int>& ids, bool folder,

@@ -33,6 +33,9 @@ int FindLinkItem(IFindItemList& items, const std::string& text);
 // A link an editor window may open: a local path of type TEXT, HTML or a
 // URL list.
 bool CanEditLink(const CLinkInfo& info);
+// Why the editor cannot open the link (the Edit command's prompt while it
+// is unavailable); empty when it can.
+std::string EditLinkUnavailableReason(const CLinkInfo& info);
 
 // Save Link(s) As: asks for a folder (folder) or a file name (proposing
 // proposed), copies the links' local copies there and shows whatever the

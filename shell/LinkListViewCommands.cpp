@@ -105,10 +105,19 @@ void CLinkListView::AddCommands()
     OnCommand(ID_LINK_EDIT, [this] { EditLinks(); });
     OnUpdateCommand(ID_LINK_EDIT, [this](CCmdUI& ui) {
         bool editable = false;
+        std::string reason;
         for (const int row : SelectedRows())
+        {
             if (const CLinkInfo* info = RowInfo(row))
+            {
                 editable = editable || CanEditLink(*info);
+                if (reason.empty())
+                    reason = EditLinkUnavailableReason(*info);
+            }
+        }
         ui.Enable(editable && static_cast<bool>(m_tree.GetServices().m_openEditor));
+        if (!editable && !reason.empty())
+            ui.SetPrompt(reason);
     });
 
     OnCommand(ID_VIEW_ALL_DESCENDANTS, [this] { SetListingDescendants(!m_listDescendants); });

@@ -1,9 +1,11 @@
 #include "shell/LinkTaskStart.h"
 
+#include "dialogs/StartUrl.h"
 #include "foundation/files/FileSystem.h"
 #include "foundation/files/PathUtils.h"
 #include "foundation/links/LinkItem.h"
 #include "foundation/links/UrlParts.h"
+#include "foundation/links/UrlReference.h"
 #include "platform/core/LocalPath.h"
 #include "platform/core/Text.h"
 #include "res/Resources.h"
@@ -29,6 +31,12 @@ CStartAddress Invalid(const std::string& text)
 
 CStartAddress PrepareRemote(const std::string& address)
 {
+    if (std::string error = StartUrlError(address); !error.empty())
+    {
+        CStartAddress result = Invalid(address);
+        result.m_message = std::move(error);
+        return result;
+    }
     CLinkItem item;
     if (!item.SetUrl(address.c_str(), false))
         return Invalid(address);
@@ -40,7 +48,7 @@ CStartAddress PrepareRemote(const std::string& address)
     if (parts.m_password != "$" || parts.m_user == "$")
         parts.m_password.clear();
     result.m_valid = true;
-    result.m_url = ComposeUrlFromParts(parts, item.GetUrl(), true);
+    result.m_url = ComposeUrlFromParts(parts, PercentEncodeBytes(item.GetUrl(), ""), true);
     if (storePassword)
     {
         // The key the transfer side asks for: the site with the login that

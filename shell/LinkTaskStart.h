@@ -14,6 +14,9 @@ struct CStartAddress
     std::string m_url;
     // Not valid: the text that "Invalid url: %s." names.
     std::string m_invalid;
+    // Not valid for a reason of its own (an unknown scheme): the whole
+    // message to show instead.
+    std::string m_message;
     // A password taken out of the address, to be kept in the password store
     // under this key (the site with its login); empty key: none.
     std::string m_passwordKey;
@@ -28,8 +31,10 @@ bool ReadInternetShortcut(const std::string& path, std::string& url);
 // An empty address is invalid ("<Empty>"). A local path is kept as it is,
 // except an existing ".url" file (any letter case), whose address is taken
 // instead (an unreadable one, or one without "URL=", is invalid under the
-// path). A remote address must parse; it is then written again from its
-// parts: a user of exactly "$" keeps the user and drops the password, a
+// path). A remote address must parse and have a scheme this program
+// knows (none means http://); it is then written again from its parts,
+// blanks and other bytes a request cannot carry in its path
+// percent-encoded as a browser sends them: a user of exactly "$" keeps the user and drops the password, a
 // password of exactly "$" stays, any other password is dropped from the
 // address and, with a user, handed out for the password store.
 CStartAddress PrepareStartAddress(const std::string& address);

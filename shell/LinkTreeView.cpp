@@ -293,7 +293,8 @@ bool CLinkTreeView::StartTask(bool closeOnFailure)
     const CStartAddress start = PrepareStartAddress(url);
     if (!start.m_valid)
     {
-        AfxMessageBox(InvalidUrlMessage(start.m_invalid), MB_OK | MB_ICONERROR);
+        AfxMessageBox(start.m_message.empty() ? InvalidUrlMessage(start.m_invalid) : start.m_message,
+                      MB_OK | MB_ICONERROR);
         return fail();
     }
     if (!start.m_passwordKey.empty() && m_services.m_passwords &&
@@ -306,6 +307,11 @@ bool CLinkTreeView::StartTask(bool closeOnFailure)
 
     if (!m_engine->SetTaskSettings(*document->GetTask()) || !m_engine->Start())
         return fail();
+    // A task never saved (quick connect, the wizard) holds what it finds
+    // only in this window: closing it, or the program, asks first, as for
+    // any modified document.
+    if (document->GetPathName().empty())
+        document->SetModifiedFlag(true);
 
     for (QWidget* walk = parentWidget(); walk; walk = walk->parentWidget())
     {

@@ -134,7 +134,10 @@ void CLinkTreeView::AddCommands()
     OnUpdateCommand(ID_LINK_OPEN_IN_SHELL, [this](CCmdUI& ui) { ui.Enable(m_tree->GetSelectedItem() != nullptr); });
     OnCommand(ID_LINK_EDIT, [this] { EditLink(); });
     OnUpdateCommand(ID_LINK_EDIT, [this](CCmdUI& ui) {
-        ui.Enable(IsEditableLink(GetSelectedInfo()) && static_cast<bool>(m_services.m_openEditor));
+        const CLinkInfo* info = GetSelectedInfo();
+        ui.Enable(IsEditableLink(info) && static_cast<bool>(m_services.m_openEditor));
+        if (info && !IsEditableLink(info))
+            ui.SetPrompt(EditLinkUnavailableReason(*info));
     });
     OnCommand(ID_EDIT_FIND, [this] { Find(false); });
     OnCommand(ID_EDIT_FIND_NEXT, [this] { Find(true); });

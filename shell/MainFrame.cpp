@@ -404,6 +404,8 @@ void CMainFrame::ShowMenu(unsigned menuId)
         Commands().BuildMenuBar(bar, desc->m_items);
         if (QMenu* window = FindMenuItemByText(bar, "window"))
             AddWindowList(window);
+        if (QMenu* file = FindMenuItemByText(bar, "file"))
+            AddRecentFileList(file);
         m_menuBars.emplace(menuId, bar->actions());
     }
     // A command keeps one action for every menu that has it; the words are
@@ -415,6 +417,47 @@ void CMainFrame::ShowMenu(unsigned menuId)
             Commands().Action(item.m_id)->setText(QString::fromUtf8(item.m_text));
     }
     m_shownMenu = menuId;
+}
+
+void CMainFrame::AddRecentFileList(QMenu* fileMenu)
+{
+    static const char* const kRecentProperty = "twRecentFile";
+    connect(fileMenu, &QMenu::aboutToShow, this, [this, fileMenu] {
+        for (QAction* action : fileMenu->actions())
+        {
+            if (action->property(kRecentProperty).toBool())
+                delete action;
+        }
+        if (!m_hooks.m_recentFiles || !m_hooks.m_openRecentFile)
+            return;
+        const std::vector<std::string> files = m_hooks.m_recentFiles();
+        QAction* exit = nullptr;
+        for (QAction* action : fileMenu->actions())
+        {
+            if (CCommandActions::CommandId(action) == ID_APP_EXIT)
+                exit = action;
+        }
+        if (files.empty() || !exit)
+            return;
+        for (size_t index = 0; index < files.size(); ++index)
+        {
+            // "&1" to "&9", then "1&0"; later ones without a key.
+            const size_t number = index + 1;
+            const QString prefix = number <= 9 ? QStringLiteral("&%1 ").arg(number)
+                                   : number == 10 ? QStringLiteral("1&0 ")
+                                                  : QStringLiteral("%1 ").arg(number);
+            const QString path = QString::fromStdString(ShortenPathForTitle(files[index])).replace('&', "&&");
+            auto* item = new QAction(prefix + path, fileMenu);
+            item->setProperty(kRecentProperty, true);
+            item->setStatusTip(QString::fromStdString(files[index]));
+            connect(item, &QAction::triggered, this, [this, index] { m_hooks.m_openRecentFile(index); });
+            fileMenu->insertAction(exit, item);
+        }
+        QAction* separator = new QAction(fileMenu);
+        separator->setSeparator(true);
+        separator->setProperty(kRecentProperty, true);
+        fileMenu->insertAction(exit, separator);
+    });
 }
 
 void CMainFrame::TrackPopupMenu(QMenu& menu, QPoint globalPoint)
@@ -481,6 +524,15 @@ void CMainFrame::StartQuickConnect()
     if (request.m_url.empty())
     {
         AfxMessageBox(InvalidUrlMessage(request.m_url), MB_OK | MB_ICONERROR);
+        return;
+    }
+    // Said here, with the address still in front of the user, rather than
+    // by a task window that opens only to close again.
+    if (const std::string error = StartUrlError(request.m_url); !error.empty())
+    {
+        AfxMessageBox(error, MB_OK | MB_ICONERROR);
+        if (QComboBox* address = GetUrlCombo())
+            address->setFocus(Qt::OtherFocusReason);
         return;
     }
     m_quickTask->SetString(TASK_URI, request.m_url.c_str());
@@ -563,12 +615,20 @@ void CMainFrame::PromptForLogin()
 
 void CMainFrame::OnActivation(bool active)
 {
+    CMDIChildWnd* activeChild = MDIGetActive();
     if (!active)
     {
         // The control that had the focus inside this window, even if the
         // application already moved it away.
         QWidget* focus = focusWidget();
         m_lastFocus = focus && isAncestorOf(focus) ? focus : nullptr;
+        m_childAtDeactivation = activeChild;
+    }
+    else if (activeChild && activeChild != m_childAtDeactivation)
+    {
+        // A window opened while another window had the user (a task window
+        // from the wizard's Finish): it takes the focus, so its keys work.
+        activeChild->FocusInside();
     }
     else if (m_lastFocus && m_lastFocus->isVisible() && m_lastFocus->isEnabled())
     {

@@ -13,7 +13,8 @@
 // or, while that is open, is handed to it, so the user never sees two. The
 // broadcast of another running copy that saved the URL history refills the
 // address box. When the frame is deactivated it remembers the focused
-// control and gives the focus back to it when it is activated again.
+// control and gives the focus back to it when it is activated again, unless
+// another child became the active one meanwhile: that child gets the focus.
 //
 // UI thread only.
 
@@ -29,6 +30,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class CChevronReBar;
 class CLoginPromptDlg;
@@ -95,6 +97,10 @@ public:
         // Where transfer threads queue their credential requests; it must
         // outlive the frame.
         CPromptRequestQueue* m_prompts = nullptr;
+        // The recent-file list, most recent first, and opening its entry at
+        // an index; the File menu shows the list while both are given.
+        std::function<std::vector<std::string>()> m_recentFiles;
+        std::function<void(size_t index)> m_openRecentFile;
     };
 
     CMainFrame(CPropertySet& settings, CHooks hooks);
@@ -162,6 +168,9 @@ protected:
 
 private:
     void AddCommands();
+    // The File menu lists the recent files, numbered, above Exit each time
+    // it opens.
+    void AddRecentFileList(QMenu* fileMenu);
     // Puts the menu of a resource into the menu bar (nothing for an id
     // without a menu table).
     void ShowMenu(unsigned menuId);
@@ -203,6 +212,8 @@ private:
     unsigned m_shownMenu = 0;
     CLoginPromptDlg* m_loginPrompt = nullptr;
     QPointer<QWidget> m_lastFocus;
+    // The active child when the frame was last deactivated.
+    QPointer<CMDIChildWnd> m_childAtDeactivation;
     std::string m_toolbarLayout;
     std::string m_quickConnectLayout;
 };

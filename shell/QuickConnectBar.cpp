@@ -64,9 +64,12 @@ CQuickConnectBar::CQuickConnectBar(CPropertySet& settings, CCmdTarget& owner, QW
     m_propertiesButton->setToolTip(QStringLiteral("Properties"));
     // The bar's buttons are commands, not a dialog's: only the start button
     // answers Enter, and nothing takes the focus by being pressed with the
-    // mouse more than a toolbar button would.
-    for (QPushButton* button : {m_browseButton, m_propertiesButton})
+    // mouse more than a toolbar button would. The bar is no window of its
+    // own, so a button that took the focus and lost it again would stop
+    // being the default for good: none of them follows the focus.
+    for (QPushButton* button : {m_browseButton, m_propertiesButton, m_startButton})
         button->setAutoDefault(false);
+    m_startButton->setDefault(true);
 
     // Every edit of the address enables or disables the start button.
     m_startButton->setEnabled(false);

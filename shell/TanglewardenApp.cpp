@@ -303,6 +303,8 @@ void CTanglewardenApp::CreateMainFrame()
         return EditLinkProperties(task, GetTaskDialogContext(), m_mainFrame);
     };
     hooks.m_prompts = &GetPromptQueue();
+    hooks.m_recentFiles = [this] { return m_docManager->GetRecentFiles(); };
+    hooks.m_openRecentFile = [this](size_t index) { m_docManager->OpenRecentFile(index); };
     auto* frame = new CMainFrame(GetSettings(), std::move(hooks));
     const QImage icon = LoadIconResource(IDI_MAINFRAME);
     if (!icon.isNull())

@@ -538,3 +538,22 @@ CDocument* CTanglewardenDocManager::OpenDocumentFile(const std::string& path)
 {
     return OpenDocumentByPath(path);
 }
+
+CTanglewardenDoc* CTanglewardenDocManager::OpenRecentFile(size_t index)
+{
+    if (index >= GetRecentFiles().size())
+        return nullptr;
+    const std::string path = GetRecentFiles()[index];
+    std::string file;
+    if (!ToFileSystemPath(path, file) || !FileExists(file))
+    {
+        RemoveFromRecentFileList(index);
+        AfxMessageBox("The file \"" + path + "\" no longer exists and has been taken off the recent-file list.",
+                      MB_OK | MB_ICONWARNING);
+        return nullptr;
+    }
+    CTanglewardenDoc* document = OpenDocumentByPath(path);
+    if (!document)
+        AfxMessageBox(Format(LoadResourceString(IDS_CANNOT_OPEN_DOCUMENT), path.c_str()), MB_OK | MB_ICONERROR);
+    return document;
+}

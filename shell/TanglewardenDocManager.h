@@ -77,6 +77,10 @@ public:
     // HTML (or, with "Misc/Check HTML on open", a task of depth 1). Null,
     // without a message, for a missing file or a kind it cannot show.
     CTanglewardenDoc* OpenDocumentByPath(const std::string& path);
+    // The recent file at index (0 the most recent) opened as OpenDocumentByPath
+    // does. A file that no longer exists leaves the list, and the user is
+    // told; one that cannot be opened is named in a message. Null then.
+    CTanglewardenDoc* OpenRecentFile(size_t index);
     // An editor for the file (the open one when it shows already), or for a
     // new page from the "Default.html" template when path is empty. The text
     // is editable with line numbers; an HTML file gets the link colouriser

@@ -39,7 +39,8 @@ CTransferQueueFrame::CTransferQueueFrame(int classIndex, int placementId, unsign
         action->setStatusTip(text);
     }
     addToolBar(Qt::TopToolBarArea, m_toolBar);
-    Commands().StartIdleUpdates();
+    // F5 (refresh) works wherever the focus is in the window.
+    InstallWindowKeys(IDR_QUEUE);
 }
 
 void RegisterTransferQueueWindow(CTanglewardenApp& app, ITransferManager& manager)

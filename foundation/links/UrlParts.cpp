@@ -1,6 +1,9 @@
 #include "foundation/links/UrlParts.h"
 
+#include "foundation/links/UrlReference.h"
 #include "platform/core/Text.h"
+
+#include <arpa/inet.h>
 
 #include <algorithm>
 #include <optional>
@@ -323,9 +326,75 @@ bool ParseUrlInto(CUrlParts& parts, const char* text, std::string& path, bool no
 
 std::string AuthorityHost(std::string_view host)
 {
-    if (host.find(':') == std::string_view::npos)
+    if (host.find(':') == std::string_view::npos || host.front() == '[')
         return std::string(host);
     return '[' + std::string(host) + ']';
+}
+
+std::string FindUnknownScheme(std::string_view text)
+{
+    const std::string trimmed = TrimLeft(text);
+    const size_t length = ReferenceSchemeLength(trimmed);
+    if (length == 0)
+        return {};
+    const std::string_view rest = std::string_view(trimmed).substr(length + 1);
+    if (!rest.empty() && rest.front() >= '0' && rest.front() <= '9')
+        return {};
+    const std::string scheme = trimmed.substr(0, length);
+    if (CompareNoCase(scheme, "file") == 0 || FindScheme(scheme + "://") != URL_SCHEME_UNKNOWN ||
+        FindScheme(scheme + ":") != URL_SCHEME_UNKNOWN)
+        return {};
+    return scheme;
+}
+
+bool IsValidHostText(std::string_view host)
+{
+    constexpr size_t kMaxHostName = 253;
+    constexpr size_t kMaxLabel = 63;
+    if (host.empty())
+        return false;
+    if (host.front() == '[')
+    {
+        if (host.size() < 3 || host.back() != ']')
+            return false;
+        const std::string literal(host.substr(1, host.size() - 2));
+        in6_addr address{};
+        return inet_pton(AF_INET6, literal.c_str(), &address) == 1;
+    }
+    if (host.size() > kMaxHostName)
+        return false;
+    // Labels of letters, digits, '-' and '_' (and the bytes of a name written
+    // in UTF-8), joined by single dots; a name of digits and dots only must
+    // be an IPv4 address.
+    bool allDigits = true;
+    size_t label = 0;
+    for (const char c : host)
+    {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '.')
+        {
+            if (label == 0)
+                return false;
+            label = 0;
+            continue;
+        }
+        const bool digit = byte >= '0' && byte <= '9';
+        const bool letter = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || byte >= 0x80;
+        if (!digit && !letter && c != '-' && c != '_')
+            return false;
+        allDigits = allDigits && digit;
+        if (++label > kMaxLabel)
+            return false;
+    }
+    if (label == 0)
+        return false;
+    if (allDigits)
+    {
+        const std::string text(host);
+        in_addr address{};
+        return inet_pton(AF_INET, text.c_str(), &address) == 1;
+    }
+    return true;
 }
 
 std::string ComposeUrl(int scheme, std::string_view host, std::string_view path, int port,

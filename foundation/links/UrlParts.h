@@ -51,6 +51,12 @@ std::string GetProtocolName(int scheme);
 // one, so it is never found.
 int FindScheme(std::string_view text);
 
+// The scheme a typed address begins with when this program knows no such
+// scheme ("htp" for "htp:/x y", "gopher" for "gopher://x"); empty for a
+// known scheme, for "file:", for an address without a scheme, and for a
+// host with its port ("example.org:8080/x": a digit after the ':').
+std::string FindUnknownScheme(std::string_view text);
+
 // The port a proxy of the scheme's type listens on unless told otherwise;
 // -1 for an id outside the table.
 int GetProxyDefaultPort(int scheme);
@@ -115,8 +121,15 @@ bool ParseUrlToParts(const char* text, CUrlParts& parts, std::string& path, bool
 bool ParseUrlInto(CUrlParts& parts, const char* text, std::string& path, bool noGuess);
 
 // The host as an authority writes it: an IPv6 literal (a host holding a
-// ':') goes back into its brackets, or its colons would read as a port.
+// ':') goes back into its brackets, or its colons would read as a port; a
+// host already in brackets stays as it is.
 std::string AuthorityHost(std::string_view host);
+
+// Whether text, as a user typed it into a host field, names a host: a host
+// name (dot-separated labels of letters, digits, '-' and '_'), an IPv4
+// address, or an IPv6 address in brackets ("[2001:db8::7]"). Blanks,
+// separators and empty labels are refused.
+bool IsValidHostText(std::string_view host);
 
 // Builds a URL text: prefix, "user[:password]@" when there is a user or a
 // password (the user as given), the lower-cased host (in brackets when it

@@ -110,3 +110,15 @@ std::string GetSettingString(int id)
 {
     return GetSettings().GetStringValue(id);
 }
+
+std::string GetSettingDefaultText(int id)
+{
+    const CPropertyKeyTable& table = GetSettingsKeys();
+    for (int index = 0; index < table.GetCount(); ++index)
+    {
+        const CPropertyKey key = table.GetEntry(index);
+        if (key.m_id == id)
+            return key.m_defaultValue.GetAsString();
+    }
+    return {};
+}

@@ -83,3 +83,7 @@ const char* GetAppConstant(int index);
 
 // The text of a setting (converted from an integer); empty when missing.
 std::string GetSettingString(int id);
+
+// The default a registered setting takes when it has no value (a folder
+// setting's folder below the data folder); empty for an unknown id.
+std::string GetSettingDefaultText(int id);

@@ -40,10 +40,14 @@ public:
     // 0 unchecked, 1 checked; the command becomes checkable.
     void SetCheck(int check = 1) { m_check = check; }
     void SetText(std::string text) { m_text = std::move(text); }
+    // The status-bar prompt for the command in its present state, in place
+    // of its usual one: why it is unavailable for what is selected.
+    void SetPrompt(std::string prompt) { m_prompt = std::move(prompt); }
 
     bool IsEnabled() const { return m_enabled; }
     const std::optional<int>& GetCheck() const { return m_check; }
     const std::optional<std::string>& GetText() const { return m_text; }
+    const std::optional<std::string>& GetPrompt() const { return m_prompt; }
 
     const UINT m_nID;
 
@@ -51,6 +55,7 @@ private:
     bool m_enabled = true;
     std::optional<int> m_check;
     std::optional<std::string> m_text;
+    std::optional<std::string> m_prompt;
 };
 
 class CCmdTarget

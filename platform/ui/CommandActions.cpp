@@ -10,6 +10,7 @@
 namespace
 {
 const char* const kCommandProperty = "twCommandId";
+const char* const kUsualPromptProperty = "twUsualPrompt";
 }
 
 CCommandActions::CCommandActions(QWidget* window, CCmdTarget& route)
@@ -124,6 +125,19 @@ void CCommandActions::Apply(QAction* action, const CCmdUI& state)
     }
     if (state.GetText())
         action->setText(QString::fromUtf8(state.GetText()->c_str()));
+    // A prompt of the moment stands in for the usual one until the state
+    // no longer gives one.
+    if (state.GetPrompt())
+    {
+        if (!action->property(kUsualPromptProperty).isValid())
+            action->setProperty(kUsualPromptProperty, action->statusTip());
+        action->setStatusTip(QString::fromStdString(*state.GetPrompt()));
+    }
+    else if (action->property(kUsualPromptProperty).isValid())
+    {
+        action->setStatusTip(action->property(kUsualPromptProperty).toString());
+        action->setProperty(kUsualPromptProperty, QVariant());
+    }
 }
 
 void CCommandActions::UpdateActions(const QList<QAction*>& actions)

@@ -5,7 +5,9 @@
 // are built from the resource tables (ResourceTypes.h); accelerators become
 // shortcuts of the window. Update handlers run for a menu's actions when it
 // is about to open and for every action on an idle tick, so toolbar buttons
-// and shortcuts follow the state without anybody opening a menu.
+// and shortcuts follow the state without anybody opening a menu. A prompt
+// the update gives (CCmdUI::SetPrompt) becomes the action's status tip
+// while the update keeps giving it.
 //
 // UI thread only. The table is a child of the window it serves and lives as
 // long as it.

@@ -108,6 +108,25 @@ void CDialog::keyPressEvent(QKeyEvent* event)
         OnHelp();
         return;
     }
+    const bool enter = (event->key() == Qt::Key_Return && event->modifiers() == Qt::NoModifier) ||
+                       (event->key() == Qt::Key_Enter && (event->modifiers() & ~Qt::KeypadModifier) == 0);
+    if (enter && !isWindow())
+    {
+        // A page inside another dialog (or a bar inside a window): Enter is
+        // its own default button's, else it goes on to the dialog around
+        // it, whose default button answers.
+        for (QPushButton* button : findChildren<QPushButton*>())
+        {
+            if (button->isDefault() && button->isVisible())
+            {
+                if (button->isEnabled())
+                    button->click();
+                return;
+            }
+        }
+        event->ignore();
+        return;
+    }
     QDialog::keyPressEvent(event);
 }
 

@@ -10,7 +10,9 @@
 // button) fire the change handlers registered for its id; loading the
 // controls (OnInitDialog, UpdateData with false) fires none. Push buttons
 // are commands: OK and Cancel call OnOK and OnCancel, help calls OnHelp, any
-// other button id is offered to the dialog's command route.
+// other button id is offered to the dialog's command route. Enter in a field
+// presses the default button; in a dialog made a child page, the page's own
+// default button if it has one, else that of the dialog around it.
 //
 // UI thread only.
 

@@ -207,6 +207,9 @@ void CMDIFrameWnd::OnSubWindowActivated(QWidget* subWindow)
     if (deactivated)
         deactivated->OnMDIActivate(false, activated, deactivated);
     activated->OnMDIActivate(true, activated, deactivated);
+    QWidget* focus = focusWidget();
+    if (!focus || !activated->isAncestorOf(focus))
+        activated->FocusInside();
 }
 
 CMDIChildWnd* CMDIFrameWnd::MDIGetActive() const
@@ -299,6 +302,13 @@ void CMDIChildWnd::MDIActivate()
 {
     if (CMDIFrameWnd* frame = GetMDIFrame())
         frame->MDIActivate(this);
+}
+
+void CMDIChildWnd::FocusInside()
+{
+    CView* view = GetActiveView();
+    QWidget* target = view ? static_cast<QWidget*>(view) : this;
+    target->setFocus(Qt::OtherFocusReason);
 }
 
 void CMDIChildWnd::OnMDIActivate(bool, CMDIChildWnd*, CMDIChildWnd*)

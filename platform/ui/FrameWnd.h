@@ -115,7 +115,8 @@ protected:
 private:
     friend class CMDIChildWnd;
 
-    // Another child became the active one: the one before it hears first.
+    // Another child became the active one: the one before it hears first,
+    // then the focus moves into the new one unless it is there already.
     // The main window losing the focus changes nothing here.
     void OnSubWindowActivated(QWidget* subWindow);
     // A child going away is never told anything again.
@@ -138,6 +139,9 @@ public:
     CMDIFrameWnd* GetMDIFrame() const;
     // Activates this child in its MDI frame.
     void MDIActivate();
+    // Puts the focus into the child (its active view, else the child), where
+    // its keys work: they are the child's own shortcuts.
+    void FocusInside();
     // Closes the child and its sub-window.
     void MDIDestroy();
 

@@ -317,6 +317,19 @@ bool CTreeCtrl::SelectDropTarget(HTREEITEM item)
 bool CTreeCtrl::SortChildren(HTREEITEM item, const std::function<int(DWORD_PTR, DWORD_PTR)>& compare)
 {
     HTREEITEM current = currentItem();
+    // An item out of the tree reads as collapsed, and so do its descendants
+    // once it is back: note which were open while they are still in it.
+    std::vector<QTreeWidgetItem*> open;
+    const std::function<void(QTreeWidgetItem*)> noteOpen = [&](QTreeWidgetItem* parent) {
+        for (int index = 0; index < parent->childCount(); ++index)
+        {
+            QTreeWidgetItem* child = parent->child(index);
+            if (child->isExpanded())
+                open.push_back(child);
+            noteOpen(child);
+        }
+    };
+    noteOpen(item ? item : invisibleRootItem());
     QList<QTreeWidgetItem*> children;
     if (item)
         children = item->takeChildren();
@@ -327,10 +340,6 @@ bool CTreeCtrl::SortChildren(HTREEITEM item, const std::function<int(DWORD_PTR, 
     std::stable_sort(ordered.begin(), ordered.end(), [&](QTreeWidgetItem* a, QTreeWidgetItem* b) {
         return compare(GetItemData(a), GetItemData(b)) < 0;
     });
-    // Taking items out loses their expanded state; it comes back after.
-    std::vector<std::pair<QTreeWidgetItem*, bool>> expanded;
-    for (QTreeWidgetItem* child : ordered)
-        expanded.emplace_back(child, child->isExpanded());
     for (QTreeWidgetItem* child : ordered)
     {
         if (item)
@@ -338,8 +347,8 @@ bool CTreeCtrl::SortChildren(HTREEITEM item, const std::function<int(DWORD_PTR, 
         else
             addTopLevelItem(child);
     }
-    for (auto& [child, open] : expanded)
-        child->setExpanded(open);
+    for (QTreeWidgetItem* each : open)
+        each->setExpanded(true);
     if (current)
     {
         WithCause(m_cause, TVC_UNKNOWN, [&] { setCurrentItem(current); });

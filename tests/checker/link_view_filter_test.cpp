@@ -104,6 +104,37 @@ TEST(LinkViewFilter, MatchTable)
              f.m_typeMask = AllBut(kTypeHtml);
          },
          Record(kTypeHtml, kStateStopped, 1, 2), false},
+        {"only Broken chosen, no type: a broken link of any type",
+         [](CLinkViewFilter& f) {
+             f.m_stateMask = 1 << kStateBroken;
+             f.m_containsBroken = 0;
+             f.m_typeMask = f.m_tagMask = f.m_scopeMask = f.m_protocolMask = 0;
+         },
+         Record(kTypeImage, kStateBroken), true},
+        {"only Broken chosen, no type: a good link stays out",
+         [](CLinkViewFilter& f) {
+             f.m_stateMask = 1 << kStateBroken;
+             f.m_containsBroken = 0;
+             f.m_typeMask = 0;
+         },
+         Record(kTypeImage, kStateDownloaded), false},
+        {"no state chosen, only Image: every image",
+         [](CLinkViewFilter& f) {
+             f.m_stateMask = 0;
+             f.m_containsBroken = 0;
+             f.m_typeMask = 1 << kTypeImage;
+         },
+         Record(kTypeImage, kStateStopped), true},
+        {"no state chosen, only Image: other types stay out",
+         [](CLinkViewFilter& f) {
+             f.m_stateMask = 0;
+             f.m_containsBroken = 0;
+             f.m_typeMask = 1 << kTypeImage;
+         },
+         Record(kTypeText, kStateStopped), false},
+        {"only contains-broken chosen: a link without broken children stays out",
+         [](CLinkViewFilter& f) { f.m_stateMask = 0; },
+         Record(kTypeHtml, kStateDownloaded), false},
         {"type bit cleared", [](CLinkViewFilter& f) { f.m_typeMask = AllBut(kTypeImage); },
          Record(kTypeImage, kStateDownloaded), false},
         {"tag bit cleared", [](CLinkViewFilter& f) { f.m_tagMask = AllBut(3); }, imageTag, false},

@@ -209,6 +209,78 @@ TEST_F(ComposeUrlTest, APortThatIsNoNumberKeepsTheDialogOpen)
     EXPECT_EQ(m_driver.Boxes()[0].m_text, "Please enter an integer.");
 }
 
+TEST(ComposeUrlDlg, ABadHostPortOrLoginKeepsTheDialogOpenWithTheFocusOnIt)
+{
+    TestApplication();
+    CRecordingModalDriver driver;
+    const std::string notAHost = "\" is not a host name, an IPv4 address or an IPv6 address in brackets.";
+    struct Case
+    {
+        const char* m_host;
+        const char* m_port;
+        const char* m_user; // null: no authentication
+        const char* m_password;
+        int m_field;
+        std::string m_message;
+    };
+    const Case cases[] = {
+        {"exa mple.org", "80", nullptr, nullptr, IDC_COMPOSE_HOST, "The host \"exa mple.org" + notAHost},
+        {"example.org/x", "80", nullptr, nullptr, IDC_COMPOSE_HOST, "The host \"example.org/x" + notAHost},
+        {"example.org", "99999", nullptr, nullptr, IDC_COMPOSE_PORT, "Please enter an integer between 1 and 65535."},
+        {"example.org", "0", nullptr, nullptr, IDC_COMPOSE_PORT, "Please enter an integer between 1 and 65535."},
+        {"example.org", "80", "a@b", "pw", IDC_COMPOSE_USER, "The user name cannot contain '@'."},
+        {"example.org", "80", "ann", "p/w", IDC_COMPOSE_PASSWORD, "The password cannot contain '/'."},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.m_message);
+        CComposeUrlDlg dialog;
+        const size_t boxes = driver.Boxes().size();
+        driver.SetDialogScript([&](QDialog&) {
+            if (c.m_user)
+            {
+                QTest::mouseClick(dialog.GetDlgItem(IDC_COMPOSE_AUTH), Qt::LeftButton);
+                Type(dialog.GetDlgItem(IDC_COMPOSE_USER), c.m_user);
+                Type(dialog.GetDlgItem(IDC_COMPOSE_PASSWORD), c.m_password);
+            }
+            Type(dialog.GetDlgItem(IDC_COMPOSE_PORT), c.m_port);
+            Type(dialog.GetDlgItem(IDC_COMPOSE_HOST), c.m_host);
+            QTest::keyClick(dialog.GetDlgItem(IDC_COMPOSE_HOST), Qt::Key_Return);
+            EXPECT_TRUE(dialog.isVisible());
+            EXPECT_EQ(dialog.focusWidget(), dialog.GetDlgItem(c.m_field));
+        });
+        EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+        ASSERT_EQ(driver.Boxes().size(), boxes + 1);
+        EXPECT_EQ(driver.Boxes().back().m_text, c.m_message);
+    }
+}
+
+TEST(ComposeUrlDlg, TheComposedAddressIsTheOneThatWillBeRequested)
+{
+    TestApplication();
+    CRecordingModalDriver driver;
+    driver.SetDialogScript([](QDialog& shown) {
+        auto& dialog = static_cast<CComposeUrlDlg&>(shown);
+        Type(dialog.GetDlgItem(IDC_COMPOSE_HOST), "[2001:db8::7]");
+        Type(dialog.GetDlgItem(IDC_COMPOSE_PORT), "8080");
+        Type(dialog.GetDlgItem(IDC_COMPOSE_PATH), "/my docs/a b.html");
+        QTest::mouseClick(dialog.GetDlgItem(IDOK), Qt::LeftButton);
+    });
+    std::string url = "not a url";
+    ASSERT_TRUE(ComposeUrlFromText(url, nullptr));
+    EXPECT_EQ(url, "http://[2001:db8::7]:8080/my%20docs/a%20b.html");
+
+    // Opened on that address it shows the same parts, and OK gives it back.
+    driver.SetDialogScript([](QDialog& shown) {
+        auto& dialog = static_cast<CComposeUrlDlg&>(shown);
+        EXPECT_EQ(qobject_cast<QLineEdit*>(dialog.GetDlgItem(IDC_COMPOSE_HOST))->text(), "[2001:db8::7]");
+        QTest::mouseClick(dialog.GetDlgItem(IDOK), Qt::LeftButton);
+    });
+    const std::string composed = url;
+    ASSERT_TRUE(ComposeUrlFromText(url, nullptr));
+    EXPECT_EQ(url, composed);
+}
+
 TEST_F(ComposeUrlTest, CredentialsModeNeedsAUserAndHidesThePath)
 {
     m_dialog.m_credentialsMode = true;

@@ -149,6 +149,45 @@ TEST_F(NewTaskTest, AnAddressOfBlanksIsRefusedAndATrimmedOneTaken)
     EXPECT_EQ(dialog.m_task.GetUrl(), "http://example.com/");
 }
 
+TEST_F(NewTaskTest, AnUnknownSchemeIsNamedAndTheAddressKeepsTheFocus)
+{
+    CNewTaskDlg dialog(m_context);
+    EXPECT_EQ(Run(dialog,
+                  [&](CNewTaskDlg& shown) {
+                      QWidget* address = shown.GetDlgItem(IDC_NEWTASK_URI);
+                      TypeText(address, "htp:/x y");
+                      QTest::keyClick(qobject_cast<QComboBox*>(address)->lineEdit(), Qt::Key_Return);
+                      EXPECT_TRUE(shown.isVisible());
+                      const QWidget* focus = shown.focusWidget();
+                      EXPECT_TRUE(focus == address || address->isAncestorOf(focus));
+                  }),
+              IDCANCEL);
+    ASSERT_EQ(m_driver.Boxes().size(), 1u);
+    EXPECT_EQ(m_driver.Boxes()[0].m_text, "Unknown protocol 'htp'");
+}
+
+TEST_F(NewTaskTest, ADownloadFolderMustBeAbsoluteAndBlankMeansTheDefault)
+{
+    const std::string folder = "/tmp/tanglewarden-new-task-downloads";
+    m_settings.SetString(SETTING_MISC_DOWNLOAD_FOLDER, folder.c_str());
+    CNewTaskDlg dialog(m_context);
+    EXPECT_EQ(Run(dialog,
+                  [&](CNewTaskDlg& shown) {
+                      ClickControl(shown.GetDlgItem(kActionRadios[3]));
+                      TypeText(shown.GetDlgItem(IDC_NEWTASK_URI), "http://example.com/");
+                      TypeText(shown.GetDlgItem(IDC_NEWTASK_FOLDER), "mirror");
+                      ClickControl(shown.GetDlgItem(IDOK));
+                      EXPECT_TRUE(shown.isVisible());
+                      EXPECT_EQ(shown.focusWidget(), shown.GetDlgItem(IDC_NEWTASK_FOLDER));
+                      TypeText(shown.GetDlgItem(IDC_NEWTASK_FOLDER), "  ");
+                      ClickControl(shown.GetDlgItem(IDOK));
+                  }),
+              IDOK);
+    ASSERT_EQ(m_driver.Boxes().size(), 1u);
+    EXPECT_EQ(m_driver.Boxes()[0].m_text, "The download folder \"mirror\" is not an absolute path.");
+    EXPECT_EQ(dialog.m_task.GetStringValue(TASK_DOWNLOAD_FOLDER), folder);
+}
+
 TEST_F(NewTaskTest, OpensOnTheLastActionOrTheFirstWhenTheStoredOneIsNotHers)
 {
     struct Case

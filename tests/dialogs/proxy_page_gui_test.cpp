@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -260,7 +261,7 @@ TEST(ProxyDlg, PortFollowsTheTypeAndOkNeedsAServer)
         {"SOCKS4", {nullptr, "SOCKS4", "h"}, IDOK, 7, 1080, nullptr},
         {"HTTPS", {nullptr, "HTTPS", "h"}, IDOK, 2, 8000, nullptr},
         {"port out of range", {nullptr, nullptr, "h", "70000"}, IDCANCEL, 1, 8000,
-         "Please enter an integer between 0 and 65535."},
+         "Please enter an integer between 1 and 65535."},
         {"port not a number", {nullptr, nullptr, "h", "12x"}, IDCANCEL, 1, 8000, "Please enter an integer."},
         {"blank server", {nullptr, nullptr, "   "}, IDCANCEL, 1, 8000, nullptr},
     };
@@ -305,6 +306,77 @@ TEST(ProxyDlg, PortFollowsTheTypeAndOkNeedsAServer)
             EXPECT_EQ(driver.Boxes().size(), boxes);
         }
     }
+}
+
+TEST(ProxyDlg, ABadFieldKeepsTheDialogOpenWithTheFocusOnIt)
+{
+    TestApplication();
+    CRecordingModalDriver driver;
+    const char kNotAHost[] = "\" is not a host name, an IPv4 address or an IPv6 address in brackets.";
+    struct Case
+    {
+        ProxyInput m_input;
+        int m_field;
+        std::string m_message;
+    };
+    const Case cases[] = {
+        {{nullptr, nullptr, "a;b"}, IDC_ENTER_PROXY_SERVER, std::string("The proxy server \"a;b") + kNotAHost},
+        {{nullptr, nullptr, "proxy example"}, IDC_ENTER_PROXY_SERVER,
+         std::string("The proxy server \"proxy example") + kNotAHost},
+        {{nullptr, nullptr, "http://proxy.example"}, IDC_ENTER_PROXY_SERVER,
+         std::string("The proxy server \"http://proxy.example") + kNotAHost},
+        {{nullptr, nullptr, "h", "0"}, IDC_ENTER_PROXY_PORT, "Please enter an integer between 1 and 65535."},
+        {{nullptr, nullptr, "h", nullptr, ";"}, IDC_ENTER_PROXY_USER, "The proxy user name cannot contain ';'."},
+        {{nullptr, nullptr, "h", nullptr, "a b"}, IDC_ENTER_PROXY_USER,
+         "The proxy user name cannot contain a space."},
+        {{nullptr, nullptr, "h", nullptr, "me@home"}, IDC_ENTER_PROXY_USER,
+         "The proxy user name cannot contain '@'."},
+        {{nullptr, nullptr, "h", nullptr, "me", "p;w"}, IDC_ENTER_PROXY_PASSWORD,
+         "The proxy password cannot contain ';'."},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.m_message);
+        CProxyDlg dialog;
+        const size_t boxes = driver.Boxes().size();
+        driver.SetDialogScript([&](QDialog&) {
+            Fill(dialog, c.m_input);
+            EXPECT_TRUE(dialog.isVisible()) << "the dialog stays open";
+            EXPECT_EQ(dialog.focusWidget(), dialog.GetDlgItem(c.m_field));
+        });
+        EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+        ASSERT_EQ(driver.Boxes().size(), boxes + 1);
+        EXPECT_EQ(driver.Boxes().back().m_text, c.m_message);
+    }
+
+    // Good values pass; an IPv6 server loses its brackets as a parsed host
+    // does, and shows them again when the dialog opens on it.
+    CProxyDlg dialog;
+    driver.SetDialogScript([&](QDialog&) { Fill(dialog, {nullptr, nullptr, " [::1] ", "3128", " me ", "p@ss"}); });
+    ASSERT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(dialog.m_server, "::1");
+    EXPECT_EQ(dialog.m_user, "me");
+    EXPECT_EQ(dialog.m_password, "p@ss");
+    CProxyDlg again;
+    again.m_server = dialog.m_server;
+    driver.SetDialogScript([&](QDialog&) {
+        EXPECT_EQ(qobject_cast<QLineEdit*>(again.GetDlgItem(IDC_ENTER_PROXY_SERVER))->text(), "[::1]");
+        QTest::mouseClick(again.GetDlgItem(IDOK), Qt::LeftButton);
+    });
+    EXPECT_EQ(again.DoModal(), IDOK);
+    EXPECT_EQ(again.m_server, "::1");
+}
+
+TEST_F(ProxyPageTest, ProxyColumnsShareTheListWidthThirtySeventy)
+{
+    m_host.resize(700, 400);
+    List().resize(600, 200);
+    QApplication::processEvents();
+    const int width = List().ReportView()->viewport()->width();
+    ASSERT_GT(width, 300);
+    const QHeaderView* header = List().ReportView()->header();
+    EXPECT_NEAR(header->sectionSize(0), width * 0.3, 1.0);
+    EXPECT_EQ(header->sectionSize(0) + header->sectionSize(1), width);
 }
 
 // Through the Settings dialog: OK stores the list, the active proxy and its

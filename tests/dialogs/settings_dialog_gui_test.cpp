@@ -169,6 +169,7 @@ TEST_F(SettingsDialogTest, OpensOnTheLastPageAndListsThePagesInTheOrderAdded)
             EXPECT_EQ(top, (std::vector<std::string>{"General", "Links", "Connection", "HTTP", "FTP"}));
             QTreeWidgetItem* connection = TreeItem(dialog, "Connection");
             ASSERT_NE(connection, nullptr);
+            EXPECT_TRUE(connection->isExpanded()) << "the branch opens as it was built, whatever page is shown";
             ASSERT_NE(tree->GetChildItem(connection), nullptr);
             EXPECT_EQ(tree->GetItemText(tree->GetChildItem(connection)), "Proxy");
             const std::string selected = tree->GetSelectedItem() ? tree->GetItemText(tree->GetSelectedItem()) : "";
@@ -337,6 +338,41 @@ TEST_F(SettingsDialogTest, AMissingDownloadFolderIsCreatedOnlyWhenTheUserAgrees)
         EXPECT_EQ(DirectoryExists(folder), answer == IDYES);
         EXPECT_EQ(GetSettings().GetStringValue(SETTING_MISC_DOWNLOAD_FOLDER) == folder, answer == IDYES);
     }
+}
+
+TEST_F(SettingsDialogTest, TheDownloadFolderMustBeAbsoluteAndBlankMeansTheDefault)
+{
+    Run([&](CSettingsDlg& dialog) {
+        CSettingsPage& general = Pick(dialog, "General");
+        QWidget* field = general.GetDlgItem(IDC_GENERAL_DOWNLOAD_FOLDER);
+        Type(field, "downloads");
+        Click(dialog.GetDlgItem(IDOK));
+        EXPECT_TRUE(dialog.isVisible());
+        ASSERT_EQ(m_driver.Boxes().size(), 1u);
+        EXPECT_EQ(m_driver.Boxes().back().m_text, "The download folder \"downloads\" is not an absolute path.");
+        EXPECT_EQ(general.focusWidget(), field);
+        EXPECT_EQ(Pick(dialog, "Links").GetPath(), "General") << "the page keeps the focus";
+        Type(field, " ");
+        Click(dialog.GetDlgItem(IDOK));
+    });
+    const std::string folder = GetSettingDefaultText(SETTING_MISC_DOWNLOAD_FOLDER);
+    ASSERT_FALSE(folder.empty());
+    EXPECT_EQ(GetSettings().GetStringValue(SETTING_MISC_DOWNLOAD_FOLDER), folder);
+    EXPECT_TRUE(DirectoryExists(folder));
+}
+
+TEST_F(SettingsDialogTest, EnterInAPagesFieldPressesOk)
+{
+    GetSettings().SetString(SETTING_LAYOUT_LAST_SETTINGS_PATH, "General");
+    bool closed = false;
+    Run([&](CSettingsDlg& dialog) {
+        QWidget* field = dialog.GetCurrentPage()->GetDlgItem(IDC_GENERAL_MAX_LOG_LINES);
+        Type(field, "250");
+        QTest::keyClick(field, Qt::Key_Return);
+        closed = !dialog.isVisible();
+    });
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(GetIntOr(GetSettings(), SETTING_LOGS_MAX_LOG_LINES), 250);
 }
 
 TEST_F(SettingsDialogTest, HelpNamesThePageShownAndCtrlTabDoesNotSwitch)

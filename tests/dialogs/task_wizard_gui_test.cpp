@@ -90,6 +90,14 @@ void WalkWizard(CTaskWizardDlg& wizard, const WizardInput& input)
     ClickControl(wizard.GetDlgItem(IDC_WIZARD_NEXT));
 }
 
+// From the first page to the "param" page with a web address.
+void GoToParamPage(CTaskWizardDlg& wizard)
+{
+    ClickControl(wizard.GetDlgItem(IDC_WIZARD_NEXT));
+    TypeText(PageItem(wizard, IDC_WIZARD_URL), "http://example.com/");
+    ClickControl(wizard.GetDlgItem(IDC_WIZARD_NEXT));
+}
+
 class TaskWizardTest : public ::testing::Test
 {
 protected:
@@ -263,9 +271,8 @@ TEST_F(TaskWizardTest, NextWaitsForAnAcceptedAddressAndARecursionInRange)
     EXPECT_EQ(GetIntOr(wizard.m_task, TASK_RECURSION), 1000);
 }
 
-// The wizard keeps one size from step to step, and the depth's arrows step
-// the depth shown beside them, within 1 to 1000.
-TEST_F(TaskWizardTest, StepsKeepTheSizeAndTheDepthArrowsStepTheDepth)
+// The wizard keeps one size from step to step.
+TEST_F(TaskWizardTest, StepsKeepTheSize)
 {
     CTaskWizardDlg wizard(m_context);
     m_driver.SetDialogScript([&](QDialog&) {
@@ -276,20 +283,96 @@ TEST_F(TaskWizardTest, StepsKeepTheSizeAndTheDepthArrowsStepTheDepth)
         ClickControl(wizard.GetDlgItem(IDC_WIZARD_NEXT));
         ASSERT_EQ(wizard.GetCurrentPage()->GetPath(), "param");
         EXPECT_EQ(wizard.size(), first);
-        auto* spin = qobject_cast<QSpinBox*>(PageItem(wizard, IDC_WIZARD_RECURSION_SPIN));
-        auto* depth = qobject_cast<QLineEdit*>(PageItem(wizard, IDC_WIZARD_RECURSION));
-        ASSERT_NE(spin, nullptr);
-        ASSERT_NE(depth, nullptr);
-        EXPECT_EQ(spin->value(), depth->text().toInt());
-        EXPECT_EQ(spin->minimum(), 1);
-        EXPECT_EQ(spin->maximum(), 1000);
-        depth->setText(QStringLiteral("4"));
-        spin->stepUp();
-        EXPECT_EQ(depth->text().toStdString(), "5");
         ClickControl(wizard.GetDlgItem(IDC_WIZARD_NEXT));
     });
     EXPECT_EQ(wizard.DoModal(), IDOK);
-    EXPECT_EQ(GetIntOr(wizard.m_task, TASK_RECURSION), 5);
+}
+
+TEST_F(TaskWizardTest, TheDepthArrowsStepTheDepthWithinItsRange)
+{
+    CTaskWizardDlg wizard(m_context);
+    m_driver.SetDialogScript([&](QDialog&) {
+        GoToParamPage(wizard);
+        auto* spin = qobject_cast<QSpinBox*>(PageItem(wizard, IDC_WIZARD_RECURSION_SPIN));
+        auto* edit = qobject_cast<QLineEdit*>(PageItem(wizard, IDC_WIZARD_RECURSION));
+        ASSERT_NE(spin, nullptr);
+        ASSERT_NE(edit, nullptr);
+        EXPECT_EQ(spin->minimum(), 1);
+        EXPECT_EQ(spin->maximum(), 1000);
+        EXPECT_EQ(spin->value(), edit->text().toInt()) << "the arrows show the depth beside them";
+        TypeText(edit, "7");
+        spin->stepUp();
+        EXPECT_EQ(edit->text(), "8");
+        TypeText(edit, "1000");
+        spin->stepUp();
+        EXPECT_EQ(edit->text(), "1000");
+        TypeText(edit, "1");
+        spin->stepDown();
+        EXPECT_EQ(edit->text(), "1");
+        spin->stepUp();
+        ClickControl(wizard.GetDlgItem(IDC_WIZARD_NEXT));
+    });
+    EXPECT_EQ(wizard.DoModal(), IDOK);
+    EXPECT_EQ(GetIntOr(wizard.m_task, TASK_RECURSION), 2);
+}
+
+TEST_F(TaskWizardTest, AnUnknownSchemeIsNamedAndStopsNext)
+{
+    CTaskWizardDlg wizard(m_context);
+    m_driver.SetDialogScript([&](QDialog&) {
+        ClickControl(wizard.GetDlgItem(IDC_WIZARD_NEXT));
+        TypeText(PageItem(wizard, IDC_WIZARD_URL), "htp:/x y");
+        EXPECT_EQ(qobject_cast<QLabel*>(PageItem(wizard, IDC_WIZARD_VERDICT))->text(), "Unknown protocol 'htp'");
+        EXPECT_FALSE(wizard.GetDlgItem(IDC_WIZARD_NEXT)->isEnabled());
+    });
+    EXPECT_EQ(wizard.DoModal(), IDCANCEL);
+}
+
+TEST_F(TaskWizardTest, TheDownloadFolderMustBeAbsoluteAndBlankMeansTheDefault)
+{
+    const std::string home = m_temp.Path();
+    struct Case
+    {
+        std::string m_typed;
+        std::string m_message; // empty: Finish ends the wizard
+        std::string m_folder;
+    };
+    const Case cases[] = {
+        {"mirror", "The download folder \"mirror\" is not an absolute path.", ""},
+        {"./mirror", "The download folder \"./mirror\" is not an absolute path.", ""},
+        {m_temp / "sites.urls/mirror", "Cannot create local directory \"" + m_temp / "sites.urls/mirror" + "\".", ""},
+        {"   ", "", m_temp / "downloads"},
+        {"~/mirror", "", home + "/mirror"},
+        {m_temp / "new/mirror", "", m_temp / "new/mirror"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.m_typed);
+        CTaskWizardDlg wizard(m_context);
+        wizard.m_task.SetInt(TASK_ACTION, 3);
+        const size_t boxes = m_driver.Boxes().size();
+        m_driver.SetDialogScript([&](QDialog&) {
+            GoToParamPage(wizard);
+            TypeText(PageItem(wizard, IDC_WIZARD_FOLDER), c.m_typed);
+            ClickControl(wizard.GetDlgItem(IDC_WIZARD_NEXT));
+            if (!c.m_message.empty())
+            {
+                EXPECT_TRUE(wizard.isVisible());
+                EXPECT_EQ(wizard.GetCurrentPage()->focusWidget(), PageItem(wizard, IDC_WIZARD_FOLDER));
+            }
+        });
+        EXPECT_EQ(wizard.DoModal(), c.m_message.empty() ? IDOK : IDCANCEL);
+        if (c.m_message.empty())
+        {
+            EXPECT_EQ(m_driver.Boxes().size(), boxes);
+            EXPECT_EQ(wizard.m_task.GetStringValue(TASK_DOWNLOAD_FOLDER), c.m_folder);
+        }
+        else
+        {
+            ASSERT_EQ(m_driver.Boxes().size(), boxes + 1);
+            EXPECT_EQ(m_driver.Boxes().back().m_text, c.m_message);
+        }
+    }
 }
 
 TEST_F(TaskWizardTest, DownloadPathControlsFollowTheAction)
@@ -299,9 +382,7 @@ TEST_F(TaskWizardTest, DownloadPathControlsFollowTheAction)
         CTaskWizardDlg wizard(m_context);
         wizard.m_task.SetInt(TASK_ACTION, action);
         m_driver.SetDialogScript([&](QDialog&) {
-            ClickControl(wizard.GetDlgItem(IDC_WIZARD_NEXT));
-            TypeText(PageItem(wizard, IDC_WIZARD_URL), "http://example.com/");
-            ClickControl(wizard.GetDlgItem(IDC_WIZARD_NEXT));
+            GoToParamPage(wizard);
             for (int id : {IDC_WIZARD_FOLDER_LABEL, IDC_WIZARD_FOLDER, IDC_WIZARD_BROWSE_FOLDER})
                 EXPECT_EQ(PageItem(wizard, id)->isEnabled(), action == 3) << action << " " << id;
             EXPECT_EQ(PageItem(wizard, IDC_WIZARD_FOLDER)->toolTip().isEmpty(), action != 3);

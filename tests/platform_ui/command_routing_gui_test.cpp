@@ -201,6 +201,26 @@ TEST_F(CommandRoutingTest, MenuOpeningRunsUpdateHandlersIntoItsActions)
     EXPECT_EQ(m_log, Log{"main"});
 }
 
+TEST_F(CommandRoutingTest, APromptOfTheMomentStandsInForTheUsualOneWhileTheUpdateGivesIt)
+{
+    bool unavailable = true;
+    m_frame->Update(104, [&](CCmdUI& ui) {
+        ui.Enable(!unavailable);
+        if (unavailable)
+            ui.SetPrompt("no local copy of this page: download it first");
+    });
+    QAction* action = m_frame->Commands().Action(104);
+    action->setStatusTip("Opens the page in the editor");
+    m_frame->Commands().UpdateActions({action});
+    EXPECT_EQ(action->statusTip(), "no local copy of this page: download it first");
+    m_frame->Commands().UpdateActions({action});
+    EXPECT_EQ(action->statusTip(), "no local copy of this page: download it first");
+    unavailable = false;
+    m_frame->Commands().UpdateActions({action});
+    EXPECT_EQ(action->statusTip(), "Opens the page in the editor");
+    EXPECT_TRUE(action->isEnabled());
+}
+
 TEST_F(CommandRoutingTest, ToolbarActionsFollowTheIdleTick)
 {
     bool enabled = true;

@@ -288,6 +288,29 @@ TEST_F(TreeCtrlTest, SortsChildrenByDataAndNotifiesDeletionChildrenFirst)
     EXPECT_EQ(m_tree.GetDropHilightItem(), nullptr) << "the drop target went with its parent";
 }
 
+TEST_F(TreeCtrlTest, SortingKeepsWhichItemsWereOpenAtEveryLevel)
+{
+    // Top items in reverse order of their data, "a" open with an open child.
+    HTREEITEM deep = m_tree.InsertItem("a1x", 0, 0, m_a1);
+    m_tree.InsertItem("a1xy", 0, 0, deep);
+    const std::pair<HTREEITEM, DWORD_PTR> data[] = {{m_lazy, 4}, {m_a, 3}, {m_b, 1}};
+    for (const auto& [item, value] : data)
+        m_tree.SetItemData(item, value);
+    m_tree.Expand(m_a, TVE_EXPAND);
+    m_tree.Expand(m_a1, TVE_EXPAND);
+    m_tree.Expand(deep, TVE_EXPAND);
+    m_tree.SortChildren(TVI_ROOT, [](DWORD_PTR x, DWORD_PTR y) { return static_cast<int>(x) - static_cast<int>(y); });
+
+    EXPECT_EQ(m_tree.GetRootItem(), m_b);
+    EXPECT_EQ(m_tree.GetNextSiblingItem(m_b), m_a);
+    EXPECT_EQ(m_tree.GetNextSiblingItem(m_a), m_lazy);
+    for (HTREEITEM open : {m_a, m_a1, deep})
+        EXPECT_TRUE(open->isExpanded()) << m_tree.GetItemText(open);
+    EXPECT_FALSE(m_lazy->isExpanded());
+    EXPECT_FALSE(m_b->isExpanded());
+    EXPECT_EQ(m_tree.GetNextVisibleItem(m_a), m_a1) << "the open item shows its children";
+}
+
 TEST_F(TreeCtrlTest, SelectionChangesSayWhatCausedThem)
 {
     std::vector<int> causes;

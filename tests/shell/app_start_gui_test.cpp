@@ -19,11 +19,13 @@
 #include "dialogs/TaskWizardDlg.h"
 #include "platform/core/Archive.h"
 #include "platform/core/RecordingDesktop.h"
+#include "platform/ui/CommandActions.h"
 #include "platform/ui/FrameWnd.h"
 #include "platform/ui/ListCtrl.h"
 #include "platform/ui/RecordingModalDriver.h"
 #include "platform/ui/View.h"
 #include "res/ResourceIds.h"
+#include "res/Resources.h"
 #include "shell/LinkTreeFrame.h"
 #include "shell/MainFrame.h"
 #include "shell/TanglewardenApp.h"
@@ -32,6 +34,7 @@
 #include "shell/TanglewardenTemplate.h"
 #include "shell/TransferQueueFrame.h"
 #include "shell/TransferQueueView.h"
+#include "transfer/base/LogRegistry.h"
 
 #include "tests/support/FileContents.h"
 #include "tests/support/ProgramHome.h"
@@ -40,10 +43,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QImage>
 #include <QAction>
+#include <QKeySequence>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
@@ -52,6 +58,7 @@
 #include <clocale>
 #include <filesystem>
 #include <ftw.h>
+#include <unistd.h>
 
 namespace
 {
@@ -430,6 +437,218 @@ TEST_F(AppStartTest, QuickConnectPropertiesAndHelpReachTheApplication)
 // opens through the document manager as an opened project does: a task
 // window whose task the starter receives, the same task the project file
 // holds.
+// Answers File New as a user does: the first action in Select New Action,
+// then the wizard walked with the address and depth (empty: the default)
+// to Finish.
+void ScriptNewTaskThroughTheWizard(CRecordingModalDriver& driver, const std::string& address, const char* depth)
+{
+    driver.SetDialogScript([address, depth](QDialog& shown) {
+        const auto click = [](QWidget* button) { qobject_cast<QPushButton*>(button)->click(); };
+        if (auto* select = dynamic_cast<CSelectActionDlg*>(&shown))
+        {
+            select->GetList()->SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+            click(select->GetDlgItem(IDOK));
+        }
+        else if (auto* wizard = dynamic_cast<CTaskWizardDlg*>(&shown))
+        {
+            click(wizard->GetDlgItem(IDC_WIZARD_NEXT));
+            auto* url = qobject_cast<QLineEdit*>(wizard->GetCurrentPage()->GetDlgItem(IDC_WIZARD_URL));
+            url->setText(QString::fromStdString(address));
+            emit url->textEdited(url->text());
+            click(wizard->GetDlgItem(IDC_WIZARD_NEXT));
+            if (*depth)
+                qobject_cast<QLineEdit*>(wizard->GetCurrentPage()->GetDlgItem(IDC_WIZARD_RECURSION))->setText(depth);
+            click(wizard->GetDlgItem(IDC_WIZARD_NEXT));
+        }
+    });
+}
+
+// Presses key where the focus is and says whether the command of the child
+// window's key table ran. The command's own state (a task that is not
+// running cannot stop) does not matter here: the action is enabled for the
+// press, so only where the key goes is tested.
+bool KeyReachesCommand(CFrameWnd& child, UINT id, const QKeySequence& key)
+{
+    QAction* action = child.Commands().Action(id);
+    action->setEnabled(true);
+    int triggered = 0;
+    const QMetaObject::Connection counting = QObject::connect(action, &QAction::triggered, [&] { ++triggered; });
+    QWidget* focus = QApplication::focusWidget();
+    EXPECT_NE(focus, nullptr);
+    if (focus)
+        QTest::keySequence(focus, key);
+    QObject::disconnect(counting);
+    return triggered == 1;
+}
+
+// The window (the MDI child) that shows the document.
+CMDIChildWnd* FrameOf(CTanglewardenDoc* document)
+{
+    if (!document || document->GetViews().empty())
+        return nullptr;
+    for (QWidget* walk = document->GetViews().front(); walk; walk = walk->parentWidget())
+    {
+        if (auto* child = dynamic_cast<CMDIChildWnd*>(walk))
+            return child;
+    }
+    return nullptr;
+}
+
+TEST_F(AppStartTest, AChildWindowsKeysWorkWhereverItsFocusIsAndRightAfterTheWizard)
+{
+    StoreSettings({{SETTING_MISC_FIRST_LAUNCH, 1}, {SETTING_STARTUP_QUEUE, 1}});
+    App().AddWindowRegistration(CLinkTreeFrame::RegisterTaskWindow);
+    ASSERT_TRUE(App().InitInstance({}));
+    CMainFrame* main = App().GetMainWindow();
+    main->show();
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+    // The user was typing in the address box before asking for a new task.
+    main->GetUrlCombo()->setFocus();
+
+    ScriptNewTaskThroughTheWizard(m_driver, "http://127.0.0.1:9/", "");
+    ASSERT_TRUE(main->ExecuteCommand(ID_FILE_NEW));
+    const std::vector<CTanglewardenDoc*> tasks = App().GetDocManager()->GetDocumentsOfKind(kKindTask);
+    ASSERT_EQ(tasks.size(), 1u);
+    CMDIChildWnd* task = FrameOf(tasks[0]);
+    ASSERT_NE(task, nullptr);
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(task->isAncestorOf(QApplication::focusWidget())) << "the new task window has the focus";
+    EXPECT_TRUE(KeyReachesCommand(*task, ID_TASK_STOP, QKeySequence(Qt::Key_F9))) << "F9 right after Finish";
+
+    // Each kind of window, with the focus on a control deep inside it.
+    App().GetDocManager()->OpenEditDocument("");
+    App().GetDocManager()->OpenLogDocument(GetLogManager().CreateLog(), GetLogManager());
+    struct Case
+    {
+        int m_kind;
+        UINT m_id;
+        QKeySequence m_key;
+    };
+    const Case cases[] = {
+        {kKindTask, ID_TASK_STOP, QKeySequence(Qt::Key_F9)},
+        {kKindTask, ID_VIEW_ALL_DESCENDANTS, QKeySequence(Qt::CTRL | Qt::Key_6)},
+        {kKindTextEditor, ID_EDIT_FIND_NEXT, QKeySequence(Qt::Key_F3)},
+        {kKindTransferLog, ID_EDIT_FIND_NEXT, QKeySequence(Qt::Key_F3)},
+        {kKindTransferQueue, ID_TASK_REFRESH, QKeySequence(Qt::Key_F5)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.m_kind);
+        const std::vector<CTanglewardenDoc*> documents = App().GetDocManager()->GetDocumentsOfKind(c.m_kind);
+        ASSERT_FALSE(documents.empty());
+        CMDIChildWnd* child = FrameOf(documents.front());
+        ASSERT_NE(child, nullptr);
+        // A command run before may have shown a dialog, which took the
+        // activation with it.
+        main->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+        child->MDIActivate();
+        QCoreApplication::processEvents();
+        // The innermost control that takes the focus.
+        QWidget* deepest = nullptr;
+        for (QWidget* each : child->findChildren<QWidget*>())
+        {
+            if (each->isVisible() && each->isEnabled() && each->focusPolicy() != Qt::NoFocus &&
+                (!deepest || deepest->isAncestorOf(each)))
+                deepest = each;
+        }
+        ASSERT_NE(deepest, nullptr);
+        deepest->setFocus(Qt::OtherFocusReason);
+        EXPECT_TRUE(KeyReachesCommand(*child, c.m_id, c.m_key)) << deepest->metaObject()->className();
+    }
+    App().ExitInstance();
+}
+
+// The recent files the File menu shows as it opens, above Exit.
+std::vector<QAction*> RecentFileItems(CMainFrame& main)
+{
+    QMenu* file = nullptr;
+    for (QAction* title : main.menuBar()->actions())
+    {
+        if (title->menu() && title->text().remove('&').compare("File", Qt::CaseInsensitive) == 0)
+            file = title->menu();
+    }
+    EXPECT_NE(file, nullptr);
+    std::vector<QAction*> items;
+    if (!file)
+        return items;
+    emit file->aboutToShow();
+    bool beforeExit = true;
+    for (QAction* action : file->actions())
+    {
+        if (CCommandActions::CommandId(action) == ID_APP_EXIT)
+            beforeExit = false;
+        else if (beforeExit && !action->isSeparator() && CCommandActions::CommandId(action) == 0)
+            items.push_back(action);
+    }
+    EXPECT_FALSE(beforeExit) << "Exit is in the File menu";
+    return items;
+}
+
+TEST_F(AppStartTest, TheFileMenuListsTheRecentFilesAndOpensThem)
+{
+    StoreSettings({{SETTING_MISC_FIRST_LAUNCH, 1}});
+    ASSERT_TRUE(App().InitInstance({}));
+    CMainFrame* main = App().GetMainWindow();
+    const std::string first = m_temp / "first & one.txt";
+    const std::string second = m_temp / "second.txt";
+    WriteWhole(first, "one\n");
+    WriteWhole(second, "two\n");
+    CTanglewardenDocManager& documents = *App().GetDocManager();
+    ASSERT_NE(documents.OpenDocumentFile(first), nullptr);
+    ASSERT_NE(documents.OpenDocumentFile(second), nullptr);
+    documents.CloseAllDocuments();
+
+    std::vector<QAction*> items = RecentFileItems(*main);
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0]->text().toStdString(), "&1 " + ShortenPathForTitle(second));
+    EXPECT_EQ(items[1]->text().toStdString(), "&2 " + ShortenPathForTitle(m_temp / "first && one.txt"));
+
+    items[1]->trigger();
+    std::vector<CTanglewardenDoc*> edited = documents.GetDocumentsOfKind(kKindTextEditor);
+    ASSERT_EQ(edited.size(), 1u);
+    EXPECT_EQ(edited[0]->GetPathName(), first);
+    EXPECT_EQ(documents.GetRecentFiles().front(), first) << "the opened file is the most recent now";
+
+    // A file that went away is taken off the list, and the user is told.
+    ASSERT_EQ(::unlink(second.c_str()), 0);
+    items = RecentFileItems(*main);
+    ASSERT_EQ(items.size(), 2u);
+    items[1]->trigger();
+    ASSERT_EQ(m_driver.Boxes().size(), 1u);
+    EXPECT_EQ(m_driver.Boxes()[0].m_text,
+              "The file \"" + second + "\" no longer exists and has been taken off the recent-file list.");
+    EXPECT_EQ(documents.GetRecentFiles(), std::vector<std::string>{first});
+    EXPECT_EQ(RecentFileItems(*main).size(), 1u);
+    App().ExitInstance();
+}
+
+TEST_F(AppStartTest, QuittingWithAnUnsavedQuickConnectTaskAsksFirst)
+{
+    StoreSettings({{SETTING_MISC_FIRST_LAUNCH, 1}});
+    App().AddWindowRegistration(CLinkTreeFrame::RegisterTaskWindow);
+    ASSERT_TRUE(App().InitInstance({}));
+    CMainFrame* main = App().GetMainWindow();
+    main->GetUrlCombo()->setEditText("http://127.0.0.1:9/");
+    ASSERT_TRUE(main->ExecuteCommand(ID_QC_START_KEY));
+    ASSERT_EQ(App().GetDocManager()->GetDocumentsOfKind(kKindTask).size(), 1u);
+
+    m_driver.QueueAnswer(IDCANCEL);
+    EXPECT_FALSE(main->close());
+    ASSERT_EQ(m_driver.Boxes().size(), 1u);
+    EXPECT_EQ(m_driver.Boxes()[0].m_text, std::string("Save changes to ") + LoadResourceString(IDS_UNTITLED) + "?");
+    EXPECT_EQ(m_driver.Boxes()[0].m_type, MB_YESNOCANCEL | MB_ICONQUESTION);
+    EXPECT_EQ(App().GetDocManager()->GetDocumentsOfKind(kKindTask).size(), 1u) << "Cancel keeps the window";
+
+    m_driver.QueueAnswer(IDNO);
+    EXPECT_TRUE(main->close());
+    EXPECT_EQ(m_driver.Boxes().size(), 2u);
+    App().ExitInstance();
+}
+
 TEST_F(AppStartTest, FileNewOpensTheWizardsTaskAsAnOpenedProjectWouldBe)
 {
     StoreSettings({{SETTING_MISC_FIRST_LAUNCH, 1}});
@@ -441,24 +660,7 @@ TEST_F(AppStartTest, FileNewOpensTheWizardsTaskAsAnOpenedProjectWouldBe)
     CMDIFrameWnd* frame = App().GetMainWindow();
     EXPECT_TRUE(frame->QueryCommandState(ID_FILE_NEW).IsEnabled());
 
-    const auto click = [](QWidget* button) { qobject_cast<QPushButton*>(button)->click(); };
-    m_driver.SetDialogScript([&](QDialog& shown) {
-        if (auto* select = dynamic_cast<CSelectActionDlg*>(&shown))
-        {
-            select->GetList()->SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
-            click(select->GetDlgItem(IDOK));
-        }
-        else if (auto* wizard = dynamic_cast<CTaskWizardDlg*>(&shown))
-        {
-            click(wizard->GetDlgItem(IDC_WIZARD_NEXT));
-            auto* url = qobject_cast<QLineEdit*>(wizard->GetCurrentPage()->GetDlgItem(IDC_WIZARD_URL));
-            url->setText("https://example.test/site/");
-            emit url->textEdited(url->text());
-            click(wizard->GetDlgItem(IDC_WIZARD_NEXT));
-            qobject_cast<QLineEdit*>(wizard->GetCurrentPage()->GetDlgItem(IDC_WIZARD_RECURSION))->setText("3");
-            click(wizard->GetDlgItem(IDC_WIZARD_NEXT));
-        }
-    });
+    ScriptNewTaskThroughTheWizard(m_driver, "https://example.test/site/", "3");
     ASSERT_TRUE(frame->ExecuteCommand(ID_FILE_NEW));
     std::vector<CTanglewardenDoc*> tasks = App().GetDocManager()->GetDocumentsOfKind(kKindTask);
     ASSERT_EQ(tasks.size(), 1u);

@@ -13,6 +13,7 @@
 #include "checker/TaskSettings.h"
 #include "checker/ui/TanglewardenDoc.h"
 #include "checker/LinkNode.h"
+#include "checker/LinkViewFilter.h"
 #include "platform/core/RecordingDesktop.h"
 #include "foundation/stores/PasswordStore.h"
 #include "foundation/stores/SettingIds.h"
@@ -21,6 +22,7 @@
 #include "platform/ui/ImageList.h"
 #include "platform/ui/RecordingModalDriver.h"
 #include "res/Resources.h"
+#include "shell/LinkItemCommands.h"
 #include "shell/LinkListView.h"
 #include "shell/LinkTreeFrame.h"
 #include "shell/LinkTreeView.h"
@@ -54,6 +56,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <filesystem>
 #include <set>
 
@@ -202,6 +205,24 @@ TEST_F(LinkListViewTest, TheRowsAreTheLinksOfTheTreeSelectedPageInPageOrder)
     m_tree->GetTreeCtrl().SelectItem(nullptr);
     m_list->FillList(0, false);
     EXPECT_EQ(list.GetItemCount(), 0);
+}
+
+TEST_F(LinkListViewTest, OnlyBrokenChosenListsEveryBrokenLinkWhateverItsType)
+{
+    // Every group's "All" cleared, then only "Broken" ticked.
+    CLinkViewFilter filter;
+    filter.m_stateMask = 1 << kStateBroken;
+    filter.m_containsBroken = 0;
+    filter.m_typeMask = filter.m_protocolMask = filter.m_scopeMask = filter.m_tagMask = 0;
+    m_tree->SetViewFilter(filter);
+    m_list->FillList(0, true);
+    EXPECT_EQ(RowUrls(), std::vector<std::string>{m_folder / "site/missing.html"});
+
+    // A type chosen as well narrows the list to that type.
+    filter.m_typeMask = 1 << kTypeImage;
+    m_tree->SetViewFilter(filter);
+    m_list->FillList(0, true);
+    EXPECT_TRUE(RowUrls().empty());
 }
 
 TEST_F(LinkListViewTest, ClickingAHeaderSortsByItAndASecondClickReverses)
@@ -694,6 +715,9 @@ TEST_F(LinkListViewTest, EditOpensTheSelectedLocalTextsAndOpenInShellEveryUrl)
     COwnerDrawListCtrl& list = m_list->GetListCtrl();
     SelectOnly(RowOf(m_folder / "site/pic.png"));
     EXPECT_FALSE(m_list->QueryCommandState(ID_LINK_EDIT).IsEnabled()) << "an image";
+    EXPECT_EQ(m_list->QueryCommandState(ID_LINK_EDIT).GetPrompt(),
+              std::optional<std::string>("only HTML pages, text files and URL lists open in the editor"))
+        << "the prompt says why";
     const std::vector<std::string> urls = {m_folder / "site/a.html", m_folder / "site/notes.txt"};
     for (const std::string& url : urls)
         ASSERT_TRUE(list.SetItemState(RowOf(url), LVIS_SELECTED, LVIS_SELECTED));
@@ -712,6 +736,31 @@ TEST_F(LinkListViewTest, EditOpensTheSelectedLocalTextsAndOpenInShellEveryUrl)
     std::sort(opened.begin(), opened.end());
     EXPECT_EQ(opened, expected);
 }
+TEST(EditLinkReason, SaysWhyALinkDoesNotOpenInTheEditor)
+{
+    struct Case
+    {
+        const char* m_url;
+        int m_type;
+        const char* m_reason;
+    };
+    const Case cases[] = {
+        {"http://example.org/index.html", kTypeHtml, "no local copy of this page: download it first"},
+        {"ftp://example.org/notes.txt", kTypeText, "no local copy of this page: download it first"},
+        {"/home/user/site/pic.png", kTypeImage, "only HTML pages, text files and URL lists open in the editor"},
+        {"/home/user/site/index.html", kTypeHtml, ""},
+        {"~/site/notes.txt", kTypeText, ""},
+    };
+    for (const Case& c : cases)
+    {
+        CLinkInfo info;
+        info.m_url = c.m_url;
+        info.m_linkType = c.m_type;
+        EXPECT_EQ(EditLinkUnavailableReason(info), c.m_reason) << c.m_url;
+        EXPECT_EQ(CanEditLink(info), std::string(c.m_reason).empty()) << c.m_url;
+    }
+}
+
 TEST_F(LinkListViewTest, InATaskWindowTheListFindsItsLinkViewFrameAndStepsItsPages)
 {
     CLinkTreeViewServices services = TaskWindowServices(m_crawl.Transport(), m_crawl.Settings(), nullptr, &m_logs);

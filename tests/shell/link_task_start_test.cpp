@@ -68,6 +68,26 @@ TEST(StartAddress, EachKindOfAddressIsKeptCheckedOrRefusedAsTheRulesSay)
     }
 }
 
+TEST(StartAddress, AnUnknownSchemeIsRefusedByNameAndBlanksAreSentEncoded)
+{
+    const CStartAddress unknown = PrepareStartAddress("htp:/x y");
+    EXPECT_FALSE(unknown.m_valid);
+    EXPECT_EQ(unknown.m_message, "Unknown protocol 'htp'");
+
+    const std::pair<const char*, const char*> kept[] = {
+        {"example.org/x y", "http://example.org/x%20y"},
+        {"http://example.org/a b/c?q=1 2", "http://example.org/a%20b/c?q=1%202"},
+        {"http://example.org/already%20done", "http://example.org/already%20done"},
+    };
+    for (const auto& [address, url] : kept)
+    {
+        const CStartAddress start = PrepareStartAddress(address);
+        EXPECT_TRUE(start.m_valid) << address;
+        EXPECT_EQ(start.m_url, url);
+        EXPECT_TRUE(start.m_message.empty());
+    }
+}
+
 TEST(StartAddress, TheInvalidMessageNamesTheAddress)
 {
     EXPECT_STREQ(LoadResourceString(IDS_INVALID_URL), "Invalid url: %s.");

@@ -233,6 +233,47 @@ TEST_F(MainFrameTest, QuickConnectStartsOnlyWithAUrlAndWithItsDepth)
     EXPECT_EQ(m_frame->GetQuickConnectTask().GetUrl(), "http://example.org/a");
 }
 
+TEST_F(MainFrameTest, EnterInTheAddressOrDepthStartsAsOpenDoes)
+{
+    QLineEdit* address = m_frame->GetUrlCombo()->lineEdit();
+    ASSERT_NE(address, nullptr);
+    m_frame->activateWindow();
+    address->setFocus();
+    QTest::keyClicks(address, "http://example.org/enter");
+    QTest::keyClick(address, Qt::Key_Return);
+    // The start button pressed with the mouse takes the focus and gives it
+    // back: Enter still starts.
+    QTest::mouseClick(Bar().StartButton(), Qt::LeftButton);
+    m_frame->GetDepthEdit()->setFocus();
+    m_frame->GetDepthEdit()->setText("3");
+    QTest::keyClick(m_frame->GetDepthEdit(), Qt::Key_Enter, Qt::KeypadModifier);
+    const std::vector<std::pair<std::string, int>> expected = {
+        {"http://example.org/enter", 1}, {"http://example.org/enter", 1}, {"http://example.org/enter", 3}};
+    EXPECT_EQ(m_opened, expected);
+}
+
+TEST_F(MainFrameTest, AnUnknownSchemeIsNamedAndNoTaskOpens)
+{
+    CRecordingModalDriver driver;
+    m_frame->GetUrlCombo()->setEditText("htp:/x y");
+    EXPECT_TRUE(m_frame->ExecuteCommand(ID_QC_START_KEY));
+    EXPECT_TRUE(m_opened.empty());
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(driver.Boxes()[0].m_text, "Unknown protocol 'htp'");
+}
+
+TEST_F(MainFrameTest, AltUPutsTheFocusIntoTheAddressBox)
+{
+    m_frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_frame.get()));
+    m_frame->GetDepthEdit()->setFocus();
+    QTest::keyClick(m_frame->GetDepthEdit(), Qt::Key_U, Qt::AltModifier);
+    const QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_TRUE(focus == m_frame->GetUrlCombo() || m_frame->GetUrlCombo()->isAncestorOf(focus))
+        << focus->metaObject()->className();
+}
+
 TEST_F(MainFrameTest, ChildrenKeepTabsAndCountersUpToDate)
 {
     EXPECT_FALSE(m_frame->QueryCommandState(ID_WINDOW_CLOSE_LOGS).IsEnabled());
@@ -640,6 +681,15 @@ TEST_F(MainFrameTest, TheFocusComesBackAfterTheWindowWasInactive)
     QApplication::sendEvent(m_frame.get(), &activate);
     QWidget* focus = QApplication::focusWidget();
     EXPECT_TRUE(focus == m_frame->GetUrlCombo() || m_frame->GetUrlCombo()->isAncestorOf(focus));
+
+    // A window that opened while the frame was inactive (the task window of
+    // the wizard's Finish) takes the focus instead, so its keys work at once.
+    depth->setEnabled(true);
+    QApplication::sendEvent(m_frame.get(), &deactivate);
+    CTanglewardenFrame* child = Open(kKindTransferLog, "/tmp/site.log");
+    QApplication::sendEvent(m_frame.get(), &activate);
+    focus = QApplication::focusWidget();
+    EXPECT_TRUE(focus == child || child->isAncestorOf(focus));
 }
 
 namespace

@@ -227,7 +227,7 @@ TEST_F(MainFrameMenuTest, TheTaskMenusReachTheTaskWindowAndTickFromItsList)
     EXPECT_EQ(BarMenu("task"), nullptr);
     task->MDIActivate();
     EXPECT_EQ(BarTitles(), TableTitles(IDR_TASK));
-    EXPECT_EQ(m_frame->Commands().Action(ID_INFO_LOG)->text().toStdString(), "&Log\tCtrl+Shift+L");
+    EXPECT_EQ(m_frame->Commands().Action(ID_INFO_LOG)->text().toStdString(), "Lo&g\tCtrl+Shift+L");
     (void)queue;
     CloseAll();
     EXPECT_EQ(BarTitles(), TableTitles(IDR_MAINFRAME));

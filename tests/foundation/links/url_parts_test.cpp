@@ -349,3 +349,52 @@ TEST(UrlParts, ProxyAndServiceDefaultPortsPerScheme)
 }
 
 } // namespace
+
+TEST(UrlParts, HostFieldsTakeNamesAndAddressesOnly)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"example.org", true},
+        {"proxy-1.corp_net.example", true},
+        {"localhost", true},
+        {"192.168.0.1", true},
+        {"[::1]", true},
+        {"[2001:db8::7]", true},
+        {"", false},
+        {"exa mple.org", false},
+        {"a;b", false},
+        {"http://example.org", false},
+        {"example.org:8080", false},
+        {"user@example.org", false},
+        {"a..b", false},
+        {".example", false},
+        {"999.1.1.1", false},
+        {"1.2.3", false},
+        {"::1", false},
+        {"[::1", false},
+        {"[not:an:address]", false},
+        {"[]", false},
+    };
+    for (const auto& [host, valid] : cases)
+        EXPECT_EQ(IsValidHostText(host), valid) << host;
+}
+
+TEST(UrlParts, TypedAddressesNameTheSchemeThisProgramDoesNotKnow)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"htp:/x y", "htp"},
+        {"  gopher://example.org/", "gopher"},
+        {"Htpps://example.org", "Htpps"},
+        {"http://example.org/", ""},
+        {"HTTPS://example.org/", ""},
+        {"ftp://example.org/", ""},
+        {"mailto:someone@example.org", ""},
+        {"file:/tmp/a.html", ""},
+        {"example.org/x y", ""},
+        {"example.org:8080/x", ""},
+        {"localhost:80", ""},
+        {"/home/user/site", ""},
+        {"", ""},
+    };
+    for (const auto& [text, scheme] : cases)
+        EXPECT_EQ(FindUnknownScheme(text), scheme) << text;
+}

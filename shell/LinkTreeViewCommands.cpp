@@ -176,7 +176,7 @@ void CLinkTreeView::RestartTask()
         return;
     m_tree->DeleteAllItems();
     FillList(0);
-    if (m_engine->SetTaskSettings(*document->GetTask()))
+    if (GiveTaskToEngine(*document))
         (void)m_engine->Start();
 }
 

@@ -257,11 +257,7 @@ protected:
         AskThroughQueue(client);
         auto running = std::async(std::launch::async, work);
         CPromptRequest request;
-        const auto deadline = Clock::now() + kBound;
-        bool asked = false;
-        while (!asked && Clock::now() < deadline &&
-               running.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
-            asked = m_queue.GetPending(request) != 0;
+        const bool asked = WaitUntilAsked(running, request);
         EXPECT_TRUE(asked) << "the client asked nothing";
         if (asked)
         {
@@ -274,6 +270,18 @@ protected:
             ADD_FAILURE() << "the request did not end";
         }
         return running.get();
+    }
+
+    // Waits until the transfer running on another thread asks something
+    // (request is the question) or ends; false when it asked nothing.
+    bool WaitUntilAsked(std::future<int>& running, CPromptRequest& request)
+    {
+        const auto deadline = Clock::now() + kBound;
+        bool asked = false;
+        while (!asked && Clock::now() < deadline &&
+               running.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
+            asked = m_queue.GetPending(request) != 0;
+        return asked;
     }
 
     // The client's questions go to this test's queue.
@@ -684,12 +692,7 @@ TEST_F(HttpClientInteropTest, StopWhileTheCertificateQuestionWaitsIsAStop)
     std::string body;
     auto running = std::async(std::launch::async, [&] { return Get(client, item, body); });
     CPromptRequest request;
-    const auto deadline = Clock::now() + kBound;
-    bool asked = false;
-    while (!asked && Clock::now() < deadline &&
-           running.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
-        asked = m_queue.GetPending(request) != 0;
-    ASSERT_TRUE(asked);
+    ASSERT_TRUE(WaitUntilAsked(running, request));
     ASSERT_EQ(request.m_kind, kPromptServerCertificate);
     client.Abort();
     ASSERT_EQ(running.wait_for(kBound), std::future_status::ready);

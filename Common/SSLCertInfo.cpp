@@ -63,6 +63,17 @@ std::string FormatAsn1UtcTime(const std::string& text)
     return std::string();
 }
 
+std::string CertificateDer(x509_st* certificate)
+{
+    unsigned char* der = nullptr;
+    const int length = certificate ? i2d_X509(certificate, &der) : 0;
+    std::string bytes;
+    if (length > 0 && der)
+        bytes.assign(reinterpret_cast<const char*>(der), static_cast<size_t>(length));
+    OPENSSL_free(der);
+    return bytes;
+}
+
 CSSLCertInfo::CSSLCertInfo(x509_st* certificate) : m_certificate(certificate)
 {
     if (!m_certificate)

@@ -14,6 +14,9 @@ struct x509_st;
 // date is not lost from the log. Any other text gives "".
 std::string FormatAsn1UtcTime(const std::string& text);
 
+// The certificate's DER bytes: what identifies it exactly ("" for null).
+std::string CertificateDer(x509_st* certificate);
+
 // A summary of one certificate that holds a counted reference to it while
 // the summary lives.
 class CSSLCertInfo

@@ -18,6 +18,8 @@
 #include <openssl/x509_vfy.h>
 #include <openssl/x509v3.h>
 
+#include <algorithm>
+
 namespace
 {
 
@@ -25,6 +27,29 @@ CCriticalSection& SslCertLock()
 {
     static CCriticalSection lock;
     return lock;
+}
+
+// More distinct reasons than a chain can give are not kept.
+constexpr size_t kMaxReasons = 16;
+
+// Whether the check found the certificate made out to another name: the
+// reason a user must see first, since it may mean another server answered.
+bool IsNameMismatch(int error)
+{
+    return error == X509_V_ERR_HOSTNAME_MISMATCH || error == X509_V_ERR_IP_ADDRESS_MISMATCH ||
+           error == X509_V_ERR_EMAIL_MISMATCH;
+}
+
+std::string ReasonsText(const std::vector<int>& reasons)
+{
+    std::string text;
+    for (int reason : reasons)
+    {
+        if (!text.empty())
+            text += "; ";
+        text += X509_verify_cert_error_string(reason);
+    }
+    return text;
 }
 
 bool IsAddressLiteral(const std::string& host)
@@ -91,11 +116,15 @@ struct SslCallbacks
     static int Verify(int preverified, X509_STORE_CTX* store)
     {
         CSSLConnection* self = FromStore(store);
-        if (self && !preverified && self->m_verifyError == X509_V_OK)
+        if (self && !preverified)
         {
-            self->m_verifyError = X509_STORE_CTX_get_error(store);
-            if (self->m_verifyError == X509_V_OK)
-                self->m_verifyError = X509_V_ERR_UNSPECIFIED;
+            int error = X509_STORE_CTX_get_error(store);
+            if (error == X509_V_OK)
+                error = X509_V_ERR_UNSPECIFIED;
+            std::vector<int>& errors = self->m_verifyErrors;
+            // A chain has a handful of certificates, so this stays small.
+            if (std::find(errors.begin(), errors.end(), error) == errors.end() && errors.size() < kMaxReasons)
+                errors.push_back(error);
         }
         return 1;
     }
@@ -146,15 +175,6 @@ CSSLConnection::~CSSLConnection()
     Shutdown();
 }
 
-std::unique_ptr<CSSLConnection> CSSLConnection::Create(int method, IByteStream& transport, ITransferLog* log,
-                                                       const std::string& serverName)
-{
-    auto connection = std::make_unique<CSSLConnection>(transport);
-    if (!connection->Connect(method, log, serverName))
-        return nullptr;
-    return connection;
-}
-
 bool CSSLConnection::CreateContext(const SslMethodChoice& choice)
 {
     m_ctx = SSL_CTX_new(TLS_client_method());
@@ -175,14 +195,15 @@ bool CSSLConnection::CreateContext(const SslMethodChoice& choice)
     return true;
 }
 
-bool CSSLConnection::Connect(int method, ITransferLog* log, const std::string& serverName)
+bool CSSLConnection::Connect(int method, ITransferLog* log, const SslPeer& peer)
 {
     // A second handshake on this object starts from nothing.
     Free();
     m_state.exchange(kStateIdle);
     m_certDecision.exchange(kCertUndecided);
-    m_verifyError = X509_V_OK;
-    m_serverName = serverName;
+    m_verifyErrors.clear();
+    m_peer = peer;
+    const std::string& serverName = peer.m_host;
     // Errors left on this thread's queue by earlier calls would be taken for ours.
     ERR_clear_error();
 
@@ -232,6 +253,8 @@ bool CSSLConnection::Connect(int method, ITransferLog* log, const std::string& s
 
     SSL_set_msg_callback(m_ssl, nullptr);
     SSL_set_msg_callback_arg(m_ssl, nullptr);
+    // The prompt is the caller's for this handshake only.
+    m_peer.m_prompt = nullptr;
 
     int expected = kStateHandshaking;
     if (result > 0 && m_state.compare_exchange_strong(expected, kStateConnected))
@@ -366,16 +389,16 @@ bool CSSLConnection::CheckServerCertificate(x509_store_ctx_st* store, bool check
         m_log->AppendMessage(kLogStatus, kMessageCertInfo, FormatAsn1UtcTime(info.GetNotBefore()).c_str(),
                              FormatAsn1UtcTime(info.GetNotAfter()).c_str());
     }
-    int error = m_verifyError;
-    if (error == X509_V_OK && !checked)
+    std::vector<int> reasons = m_verifyErrors;
+    if (reasons.empty() && !checked)
     {
-        error = X509_STORE_CTX_get_error(store);
-        if (error == X509_V_OK)
-            error = X509_V_ERR_UNSPECIFIED;
+        const int error = X509_STORE_CTX_get_error(store);
+        reasons.push_back(error == X509_V_OK ? X509_V_ERR_UNSPECIFIED : error);
     }
+    std::stable_partition(reasons.begin(), reasons.end(), IsNameMismatch);
 
     bool accepted = false;
-    if (error == X509_V_OK)
+    if (reasons.empty())
     {
         if (m_log)
             m_log->AppendMessage(kLogStatus, kMessageCertAccepted);
@@ -384,48 +407,52 @@ bool CSSLConnection::CheckServerCertificate(x509_store_ctx_st* store, bool check
     else
     {
         if (m_log)
-        {
-            m_log->AppendFormat(kLogStatus, "Server certificate check failed: %s.",
-                                X509_verify_cert_error_string(error));
-        }
-        accepted = AcceptCertificate(info, error);
+            m_log->AppendFormat(kLogStatus, "Server certificate check failed: %s.", ReasonsText(reasons).c_str());
+        accepted = AcceptCertificate(info, reasons);
         // The alert that ends a refused handshake names the reason.
         if (!accepted)
-            X509_STORE_CTX_set_error(store, error);
+            X509_STORE_CTX_set_error(store, reasons.front());
     }
     m_certDecision.exchange(accepted ? kCertAccepted : kCertRefused);
     return accepted;
 }
 
-bool CSSLConnection::AcceptCertificate(const CSSLCertInfo& info, int error)
+bool CSSLConnection::AcceptCertificate(const CSSLCertInfo& info, const std::vector<int>& reasons)
 {
-    const CSslClientSettings& settings = GetSslClientSettings();
+    CSslClientSettings& settings = GetSslClientSettings();
     CSslCertificateStore store(settings.GetAcceptedCertificatesFile());
-    if (store.Contains(info.GetCertificate()))
+    const std::string site = SslCertificateSite(m_peer.m_host, m_peer.m_port);
+    const std::string der = CertificateDer(info.GetCertificate());
+    if (store.Contains(info.GetCertificate(), site) || settings.WasAcceptedOnce(site, der))
     {
         if (m_log)
-            m_log->AppendMessage(kLogStatus, kMessageCertAccepted);
+            m_log->AppendFormat(kLogStatus, "Server certificate accepted by user before for %s.", site.c_str());
         return true;
     }
 
-    std::shared_ptr<ISslCertificatePrompt> prompt = settings.GetCertificatePrompt();
-    if (!prompt)
+    if (!m_peer.m_prompt)
     {
         if (m_log)
+        {
             m_log->AppendLine(kLogError, "Server certificate refused: nobody was asked to accept it.");
+            m_log->AppendMessage(kLogError, kMessageCertDenied);
+        }
         return false;
     }
     SslCertQuestion question;
-    question.m_host = m_serverName;
+    question.m_host = m_peer.m_host;
+    question.m_port = m_peer.m_port;
     question.m_subject = info.GetSubject();
     question.m_issuer = info.GetIssuer();
     question.m_validFrom = FormatAsn1UtcTime(info.GetNotBefore());
     question.m_validTo = FormatAsn1UtcTime(info.GetNotAfter());
     question.m_fingerprint = info.GetFingerprint();
-    question.m_error = error;
-    question.m_errorText = X509_verify_cert_error_string(error);
+    question.m_error = reasons.front();
+    question.m_errorText = ReasonsText(reasons);
 
-    SslCertAnswer answer = prompt->AskServerCertificate(question);
+    if (m_log)
+        m_log->AppendLine(kLogStatus, "Asking the user about the server certificate...");
+    const SslCertAnswer answer = m_peer.m_prompt->AskServerCertificate(question);
     if (answer == SslCertAnswer::Refuse)
     {
         if (m_log)
@@ -434,12 +461,16 @@ bool CSSLConnection::AcceptCertificate(const CSSLCertInfo& info, int error)
     }
     if (m_log)
         m_log->AppendLine(kLogStatus, "Server certificate accepted by user.");
-    if (answer == SslCertAnswer::AcceptAlways && !store.GetPath().empty() &&
-        !store.Add(info.GetCertificate()) && m_log)
+    if (answer == SslCertAnswer::AcceptAlways && !store.GetPath().empty())
     {
-        m_log->AppendFormat(kLogError, "Cannot keep the accepted certificate in \"%s\".",
-                            store.GetPath().c_str());
+        if (store.Add(info.GetCertificate(), site))
+            return true;
+        if (m_log)
+            m_log->AppendFormat(kLogError, "Cannot keep the accepted certificate in \"%s\".",
+                                store.GetPath().c_str());
     }
+    // Once, or always with nowhere to keep it: until the program ends.
+    settings.RememberAcceptedOnce(site, der);
     return true;
 }
 

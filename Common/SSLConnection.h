@@ -14,13 +14,15 @@
 // certificates (OpenSSL's default paths, so SSL_CERT_FILE and SSL_CERT_DIR
 // apply) and against the name the connection was opened for. A certificate
 // that passes is accepted ("Server certificate was auto accepted."). One
-// that fails is accepted without asking when it is in the accepted-
-// certificates file (SslCertificateStore.h); otherwise the certificate prompt
-// (SslClientSettings.h) decides: accept once, accept always (the certificate
-// is added to the file) or refuse; with no prompt it is refused. A refused
-// certificate fails the handshake, so no request ever reaches a server the
-// user did not accept. The log shows the certificate's validity dates once
-// per handshake, and why the check failed.
+// that fails for any reason, a host-name mismatch alone among them, is never
+// accepted silently: only when the user accepted it before for the same host
+// and port (always: the accepted-certificates file, SslCertificateStore.h;
+// once: until the program ends, SslClientSettings.h), or when the prompt of
+// the handshake (SslPeer) gets "accept once" or "accept always". With no
+// prompt, or "refuse", the handshake fails and IsCertificateRefused says so,
+// so no request ever reaches a server the user did not accept. The log shows
+// the certificate's validity dates once per handshake, and why the check
+// failed.
 //
 // Client certificate: shown only when a server asks and one is configured
 // (SslClientSettings.h), its key unlocked with the configured pass phrase.
@@ -33,11 +35,13 @@
 // by one lock, which is not held while the prompt is asked.
 
 #include "Common/SSLCertInfo.h"
+#include "Common/SslCertQuestion.h"
 #include "transfer/base/ByteStream.h"
 
 #include <atomic>
 #include <memory>
 #include <string>
+#include <vector>
 
 class ITransferLog;
 struct ssl_st;
@@ -51,6 +55,16 @@ struct SslMethodChoice;
 // loaded. OpenSSL 3 locks for itself and cleans up at process exit, so ending
 // (zero) does nothing. Returns false when the library could not be started.
 bool SslGlobalInit(int start);
+
+// Whom a handshake is with, and who is asked about a certificate that fails
+// its check (null: nobody, so such a certificate is refused unless the user
+// accepted it before). The prompt must outlive the handshake.
+struct SslPeer
+{
+    std::string m_host; // sent as SNI unless it is an address; "" checks the chain only
+    int m_port = 0;
+    ISslCertificatePrompt* m_prompt = nullptr;
+};
 
 class CSSLConnection final : public IByteStream
 {
@@ -78,18 +92,17 @@ public:
     CSSLConnection(const CSSLConnection&) = delete;
     CSSLConnection& operator=(const CSSLConnection&) = delete;
 
-    // A new object with a finished handshake, or null after a failed one.
-    // serverName is the host the connection was opened for (see Connect).
-    static std::unique_ptr<CSSLConnection> Create(int method, IByteStream& transport, ITransferLog* log,
-                                                  const std::string& serverName = std::string());
-
     // The handshake with protocol choice `method` (GetSslMethodChoice),
-    // logging to log while it runs. serverName is sent as SNI unless it is
-    // empty or an address literal, and the server certificate must be made
-    // out to it (a DNS name or an IP address); an empty name leaves only the
-    // chain to check. True when connected; on false no SSL object is left
-    // and the state is idle.
-    bool Connect(int method, ITransferLog* log, const std::string& serverName = std::string());
+    // logging to log while it runs. The peer's host is sent as SNI unless it
+    // is empty or an address literal, and the server certificate must be
+    // made out to it (a DNS name or an IP address); an empty name leaves
+    // only the chain to check. True when connected; on false no SSL object
+    // is left and the state is idle.
+    bool Connect(int method, ITransferLog* log, const SslPeer& peer = SslPeer());
+
+    // After a failed Connect: whether it failed because the server
+    // certificate was refused (by the user, or with nobody to ask).
+    bool IsCertificateRefused() const { return m_certDecision.load() == kCertRefused; }
 
     // The application bytes. SendRaw and RecvRaw give SSL_write and SSL_read
     // results (0 when the peer closed, also without close_notify); -1
@@ -135,9 +148,10 @@ private:
     // Decides about the server certificate once the chain check has run;
     // true when the handshake may go on. `checked` is the check's result.
     bool CheckServerCertificate(x509_store_ctx_st* store, bool checked);
-    // Accepts a certificate that failed its check when the accepted-
-    // certificates file holds it or the prompt says so.
-    bool AcceptCertificate(const CSSLCertInfo& info, int error);
+    // Accepts a certificate that failed its check when the user accepted it
+    // before for this site or the prompt says so; reasons are the check's
+    // failures, the one to show first first.
+    bool AcceptCertificate(const CSSLCertInfo& info, const std::vector<int>& reasons);
     // The client certificate callback's work; 1 with a certificate and key
     // handed out, -1 to fail the handshake.
     int ProvideClientCertificate(x509_st** certificate, evp_pkey_st** key);
@@ -148,8 +162,8 @@ private:
     ssl_st* m_ssl = nullptr;
     ssl_ctx_st* m_ctx = nullptr;
     bio_st* m_bio = nullptr;  // owned by m_ssl
-    std::string m_serverName; // of the running handshake
-    int m_verifyError = 0;    // first failure of the chain check (X509_V_OK: none)
+    SslPeer m_peer;                 // of the running handshake
+    std::vector<int> m_verifyErrors; // the chain check's failures, each once, in the order met
     std::atomic<int> m_state{kStateIdle};
     std::atomic<int> m_certDecision{kCertUndecided};
 };

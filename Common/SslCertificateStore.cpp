@@ -1,15 +1,19 @@
 #include "Common/SslCertificateStore.h"
 
 #include "Common/MemoryBioText.h"
+#include "Common/SSLCertInfo.h"
 #include "foundation/files/FileSystem.h"
 #include "foundation/files/RawFile.h"
 #include "platform/core/AtomicFile.h"
 #include "platform/core/CriticalSection.h"
+#include "platform/core/Text.h"
 
 #include <openssl/bio.h>
 #include <openssl/err.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
+
+#include <string_view>
 
 namespace
 {
@@ -36,37 +40,63 @@ bool ReadStoreFile(const std::string& path, std::string& content)
     return file.ReadAll(content, length);
 }
 
-std::string DerBytes(x509_st* certificate)
+constexpr std::string_view kSiteLabel = "Accepted for: ";
+constexpr std::string_view kBegin = "-----BEGIN CERTIFICATE-----";
+constexpr std::string_view kEnd = "-----END CERTIFICATE-----";
+
+// The site named by the last "Accepted for: " line of the text between two
+// blocks; "" when there is none.
+std::string SiteBefore(std::string_view gap)
 {
-    unsigned char* der = nullptr;
-    int length = i2d_X509(certificate, &der);
-    std::string bytes;
-    if (length > 0 && der)
-        bytes.assign(reinterpret_cast<const char*>(der), static_cast<size_t>(length));
-    OPENSSL_free(der);
-    return bytes;
+    std::string site;
+    size_t at = 0;
+    while (at < gap.size())
+    {
+        size_t end = gap.find('\n', at);
+        if (end == std::string_view::npos)
+            end = gap.size();
+        std::string_view line = gap.substr(at, end - at);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        if (line.starts_with(kSiteLabel))
+            site = Trim(std::string(line.substr(kSiteLabel.size())));
+        at = end + 1;
+    }
+    return site;
 }
 
-bool HoldsCertificate(const std::string& content, const std::string& der)
+std::string BlockDer(std::string_view block)
 {
-    if (content.empty() || der.empty())
-        return false;
-    BIO* memory = BIO_new_mem_buf(content.data(), static_cast<int>(content.size()));
+    BIO* memory = BIO_new_mem_buf(block.data(), static_cast<int>(block.size()));
     if (!memory)
-        return false;
-    bool found = false;
-    while (!found)
-    {
-        X509* stored = PEM_read_bio_X509(memory, nullptr, nullptr, nullptr);
-        if (!stored)
-            break;
-        found = DerBytes(stored) == der;
-        X509_free(stored);
-    }
+        return std::string();
+    X509* stored = PEM_read_bio_X509(memory, nullptr, nullptr, nullptr);
     BIO_free(memory);
-    // The end of the blocks leaves a "no start line" error behind.
+    std::string der = CertificateDer(stored);
+    X509_free(stored);
+    // A damaged block leaves its decoding error behind.
     ERR_clear_error();
-    return found;
+    return der;
+}
+
+bool HoldsCertificate(const std::string& content, const std::string& der, const std::string& site)
+{
+    if (der.empty() || site.empty())
+        return false;
+    const std::string_view text(content);
+    size_t gapStart = 0;
+    // Each pass moves past one BEGIN line, so the loop ends with the text.
+    for (size_t begin = text.find(kBegin); begin != std::string_view::npos; begin = text.find(kBegin, gapStart))
+    {
+        const size_t end = text.find(kEnd, begin);
+        if (end == std::string_view::npos)
+            break;
+        const std::string blockSite = SiteBefore(text.substr(gapStart, begin - gapStart));
+        gapStart = end + kEnd.size();
+        if (blockSite == site && BlockDer(text.substr(begin, gapStart - begin)) == der)
+            return true;
+    }
+    return false;
 }
 
 std::string PemBlock(x509_st* certificate)
@@ -76,7 +106,12 @@ std::string PemBlock(x509_st* certificate)
 
 } // namespace
 
-bool CSslCertificateStore::Contains(x509_st* certificate) const
+std::string SslCertificateSite(const std::string& host, int port)
+{
+    return MakeLower(host) + ":" + std::to_string(port);
+}
+
+bool CSslCertificateStore::Contains(x509_st* certificate, const std::string& site) const
 {
     if (m_path.empty() || !certificate)
         return false;
@@ -84,12 +119,13 @@ bool CSslCertificateStore::Contains(x509_st* certificate) const
     std::string content;
     if (!ReadStoreFile(m_path, content))
         return false;
-    return HoldsCertificate(content, DerBytes(certificate));
+    return HoldsCertificate(content, CertificateDer(certificate), site);
 }
 
-bool CSslCertificateStore::Add(x509_st* certificate)
+bool CSslCertificateStore::Add(x509_st* certificate, const std::string& site)
 {
-    if (m_path.empty() || !certificate)
+    // A line break in the site would let it forge the line after it.
+    if (m_path.empty() || !certificate || site.empty() || site.find_first_of("\r\n") != std::string::npos)
         return false;
     std::string block = PemBlock(certificate);
     if (block.empty())
@@ -98,10 +134,10 @@ bool CSslCertificateStore::Add(x509_st* certificate)
     std::string content;
     if (!ReadStoreFile(m_path, content))
         return false;
-    if (HoldsCertificate(content, DerBytes(certificate)))
+    if (HoldsCertificate(content, CertificateDer(certificate), site))
         return true;
     if (!content.empty() && content.back() != '\n')
         content += '\n';
-    content += block;
+    content += std::string(kSiteLabel) + site + "\n" + block;
     return WriteFileAtomic(m_path, content, 0600);
 }

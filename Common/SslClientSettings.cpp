@@ -1,17 +1,5 @@
 #include "Common/SslClientSettings.h"
 
-void CSslClientSettings::SetCertificatePrompt(std::shared_ptr<ISslCertificatePrompt> prompt)
-{
-    CScopedLock lock(m_lock);
-    m_prompt = std::move(prompt);
-}
-
-std::shared_ptr<ISslCertificatePrompt> CSslClientSettings::GetCertificatePrompt() const
-{
-    CScopedLock lock(m_lock);
-    return m_prompt;
-}
-
 void CSslClientSettings::SetAcceptedCertificatesFile(const std::string& path)
 {
     CScopedLock lock(m_lock);
@@ -36,10 +24,22 @@ SslClientIdentity CSslClientSettings::GetClientIdentity() const
     return m_identity;
 }
 
+void CSslClientSettings::RememberAcceptedOnce(const std::string& site, const std::string& der)
+{
+    CScopedLock lock(m_lock);
+    m_acceptedOnce.emplace(site, der);
+}
+
+bool CSslClientSettings::WasAcceptedOnce(const std::string& site, const std::string& der) const
+{
+    CScopedLock lock(m_lock);
+    return !der.empty() && m_acceptedOnce.count({site, der}) != 0;
+}
+
 void CSslClientSettings::Reset()
 {
     CScopedLock lock(m_lock);
-    m_prompt.reset();
+    m_acceptedOnce.clear();
     m_acceptedFile.clear();
     m_identity = SslClientIdentity();
 }

@@ -46,6 +46,9 @@ class ICrawlTransport;
 class IPropertySet;
 class ITransferLog;
 
+// The result text of a link whose POST file the user did not allow to send.
+inline constexpr const char* kPostFileWithheldText = "POST file not sent: not allowed by the user";
+
 // What the engine is handed: none of it is owned, all of it outlives the
 // engine.
 struct CLinkCheckerServices

@@ -49,22 +49,22 @@ CLinkNode::CLinkNode(const CTaskSettings& task, int linkId)
 
 CLinkNode::~CLinkNode() = default;
 
-void CLinkNode::InitFromUrl(const IPropertySet& set)
+void CLinkNode::InitFromUrl(const CTaskSettings& task)
 {
     m_postDescription.clear();
-    const int scheme = GetUrlScheme(m_url.c_str(), true);
-    if (GetIntOr(set, TASK_ENABLE_POST) == 0 || IsLocalPath(m_url) ||
-        (scheme != URL_SCHEME_HTTP && scheme != URL_SCHEME_HTTPS))
+    m_postFileWithheld = false;
+    if (!task.PostsTo(m_url))
         return;
     std::string text;
-    if (GetIntOr(set, TASK_USE_POST_FILE) != 0)
+    if (GetIntOr(task, TASK_USE_POST_FILE) != 0)
     {
-        set.GetString(TASK_POST_FILE_PATH, text);
+        task.GetString(TASK_POST_FILE_PATH, text);
         m_postDescription = "file:" + text;
+        m_postFileWithheld = task.GetPostFileLeave() != PostFileLeave::kGiven;
     }
     else
     {
-        set.GetString(TASK_POST_DATA, text);
+        task.GetString(TASK_POST_DATA, text);
         m_postDescription = "data:" + text;
     }
 }

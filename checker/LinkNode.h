@@ -46,10 +46,15 @@ public:
     const std::vector<CLinkNode*>& GetChildren() const { return m_children; }
     CUrlRecord* GetUrlRecord() const { return m_urlRecord; }
 
-    // The POST description of the node's URL from a task's (or an item's) POST
-    // properties: "file:" and the POST file path, or "data:" and the POST
-    // text, for an http or https URL whose POST is enabled; else empty.
-    void InitFromUrl(const IPropertySet& set);
+    // The POST description of the node's URL from a task's POST properties:
+    // "file:" and the POST file path, or "data:" and the POST text, for an
+    // http or https URL whose POST is enabled; else empty. A POST file is
+    // withheld unless the task has leave to send it.
+    void InitFromUrl(const CTaskSettings& task);
+
+    // The node would post a local file that the user did not allow: it is
+    // never requested (PrepareLink gives it its result instead).
+    bool IsPostFileWithheld() const { return m_postFileWithheld; }
 
     // ---- Plain changes (each stamps the content stamp unless said) ----------
     void SetLinkType(int linkType);
@@ -153,5 +158,6 @@ private:
 
     CUrlRecord* m_urlRecord = nullptr;
     CLinkNode* m_parent = nullptr;
+    bool m_postFileWithheld = false;
     std::vector<CLinkNode*> m_children;
 };

@@ -391,6 +391,13 @@ int CLinkChecker::StartLink(CLinkNode* node, CEngineLock& lock)
         }
         return 0;
     }
+    // A local file the user did not allow to send is never requested.
+    if (node->IsPostFileWithheld())
+    {
+        SetLinkStatus(record, CUrlStatus::kError, kResultAccessDenied, kPostFileWithheldText);
+        node->SetBrokenCounted(kResultAccessDenied, m_stats);
+        return 0;
+    }
     // Looked at right before the job is made: a folder of the mirror that
     // became a link to elsewhere would take the download with it.
     if (GetIntOr(m_task, TASK_ACTION) == kActionDownload &&

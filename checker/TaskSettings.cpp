@@ -2,6 +2,7 @@
 
 #include "checker/ArchiveStream.h"
 
+#include "foundation/files/PathUtils.h"
 #include "foundation/links/UrlParts.h"
 #include "foundation/markup/XmlNode.h"
 #include "foundation/markup/XmlParser.h"
@@ -128,6 +129,7 @@ CTaskSettings& CTaskSettings::operator=(const CTaskSettings& other)
     {
         CopyFrom(other);
         m_filter = other.m_filter;
+        m_postFileLeave = other.m_postFileLeave;
     }
     return *this;
 }
@@ -214,7 +216,22 @@ bool CTaskSettings::ReadXml(CXmlNode& root)
     if (!item)
         return false;
     GetTaskKeyTable().ApplyAttributeList(item->GetAttributeText(), *this, true);
+    m_postFileLeave = PostFileLeave::kAsk;
     return true;
+}
+
+bool CTaskSettings::PostsTo(const std::string& url) const
+{
+    const int scheme = GetUrlScheme(url.c_str(), true);
+    return GetIntOr(*this, TASK_ENABLE_POST) != 0 && !IsLocalPath(url) &&
+           (scheme == URL_SCHEME_HTTP || scheme == URL_SCHEME_HTTPS);
+}
+
+std::string CTaskSettings::GetPostFilePath() const
+{
+    if (!PostsTo(GetUrl()) || GetIntOr(*this, TASK_USE_POST_FILE) == 0)
+        return std::string();
+    return GetStringValue(TASK_POST_FILE_PATH);
 }
 
 bool CTaskSettings::Serialize(CArchive& ar)

@@ -23,6 +23,18 @@
 class CPropertyKeyTable;
 class CXmlNode;
 
+// Whether a task may send its POST file ("use POST file"). A project file
+// may come from anywhere (a double-click on a download opens it), so a task
+// read from one sends a local file only once the user said so. The leave is
+// kept beside the task's properties, never in the project file: no file can
+// give itself leave, and the file format stays as it is.
+enum class PostFileLeave
+{
+    kGiven,    // a task made in this program, or the user said yes
+    kAsk,      // read from a project file; nobody was asked yet
+    kRefused,  // the user said no
+};
+
 enum TaskProperty : int
 {
     TASK_URI = 100,
@@ -81,8 +93,18 @@ public:
     void Reset() { Clear(); }
 
     // Applies the Item element of a parsed project file; false when the
-    // declaration or the Item element is missing.
+    // declaration or the Item element is missing. A task read so must ask
+    // before it sends a POST file (PostFileLeave::kAsk).
     bool ReadXml(CXmlNode& root);
+
+    PostFileLeave GetPostFileLeave() const { return m_postFileLeave; }
+    void SetPostFileLeave(PostFileLeave leave) { m_postFileLeave = leave; }
+    // Whether the task's POST goes to url: POST on and url an http or https
+    // address (a local path never).
+    bool PostsTo(const std::string& url) const;
+    // The local file the task posts to its start address ("use POST file"
+    // on, PostsTo the start address); "" when it posts none.
+    std::string GetPostFilePath() const;
 
     // The start URI (property 100).
     std::string GetUrl() const { return GetStringValue(TASK_URI); }
@@ -101,4 +123,5 @@ private:
     std::string FormatProjectText();
 
     CTaskFilter m_filter;
+    PostFileLeave m_postFileLeave = PostFileLeave::kGiven;
 };

@@ -13,6 +13,28 @@ constexpr ControlDesc kLoginPrompt[] = {
     {ControlKind::Button, 2, "Cancel", 150, 45, 50, 14},
 };
 
+// Deny is the default button, so Enter or Esc never accepts by accident.
+constexpr ControlDesc kServerCertificate[] = {
+    {ControlKind::Static, 0, "The server's certificate could not be verified.", 7, 7, 286, 8},
+    {ControlKind::Static, 0, "Server:", 7, 21, 60, 8},
+    {ControlKind::Edit, IDC_CERT_HOST, "", 70, 19, 223, 14, kControlReadOnly},
+    {ControlKind::Static, 0, "Why:", 7, 39, 60, 8},
+    {ControlKind::Edit, IDC_CERT_REASON, "", 70, 37, 223, 14, kControlReadOnly},
+    {ControlKind::Static, 0, "Subject:", 7, 57, 60, 8},
+    {ControlKind::Edit, IDC_CERT_SUBJECT, "", 70, 55, 223, 14, kControlReadOnly},
+    {ControlKind::Static, 0, "Issuer:", 7, 75, 60, 8},
+    {ControlKind::Edit, IDC_CERT_ISSUER, "", 70, 73, 223, 14, kControlReadOnly},
+    {ControlKind::Static, 0, "Valid from:", 7, 93, 60, 8},
+    {ControlKind::Edit, IDC_CERT_VALID_FROM, "", 70, 91, 223, 14, kControlReadOnly},
+    {ControlKind::Static, 0, "Valid to:", 7, 111, 60, 8},
+    {ControlKind::Edit, IDC_CERT_VALID_TO, "", 70, 109, 223, 14, kControlReadOnly},
+    {ControlKind::Static, 0, "SHA-256:", 7, 129, 60, 8},
+    {ControlKind::Edit, IDC_CERT_FINGERPRINT, "", 70, 127, 223, 14, kControlReadOnly},
+    {ControlKind::Button, IDC_CERT_ACCEPT_ONCE, "Accept once", 133, 149, 50, 14},
+    {ControlKind::Button, IDC_CERT_ACCEPT_ALWAYS, "Accept always", 188, 149, 50, 14},
+    {ControlKind::DefButton, 2, "Deny", 243, 149, 50, 14},
+};
+
 constexpr ControlDesc kTextPrompt[] = {
     {ControlKind::Static, IDC_PROMPT_LABEL, "", 7, 7, 193, 8},
     {ControlKind::Combo, IDC_PROMPT_TEXT, "", 7, 18, 193, 60},
@@ -399,6 +421,7 @@ constexpr ControlDesc kFavorites[] = {
 const DialogDesc kDialogs[] = {
     {IDD_QUICK_CONNECT, "", 400, 20, kQuickConnect},
     {IDD_LOGIN_PROMPT, "Prompt", 207, 66, kLoginPrompt},
+    {IDD_SERVER_CERTIFICATE, "Server certificate", 300, 170, kServerCertificate},
     {IDD_TEXT_PROMPT, "Prompt", 207, 101, kTextPrompt},
     {IDD_BASE64, "Base64 conversion", 300, 181, kBase64},
     {IDD_WAIT, "Wait", 174, 53, kWait},

@@ -142,6 +142,7 @@ inline constexpr UINT IDD_SETTINGS_PROXY = 2087;
 inline constexpr UINT IDD_SETTINGS_CONNECTIONS = 2088;
 inline constexpr UINT IDD_SETTINGS_HTTP = 2089;
 inline constexpr UINT IDD_ENTER_PROXY = 2090;
+inline constexpr UINT IDD_SERVER_CERTIFICATE = 2094;
 
 // Bitmaps (strips are cut into cells; magenta is transparent).
 inline constexpr UINT IDB_FAVORITES = 144;       // 16-pixel cells: folder, task
@@ -251,6 +252,17 @@ inline constexpr UINT IDC_BASE64_ENCODED = 1111;
 inline constexpr UINT IDC_BASE64_REAL = 1112;
 inline constexpr UINT IDC_WAIT_TEXT = 1132;
 inline constexpr UINT IDC_BASE64_BINARY = 1142;
+
+// The server certificate question (IDD_SERVER_CERTIFICATE); Deny is IDCANCEL.
+inline constexpr UINT IDC_CERT_HOST = 1150;
+inline constexpr UINT IDC_CERT_REASON = 1151;
+inline constexpr UINT IDC_CERT_SUBJECT = 1152;
+inline constexpr UINT IDC_CERT_ISSUER = 1153;
+inline constexpr UINT IDC_CERT_VALID_FROM = 1154;
+inline constexpr UINT IDC_CERT_VALID_TO = 1155;
+inline constexpr UINT IDC_CERT_FINGERPRINT = 1156;
+inline constexpr UINT IDC_CERT_ACCEPT_ONCE = 1157;
+inline constexpr UINT IDC_CERT_ACCEPT_ALWAYS = 1158;
 
 // The quick-connect bar (IDD_QUICK_CONNECT); its start button is 1, Browse
 // and properties are the commands ID_QC_BROWSE and ID_QC_PROPERTIES.

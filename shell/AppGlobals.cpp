@@ -1,8 +1,11 @@
 #include "shell/AppGlobals.h"
 
+#include "Common/SslCertificateStore.h"
+#include "Common/SslClientSettings.h"
 #include "foundation/desktop/ShellHooks.h"
 #include "foundation/files/PathUtils.h"
 #include "foundation/stores/CookieStore.h"
+#include "foundation/stores/DataFolderFile.h"
 #include "foundation/stores/PasswordStore.h"
 #include "foundation/stores/Settings.h"
 #include "foundation/stores/UrlHistory.h"
@@ -59,6 +62,9 @@ int InitGlobalsAtStart()
     LoadCookies();
     LoadHistory();
     LoadSettingsAtStartup();
+    // Certificates the user accepted always; asking happens per handshake,
+    // through the prompt queue.
+    GetSslClientSettings().SetAcceptedCertificatesFile(GetDataFolderFilePath(kAcceptedCertificatesFileName));
     CreateTransferManager();
     if (CTransferManager* manager = GetTransferManager())
     {

@@ -5,9 +5,12 @@
 #include "shell/LinkTreeFrame.h"
 
 #include "checker/CrawlTransport.h"
+#include "checker/PostFileAnswers.h"
 #include "checker/ui/TanglewardenDoc.h"
 #include "dialogs/NewTaskDlg.h"
+#include "foundation/desktop/AppIdentity.h"
 #include "foundation/desktop/ShellHooks.h"
+#include "foundation/stores/RegistryKey.h"
 #include "foundation/stores/PasswordStore.h"
 #include "foundation/stores/Settings.h"
 #include "foundation/stores/UrlHistory.h"
@@ -55,6 +58,17 @@ CLinkTreeViewServices CLinkTreeFrame::MakeProgramServices(CTanglewardenApp& app)
     services.m_passwords = &GetPasswordStore();
     services.m_savePasswords = [] { return SavePasswordStore(); };
     services.m_logs = &GetLogManager();
+    services.m_decidePostFile = [](CTaskSettings& task, const std::string& projectPath) {
+        CRegistryKey key;
+        const std::string path = GetAppIdentity().GetRegistryPath("Post Files");
+        // Without the store nothing is remembered, and nothing is sent.
+        if (path.empty() || key.Open(path, false) == CRegistryKey::OpenResult::kFailed)
+            return;
+        CPostFileAnswers(key).Decide(task, projectPath, [](const std::string& question) {
+            return AfxMessageBox(question, MB_YESNO | MB_ICONQUESTION) == IDYES;
+        });
+        (void)key.Close();
+    };
     services.m_addToHistory = [&app](const std::string& url) {
         AddToHistory(url);
         (void)SaveHistory();

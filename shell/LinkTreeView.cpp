@@ -305,7 +305,7 @@ bool CLinkTreeView::StartTask(bool closeOnFailure)
     if (m_services.m_addToHistory)
         m_services.m_addToHistory(start.m_url);
 
-    if (!m_engine->SetTaskSettings(*document->GetTask()) || !m_engine->Start())
+    if (!GiveTaskToEngine(*document) || !m_engine->Start())
         return fail();
     // A task never saved (quick connect, the wizard) holds what it finds
     // only in this window: closing it, or the program, asks first, as for
@@ -323,6 +323,13 @@ bool CLinkTreeView::StartTask(bool closeOnFailure)
     }
     UpdateTitle();
     return true;
+}
+
+bool CLinkTreeView::GiveTaskToEngine(CTanglewardenDoc& document)
+{
+    if (m_services.m_decidePostFile)
+        m_services.m_decidePostFile(*document.GetTask(), document.GetPathName());
+    return m_engine->SetTaskSettings(*document.GetTask());
 }
 
 void CLinkTreeView::CloseTaskWindowLater()

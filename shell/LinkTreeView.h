@@ -68,6 +68,12 @@ struct CLinkTreeViewServices
     std::function<bool()> m_savePasswords;
     CLogRegistry* m_logs = nullptr; // where the report log lives; required
 
+    // Settles whether a task read from a project file may send its POST
+    // file (CPostFileAnswers::Decide with the program's answers and a
+    // Yes/No question), before the engine gets the task. Empty: such a task
+    // never sends it.
+    std::function<void(CTaskSettings& task, const std::string& projectPath)> m_decidePostFile;
+
     // A started URL goes into the history (which is saved, and the main
     // window's address list refilled); empty: no history.
     std::function<void(const std::string& url)> m_addToHistory;
@@ -179,6 +185,9 @@ private:
     void FillList(int delayMs);
     void Shutdown();
     void CloseTaskWindowLater();
+    // Hands the document's task to the engine, once the leave for its POST
+    // file is settled (m_decidePostFile); false when the engine refused it.
+    bool GiveTaskToEngine(CTanglewardenDoc& document);
 
     // ---- The tree ---------------------------------------------------------
     void UpdateLevel(HTREEITEM parent, int depth);

@@ -179,7 +179,7 @@ void CLinkTreeView::RestartTask()
         return;
     m_tree->DeleteAllItems();
     FillList(0);
-    if (m_engine->SetTaskSettings(*document->GetTask()))
+    if (GiveTaskToEngine(*document))
         (void)m_engine->Start();
 }
 

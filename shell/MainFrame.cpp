@@ -23,6 +23,7 @@
 #include "shell/TransferQueueView.h"
 #include "widgets/ChevronReBar.h"
 #include "widgets/LoginPromptDlg.h"
+#include "widgets/ServerCertificateDlg.h"
 #include "widgets/SysColor.h"
 #include "widgets/TabbedBar.h"
 #include "widgets/WindowHelpers.h"
@@ -580,7 +581,7 @@ void CMainFrame::OnWorkerNotify(int code)
     switch (code)
     {
     case kWorkerCredentialRequest:
-        PromptForLogin();
+        AnswerPrompt();
         break;
     case kWorkerJobsAdded:
     case kWorkerJobsRemoved:
@@ -596,21 +597,29 @@ void CMainFrame::OnWorkerNotify(int code)
     }
 }
 
-void CMainFrame::PromptForLogin()
+void CMainFrame::AnswerPrompt()
 {
     if (!m_hooks.m_prompts)
         return;
-    // One prompt at a time: a request announced while it is open is handed
-    // to it and shown once the current one is answered.
-    if (m_loginPrompt)
+    // One question at a time: one announced while a prompt is open is
+    // handed to it and shown once the current one is answered (its worker
+    // repeats the notice).
+    if (m_openPrompt)
     {
-        m_loginPrompt->OnWorkerNotify();
+        m_openPrompt->OnWorkerNotify();
         return;
     }
-    CLoginPromptDlg prompt(*m_hooks.m_prompts, this);
-    m_loginPrompt = &prompt;
-    (void)prompt.DoModalNext();
-    m_loginPrompt = nullptr;
+    CPromptRequest first;
+    if (!m_hooks.m_prompts->GetPending(first))
+        return;
+    std::unique_ptr<CPromptQueueDlg> prompt;
+    if (first.m_kind == kPromptServerCertificate)
+        prompt = std::make_unique<CServerCertificateDlg>(*m_hooks.m_prompts, this);
+    else
+        prompt = std::make_unique<CLoginPromptDlg>(*m_hooks.m_prompts, this);
+    m_openPrompt = prompt.get();
+    (void)prompt->DoModalNext();
+    m_openPrompt = nullptr;
 }
 
 void CMainFrame::OnActivation(bool active)
@@ -766,12 +775,12 @@ void CMainFrame::SaveLayout()
 
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
-    // The login prompt goes first, cancelled; the frame closes once it has
+    // An open prompt goes first, cancelled; the frame closes once it has
     // gone (the prompt's run must end before the frame does).
-    if (m_loginPrompt)
+    if (m_openPrompt)
     {
         event->ignore();
-        static_cast<QDialog*>(m_loginPrompt)->reject(); // ends it as Cancel would
+        static_cast<QDialog*>(m_openPrompt)->reject(); // ends it as Cancel would
         QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
         return;
     }

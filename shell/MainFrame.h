@@ -9,8 +9,9 @@
 // on its edits while it has the focus.
 //
 // Worker threads reach the frame only by posting WM_WORKER_NOTIFY
-// (shell/AppGlobals.h): a waiting credential request opens the login prompt,
-// or, while that is open, is handed to it, so the user never sees two. The
+// (shell/AppGlobals.h): a waiting question of the prompt queue opens the
+// login prompt or the server certificate question, or, while one is open, is
+// handed to it, so the user never sees two. The
 // broadcast of another running copy that saved the URL history refills the
 // address box. When the frame is deactivated it remembers the focused
 // control and gives the focus back to it when it is activated again, unless
@@ -33,7 +34,7 @@
 #include <vector>
 
 class CChevronReBar;
-class CLoginPromptDlg;
+class CPromptQueueDlg;
 class CPromptRequestQueue;
 class CPropertySet;
 class CQuickConnectBar;
@@ -131,8 +132,9 @@ public:
 
     // A worker notification (WM_WORKER_NOTIFY's code), as posted.
     void OnWorkerNotify(int code);
-    // The login prompt while it is open; null otherwise.
-    CLoginPromptDlg* GetLoginPrompt() const { return m_loginPrompt; }
+    // The prompt (login or server certificate) while it is open; null
+    // otherwise.
+    CPromptQueueDlg* GetOpenPrompt() const { return m_openPrompt; }
 
     // A popup menu of the resource tables whose commands go to this frame.
     std::unique_ptr<QMenu> BuildPopupMenu(unsigned menuId);
@@ -182,7 +184,9 @@ private:
     void EditQuickConnectProperties();
     void ShowBrowseMenu();
     void BrowseLocalPath(bool folder, bool start);
-    void PromptForLogin();
+    // Shows the first waiting question of the prompt queue in the dialog
+    // of its kind.
+    void AnswerPrompt();
     void OnActivation(bool active);
     void ToggleBar(QWidget* bar);
     void SaveLayout();
@@ -210,7 +214,7 @@ private:
     // menus themselves belong to the menu bar.
     std::map<unsigned, QList<QAction*>> m_menuBars;
     unsigned m_shownMenu = 0;
-    CLoginPromptDlg* m_loginPrompt = nullptr;
+    CPromptQueueDlg* m_openPrompt = nullptr;
     QPointer<QWidget> m_lastFocus;
     // The active child when the frame was last deactivated.
     QPointer<CMDIChildWnd> m_childAtDeactivation;

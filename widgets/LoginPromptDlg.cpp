@@ -5,29 +5,16 @@
 #include "res/Resources.h"
 
 CLoginPromptDlg::CLoginPromptDlg(CPromptRequestQueue& queue, QWidget* parent)
-    : CDialog(IDD_LOGIN_PROMPT, parent), m_queue(queue)
+    : CPromptQueueDlg(IDD_LOGIN_PROMPT, kPromptLogin, queue, parent)
 {
     if (const DialogDesc* description = FindDialog(IDD_LOGIN_PROMPT))
         BuildDialogFromDescription(*this, *description);
 }
 
-int CLoginPromptDlg::DoModalNext()
+void CLoginPromptDlg::TakeRequest()
 {
-    if (!m_queue.GetPending(m_request))
-        return IDCANCEL;
     m_user = m_request.m_user;
     m_password = m_request.m_password;
-    // A dialog run before is not initialised again: show the new request.
-    if (m_initialised)
-        ShowRequest();
-    return DoModal();
-}
-
-bool CLoginPromptDlg::OnInitDialog()
-{
-    m_initialised = true;
-    ShowRequest();
-    return false;
 }
 
 void CLoginPromptDlg::ShowRequest()
@@ -52,31 +39,10 @@ void CLoginPromptDlg::OnOK()
         return;
     m_request.m_user = m_user;
     m_request.m_password = m_password;
-    // The worker may have stopped waiting meanwhile; the answer then has
-    // nobody to go to, and the dialog ends all the same.
-    (void)m_queue.Answer(m_request);
-    EndDialog(IDOK);
+    Settle(false, IDOK);
 }
 
 void CLoginPromptDlg::OnCancel()
 {
-    m_request.m_cancelled = 1;
-    (void)m_queue.Answer(m_request);
-    EndDialog(IDCANCEL);
-}
-
-void CLoginPromptDlg::OnWorkerNotify()
-{
-    CPromptRequest next;
-    if (!m_queue.GetPending(next))
-    {
-        EndDialog(IDCANCEL);
-        return;
-    }
-    if (next.m_id == m_request.m_id)
-        return;
-    m_request = next;
-    m_user = m_request.m_user;
-    m_password = m_request.m_password;
-    ShowRequest();
+    Settle(true, IDCANCEL);
 }

@@ -43,6 +43,7 @@ public:
     {
         std::string url;
         int kind = 0;
+        std::string post; // the POST description ("file:...", "data:..."), "" for none
     };
 
     std::map<std::string, CFakeReply> m_site;
@@ -77,7 +78,12 @@ public:
         job.status.Reset();
         job.status.m_state = 2;
         const std::string url = job.request.GetUrlText(true, false);
-        m_requests.push_back({url, job.request.GetOperation()});
+        int postLength = 0;
+        const uint8_t* post = job.request.GetBlobData(LI_POST_DATA, postLength);
+        m_requests.push_back({url, job.request.GetOperation(),
+                              post && postLength > 0 ? std::string(reinterpret_cast<const char*>(post),
+                                                                    static_cast<size_t>(postLength))
+                                                     : std::string()});
         ++m_running;
         if (m_running > m_maxRunning)
             m_maxRunning = m_running;

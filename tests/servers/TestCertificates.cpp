@@ -57,6 +57,14 @@ subjectAltName = DNS:localhost, IP:127.0.0.1
 subjectKeyIdentifier = hash
 authorityKeyIdentifier = keyid
 
+[ elsewhere_ext ]
+basicConstraints = CA:false
+keyUsage = critical, digitalSignature, keyEncipherment
+extendedKeyUsage = serverAuth
+subjectAltName = DNS:elsewhere.example
+subjectKeyIdentifier = hash
+authorityKeyIdentifier = keyid
+
 [ self_ext ]
 basicConstraints = CA:false
 keyUsage = critical, digitalSignature, keyEncipherment
@@ -163,6 +171,8 @@ bool CTestCertificates::Generate(const std::string& folder)
            Sign("server", "server_ext", "", "") &&
            MakeRequest("expired", "/O=Tanglewarden Tests/CN=localhost") &&
            Sign("expired", "server_ext", "200101000000Z", "210101000000Z") &&
+           MakeRequest("elsewhere", "/O=Tanglewarden Tests/CN=elsewhere.example") &&
+           Sign("elsewhere", "elsewhere_ext", "", "") &&
            MakeRequest("client", "/O=Tanglewarden Tests/CN=Test Client", kClientPassPhrase) &&
            Sign("client", "client_ext", "", "") && Run("the self-signed certificate", self);
 }

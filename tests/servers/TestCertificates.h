@@ -7,6 +7,8 @@
 // - a self-signed server certificate for the same names;
 // - an expired server certificate from the CA (valid 2020-01-01 to
 //   2021-01-01), so that expiry is its only fault;
+// - a server certificate from the CA for "elsewhere.example" only, so that
+//   the host name is its only fault on 127.0.0.1;
 // - a client certificate from the CA whose key is encrypted with
 //   ClientPassPhrase().
 // A missing openssl or a failed step fails the test with the tool's output;
@@ -31,6 +33,8 @@ public:
     std::string SelfSignedKey() const { return m_folder + "/selfsigned.key"; }
     std::string ExpiredCertificate() const { return m_folder + "/expired.pem"; }
     std::string ExpiredKey() const { return m_folder + "/expired.key"; }
+    std::string ElsewhereCertificate() const { return m_folder + "/elsewhere.pem"; }
+    std::string ElsewhereKey() const { return m_folder + "/elsewhere.key"; }
     std::string ClientCertificate() const { return m_folder + "/client.pem"; }
     std::string ClientKey() const { return m_folder + "/client.key"; }
     std::string ClientPassPhrase() const { return kClientPassPhrase; }

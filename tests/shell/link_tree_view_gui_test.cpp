@@ -9,9 +9,11 @@
 #include "../checker/RealCrawl.h"
 
 #include "checker/LinkNames.h"
+#include "checker/PostFileAnswers.h"
 #include "checker/TaskSettings.h"
 #include "checker/ui/TanglewardenDoc.h"
 #include "editor/ui/HTMLEditView.h"
+#include "foundation/markup/XmlNode.h"
 #include "foundation/properties/PropertySet.h"
 #include "foundation/stores/PasswordStore.h"
 #include "foundation/stores/SettingIds.h"
@@ -628,6 +630,58 @@ TEST_F(LinkTreeViewTest, StartingRefusesBadAddressesAndKeepsPasswordsOutOfTheTas
         EXPECT_FALSE(window.View().GetEngine().IsRunning());
     }
     EXPECT_EQ(m_driver.Boxes().size(), 2u);
+}
+
+// A task read from a project file asks before the engine gets it, and
+// sends its local POST file only on a yes; a restart asks no more.
+TEST_F(LinkTreeViewTest, AProjectTaskAsksBeforeItsPostFileIsSent)
+{
+    CTempFolder cache;
+    CPropertySet settings;
+    settings.SetString(SETTING_MISC_CACHE_FOLDER, cache.Path().c_str());
+    CFakeCrawlTransport transport;
+    transport.m_site["http://site.test/form"] = CFakeReply{};
+    const std::unique_ptr<CXmlNode> answers = CXmlNode::Create();
+    CLinkTreeViewServices services = Services(transport, settings);
+    services.m_decidePostFile = [&](CTaskSettings& task, const std::string& projectPath) {
+        CPostFileAnswers(*answers).Decide(task, projectPath, [](const std::string& question) {
+            return AfxMessageBox(question, MB_YESNO | MB_ICONQUESTION) == IDYES;
+        });
+    };
+    const auto posts = [&] {
+        int count = 0;
+        for (const CFakeCrawlTransport::Request& request : transport.Requests())
+            count += request.post == "file:/home/ann/notes.txt";
+        return count;
+    };
+
+    for (int answer : {IDNO, IDYES})
+    {
+        SCOPED_TRACE(answer);
+        CTreeWindow window(services, settings, "http://site.test/form", 1);
+        CTaskSettings task(*window.Document().GetTask());
+        task.SetInt(TASK_ENABLE_POST, 1);
+        task.SetInt(TASK_USE_POST_FILE, 1);
+        task.SetString(TASK_POST_FILE_PATH, "/home/ann/notes.txt");
+        task.SetPostFileLeave(PostFileLeave::kAsk); // as read from a project file
+        window.Document().SetTask(&task);
+        window.Document().SetPathName(cache / (answer == IDNO ? "no.vbb" : "yes.vbb"), false);
+        const size_t boxes = m_driver.Boxes().size();
+        const int before = posts();
+        m_driver.QueueAnswer(answer);
+
+        ASSERT_TRUE(window.View().StartTask(false));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !window.View().GetEngine().IsRunning(); }, 20000));
+        ASSERT_EQ(m_driver.Boxes().size(), boxes + 1);
+        EXPECT_EQ(m_driver.Boxes().back().m_text, "This task sends the file /home/ann/notes.txt to site.test. Send it?");
+        EXPECT_EQ(posts(), before + (answer == IDYES ? 1 : 0));
+
+        // Checked again: the answer stands without a question.
+        ASSERT_TRUE(window.View().ExecuteCommand(ID_TASK_RESTART));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !window.View().GetEngine().IsRunning(); }, 20000));
+        EXPECT_EQ(m_driver.Boxes().size(), boxes + 1);
+        EXPECT_EQ(posts(), before + (answer == IDYES ? 2 : 0));
+    }
 }
 
 // One page opened for editing from two task windows: the editor window

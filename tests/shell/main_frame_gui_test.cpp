@@ -22,6 +22,7 @@
 #include "shell/TanglewardenFrame.h"
 #include "transfer/auth/PromptRequestQueue.h"
 #include "widgets/LoginPromptDlg.h"
+#include "widgets/ServerCertificateDlg.h"
 #include "widgets/TabbedBar.h"
 #include "widgets/WindowPlacement.h"
 
@@ -51,6 +52,8 @@
 #include <QToolButton>
 
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <map>
 #include <memory>
 #include <thread>
@@ -760,7 +763,7 @@ TEST_F(MainFrameTest, ASecondCredentialRequestWaitsForTheFirstPromptToBeAnswered
     ASSERT_TRUE(PostMessage(window, WM_WORKER_NOTIFY, kWorkerCredentialRequest, 0));
     QTest::qWait(0);
     EXPECT_EQ(driver.DialogRuns(), 1);
-    EXPECT_EQ(m_frame->GetLoginPrompt(), nullptr);
+    EXPECT_EQ(m_frame->GetOpenPrompt(), nullptr);
     // The repeated notice of the waiting worker brings the second up.
     ASSERT_TRUE(PostMessage(window, WM_WORKER_NOTIFY, kWorkerCredentialRequest, 0));
     QTest::qWait(0);
@@ -772,6 +775,47 @@ TEST_F(MainFrameTest, ASecondCredentialRequestWaitsForTheFirstPromptToBeAnswered
     EXPECT_EQ(first.m_password, "secret");
     EXPECT_EQ(second.m_result, 1);
     EXPECT_EQ(second.m_user, "bob");
+}
+
+TEST_F(MainFrameTest, ACertificateQuestionComesUpInItsOwnDialogOneQuestionAtATime)
+{
+    CRecordingModalDriver driver;
+    m_prompts.SetRunning(true);
+    SslCertQuestion question;
+    question.m_host = "staging.example";
+    question.m_port = 8443;
+    question.m_errorText = "self-signed certificate";
+    std::atomic<int> certificateId{0};
+    auto certificate = std::async(std::launch::async,
+                                  [&] { return m_prompts.AskServerCertificate(certificateId, question); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return certificateId.load() != 0; }, 10000));
+    CWaitingWorker login(m_prompts, "login.example");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return login.m_id.load() != 0; }, 10000));
+
+    std::vector<std::string> shown;
+    driver.SetDialogScript([&](QDialog& dialog) {
+        if (auto* asked = dynamic_cast<CServerCertificateDlg*>(&dialog))
+        {
+            shown.push_back("certificate");
+            EXPECT_EQ(qobject_cast<QLineEdit*>(asked->GetDlgItem(IDC_CERT_HOST))->text(), "staging.example:8443");
+            // The login announced meanwhile waits for this question.
+            m_frame->OnWorkerNotify(kWorkerCredentialRequest);
+            EXPECT_EQ(m_frame->GetOpenPrompt(), asked);
+            qobject_cast<QPushButton*>(asked->GetDlgItem(IDC_CERT_ACCEPT_ONCE))->click();
+        }
+        else
+        {
+            shown.push_back(dialog.windowTitle().toStdString());
+            Answer(dialog, "ann", "secret");
+        }
+    });
+    m_frame->OnWorkerNotify(kWorkerCredentialRequest);
+    m_frame->OnWorkerNotify(kWorkerCredentialRequest);
+    EXPECT_EQ(shown, (std::vector<std::string>{"certificate", "login.example"}));
+    ASSERT_EQ(certificate.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(certificate.get(), SslCertAnswer::AcceptOnce);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return login.m_result >= 0; }, 10000));
+    EXPECT_EQ(login.m_result, 1);
 }
 
 TEST_F(MainFrameTest, ClosingWhileThePromptIsOpenCancelsItAndStillCloses)

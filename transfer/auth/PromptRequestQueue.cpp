@@ -52,20 +52,49 @@ int CPromptRequestQueue::PostAndWait(std::atomic<int>& id, std::string& user, st
                                      const std::string& prompt, const std::atomic<int>* abortFlag,
                                      bool* unanswered)
 {
+    auto request = std::make_unique<CPromptRequest>();
+    request->m_kind = kPromptLogin;
+    request->m_user = user;
+    request->m_password = password;
+    request->m_prompt = prompt;
+    CPromptRequest settled;
+    const bool answered = Wait(std::move(request), id, abortFlag, unanswered, settled);
+    // Answered, dismissed or cancelled: the caller gets the request's
+    // strings either way; only a real answer counts as success.
+    if (settled.m_answered || settled.m_cancelled)
+    {
+        user = settled.m_user;
+        password = settled.m_password;
+    }
+    return answered ? 1 : 0;
+}
+
+SslCertAnswer CPromptRequestQueue::AskServerCertificate(std::atomic<int>& id, const SslCertQuestion& question,
+                                                        const std::atomic<int>* abortFlag)
+{
+    auto request = std::make_unique<CPromptRequest>();
+    request->m_kind = kPromptServerCertificate;
+    request->m_prompt = question.m_host;
+    request->m_certificate = question;
+    CPromptRequest settled;
+    if (!Wait(std::move(request), id, abortFlag, nullptr, settled))
+        return SslCertAnswer::Refuse;
+    return settled.m_certificateAnswer;
+}
+
+bool CPromptRequestQueue::Wait(std::unique_ptr<CPromptRequest> owned, std::atomic<int>& id,
+                               const std::atomic<int>* abortFlag, bool* unanswered, CPromptRequest& settled)
+{
     std::unique_lock<std::mutex> lock(m_mutex);
     if (unanswered)
         *unanswered = false;
     if (m_closing)
     {
         id.store(0);
-        return 0;
+        return false;
     }
-    auto owned = std::make_unique<CPromptRequest>();
     CPromptRequest* request = owned.get();
     request->m_id = m_nextId++;
-    request->m_user = user;
-    request->m_password = password;
-    request->m_prompt = prompt;
     m_requests.push_back(std::move(owned));
     ++m_waiters;
     // Published after the request is listed, so a Cancel that reads this id
@@ -92,22 +121,15 @@ int CPromptRequestQueue::PostAndWait(std::atomic<int>& id, std::string& user, st
         signalled = woken();
     }
 
-    int result = 0;
     if (unanswered)
         *unanswered = !signalled;
-    if (signalled)
-    {
-        // Answered, dismissed or cancelled: the caller gets the request's
-        // strings either way; only a real answer counts as success.
-        user = request->m_user;
-        password = request->m_password;
-        result = (request->m_answered && !request->m_cancelled) ? 1 : 0;
-    }
+    const bool answered = signalled && request->m_answered && !request->m_cancelled;
+    settled = *request;
     Remove(request);
     id.store(0);
     --m_waiters;
     m_changed.notify_all();
-    return result;
+    return answered;
 }
 
 void CPromptRequestQueue::Cancel(int id)
@@ -124,12 +146,12 @@ void CPromptRequestQueue::Cancel(int id)
     }
 }
 
-int CPromptRequestQueue::GetPending(CPromptRequest& request)
+int CPromptRequestQueue::GetPending(CPromptRequest& request, int kind)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     for (const auto& waiting : m_requests)
     {
-        if (!waiting->m_cancelled && !waiting->m_answered)
+        if (!waiting->m_cancelled && !waiting->m_answered && (kind == kPromptAnyKind || waiting->m_kind == kind))
         {
             request = *waiting;
             return 1;
@@ -151,6 +173,7 @@ int CPromptRequestQueue::Answer(const CPromptRequest& answer)
         request->m_answered = 1;
         request->m_user = answer.m_user;
         request->m_password = answer.m_password;
+        request->m_certificateAnswer = answer.m_certificateAnswer;
         m_changed.notify_all();
         return 1;
     }

@@ -1,13 +1,18 @@
 #pragma once
 // The credential prompt queue: a protocol client on a pool thread that needs
-// a user name and password cannot show a dialog, so it queues a question here
-// and blocks; the user interface is told that a question waits (the owner
-// callback), fetches it with GetPending, asks the user and answers it.
+// a user name and password, or the user's word on a server certificate that
+// failed its check, cannot show a dialog, so it queues a question here and
+// blocks; the user interface is told that a question waits (the owner
+// callback), fetches it with GetPending, asks the user and answers it. The
+// questions wait in the order they came, whatever their kind.
 //
-// Worker side: PostAndWait, Cancel. UI side: GetPending, Answer. The queue's
+// Worker side: PostAndWait, AskServerCertificate, Cancel. UI side:
+// GetPending, Answer. The queue's
 // lock guards the requests and their flags; a worker waits with it released
 // and is woken at once by an answer, a cancel, a raised abort flag or the
 // queue's destruction. The owner callback is called without the lock held.
+
+#include "Common/SslCertQuestion.h"
 
 #include <atomic>
 #include <chrono>
@@ -17,9 +22,19 @@
 #include <string>
 #include <vector>
 
+// The kinds of question.
+enum PromptKind : int
+{
+    kPromptLogin = 0,             // user name and password
+    kPromptServerCertificate = 1, // accept a server certificate?
+};
+// GetPending's filter that takes the first question of any kind.
+inline constexpr int kPromptAnyKind = -1;
+
 // One waiting question, or the UI's copy of it.
 struct CPromptRequest
 {
+    int m_kind = kPromptLogin;
     int m_reserved = 0;
     int m_id = 0;
     // Set by Cancel, or by an Answer whose record has it set (the user
@@ -29,6 +44,10 @@ struct CPromptRequest
     std::string m_user;
     std::string m_password;
     std::string m_prompt;
+    // kPromptServerCertificate: what is asked, and the answer (kept by
+    // Answer; a cancelled request counts as refused).
+    SslCertQuestion m_certificate;
+    SslCertAnswer m_certificateAnswer = SslCertAnswer::Refuse;
 };
 
 // How long a worker waits for an answer, and how often it asks the owner
@@ -75,16 +94,24 @@ public:
     int PostAndWait(std::atomic<int>& id, std::string& user, std::string& password, const std::string& prompt,
                     const std::atomic<int>* abortFlag = nullptr, bool* unanswered = nullptr);
 
+    // Worker side: asks about a server certificate the same way (the same
+    // id, abort flag and waiting rules). The user's answer; Refuse when the
+    // question was dismissed, cancelled, timed out or nobody could answer.
+    SslCertAnswer AskServerCertificate(std::atomic<int>& id, const SslCertQuestion& question,
+                                       const std::atomic<int>* abortFlag = nullptr);
+
     // Flags the first request with that id that is not yet cancelled as
     // cancelled and wakes its worker. Unknown ids (0 among them) do nothing.
     void Cancel(int id);
 
-    // UI side: copies the first request that is neither cancelled nor
-    // answered; 1, or 0 when there is none.
-    int GetPending(CPromptRequest& request);
+    // UI side: copies the first request of that kind (kPromptAnyKind: of
+    // any kind) that is neither cancelled nor answered; 1, or 0 when there
+    // is none.
+    int GetPending(CPromptRequest& request, int kind = kPromptAnyKind);
 
     // UI side: answers the request with the record's id, taking the record's
-    // cancelled flag, user name and password, and wakes its worker. 0 when no
+    // cancelled flag, user name, password and certificate answer, and wakes
+    // its worker. 0 when no
     // such request waits (never posted, timed out, already gone) or it was
     // cancelled; the request then stays as it is.
     int Answer(const CPromptRequest& request);
@@ -98,6 +125,11 @@ public:
     void SetRunning(bool running);
 
 private:
+    // Lists the request, publishes its id and blocks as PostAndWait says;
+    // the request's record afterwards (answered or not) is in settled, and
+    // whether a real answer came is returned.
+    bool Wait(std::unique_ptr<CPromptRequest> owned, std::atomic<int>& id, const std::atomic<int>* abortFlag,
+              bool* unanswered, CPromptRequest& settled);
     // Calls IsRunning with the lock released for the call.
     bool IsRunningUnlocked(std::unique_lock<std::mutex>& lock);
     // Unlists a request; the lock is held.
@@ -120,7 +152,7 @@ private:
 };
 
 // The process-wide queue, created on first use with NotifyMainFrame (code 3,
-// "a credential request waits") as its owner callback.
+// "a question waits") as its owner callback.
 CPromptRequestQueue& GetPromptQueue();
 // Deletes the process-wide queue (application shutdown); a later
 // GetPromptQueue starts a new one.

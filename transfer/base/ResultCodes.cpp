@@ -17,6 +17,7 @@ const CodeText kCodeTexts[] = {
     {2, "none"},
     {kResultStopped, "stopped"},
     {kResultAborted, "stopped"},
+    {kResultCertDenied, "Server certificate denied by user."},
     {kResultNotSupported, "not supported"},
     {kResultEmptyParameter, "empty parameter"},
     {kResultInvalidParameter, "invalid parameter"},

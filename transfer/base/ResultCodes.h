@@ -7,7 +7,8 @@
 // Socket failures travel as the Windows Sockets error numbers below, never as
 // raw errno values (those would clash with the program's own codes 100-112).
 // A SOCKS5 reply value 1 to 255 may also appear as a result of a proxy
-// connection; it has no name and is shown through the "Error %d" text.
+// connection; it has no name and is shown through the "Error %d" text (but
+// for 52, kResultCertDenied, which no SOCKS5 server defines).
 
 #include <string>
 
@@ -20,6 +21,10 @@ enum TransferResult : int
     kResultOk = 0,
     kResultStopped = 3, // an abort flag was seen
     kResultAborted = 4, // also a stop; same text as 3
+
+    // A server certificate that failed its check was refused: by the user,
+    // or because nobody could be asked (the number of its log message).
+    kResultCertDenied = 52,
 
     // Local and general failures (also the file error codes of RawFile.h).
     kResultNotSupported = 100,
@@ -85,7 +90,7 @@ enum WsaError : int
 
 // The short text of a result code shown to the user (status texts, the
 // transfer queue, reports): "none" for 0 to 2, "stopped" for 3 and 4, a
-// fixed text for each of 100-112 and 1000-1020, the socket error's words
+// fixed text for 52, each of 100-112 and 1000-1020, the socket error's words
 // with its number in brackets ("Connection refused (10061)"), and "Error %d"
 // filled with the code for every other value (a SOCKS5 reply value among
 // them).

@@ -422,6 +422,11 @@ int CProtocolClient::PromptCredentials(const std::string& prompt, std::string& u
     return unanswered && !IsAborted() ? kResultRemoteAccessDenied : kResultStopped;
 }
 
+SslCertAnswer CProtocolClient::AskServerCertificate(const SslCertQuestion& question)
+{
+    return m_services.Prompts().AskServerCertificate(m_pendingPromptId, question, &m_abort);
+}
+
 int CProtocolClient::ConnectionTimeoutMs(const IPropertySet& settings)
 {
     constexpr int kMinimumMs = 1000;

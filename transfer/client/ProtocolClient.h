@@ -6,7 +6,8 @@
 // download into a local file (resumed at the file's end, compressed bodies
 // inflated in place), the local folder, the local file information, the
 // retry loop around connecting with its wait, and asking the user for
-// credentials through the prompt queue.
+// credentials, or about a server certificate that failed its check, through
+// the prompt queue.
 //
 // Every operation returns a result code (ResultCodes.h; 0 success, 3
 // stopped) and logs through an optional ITransferLog (null logs nothing).
@@ -19,6 +20,7 @@
 // guards the texts (site key, login, proxy key); the derived clients take it
 // around their own state.
 
+#include "Common/SslCertQuestion.h"
 #include "platform/core/CriticalSection.h"
 #include "transfer/client/TransferServices.h"
 
@@ -51,7 +53,7 @@ bool IsRetryableResult(int code);
 // and gives 0.
 int ClearFolderInTheWay(const std::string& path, ITransferLog* log);
 
-class CProtocolClient
+class CProtocolClient : public ISslCertificatePrompt
 {
 public:
     // protocol: the scheme id of the URLs the client serves (1 http,
@@ -140,6 +142,13 @@ public:
     // the queue's time-out, so the refused login is not taken for a stop.
     virtual int PromptCredentials(const std::string& prompt, std::string& user, std::string& password,
                                   ITransferLog* log);
+
+    // The prompt a TLS handshake of this client asks about a server
+    // certificate that failed its check (CConnection::StartSsl): the
+    // question waits in the prompt queue like a credential request (same
+    // id, so Close withdraws it, and the same abort flag). Refuse when the
+    // user denies it or closes the question, and when nobody can answer.
+    SslCertAnswer AskServerCertificate(const SslCertQuestion& question) override;
 
     // The flags, exchanged atomically. The setters return the old value.
     // Raising the abort flag also wakes RetryWait and the name look-ups.

@@ -223,9 +223,12 @@ int CHttpClient::Connect(CLinkItem& request, ITransferLog* log)
         GetServices().Settings().GetInt(SETTING_CONNECTIONS_SSL_TLS_VERSION, method);
         if (method < 0 || method > 3)
             method = 1;
-        if (!m_connection.StartSsl(method, log))
+        if (!m_connection.StartSsl(method, log, this))
         {
             m_connection.CloseSocket();
+            // A stop while the user was asked about the certificate is a stop.
+            if (IsAborted())
+                return kResultStopped;
             return m_connection.GetLastError() ? m_connection.GetLastError() : kResultSslStart;
         }
     }

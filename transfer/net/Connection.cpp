@@ -99,6 +99,7 @@ bool CConnection::ConnectAddress(uint32_t address, int port, ITransferLog* log)
 {
     m_lastError = 0;
     m_serverName.clear();
+    m_serverPort = port;
     std::shared_ptr<CSocket> socket = NewSocket();
     if (!socket)
     {
@@ -147,6 +148,7 @@ bool CConnection::ConnectViaProxy(const char* host, int port, const char* proxyU
     if (!ConnectThroughProxy(*this, host, port, proxyUrl, log))
         return false;
     m_serverName = host ? host : "";
+    m_serverPort = port;
     return true;
 }
 
@@ -273,7 +275,7 @@ int CConnection::WaitData(char* buffer, int* size, int ms)
     return m_lastError = 0;
 }
 
-bool CConnection::StartSsl(int method, ITransferLog* log)
+bool CConnection::StartSsl(int method, ITransferLog* log, ISslCertificatePrompt* prompt)
 {
     if (m_ssl || !m_handle->IsValid())
     {
@@ -281,13 +283,14 @@ bool CConnection::StartSsl(int method, ITransferLog* log)
         return false;
     }
     m_lastError = 0;
-    m_ssl = CSSLConnection::Create(method, *this, log, m_serverName);
-    if (!m_ssl)
+    auto ssl = std::make_unique<CSSLConnection>(*this);
+    if (!ssl->Connect(method, log, SslPeer{m_serverName, m_serverPort, prompt}))
     {
         m_handle->CloseSocket();
-        m_lastError = kResultSslStart;
+        m_lastError = ssl->IsCertificateRefused() ? kResultCertDenied : kResultSslStart;
         return false;
     }
+    m_ssl = std::move(ssl);
     m_stream = m_ssl.get();
     return true;
 }
@@ -328,6 +331,7 @@ bool CConnection::Bind(uint32_t address, int port, ITransferLog* log)
 {
     m_lastError = 0;
     m_serverName.clear();
+    m_serverPort = 0;
     std::shared_ptr<CSocket> socket = NewSocket();
     if (!socket)
     {

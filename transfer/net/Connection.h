@@ -6,9 +6,10 @@
 // listen and accept for active FTP data connections.
 //
 // Errors: every operation below sets the last error (GetLastError): 0 for
-// none, a transfer result code (ResultCodes.h: kResultInvalidParameter no socket or bad
-// parameter, kResultTimeout, kResultHostNotResolved host not found, kResultSslStart SSL start failed, a
-// proxy reply code) or a WinSock error number
+// none, a transfer result code (ResultCodes.h: kResultInvalidParameter no
+// socket or bad parameter, kResultTimeout, kResultHostNotResolved host not
+// found, kResultSslStart SSL start failed, kResultCertDenied server
+// certificate refused, a proxy reply code) or a WinSock error number
 // (platform/core/SocketError.h). Raw errno values never appear here.
 //
 // Time-outs: a send or receive registers a deadline (now + time-out) in the
@@ -38,6 +39,7 @@
 class CCriticalSection;
 class CSocket;
 class CSSLConnection;
+class ISslCertificatePrompt;
 class CSocketHandle;
 class ITransferLog;
 
@@ -117,10 +119,13 @@ public:
     int PeekNoWait(char* buffer, int size);
 
     // Attaches an SSL connection (method: "Connections/SSL-TLS Version"),
-    // sending the server name (GetServerName) as SNI. A second start or a
-    // missing socket: kResultInvalidParameter, the first SSL connection stays. A failed
-    // handshake closes the socket: 1019.
-    [[nodiscard]] bool StartSsl(int method, ITransferLog* log);
+    // sending the server name (GetServerName) as SNI. A server certificate
+    // that fails its check is put to prompt (null: nobody can be asked), as
+    // the question of GetServerName and GetServerPort. A second start or a
+    // missing socket: kResultInvalidParameter, the first SSL connection
+    // stays. A failed handshake closes the socket: kResultCertDenied when the
+    // certificate was refused, else kResultSslStart.
+    [[nodiscard]] bool StartSsl(int method, ITransferLog* log, ISslCertificatePrompt* prompt = nullptr);
 
     // The host name the connection leads to: set by a successful ConnectHost
     // or ConnectViaProxy (the target, not the proxy), cleared by
@@ -128,6 +133,9 @@ public:
     // by address (an FTP data connection to its control host).
     const std::string& GetServerName() const { return m_serverName; }
     void SetServerName(const std::string& name) { m_serverName = name; }
+    // The port of the target the connection leads to (not the proxy's); 0
+    // after Bind.
+    int GetServerPort() const { return m_serverPort; }
 
     // Ends the SSL connection when there is one (graceful shutdown while the
     // socket is open), then closes the socket. The connection can connect
@@ -199,4 +207,5 @@ private:
     // one is attached, else this connection's own socket calls.
     IByteStream* m_stream = this;
     std::string m_serverName;
+    int m_serverPort = 0;
 };

@@ -17,6 +17,7 @@ TEST(ResultCodes, EveryCodeHasItsText)
         {2, "none"},
         {3, "stopped"},
         {4, "stopped"},
+        {52, "Server certificate denied by user."},
         {100, "not supported"},
         {101, "empty parameter"},
         {102, "invalid parameter"},

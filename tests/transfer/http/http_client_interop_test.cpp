@@ -27,6 +27,7 @@
 #include "foundation/properties/PropertySet.h"
 #include "foundation/text/StreamInterface.h"
 #include "tests/servers/NginxServer.h"
+#include "tests/servers/OpenSslServer.h"
 #include "tests/servers/ProxyServers.h"
 #include "tests/servers/ServerProcess.h"
 #include "tests/servers/TestCertificates.h"
@@ -249,28 +250,18 @@ protected:
     }
 
     // Runs work on another thread while this one answers the client's one
-    // credential prompt: with user and password, or cancelled.
-    int WithPromptAnswer(CHttpClient& client, const std::function<int()>& work, const char* user,
-                         const char* password, std::string* prompt = nullptr)
+    // question in the queue with answer (which fills in the request).
+    int WithQueueAnswer(CHttpClient& client, const std::function<int()>& work,
+                        const std::function<void(CPromptRequest&)>& answer)
     {
-        CTransferServices services = Services();
-        services.m_prompts = &m_queue;
-        client.SetServices(services);
+        AskThroughQueue(client);
         auto running = std::async(std::launch::async, work);
         CPromptRequest request;
-        const auto deadline = Clock::now() + kBound;
-        bool asked = false;
-        while (!asked && Clock::now() < deadline &&
-               running.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
-            asked = m_queue.GetPending(request) != 0;
-        EXPECT_TRUE(asked) << "the client asked for no credentials";
+        const bool asked = WaitUntilAsked(running, request);
+        EXPECT_TRUE(asked) << "the client asked nothing";
         if (asked)
         {
-            if (prompt)
-                *prompt = request.m_prompt;
-            request.m_user = user ? user : "";
-            request.m_password = password ? password : "";
-            request.m_cancelled = user ? 0 : 1;
+            answer(request);
             EXPECT_EQ(m_queue.Answer(request), 1);
         }
         if (running.wait_for(kBound) != std::future_status::ready)
@@ -279,6 +270,46 @@ protected:
             ADD_FAILURE() << "the request did not end";
         }
         return running.get();
+    }
+
+    // Waits until the transfer running on another thread asks something
+    // (request is the question) or ends; false when it asked nothing.
+    bool WaitUntilAsked(std::future<int>& running, CPromptRequest& request)
+    {
+        const auto deadline = Clock::now() + kBound;
+        bool asked = false;
+        while (!asked && Clock::now() < deadline &&
+               running.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
+            asked = m_queue.GetPending(request) != 0;
+        return asked;
+    }
+
+    // The client's questions go to this test's queue.
+    void AskThroughQueue(CHttpClient& client)
+    {
+        CTransferServices services = Services();
+        services.m_prompts = &m_queue;
+        client.SetServices(services);
+    }
+
+    // The address of an s_server's status page, by name.
+    static std::string StatusPageUrl(const COpenSslServer& server)
+    {
+        return "https://localhost:" + std::to_string(server.Port()) + "/";
+    }
+
+    // The credential prompt answered with user and password, or cancelled.
+    int WithPromptAnswer(CHttpClient& client, const std::function<int()>& work, const char* user,
+                         const char* password, std::string* prompt = nullptr)
+    {
+        return WithQueueAnswer(client, work, [&](CPromptRequest& request) {
+            EXPECT_EQ(request.m_kind, kPromptLogin);
+            if (prompt)
+                *prompt = request.m_prompt;
+            request.m_user = user ? user : "";
+            request.m_password = password ? password : "";
+            request.m_cancelled = user ? 0 : 1;
+        });
     }
 
     CTempFolder m_scratch;
@@ -600,6 +631,91 @@ TEST_F(HttpClientInteropTest, HttpsPostOverTls13)
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].connection, lines[1].connection);
     EXPECT_EQ(lines[1].request, 2);
+}
+
+// A server certificate that fails its check: the HTTPS request waits in the
+// prompt queue, as a login does, and goes on only when the user accepts.
+TEST_F(HttpClientInteropTest, UntrustedCertificateIsPutToTheUserThroughThePromptQueue)
+{
+    COpenSslServer server;
+    ASSERT_TRUE(server.Start(Certificates().SelfSignedCertificate(), Certificates().SelfSignedKey()));
+    const std::string url = StatusPageUrl(server);
+    std::string body;
+
+    // Denied (or dismissed): 52 and its text, nothing fetched.
+    for (bool dismissed : {false, true})
+    {
+        SCOPED_TRACE(dismissed);
+        CHttpClient client(2);
+        CLinkItem item = Item(url);
+        CCapturedLog log;
+        SslCertQuestion asked;
+        EXPECT_EQ(WithQueueAnswer(client, [&] { return Get(client, item, body, log.Get()); },
+                                  [&](CPromptRequest& request) {
+                                      ASSERT_EQ(request.m_kind, kPromptServerCertificate);
+                                      asked = request.m_certificate;
+                                      request.m_cancelled = dismissed ? 1 : 0;
+                                      request.m_certificateAnswer = SslCertAnswer::Refuse;
+                                  }),
+                  kResultCertDenied)
+            << log.Text();
+        EXPECT_EQ(TransferErrorText(kResultCertDenied), "Server certificate denied by user.");
+        EXPECT_EQ(asked.m_host, "localhost");
+        EXPECT_EQ(asked.m_port, server.Port());
+        EXPECT_EQ(asked.m_errorText, "self-signed certificate");
+        EXPECT_EQ(body, "");
+    }
+
+    // Accepted once: the page comes, and this run does not ask again.
+    CHttpClient client(2);
+    CLinkItem item = Item(url);
+    EXPECT_EQ(WithQueueAnswer(client, [&] { return Get(client, item, body); },
+                              [](CPromptRequest& request) {
+                                  request.m_certificateAnswer = SslCertAnswer::AcceptOnce;
+                              }),
+              kResultOk);
+    EXPECT_NE(body.find("Protocol  : "), std::string::npos) << body;
+    CHttpClient again(2);
+    again.SetServices(Services());
+    CLinkItem second = Item(url);
+    EXPECT_EQ(Get(again, second, body), kResultOk);
+}
+
+// Stopping the job while the user is asked ends it at once as a stop.
+TEST_F(HttpClientInteropTest, StopWhileTheCertificateQuestionWaitsIsAStop)
+{
+    COpenSslServer server;
+    ASSERT_TRUE(server.Start(Certificates().SelfSignedCertificate(), Certificates().SelfSignedKey()));
+    CHttpClient client(2);
+    AskThroughQueue(client);
+    CLinkItem item = Item(StatusPageUrl(server));
+    std::string body;
+    auto running = std::async(std::launch::async, [&] { return Get(client, item, body); });
+    CPromptRequest request;
+    ASSERT_TRUE(WaitUntilAsked(running, request));
+    ASSERT_EQ(request.m_kind, kPromptServerCertificate);
+    client.Abort();
+    ASSERT_EQ(running.wait_for(kBound), std::future_status::ready);
+    EXPECT_EQ(running.get(), kResultStopped);
+    EXPECT_EQ(m_queue.GetPending(request), 0);
+}
+
+// No window to ask (unattended runs, tests): refused at once with 52.
+TEST_F(HttpClientInteropTest, UntrustedCertificateWithNobodyToAskIsDenied)
+{
+    COpenSslServer server;
+    ASSERT_TRUE(server.Start(Certificates().ExpiredCertificate(), Certificates().ExpiredKey()));
+    m_queue.SetRunning(false);
+    CHttpClient client(2);
+    AskThroughQueue(client);
+    CLinkItem item = Item(StatusPageUrl(server));
+    std::string body;
+    CCapturedLog log;
+    const auto start = Clock::now();
+    EXPECT_EQ(Get(client, item, body, log.Get()), kResultCertDenied) << log.Text();
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(kTimeoutSeconds));
+    EXPECT_NE(log.Text().find("Server certificate denied by user."), std::string::npos) << log.Text();
+    EXPECT_EQ(body, "");
 }
 
 struct PostCase

@@ -76,8 +76,10 @@ public:
 
 // Connects to host:port, starts TLS with the method and, when that worked,
 // sends the request and reads until the server closes. serverName replaces
-// the name the connection got from host when it is not null.
-TlsOutcome RunTls(const std::string& host, int port, int method, const char* serverName = nullptr)
+// the name the connection got from host when it is not null; prompt is asked
+// about a certificate that fails its check.
+TlsOutcome RunTls(const std::string& host, int port, int method, const char* serverName = nullptr,
+                  ISslCertificatePrompt* prompt = nullptr)
 {
     TlsOutcome outcome;
     auto* log = new CTransferLog(1);
@@ -92,7 +94,7 @@ TlsOutcome RunTls(const std::string& host, int port, int method, const char* ser
         {
             if (serverName)
                 connection.SetServerName(serverName);
-            outcome.m_started = connection.StartSsl(method, log);
+            outcome.m_started = connection.StartSsl(method, log, prompt);
             outcome.m_error = connection.GetLastError();
             if (outcome.m_started)
             {
@@ -129,20 +131,6 @@ protected:
             options.m_key = Certificates().ServerKey();
         }
         return server.WriteDocument("index.html", kPage) && server.Start(options);
-    }
-
-    bool StartNginxWith(CNginxServer& server, const std::string& certificate, const std::string& key)
-    {
-        CNginxServer::Options options;
-        options.m_certificate = certificate;
-        options.m_key = key;
-        return StartNginx(server, options);
-    }
-
-    void AcceptAlwaysInto(const std::string& path, const std::shared_ptr<CRecordingPrompt>& prompt)
-    {
-        GetSslClientSettings().SetAcceptedCertificatesFile(path);
-        GetSslClientSettings().SetCertificatePrompt(prompt);
     }
 
     CTempFolder m_scratch;
@@ -316,7 +304,7 @@ TEST_F(SslConnectionInteropTest, CertificateForAnotherNameIsNotTrusted)
     TlsOutcome outcome = RunTls("127.0.0.1", server.HttpsPort(), kMethodFlexible, "www.example.org");
 
     EXPECT_FALSE(outcome.m_started);
-    EXPECT_EQ(kResultSslStart, outcome.m_error);
+    EXPECT_EQ(kResultCertDenied, outcome.m_error);
     EXPECT_NE(std::string::npos, outcome.m_log.find("Server certificate check failed: hostname mismatch."))
         << outcome.m_log;
     EXPECT_EQ(std::string::npos, server.AccessLog().find("GET")) << server.AccessLog();
@@ -340,132 +328,221 @@ TEST_F(SslConnectionInteropTest, NameThatCannotBeCheckedFailsBeforeTheHandshake)
 
 // --- certificates that fail the check --------------------------------------
 
-TEST_F(SslConnectionInteropTest, VerifiedCertificateIsAcceptedWithoutAsking)
+// The certificates of the fixture, each shown by s_server on 127.0.0.1 and
+// reached as "localhost" (or by another name): a verified one is accepted
+// without a question; every fault is asked about, a host-name mismatch
+// first among the reasons.
+struct CertificateCase
 {
-    auto prompt = std::make_shared<CRecordingPrompt>(SslCertAnswer::Refuse);
-    GetSslClientSettings().SetCertificatePrompt(prompt);
-    CNginxServer server;
-    ASSERT_TRUE(StartNginx(server, {}));
+    const char* m_name;
+    std::string (CTestCertificates::*m_certificate)() const;
+    std::string (CTestCertificates::*m_key)() const;
+    const char* m_serverName; // null: "localhost"
+    int m_error;              // X509_V_OK: no question
+    const char* m_errorText;
+};
 
-    TlsOutcome outcome = RunTls("localhost", server.HttpsPort(), kMethodFlexible);
+class SslCertificateQuestionTest : public SslConnectionInteropTest,
+                                   public ::testing::WithParamInterface<CertificateCase>
+{
+};
 
-    ASSERT_TRUE(outcome.m_started) << outcome.m_log;
-    EXPECT_TRUE(prompt->m_questions.empty());
-    EXPECT_EQ(1u, CountOf(outcome.m_log, "Server certificate info: valid from ")) << outcome.m_log;
-    EXPECT_EQ(1u, CountOf(outcome.m_log, "Server certificate was auto accepted.")) << outcome.m_log;
-    EXPECT_EQ(std::string::npos, outcome.m_log.find("check failed")) << outcome.m_log;
+TEST_P(SslCertificateQuestionTest, AsksAboutEveryFaultAndNothingElse)
+{
+    const CertificateCase& c = GetParam();
+    COpenSslServer server;
+    ASSERT_TRUE(server.Start((Certificates().*c.m_certificate)(), (Certificates().*c.m_key)()));
+    CRecordingPrompt prompt(SslCertAnswer::Refuse);
+
+    TlsOutcome outcome = RunTls("localhost", server.Port(), kMethodFlexible, c.m_serverName, &prompt);
+
+    if (c.m_error == X509_V_OK)
+    {
+        ASSERT_TRUE(outcome.m_started) << outcome.m_log;
+        EXPECT_TRUE(prompt.m_questions.empty());
+        EXPECT_EQ(1u, CountOf(outcome.m_log, "Server certificate was auto accepted.")) << outcome.m_log;
+        return;
+    }
+    // Refused: the handshake fails before any request, with the denial.
+    EXPECT_FALSE(outcome.m_started);
+    EXPECT_EQ(kResultCertDenied, outcome.m_error);
+    EXPECT_EQ(std::string::npos, outcome.m_reply.find("GET"));
+    EXPECT_NE(std::string::npos, outcome.m_log.find("E:\tServer certificate denied by user.\r\n")) << outcome.m_log;
+    ASSERT_EQ(1u, prompt.m_questions.size());
+    const SslCertQuestion& question = prompt.m_questions[0];
+    EXPECT_EQ(c.m_error, question.m_error);
+    EXPECT_EQ(c.m_errorText, question.m_errorText);
+    EXPECT_EQ(c.m_serverName ? c.m_serverName : "localhost", question.m_host);
+    EXPECT_EQ(server.Port(), question.m_port);
+    EXPECT_FALSE(question.m_subject.empty());
+    EXPECT_FALSE(question.m_issuer.empty());
+    EXPECT_FALSE(question.m_validFrom.empty());
+    EXPECT_FALSE(question.m_validTo.empty());
+    EXPECT_EQ(95u, question.m_fingerprint.size()) << question.m_fingerprint;
 }
 
-TEST_F(SslConnectionInteropTest, UntrustedCertificateWithNobodyToAskIsRefused)
-{
-    CNginxServer server;
-    ASSERT_TRUE(
-        StartNginxWith(server, Certificates().SelfSignedCertificate(), Certificates().SelfSignedKey()));
+INSTANTIATE_TEST_SUITE_P(
+    Certificates, SslCertificateQuestionTest,
+    ::testing::Values(
+        CertificateCase{"GoodChain", &CTestCertificates::ServerCertificate, &CTestCertificates::ServerKey, nullptr,
+                        X509_V_OK, ""},
+        CertificateCase{"SelfSigned", &CTestCertificates::SelfSignedCertificate, &CTestCertificates::SelfSignedKey,
+                        nullptr, X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT, "self-signed certificate"},
+        CertificateCase{"Expired", &CTestCertificates::ExpiredCertificate, &CTestCertificates::ExpiredKey, nullptr,
+                        X509_V_ERR_CERT_HAS_EXPIRED, "certificate has expired"},
+        // A good chain for another name: the name is its only fault, and
+        // it is asked about all the same.
+        CertificateCase{"WrongHost", &CTestCertificates::ElsewhereCertificate, &CTestCertificates::ElsewhereKey,
+                        nullptr, X509_V_ERR_HOSTNAME_MISMATCH, "hostname mismatch"},
+        // OpenSSL meets the self-signed chain first; the mismatch is shown first.
+        CertificateCase{"SelfSignedForAnotherName", &CTestCertificates::SelfSignedCertificate,
+                        &CTestCertificates::SelfSignedKey, "www.example.org", X509_V_ERR_HOSTNAME_MISMATCH,
+                        "hostname mismatch; self-signed certificate"}),
+    [](const ::testing::TestParamInfo<CertificateCase>& info) { return std::string(info.param.m_name); });
 
-    TlsOutcome outcome = RunTls("localhost", server.HttpsPort(), kMethodFlexible);
+TEST_F(SslConnectionInteropTest, UntrustedCertificateWithNobodyToAskIsDenied)
+{
+    COpenSslServer server;
+    ASSERT_TRUE(
+        server.Start(Certificates().SelfSignedCertificate(), Certificates().SelfSignedKey()));
+
+    TlsOutcome outcome = RunTls("localhost", server.Port(), kMethodFlexible);
 
     EXPECT_FALSE(outcome.m_started);
-    EXPECT_EQ(kResultSslStart, outcome.m_error);
+    EXPECT_EQ(kResultCertDenied, outcome.m_error);
     EXPECT_NE(std::string::npos,
               outcome.m_log.find("Server certificate check failed: self-signed certificate."))
         << outcome.m_log;
     EXPECT_NE(std::string::npos, outcome.m_log.find("E:\tServer certificate refused: nobody was asked"))
         << outcome.m_log;
-    EXPECT_EQ(std::string::npos, server.AccessLog().find("GET")) << server.AccessLog();
-}
-
-TEST_F(SslConnectionInteropTest, RefusedCertificateEndsTheHandshake)
-{
-    auto prompt = std::make_shared<CRecordingPrompt>(SslCertAnswer::Refuse);
-    AcceptAlwaysInto(m_scratch / "accepted.pem", prompt);
-    CNginxServer server;
-    ASSERT_TRUE(
-        StartNginxWith(server, Certificates().SelfSignedCertificate(), Certificates().SelfSignedKey()));
-
-    TlsOutcome outcome = RunTls("localhost", server.HttpsPort(), kMethodFlexible);
-
-    EXPECT_FALSE(outcome.m_started);
-    EXPECT_EQ(kResultSslStart, outcome.m_error);
-    ASSERT_EQ(1u, prompt->m_questions.size());
-    EXPECT_EQ(X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT, prompt->m_questions[0].m_error);
     EXPECT_NE(std::string::npos, outcome.m_log.find("E:\tServer certificate denied by user.\r\n"))
         << outcome.m_log;
-    EXPECT_EQ(std::string::npos, server.AccessLog().find("GET")) << server.AccessLog();
+}
+
+TEST_F(SslConnectionInteropTest, RefusedCertificateIsKeptNowhere)
+{
+    GetSslClientSettings().SetAcceptedCertificatesFile(m_scratch / "accepted.pem");
+    COpenSslServer server;
+    ASSERT_TRUE(
+        server.Start(Certificates().SelfSignedCertificate(), Certificates().SelfSignedKey()));
+    CRecordingPrompt prompt(SslCertAnswer::Refuse);
+
+    TlsOutcome first = RunTls("localhost", server.Port(), kMethodFlexible, nullptr, &prompt);
+    TlsOutcome second = RunTls("localhost", server.Port(), kMethodFlexible, nullptr, &prompt);
+
+    EXPECT_EQ(kResultCertDenied, first.m_error);
+    EXPECT_EQ(kResultCertDenied, second.m_error);
+    EXPECT_EQ(2u, prompt.m_questions.size());
     EXPECT_FALSE(FileExists(m_scratch / "accepted.pem"));
 }
 
-TEST_F(SslConnectionInteropTest, AcceptOnceAsksAgainNextTime)
+TEST_F(SslConnectionInteropTest, AcceptOnceHoldsForThatHostAndPortUntilTheProgramEnds)
 {
-    auto prompt = std::make_shared<CRecordingPrompt>(SslCertAnswer::AcceptOnce);
-    AcceptAlwaysInto(m_scratch / "accepted.pem", prompt);
-    CNginxServer server;
+    GetSslClientSettings().SetAcceptedCertificatesFile(m_scratch / "accepted.pem");
+    COpenSslServer server;
+    COpenSslServer samePairOtherPort;
     ASSERT_TRUE(
-        StartNginxWith(server, Certificates().SelfSignedCertificate(), Certificates().SelfSignedKey()));
+        server.Start(Certificates().SelfSignedCertificate(), Certificates().SelfSignedKey()));
+    ASSERT_TRUE(samePairOtherPort.Start(Certificates().SelfSignedCertificate(),
+                             Certificates().SelfSignedKey()));
+    CRecordingPrompt prompt(SslCertAnswer::AcceptOnce);
 
-    TlsOutcome first = RunTls("localhost", server.HttpsPort(), kMethodFlexible);
-    TlsOutcome second = RunTls("localhost", server.HttpsPort(), kMethodFlexible);
-
+    TlsOutcome first = RunTls("localhost", server.Port(), kMethodFlexible, nullptr, &prompt);
     ASSERT_TRUE(first.m_started) << first.m_log;
-    ASSERT_TRUE(second.m_started) << second.m_log;
-    EXPECT_NE(std::string::npos, first.m_reply.find(kPage)) << first.m_reply;
-    EXPECT_EQ(2u, prompt->m_questions.size());
+    EXPECT_NE(std::string::npos, first.m_reply.find("Protocol  : ")) << first.m_reply;
     EXPECT_EQ(1u, CountOf(first.m_log, "Server certificate accepted by user.")) << first.m_log;
     EXPECT_EQ(0u, CountOf(first.m_log, "auto accepted")) << first.m_log;
+
+    // Same host and port: no second question.
+    TlsOutcome second = RunTls("localhost", server.Port(), kMethodFlexible, nullptr, &prompt);
+    ASSERT_TRUE(second.m_started) << second.m_log;
+    EXPECT_EQ(1u, prompt.m_questions.size());
+    EXPECT_NE(std::string::npos, second.m_log.find("accepted by user before for localhost:")) << second.m_log;
+
+    // The same certificate from another port, or by another name, is asked about.
+    TlsOutcome otherPort = RunTls("localhost", samePairOtherPort.Port(), kMethodFlexible, nullptr, &prompt);
+    ASSERT_TRUE(otherPort.m_started) << otherPort.m_log;
+    EXPECT_EQ(2u, prompt.m_questions.size());
+    TlsOutcome otherName = RunTls("127.0.0.1", server.Port(), kMethodFlexible, nullptr, &prompt);
+    ASSERT_TRUE(otherName.m_started) << otherName.m_log;
+    EXPECT_EQ(3u, prompt.m_questions.size());
     EXPECT_FALSE(FileExists(m_scratch / "accepted.pem"));
+
+    // A new run of the program remembers nothing of it.
+    GetSslClientSettings().Reset();
+    TlsOutcome nextRun = RunTls("localhost", server.Port(), kMethodFlexible, nullptr, &prompt);
+    ASSERT_TRUE(nextRun.m_started) << nextRun.m_log;
+    EXPECT_EQ(4u, prompt.m_questions.size());
 }
 
-TEST_F(SslConnectionInteropTest, AcceptAlwaysKeepsTheCertificateAndDoesNotAskAgain)
+TEST_F(SslConnectionInteropTest, AcceptAlwaysKeepsTheCertificateForThatHostAndPortAcrossRuns)
 {
     const std::string accepted = m_scratch / "accepted.pem";
-    auto prompt = std::make_shared<CRecordingPrompt>(SslCertAnswer::AcceptAlways);
-    AcceptAlwaysInto(accepted, prompt);
-    CNginxServer server;
+    COpenSslServer server;
+    COpenSslServer otherPort;
     ASSERT_TRUE(
-        StartNginxWith(server, Certificates().SelfSignedCertificate(), Certificates().SelfSignedKey()));
+        server.Start(Certificates().SelfSignedCertificate(), Certificates().SelfSignedKey()));
+    ASSERT_TRUE(
+        otherPort.Start(Certificates().SelfSignedCertificate(), Certificates().SelfSignedKey()));
 
-    TlsOutcome first = RunTls("localhost", server.HttpsPort(), kMethodFlexible);
-    ASSERT_TRUE(first.m_started) << first.m_log;
-    ASSERT_EQ(1u, prompt->m_questions.size());
-    const SslCertQuestion& question = prompt->m_questions[0];
-    EXPECT_EQ("localhost", question.m_host);
-    EXPECT_EQ("CN=localhost,O=Self Signed", question.m_subject);
-    EXPECT_EQ(question.m_subject, question.m_issuer);
-    EXPECT_EQ(95u, question.m_fingerprint.size()) << question.m_fingerprint;
-    // The file holds exactly the server's certificate, in the same PEM form.
-    EXPECT_EQ(ReadWhole(Certificates().SelfSignedCertificate()), ReadWhole(accepted));
+    // First run: asked once, kept in the file with its site.
+    {
+        GetSslClientSettings().SetAcceptedCertificatesFile(accepted);
+        CRecordingPrompt prompt(SslCertAnswer::AcceptAlways);
+        TlsOutcome first = RunTls("localhost", server.Port(), kMethodFlexible, nullptr, &prompt);
+        ASSERT_TRUE(first.m_started) << first.m_log;
+        ASSERT_EQ(1u, prompt.m_questions.size());
+        const SslCertQuestion& question = prompt.m_questions[0];
+        EXPECT_EQ("CN=localhost,O=Self Signed", question.m_subject);
+        EXPECT_EQ(question.m_subject, question.m_issuer);
+    }
+    const std::string site = "localhost:" + std::to_string(server.Port());
+    EXPECT_EQ("Accepted for: " + site + "\n" + ReadWhole(Certificates().SelfSignedCertificate()),
+              ReadWhole(accepted));
     struct stat status
     {
     };
     ASSERT_EQ(0, ::stat(accepted.c_str(), &status));
     EXPECT_EQ(0600u, status.st_mode & 0777);
 
-    // Next time: no question, and the log tells it was accepted.
-    TlsOutcome second = RunTls("localhost", server.HttpsPort(), kMethodFlexible);
+    // Second run (nothing in memory): the file alone accepts it, without a question.
+    GetSslClientSettings().Reset();
+    GetSslClientSettings().SetAcceptedCertificatesFile(accepted);
+    CRecordingPrompt nobodyAnswers(SslCertAnswer::Refuse);
+    TlsOutcome second = RunTls("localhost", server.Port(), kMethodFlexible, nullptr, &nobodyAnswers);
     ASSERT_TRUE(second.m_started) << second.m_log;
-    EXPECT_EQ(1u, prompt->m_questions.size());
-    EXPECT_EQ(1u, CountOf(second.m_log, "Server certificate was auto accepted.")) << second.m_log;
-    EXPECT_EQ(ReadWhole(Certificates().SelfSignedCertificate()), ReadWhole(accepted));
+    EXPECT_TRUE(nobodyAnswers.m_questions.empty());
+    EXPECT_NE(std::string::npos, second.m_log.find("accepted by user before for " + site)) << second.m_log;
 
-    // Another certificate that fails its check is asked about again.
-    CNginxServer expired;
-    ASSERT_TRUE(StartNginxWith(expired, Certificates().ExpiredCertificate(), Certificates().ExpiredKey()));
-    TlsOutcome third = RunTls("localhost", expired.HttpsPort(), kMethodFlexible);
-    ASSERT_TRUE(third.m_started) << third.m_log;
-    EXPECT_EQ(2u, prompt->m_questions.size());
+    // The same certificate shown by another port is asked about again, and
+    // the refusal leaves the file as it was.
+    TlsOutcome elsewhere = RunTls("localhost", otherPort.Port(), kMethodFlexible, nullptr, &nobodyAnswers);
+    EXPECT_FALSE(elsewhere.m_started);
+    EXPECT_EQ(kResultCertDenied, elsewhere.m_error);
+    EXPECT_EQ(1u, nobodyAnswers.m_questions.size());
+    EXPECT_EQ("Accepted for: " + site + "\n" + ReadWhole(Certificates().SelfSignedCertificate()),
+              ReadWhole(accepted));
+
+    // Another certificate at the accepted site is asked about too.
+    server.Stop();
+    COpenSslServer expired;
+    ASSERT_TRUE(expired.Start(Certificates().ExpiredCertificate(), Certificates().ExpiredKey()));
+    TlsOutcome third = RunTls("localhost", expired.Port(), kMethodFlexible, nullptr, &nobodyAnswers);
+    EXPECT_FALSE(third.m_started);
+    EXPECT_EQ(2u, nobodyAnswers.m_questions.size());
 }
 
 TEST_F(SslConnectionInteropTest, ExpiredCertificateShowsItsDatesAndWhyItFailed)
 {
-    auto prompt = std::make_shared<CRecordingPrompt>(SslCertAnswer::AcceptOnce);
-    GetSslClientSettings().SetCertificatePrompt(prompt);
+    CRecordingPrompt prompt(SslCertAnswer::AcceptOnce);
     COpenSslServer server;
     ASSERT_TRUE(server.Start(Certificates().ExpiredCertificate(), Certificates().ExpiredKey()));
 
-    TlsOutcome outcome = RunTls("localhost", server.Port(), kMethodFlexible);
+    TlsOutcome outcome = RunTls("localhost", server.Port(), kMethodFlexible, nullptr, &prompt);
 
     ASSERT_TRUE(outcome.m_started) << outcome.m_log;
-    ASSERT_EQ(1u, prompt->m_questions.size());
-    const SslCertQuestion& question = prompt->m_questions[0];
+    ASSERT_EQ(1u, prompt.m_questions.size());
+    const SslCertQuestion& question = prompt.m_questions[0];
     EXPECT_EQ(X509_V_ERR_CERT_HAS_EXPIRED, question.m_error);
     EXPECT_EQ("certificate has expired", question.m_errorText);
     EXPECT_EQ("01/01/20 00:00:00 GMT", question.m_validFrom);

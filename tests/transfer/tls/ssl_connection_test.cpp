@@ -8,6 +8,7 @@
 #include "Common/SslCertificateStore.h"
 #include "Common/SslClientCertificate.h"
 #include "Common/SslMethodChoice.h"
+#include "foundation/files/FileSystem.h"
 
 #include "tests/support/FileContents.h"
 #include "tests/support/TempFolder.h"
@@ -175,70 +176,91 @@ protected:
     X509Ptr m_second;
 };
 
-TEST_F(SslCertificateStoreTest, AddsOnceAndFindsOnlyWhatWasAdded)
+constexpr const char* kSite = "intranet.example:8443";
+
+TEST_F(SslCertificateStoreTest, AddsOnceAndFindsOnlyWhatWasAddedForItsSite)
 {
     CSslCertificateStore store(m_folder / "accepted.pem");
-    EXPECT_FALSE(store.Contains(m_first.get()));
+    EXPECT_FALSE(store.Contains(m_first.get(), kSite));
 
-    ASSERT_TRUE(store.Add(m_first.get()));
-    EXPECT_TRUE(store.Contains(m_first.get()));
-    EXPECT_FALSE(store.Contains(m_second.get()));
-    EXPECT_EQ(ReadWhole(kTlsFixtures + "/long_lived.pem"), ReadWhole(store.GetPath()));
+    ASSERT_TRUE(store.Add(m_first.get(), kSite));
+    EXPECT_TRUE(store.Contains(m_first.get(), kSite));
+    EXPECT_FALSE(store.Contains(m_second.get(), kSite));
+    // The same certificate at another host or port is not accepted.
+    EXPECT_FALSE(store.Contains(m_first.get(), "intranet.example:443"));
+    EXPECT_FALSE(store.Contains(m_first.get(), "other.example:8443"));
+    const std::string firstEntry = std::string("Accepted for: ") + kSite + "\n" + ReadWhole(kTlsFixtures + "/long_lived.pem");
+    EXPECT_EQ(firstEntry, ReadWhole(store.GetPath()));
     struct stat status
     {
     };
     ASSERT_EQ(0, ::stat(store.GetPath().c_str(), &status));
     EXPECT_EQ(0600u, status.st_mode & 0777);
 
-    ASSERT_TRUE(store.Add(m_first.get()));
-    EXPECT_EQ(ReadWhole(kTlsFixtures + "/long_lived.pem"), ReadWhole(store.GetPath()));
+    ASSERT_TRUE(store.Add(m_first.get(), kSite));
+    EXPECT_EQ(firstEntry, ReadWhole(store.GetPath()));
 
-    ASSERT_TRUE(store.Add(m_second.get()));
-    EXPECT_TRUE(store.Contains(m_first.get()));
-    EXPECT_TRUE(store.Contains(m_second.get()));
-    EXPECT_EQ(ReadWhole(kTlsFixtures + "/long_lived.pem") + ReadWhole(kTlsFixtures + "/client.pem"),
+    ASSERT_TRUE(store.Add(m_first.get(), "other.example:8443"));
+    ASSERT_TRUE(store.Add(m_second.get(), kSite));
+    EXPECT_TRUE(store.Contains(m_first.get(), "other.example:8443"));
+    EXPECT_TRUE(store.Contains(m_second.get(), kSite));
+    EXPECT_EQ(firstEntry + "Accepted for: other.example:8443\n" + ReadWhole(kTlsFixtures + "/long_lived.pem") +
+                  "Accepted for: " + kSite + "\n" + ReadWhole(kTlsFixtures + "/client.pem"),
               ReadWhole(store.GetPath()));
 
     // Another store object over the same file sees the same certificates.
-    EXPECT_TRUE(CSslCertificateStore(store.GetPath()).Contains(m_second.get()));
+    EXPECT_TRUE(CSslCertificateStore(store.GetPath()).Contains(m_second.get(), kSite));
+}
+
+TEST_F(SslCertificateStoreTest, SitesAreKeyedWithoutLetterCase)
+{
+    EXPECT_EQ("intranet.example:8443", SslCertificateSite("InTraNet.Example", 8443));
+    EXPECT_EQ("127.0.0.1:443", SslCertificateSite("127.0.0.1", 443));
 }
 
 TEST_F(SslCertificateStoreTest, KeepsWhatTheFileHeldBeforeByteForByte)
 {
     const std::string path = m_folder / "accepted.pem";
-    const std::string old = "# kept by hand\n" + ReadWhole(kTlsFixtures + "/client.pem") + "trailing note";
+    const std::string old = "# kept by hand\nAccepted for: " + std::string(kSite) + "\n" +
+                            ReadWhole(kTlsFixtures + "/client.pem") + "trailing note";
     WriteWhole(path, old);
     CSslCertificateStore store(path);
-    EXPECT_TRUE(store.Contains(m_second.get()));
+    EXPECT_TRUE(store.Contains(m_second.get(), kSite));
 
-    ASSERT_TRUE(store.Add(m_first.get()));
+    ASSERT_TRUE(store.Add(m_first.get(), kSite));
 
-    EXPECT_EQ(old + "\n" + ReadWhole(kTlsFixtures + "/long_lived.pem"), ReadWhole(path));
-    EXPECT_TRUE(store.Contains(m_first.get()));
-    EXPECT_TRUE(store.Contains(m_second.get()));
+    EXPECT_EQ(old + "\nAccepted for: " + kSite + "\n" + ReadWhole(kTlsFixtures + "/long_lived.pem"),
+              ReadWhole(path));
+    EXPECT_TRUE(store.Contains(m_first.get(), kSite));
+    EXPECT_TRUE(store.Contains(m_second.get(), kSite));
 }
 
-TEST_F(SslCertificateStoreTest, DamagedBlockEndsTheLookUpButNotTheBlocksBefore)
+TEST_F(SslCertificateStoreTest, BlocksWithoutTheirSiteOrDamagedAcceptNothing)
 {
     const std::string path = m_folder / "accepted.pem";
-    WriteWhole(path, ReadWhole(kTlsFixtures + "/client.pem") +
-                         "-----BEGIN CERTIFICATE-----\nnot base64 at all\n-----END CERTIFICATE-----\n" +
-                         ReadWhole(kTlsFixtures + "/long_lived.pem"));
+    // A bare block (no site line), a damaged one, then a good entry: each
+    // site line belongs only to the block right after it.
+    WriteWhole(path, ReadWhole(kTlsFixtures + "/client.pem") + "Accepted for: " + kSite +
+                         "\n-----BEGIN CERTIFICATE-----\nnot base64 at all\n-----END CERTIFICATE-----\n" +
+                         "Accepted for: " + kSite + "\n" + ReadWhole(kTlsFixtures + "/long_lived.pem"));
     CSslCertificateStore store(path);
-    EXPECT_TRUE(store.Contains(m_second.get()));
-    EXPECT_FALSE(store.Contains(m_first.get()));
+    EXPECT_FALSE(store.Contains(m_second.get(), kSite));
+    EXPECT_TRUE(store.Contains(m_first.get(), kSite));
 }
 
 TEST_F(SslCertificateStoreTest, FailsWithoutTouchingWhatItCannotRead)
 {
-    EXPECT_FALSE(CSslCertificateStore("").Add(m_first.get()));
-    EXPECT_FALSE(CSslCertificateStore("").Contains(m_first.get()));
+    EXPECT_FALSE(CSslCertificateStore("").Add(m_first.get(), kSite));
+    EXPECT_FALSE(CSslCertificateStore("").Contains(m_first.get(), kSite));
+    // A site that would forge the next line is refused.
+    EXPECT_FALSE(CSslCertificateStore(m_folder / "accepted.pem").Add(m_first.get(), "a.example:1\nAccepted for: b"));
+    EXPECT_FALSE(FileExists(m_folder / "accepted.pem"));
 
     // A folder where the file should be: nothing to read, nothing replaced.
     ASSERT_EQ(0, ::mkdir((m_folder / "folder.pem").c_str(), 0700));
     CSslCertificateStore folder(m_folder / "folder.pem");
-    EXPECT_FALSE(folder.Add(m_first.get()));
-    EXPECT_FALSE(folder.Contains(m_first.get()));
+    EXPECT_FALSE(folder.Add(m_first.get(), kSite));
+    EXPECT_FALSE(folder.Contains(m_first.get(), kSite));
     struct stat status
     {
     };
@@ -246,7 +268,7 @@ TEST_F(SslCertificateStoreTest, FailsWithoutTouchingWhatItCannotRead)
     EXPECT_TRUE(S_ISDIR(status.st_mode));
 
     // A folder that does not exist cannot take the file.
-    EXPECT_FALSE(CSslCertificateStore(m_folder / "missing/accepted.pem").Add(m_first.get()));
+    EXPECT_FALSE(CSslCertificateStore(m_folder / "missing/accepted.pem").Add(m_first.get(), kSite));
 }
 
 // --- client certificate ----------------------------------------------------------

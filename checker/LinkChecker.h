@@ -20,6 +20,7 @@
 // link is Waiting or Processing and no job id is left in flight, so a later
 // run picks up the Stopped links instead of waiting on jobs that are gone.
 
+#include "checker/HostGate.h"
 #include "checker/LinkStats.h"
 #include "checker/LinkTreeItem.h"
 #include "checker/PageParse.h"
@@ -237,8 +238,13 @@ private:
     void Crawl(CEngineLock& lock);
     // The crawl's loop: until no link waits and none is in flight, or a stop.
     void CrawlQueued(CEngineLock& lock);
+    // Starts links until limit are in flight; true while any is in flight or
+    // held for its host's answer.
     bool FillInFlight(NodeList& inFlight, size_t limit, CEngineLock& lock);
     CLinkNode* GetNextQueued();
+    // Whether the link would start a transfer to a host whose name is still
+    // being looked up; the gate then holds it (see HostGate.h).
+    bool HoldForHost(CLinkNode* node);
     void CollectFinished(NodeList& inFlight, CEngineLock& lock);
     void PollTransfers(NodeList& inFlight, CEngineLock& lock);
     // The end of a run, ending with OnThreadExit under the lock; links
@@ -319,6 +325,7 @@ private:
     CUrlRecordIndex m_urlRecords;
     std::vector<std::unique_ptr<CLinkNode>> m_links;
     std::vector<int> m_inFlightIds;
+    CHostGate m_hostGate;
     int m_queueCursor = -1;
     const int m_maxInFlight = kMaxInFlight;
     CTaskSettings m_task;

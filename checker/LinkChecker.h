@@ -5,8 +5,9 @@
 // of the transfer jobs in flight, a private copy of the task and the
 // statistics with the byte totals. Its thread (CWorkerThread) runs one crawl:
 // it hands each waiting link to the transfer side, at most GetMaxInFlight at
-// a time, takes the results back and has downloaded pages parsed, until no
-// link waits and none is in flight, or a stop is asked for.
+// a time (a link whose host's name is still being looked up waits outside
+// that count, HostGate.h), takes the results back and has downloaded pages
+// parsed, until no link waits and none is in flight, or a stop is asked for.
 //
 // Locks: one engine lock guards everything here. Each public entry takes it
 // once; the internal steps run with the caller's hold and pass it on, so

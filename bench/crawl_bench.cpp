@@ -40,15 +40,18 @@
 // time.
 
 #include "BenchProcess.h"
-#include "BenchTransferSettings.h"
 
 #include "checker/CrawlTransport.h"
 #include "checker/LinkChecker.h"
 #include "checker/LinkNode.h"
 #include "checker/UrlRecord.h"
 
+#include "foundation/desktop/AppIdentity.h"
 #include "foundation/properties/PropertySet.h"
+#include "foundation/stores/Settings.h"
 #include "foundation/stores/SettingIds.h"
+#include "platform/core/MemoryRegistryBackend.h"
+#include "platform/core/Registry.h"
 #include "transfer/jobs/TransferManager.h"
 #include "transfer/net/Connection.h"
 
@@ -128,11 +131,37 @@ void OnProgress(std::intptr_t)
     g_endChanged.notify_all();
 }
 
+// The settings a user who never changed one has: every setting registered
+// and loaded as the program does at its start, from an empty registry (so
+// that nothing of this machine's own settings counts), with the per-user
+// folders below `home`. Only what the comparison needs is changed after:
+// the connections, all and per site, which every side runs with, and the
+// cache folder.
+CPropertySet& LoadProgramSettings(const std::string& home, const std::string& cacheFolder)
+{
+    ::setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
+    GetRegistry().SetBackend(std::make_unique<CMemoryRegistryBackend>());
+    CAppIdentity& identity = GetAppIdentity();
+    identity.SetString(CAppIdentity::kCompany, "Quorvat Software");
+    identity.SetString(CAppIdentity::kProduct, "Tanglewarden");
+    RegisterSettings();
+    RegisterTaskKeys();
+    LoadSettingsAtStartup();
+    CPropertySet& settings = GetSettings();
+    settings.SetInt(SETTING_CONNECTIONS_MAX_CONNECTS, kConnections);
+    settings.SetInt(SETTING_CONNECTIONS_MAX_CONNECTS_PER_SITE, kConnections);
+    settings.SetString(SETTING_MISC_CACHE_FOLDER, cacheFolder.c_str());
+    return settings;
+}
+
 // Checks `url` with the engine and the real transfer manager, writes
 // "urls links requests crawl-end-seconds teardown-end-seconds" (from the
 // worker's start) to `resultFile` and each broken URL, after
-// "internal " or "external ", to `brokenFile`. The program's defaults where
-// they matter: HTTP/1.1 with keep-alive, the manager's one-second tick.
+// "internal " or "external ", to `brokenFile`. The settings and the task
+// are those of a new task the user makes in the program (the task as the
+// new-task dialogs make it, from the program's settings), checked to any
+// depth with its external links.
 int RunCrawlWorker(const std::string& url, const std::string& resultFile, const std::string& brokenFile,
                    const std::string& cacheFolder)
 {
@@ -141,10 +170,7 @@ int RunCrawlWorker(const std::string& url, const std::string& resultFile, const 
     long checked = 0;
     long links = 0;
     SocketsStartup(1);
-    CPropertySet settings;
-    SetBenchTransferSettings(settings, kConnections);
-    settings.SetInt(SETTING_CONNECTIONS_CONNECTION_DELAY, 0);
-    settings.SetString(SETTING_MISC_CACHE_FOLDER, cacheFolder.c_str());
+    CPropertySet& settings = LoadProgramSettings(cacheFolder + "-home", cacheFolder);
 
     CTransferManagerOptions options;
     options.m_services.m_settings = &settings;
@@ -162,6 +188,7 @@ int RunCrawlWorker(const std::string& url, const std::string& resultFile, const 
         CLinkChecker engine(services);
         engine.SetProgressCallback(&OnProgress, 0);
         CTaskSettings task(url, &settings);
+        task.IncludeStartScheme();
         task.SetInt(TASK_RECURSION, INT_MAX); // no depth limit
         task.SetInt(TASK_FILTER_EXTERNAL, 1); // check links to other sites
         if (!engine.SetTaskSettings(task) || !engine.Start())
@@ -513,6 +540,7 @@ CSideResult RunEngine(const std::string& url, const fs::path& work, pid_t server
                 .insert(line.substr(blank + 1));
     }
     fs::remove_all(cache, error);
+    fs::remove_all(work / "engine-cache-home", error);
     return side;
 }
 

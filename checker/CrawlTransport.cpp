@@ -3,6 +3,7 @@
 #include "foundation/links/LinkItem.h"
 #include "foundation/stores/SiteCache.h"
 #include "transfer/jobs/TransferManager.h"
+#include "transfer/net/HostAddress.h"
 
 CManagerTransport::CManagerTransport(CTransferManager& manager, ISiteCache& siteCache)
     : m_manager(manager), m_siteCache(siteCache)
@@ -74,4 +75,9 @@ int CManagerTransport::GetJobLogId(int id)
     int logId = 0;
     m_manager.GetJobAttribute(&id, 1, kJobAttributeLogId, &logId);
     return logId;
+}
+
+bool CManagerTransport::IsHostAnswerAtHand(const std::string& host, const std::function<void()>& onAnswer)
+{
+    return ::IsHostAnswerAtHand(host, onAnswer);
 }

@@ -9,6 +9,9 @@
 // calls these with its own lock held (lock order: engine, then transfer
 // manager), except the two waits, which it calls with its lock released.
 
+#include <functional>
+#include <string>
+
 class CJobStatus;
 class CLinkItem;
 class ISiteCache;
@@ -54,6 +57,15 @@ public:
     // The site cache: a fresh entry's resource information into item.
     virtual bool LookupSiteCache(CLinkItem& item) = 0;
     virtual void StoreSiteCache(const CLinkItem& item) = 0;
+
+    // Whether a job for the host would find its address without waiting for
+    // a name lookup. When not, starts the lookup and calls onAnswer (when
+    // given) from another thread once the answer is in. A transport that
+    // looks nothing up answers true.
+    virtual bool IsHostAnswerAtHand(const std::string& host, const std::function<void()>& onAnswer)
+    {
+        return true;
+    }
 };
 
 // The transport of the running program: the transfer manager's jobs and the
@@ -76,6 +88,8 @@ public:
     int GetJobLogId(int id) override;
     bool LookupSiteCache(CLinkItem& item) override;
     void StoreSiteCache(const CLinkItem& item) override;
+    // The transfer side's shared name lookups (HostAddress.h).
+    bool IsHostAnswerAtHand(const std::string& host, const std::function<void()>& onAnswer) override;
 
 private:
     CTransferManager& m_manager;

@@ -19,7 +19,8 @@ constexpr uint32_t kProgressThrottleMs = 1000;
 constexpr int kWaitTimedOut = 2;
 } // namespace
 
-CLinkChecker::CLinkChecker(const CLinkCheckerServices& services) : m_services(services)
+CLinkChecker::CLinkChecker(const CLinkCheckerServices& services)
+    : m_services(services), m_hostGate(*services.m_transport)
 {
     m_stats.Touch();
 }
@@ -71,6 +72,7 @@ void CLinkChecker::ClearLocked(bool giveMemoryBack)
     m_links.shrink_to_fit();
     m_urlRecords.Clear();
     m_inFlightIds.clear();
+    (void)m_hostGate.TakeAll();
     m_queueCursor = -1;
     m_stats.Clear();
     // A large task leaves much freed memory behind; hand it back to the
@@ -235,6 +237,8 @@ void CLinkChecker::CrawlQueued(CEngineLock& lock)
             // Take back every link still in flight (its job is stopped and
             // it ends Stopped), then stop every queued link.
             CollectFinished(inFlight, lock);
+            for (CLinkNode* node : m_hostGate.TakeAll())
+                StartLink(node, lock);
             while (CLinkNode* node = GetNextQueued())
                 StartLink(node, lock);
             return;
@@ -283,13 +287,25 @@ bool CLinkChecker::FillInFlight(NodeList& inFlight, size_t limit, CEngineLock& l
 {
     while (inFlight.size() < limit)
     {
-        CLinkNode* node = GetNextQueued();
-        if (node == nullptr)
-            break;
+        CLinkNode* node = m_hostGate.TakeReleased();
+        if (node != nullptr)
+        {
+            // A command may have stopped it while it was held.
+            if (node->m_state != kStateWaiting)
+                continue;
+        }
+        else
+        {
+            node = GetNextQueued();
+            if (node == nullptr)
+                break;
+            if (HoldForHost(node))
+                continue;
+        }
         inFlight.push_back(node);
         StartLink(node, lock);
     }
-    return !inFlight.empty();
+    return !inFlight.empty() || !m_hostGate.IsEmpty();
 }
 
 CLinkNode* CLinkChecker::GetNextQueued()
@@ -338,6 +354,14 @@ void CLinkChecker::CollectFinished(NodeList& inFlight, CEngineLock& lock)
 void CLinkChecker::PollTransfers(NodeList& inFlight, CEngineLock& lock)
 {
     CollectFinished(inFlight, lock);
+    if (m_inFlightIds.empty() && !m_hostGate.IsEmpty() && !IsStopRequested())
+    {
+        // Only links held for their hosts' answers: wait for one.
+        lock.unlock();
+        m_hostGate.WaitForAnswer(kJobWaitMs);
+        lock.lock();
+        return;
+    }
     while (!IsStopRequested() && !m_inFlightIds.empty())
     {
         const std::vector<int> ids = m_inFlightIds;

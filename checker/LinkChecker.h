@@ -5,8 +5,9 @@
 // of the transfer jobs in flight, a private copy of the task and the
 // statistics with the byte totals. Its thread (CWorkerThread) runs one crawl:
 // it hands each waiting link to the transfer side, at most GetMaxInFlight at
-// a time, takes the results back and has downloaded pages parsed, until no
-// link waits and none is in flight, or a stop is asked for.
+// a time (a link whose host's name is still being looked up waits outside
+// that count, HostGate.h), takes the results back and has downloaded pages
+// parsed, until no link waits and none is in flight, or a stop is asked for.
 //
 // Locks: one engine lock guards everything here. Each public entry takes it
 // once; the internal steps run with the caller's hold and pass it on, so
@@ -20,6 +21,7 @@
 // link is Waiting or Processing and no job id is left in flight, so a later
 // run picks up the Stopped links instead of waiting on jobs that are gone.
 
+#include "checker/HostGate.h"
 #include "checker/LinkStats.h"
 #include "checker/LinkTreeItem.h"
 #include "checker/PageParse.h"
@@ -240,8 +242,13 @@ private:
     void Crawl(CEngineLock& lock);
     // The crawl's loop: until no link waits and none is in flight, or a stop.
     void CrawlQueued(CEngineLock& lock);
+    // Starts links until limit are in flight; true while any is in flight or
+    // held for its host's answer.
     bool FillInFlight(NodeList& inFlight, size_t limit, CEngineLock& lock);
     CLinkNode* GetNextQueued();
+    // Whether the link would start a transfer to a host whose name is still
+    // being looked up; the gate then holds it (see HostGate.h).
+    bool HoldForHost(CLinkNode* node);
     void CollectFinished(NodeList& inFlight, CEngineLock& lock);
     void PollTransfers(NodeList& inFlight, CEngineLock& lock);
     // The end of a run, ending with OnThreadExit under the lock; links
@@ -322,6 +329,7 @@ private:
     CUrlRecordIndex m_urlRecords;
     std::vector<std::unique_ptr<CLinkNode>> m_links;
     std::vector<int> m_inFlightIds;
+    CHostGate m_hostGate;
     int m_queueCursor = -1;
     const int m_maxInFlight = kMaxInFlight;
     CTaskSettings m_task;

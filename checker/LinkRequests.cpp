@@ -425,6 +425,17 @@ int CLinkChecker::StartLink(CLinkNode* node, CEngineLock& lock)
     return 0;
 }
 
+bool CLinkChecker::HoldForHost(CLinkNode* node)
+{
+    const CUrlRecord* record = node->GetUrlRecord();
+    if (IsStopRequested() || record == nullptr || node->GetFirstOccurrence() != node || record->m_url.empty() ||
+        IsLocalPath(record->m_url) || GetIntOr(m_task, TASK_ACTION) == kActionBrowseOffline)
+        return false;
+    if (record->m_status.m_state != CUrlStatus::kWaiting && record->m_status.m_state != CUrlStatus::kError)
+        return false;
+    return m_hostGate.Hold(node, record->m_url);
+}
+
 bool CLinkChecker::BuildRequest(const CLinkNode* node, const CUrlRecord* record, CLinkItem& request) const
 {
     if (!request.SetUrl(record->m_url.c_str(), false))

@@ -82,11 +82,21 @@ public:
     {
         const int before = IdleCalls();
         ASSERT_TRUE(m_engine->Start());
-        {
-            std::unique_lock<std::mutex> lock(Mutex());
-            ASSERT_TRUE(Changed().wait_for(lock, std::chrono::seconds(60), [&] { return s_idleCalls > before; }));
-        }
+        ASSERT_TRUE(WaitForIdleCall(before, std::chrono::seconds(60)));
         m_engine->Stop();
+    }
+
+    // Progress calls so far that found no link Waiting or Processing.
+    static int IdleCalls()
+    {
+        std::lock_guard<std::mutex> lock(Mutex());
+        return s_idleCalls;
+    }
+    // Waits (at most timeout) for such a call after the first `after`.
+    bool WaitForIdleCall(int after, std::chrono::seconds timeout)
+    {
+        std::unique_lock<std::mutex> lock(Mutex());
+        return Changed().wait_for(lock, timeout, [&] { return s_idleCalls > after; });
     }
 
     // The node with this URL, referrer and fragment; null when none.
@@ -111,11 +121,6 @@ private:
     {
         static std::condition_variable changed;
         return changed;
-    }
-    static int IdleCalls()
-    {
-        std::lock_guard<std::mutex> lock(Mutex());
-        return s_idleCalls;
     }
     // Runs with the engine lock held, so the statistics may be read.
     static void OnProgress(std::intptr_t)

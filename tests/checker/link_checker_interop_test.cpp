@@ -6,6 +6,7 @@
 
 #include "foundation/files/FileSystem.h"
 #include "transfer/base/ResultCodes.h"
+#include "transfer/net/HostAddress.h"
 
 #include "tests/servers/NginxServer.h"
 #include "tests/servers/ServerProcess.h"
@@ -20,6 +21,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -149,6 +151,123 @@ int SomebodyCouldAnswer(int)
 // and wait (up to a minute) for an answer that nobody gives. Stopping the
 // crawl cancels the question: the stop returns at once, the link ends
 // Stopped, nothing is left Waiting, Processing or in flight.
+// The resolver through the test seam: "dead.example" stays in it until the
+// test lets it go, as a name whose name server never answers; every other
+// name is not found at once.
+struct CDeadNameResolver
+{
+    static inline std::mutex mutex;
+    static inline std::condition_variable changed;
+    static inline int deadLookups = 0;
+    static inline bool released = false;
+
+    static uint32_t Lookup(const std::string& name)
+    {
+        if (name != "dead.example")
+            return 0;
+        std::unique_lock<std::mutex> lock(mutex);
+        ++deadLookups;
+        changed.wait_for(lock, 60s, [] { return released; });
+        return 0;
+    }
+
+    CDeadNameResolver()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        deadLookups = 0;
+        released = false;
+        SetHostLookupFunction(&Lookup);
+    }
+    ~CDeadNameResolver()
+    {
+        Release();
+        SetHostLookupFunction(nullptr);
+    }
+    void Release()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        released = true;
+        changed.notify_all();
+    }
+    int DeadLookups()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return deadLookups;
+    }
+};
+
+// Links to a host whose name lookup hangs, many more than the engine keeps
+// in flight and found before the site's own pages: they wait for the one
+// lookup of that name without a slot, so every page of the site is checked
+// while the resolver still hangs. Once it answers (no address) they all end
+// Broken.
+TEST(LinkCheckerInterop, AHostWhoseLookUpHangsTakesNoSlotFromTheSite)
+{
+    constexpr int kPages = 30;
+    CNginxServer web;
+    ASSERT_TRUE(web.Start());
+    std::string index = "<html><body>";
+    for (int k = 0; k < kPages * 3; ++k)
+        index += "<a href=\"http://dead.example/" + std::to_string(k) + ".html\">x</a>\n";
+    for (int i = 0; i < kPages; ++i)
+    {
+        index += "<a href=\"p" + std::to_string(i) + ".html\">p</a>\n";
+        ASSERT_TRUE(web.WriteDocument("p" + std::to_string(i) + ".html",
+                                      "<html><body><a href=\"http://dead.example/" + std::to_string(i) +
+                                          ".html\">x</a></body></html>"));
+    }
+    ASSERT_TRUE(web.WriteDocument("index.html", index + "</body></html>"));
+
+    CDeadNameResolver resolver;
+    CRealCrawl crawl;
+    // A connect waits for its lookup as long as the resolver takes.
+    crawl.Settings().SetInt(SETTING_CONNECTIONS_CONNECTION_TIMEOUT, 600);
+    CLinkChecker& engine = crawl.Engine();
+    const std::string site = "http://127.0.0.1:" + std::to_string(web.HttpPort()) + "/";
+    CTaskSettings task(site + "index.html", &crawl.Settings());
+    task.SetInt(TASK_RECURSION, 10);
+    task.SetInt(TASK_FILTER_EXTERNAL, 1);
+    ASSERT_TRUE(engine.SetTaskSettings(task));
+    ASSERT_TRUE(engine.Start());
+    const auto pagesServed = [&] { return CountRequests(web.AccessLog(), "/p" + std::to_string(kPages - 1) + ".html"); };
+    const auto siteServed = [&] {
+        const std::string log = web.AccessLog();
+        for (int i = 0; i < kPages; ++i)
+            if (CountRequests(log, "/p" + std::to_string(i) + ".html") == 0)
+                return false;
+        return true;
+    };
+    // nginx gives no notice of a request: its log is read every 20 ms, for
+    // at most 30 s (the site takes well under a second).
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (!siteServed() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(20ms);
+    EXPECT_TRUE(siteServed()) << web.AccessLog();
+    EXPECT_EQ(pagesServed(), 1u);
+    // One lookup for all the links to the host, still hanging.
+    EXPECT_EQ(resolver.DeadLookups(), 1);
+    const int idleCalls = CRealCrawl::IdleCalls();
+    resolver.Release();
+    ASSERT_TRUE(crawl.WaitForIdleCall(idleCalls, 60s));
+    engine.Stop();
+    int broken = 0;
+    for (int i = 0; i < engine.GetLinkCount(); ++i)
+    {
+        const CLinkNode* node = engine.GetNodeAt(i);
+        if (node->m_url.rfind("http://dead.example/", 0) == 0)
+        {
+            EXPECT_EQ(node->m_state, kStateBroken) << node->m_url;
+            EXPECT_EQ(node->m_errorDetail, kResultHostNotResolved) << node->m_url;
+            ++broken;
+        }
+        else
+        {
+            EXPECT_NE(node->m_state, kStateBroken) << node->m_url;
+        }
+    }
+    EXPECT_EQ(broken, kPages * 4); // ninety on the index, one on each page
+}
+
 TEST(LinkCheckerInterop, StopCancelsAJobWaitingForACredentialPrompt)
 {
     CTempFolder scratch;

@@ -47,6 +47,8 @@ def raw_deflate(data):
 #   "close" the server closes the connection
 #   "stall" the server sends nothing more and waits for the client to close
 #   "drip"  the bytes go out one at a time, then the connection is kept
+#   "split" the header goes out, the body a moment later, in a read of its
+#           own; then the connection is kept
 ANSWERS = {
     "/plain": (ok(b"hello"), "keep"),
     "/chunked-trailer": (chunked([b"hello", b" world"], "X-Checksum: 1\r\nExpires: 0\r\n"), "keep"),
@@ -63,6 +65,8 @@ ANSWERS = {
     "/continue": (b"HTTP/1.1 100 Continue\r\n\r\n" + ok(b"hello"), "keep"),
     "/header-flood": (b"HTTP/1.1 200 OK\r\nX-Flood: " + b"x" * 400000, "stall"),
     "/slow-header": (ok(b"hello", "Content-Type: text/plain\r\n"), "drip"),
+    "/split-small": (ok(b"s" * 100), "split"),
+    "/split-large": (ok(b"L" * (1 << 20)), "split"),
     "/gzip": (ok(gzip.compress(SAMPLE), "Content-Encoding: gzip\r\nContent-Type: text/plain\r\n"), "keep"),
     "/x-gzip": (ok(gzip.compress(SAMPLE), "Content-Encoding: x-gzip\r\nContent-Type: text/plain\r\n"), "keep"),
     "/deflate-zlib": (ok(zlib.compress(SAMPLE), "Content-Encoding: deflate\r\nContent-Type: text/plain\r\n"), "keep"),
@@ -108,6 +112,11 @@ def serve(conn):
                     conn.sendall(answer[i:i + 1])
                     # Apart in time, so that they arrive in separate reads.
                     time.sleep(0.002)
+            elif after == "split":
+                end = answer.index(b"\r\n\r\n") + 4
+                conn.sendall(answer[:end])
+                time.sleep(0.05)
+                conn.sendall(answer[end:])
             else:
                 conn.sendall(answer)
             if after == "close":

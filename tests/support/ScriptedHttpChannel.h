@@ -40,6 +40,7 @@ public:
     int Receive(char* buffer, int size) override
     {
         ++m_receiveCalls;
+        m_askedSizes.push_back(size);
         if (m_script.empty())
         {
             m_lastError = kResultTimeout;
@@ -67,7 +68,6 @@ public:
     }
 
     int GetLastError() const override { return m_lastError; }
-    void SetReceiveBlockSize(int bytes) override { m_blockSizes.push_back(bytes); }
     bool IsAborted() const override { return m_aborted; }
     void Drop() override { m_dropped = true; }
     void EndKeepAlive() override { m_keepAliveEnded = true; }
@@ -86,8 +86,8 @@ public:
     bool m_failSendWithoutReason = false;
     int m_lastError = 0;
     int m_receiveCalls = 0;
+    std::vector<int> m_askedSizes; // of each Receive call
     int64_t m_received = 0;
-    std::vector<int> m_blockSizes;
     std::atomic<bool> m_aborted{false};
     bool m_dropped = false;
     bool m_keepAliveEnded = false;

@@ -59,11 +59,6 @@ int CConnectionHttpChannel::GetLastError() const
     return m_connection.GetLastError();
 }
 
-void CConnectionHttpChannel::SetReceiveBlockSize(int bytes)
-{
-    m_connection.SetBufferSize(0, bytes);
-}
-
 int ReceiveAppend(IHttpChannel& channel, CByteBuffer& buffer, int maxBytes, int& error)
 {
     error = 0;

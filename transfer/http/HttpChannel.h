@@ -29,8 +29,6 @@ public:
     // The reason of the last failed Send or Receive: a transfer result code
     // (110 time-out) or a WinSock error number; 0 when none is known.
     virtual int GetLastError() const = 0;
-    // Sizes the socket's receive buffer for body blocks of this many bytes.
-    virtual void SetReceiveBlockSize(int bytes) = 0;
 
     // The client's abort flag.
     virtual bool IsAborted() const = 0;
@@ -59,7 +57,6 @@ public:
     bool Send(const char* data, int n) override;
     int Receive(char* buffer, int size) override;
     int GetLastError() const override;
-    void SetReceiveBlockSize(int bytes) override;
 
 protected:
     // Asked before every send and receive; clients whose time-out follows a

@@ -210,10 +210,13 @@ int ReadBodyUpTo(IHttpChannel& channel, CByteBuffer& receive, StreamInterface& s
     CChunkedDecoder* const chunkedDecoder = chunked ? &decoder : nullptr;
 
     int result = DecodeBody(channel, receive, writer, chunkedDecoder, log);
+    // Only the read asks for a block of the body's size: the socket's
+    // receive buffer is left to the kernel. Sizing it to each body shrank
+    // the buffer of a kept-alive connection to a few kilobytes after a small
+    // answer, and the next large answer then came in dropped segments and
+    // closed windows, 0.2 to 1.8 s of retransmission waits each.
     const int32_t block =
         expected >= 1 && expected < kLargestBlock ? static_cast<int32_t>(expected) : kLargestBlock;
-    if (result == kNeedMore)
-        channel.SetReceiveBlockSize(block);
     while (result == kNeedMore)
     {
         if (channel.IsAborted())

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <netdb.h>
@@ -13,6 +15,7 @@
 #include <sys/socket.h>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 uint32_t ParseDottedQuad(const char* text)
 {
@@ -59,6 +62,19 @@ namespace
 // waits (within its own time-out and abort flag) for one of them to end.
 constexpr int kMaxLookupThreads = 16;
 
+// How long an answer serves later look-ups of the same name. A crawl meets
+// one host in thousands of links: each asking the resolver again would hold
+// a connection slot for as long as the resolver takes, and a host whose name
+// never resolves (5 s a time-out on some networks) would hold them all. A
+// failure is kept shorter, so that a retry after the connection delay asks
+// again.
+constexpr auto kAnswerLifetime = std::chrono::seconds(60);
+constexpr auto kFailureLifetime = std::chrono::seconds(10);
+// Answers kept before expired ones are swept out.
+constexpr size_t kAnswersBeforeSweep = 1024;
+
+using LookupClock = std::chrono::steady_clock;
+
 uint32_t SystemLookup(const std::string& name)
 {
     uint32_t found = 0;
@@ -84,12 +100,21 @@ uint32_t SystemLookup(const std::string& name)
 
 std::atomic<HostLookupFunction> g_lookup{&SystemLookup};
 
-// One look-up on its thread, shared with the caller while it waits. The
-// fields are guarded by LookupMutex().
+// One look-up of a name, shared by every caller that wants the name while
+// it runs and kept as the name's answer for a while after. The fields are
+// guarded by LookupMutex().
 struct CLookupState
 {
     bool m_done = false;
     uint32_t m_address = 0;
+    LookupClock::time_point m_answeredAt;
+    // Called once, after the answer is stored, without the lock.
+    std::vector<std::function<void()>> m_onAnswer;
+
+    bool IsFresh(LookupClock::time_point now) const
+    {
+        return !m_done || now - m_answeredAt < (m_address != 0 ? kAnswerLifetime : kFailureLifetime);
+    }
 };
 
 // The lock and the wake-up of every look-up and waiter. Never destroyed: a
@@ -106,12 +131,78 @@ std::condition_variable& LookupChanged()
     return *changed;
 }
 
+// Look-ups under way and fresh answers, by name; guarded by LookupMutex().
+// Never destroyed, as the lock.
+std::map<std::string, std::shared_ptr<CLookupState>>& Lookups()
+{
+    static auto* lookups = new std::map<std::string, std::shared_ptr<CLookupState>>;
+    return *lookups;
+}
+
 // Look-up threads that have not ended; guarded by LookupMutex().
 int g_lookupThreads = 0;
 
-// The look-up on a thread of its own; the caller waits until the answer,
-// the deadline or its abort flag. kResultOk with *found set, or the reason
-// for giving up.
+// The state of the name: a fresh answer or a look-up under way, else null.
+// The lock is held.
+std::shared_ptr<CLookupState> FindLookup(const std::string& name)
+{
+    auto& lookups = Lookups();
+    const auto found = lookups.find(name);
+    if (found == lookups.end())
+        return nullptr;
+    if (found->second->IsFresh(LookupClock::now()))
+        return found->second;
+    lookups.erase(found);
+    return nullptr;
+}
+
+// Starts the look-up of a name on a thread of its own and files it under the
+// name; false when no thread is to be had. The lock is held.
+bool StartLookup(const std::string& name, HostLookupFunction lookup, const std::shared_ptr<CLookupState>& state)
+{
+    auto& lookups = Lookups();
+    if (lookups.size() >= kAnswersBeforeSweep)
+    {
+        const LookupClock::time_point now = LookupClock::now();
+        std::erase_if(lookups, [now](const auto& entry) { return !entry.second->IsFresh(now); });
+    }
+    ++g_lookupThreads;
+    try
+    {
+        // Detached on purpose: nothing can end getaddrinfo early, and a stop
+        // or a shutdown must not wait for it. The thread holds only its own
+        // copies and the shared state.
+        std::thread(
+            [state, name, lookup]
+            {
+                const uint32_t address = lookup(name);
+                std::vector<std::function<void()>> onAnswer;
+                {
+                    std::lock_guard<std::mutex> done(LookupMutex());
+                    state->m_address = address;
+                    state->m_done = true;
+                    state->m_answeredAt = LookupClock::now();
+                    onAnswer.swap(state->m_onAnswer);
+                    --g_lookupThreads;
+                    LookupChanged().notify_all();
+                }
+                for (const auto& call : onAnswer)
+                    call();
+            })
+            .detach();
+    }
+    catch (const std::system_error&)
+    {
+        --g_lookupThreads;
+        return false;
+    }
+    lookups[name] = state;
+    return true;
+}
+
+// The look-up on a thread of its own (or the one under way for the name, or
+// its fresh answer); the caller waits until the answer, the deadline or its
+// abort flag. kResultOk with *found set, or the reason for giving up.
 int LookupOnThread(const std::string& name, HostLookupFunction lookup, int timeoutMs,
                    const std::atomic<int>* abortFlag, uint32_t* found)
 {
@@ -128,38 +219,27 @@ int LookupOnThread(const std::string& name, HostLookupFunction lookup, int timeo
         else
             LookupChanged().wait_until(lock, deadline, woken);
     };
-    auto state = std::make_shared<CLookupState>();
     std::unique_lock<std::mutex> lock(LookupMutex());
-    wait(lock, [] { return g_lookupThreads < kMaxLookupThreads; });
-    if (stopped())
-        return kResultStopped;
-    if (g_lookupThreads >= kMaxLookupThreads)
-        return kResultTimeout;
-    ++g_lookupThreads;
-    try
+    std::shared_ptr<CLookupState> state = FindLookup(name);
+    if (!state)
     {
-        // Detached on purpose: nothing can end getaddrinfo early, and a stop
-        // or a shutdown must not wait for it. The thread holds only its own
-        // copies and the shared state.
-        std::thread(
-            [state, name, lookup]
-            {
-                const uint32_t address = lookup(name);
-                std::lock_guard<std::mutex> done(LookupMutex());
-                state->m_address = address;
-                state->m_done = true;
-                --g_lookupThreads;
-                LookupChanged().notify_all();
-            })
-            .detach();
+        wait(lock, [&] { return g_lookupThreads < kMaxLookupThreads || FindLookup(name) != nullptr; });
+        if (stopped())
+            return kResultStopped;
+        state = FindLookup(name);
+        if (!state && g_lookupThreads >= kMaxLookupThreads)
+            return kResultTimeout;
     }
-    catch (const std::system_error&)
+    if (!state)
     {
-        // No thread to be had: the look-up runs here, as it must.
-        --g_lookupThreads;
-        lock.unlock();
-        *found = lookup(name);
-        return kResultOk;
+        state = std::make_shared<CLookupState>();
+        if (!StartLookup(name, lookup, state))
+        {
+            // No thread to be had: the look-up runs here, as it must.
+            lock.unlock();
+            *found = lookup(name);
+            return kResultOk;
+        }
     }
     wait(lock, [&] { return state->m_done; });
     if (state->m_done)
@@ -199,6 +279,29 @@ bool ResolveHost(const char* name, uint32_t* address, int timeoutMs, const std::
     return ok;
 }
 
+bool IsHostAnswerAtHand(const std::string& name, const std::function<void()>& onAnswer)
+{
+    if (name.empty() || ParseDottedQuad(name.c_str()) != kNoAddress)
+        return true;
+    std::unique_lock<std::mutex> lock(LookupMutex());
+    std::shared_ptr<CLookupState> state = FindLookup(name);
+    if (state && state->m_done)
+        return true;
+    if (!state)
+    {
+        // Every look-up thread busy: the caller goes on and its connect
+        // waits for a thread as it always did.
+        if (g_lookupThreads >= kMaxLookupThreads)
+            return true;
+        state = std::make_shared<CLookupState>();
+        if (!StartLookup(name, g_lookup.load(), state))
+            return true;
+    }
+    if (onAnswer)
+        state->m_onAnswer.push_back(onAnswer);
+    return false;
+}
+
 void WakeHostLookups()
 {
     // Taken so that a waiter between its look at the flag and its wait
@@ -209,7 +312,11 @@ void WakeHostLookups()
 
 void SetHostLookupFunction(HostLookupFunction lookup)
 {
+    // Answers of the old function answer nothing for the new one; a look-up
+    // still under way keeps its waiters but no longer serves new callers.
+    std::lock_guard<std::mutex> lock(LookupMutex());
     g_lookup.store(lookup ? lookup : &SystemLookup);
+    Lookups().clear();
 }
 
 std::string FormatIPv4(uint32_t address)

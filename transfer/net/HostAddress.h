@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 // What ParseDottedQuad answers for a text that is not a usable number.
@@ -34,10 +35,26 @@ bool IsDottedQuad(const char* text);
 // the store, so the waiter sees it at once. Without either, the look-up
 // runs on the calling thread.
 //
+// Callers with a time-out or an abort flag share look-ups: one look-up of a
+// name runs at a time, every caller that wants the name meanwhile waits for
+// it, and its answer serves later callers for a while (a minute, a failure
+// ten seconds), so one slow or dead name holds one resolver thread, not one
+// per link to it.
+//
 // *failure (when given) tells why it was false: kResultHostNotResolved,
 // kResultTimeout or kResultStopped (ResultCodes.h); kResultOk on success.
 bool ResolveHost(const char* name, uint32_t* address, int timeoutMs = kNoLookupTimeout,
                  const std::atomic<int>* abortFlag = nullptr, int* failure = nullptr);
+
+// Whether ResolveHost would answer the name at once: a dotted quad, an empty
+// name or a fresh answer (found or failed). Otherwise starts the name's
+// look-up when none runs, never waits, and calls onAnswer (when given) on
+// the look-up's thread once the answer is in. Also true when every resolver
+// thread is busy, so that the caller's own look-up waits as it always did.
+// For a caller that keeps a limited number of transfers going: it holds a
+// link back while its host is looked up, instead of letting the transfer
+// wait for the resolver in a slot that other hosts could use.
+bool IsHostAnswerAtHand(const std::string& name, const std::function<void()>& onAnswer = {});
 
 // Wakes every caller waiting in ResolveHost to look at its abort flag again.
 void WakeHostLookups();

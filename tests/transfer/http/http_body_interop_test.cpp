@@ -6,6 +6,7 @@
 
 #include <arpa/inet.h>
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <netinet/in.h>
 #include <string>
@@ -20,7 +21,9 @@
 #include "tests/support/SameBytes.h"
 #include "tests/support/ScriptedHttpChannel.h"
 #include "tests/support/TempFolder.h"
+#include "platform/core/Socket.h"
 #include "transfer/net/Connection.h"
+#include "transfer/net/SocketHandle.h"
 #include "transfer/http/ContentCoding.h"
 #include "transfer/http/ContentLength.h"
 #include "transfer/http/HttpKeepAlive.h"
@@ -267,6 +270,41 @@ TEST_F(HttpBodyInterop, KeptConnectionStaysInStep)
         EXPECT_EQ(client.m_receive.GetLength(), 0);
         EXPECT_FALSE(client.m_channel.m_dropped);
     }
+}
+
+// Small answers whose bodies come in a read of their own, each followed by a
+// large one, on one kept-alive connection. The body reader once sized the
+// socket's receive buffer to each body: after a 100-byte body the kernel
+// kept a few kilobytes for the next answer, whose segments were then dropped
+// and waited for in retransmissions. The reader leaves the buffer alone, and
+// the large bodies arrive long before the read time-out, which is set far
+// above anything a working transfer needs.
+TEST_F(HttpBodyInterop, SmallBodyLeavesTheReceiveBufferForTheNextAnswer)
+{
+    CClient client(s_port);
+    client.m_channel.SetTimeoutMs(60000);
+    ASSERT_TRUE(client.Connect());
+    const std::shared_ptr<CSocket> socket = client.m_connection.GetHandle()->GetSocket();
+    ASSERT_TRUE(socket);
+    const int systemBuffer = socket->GetBufferSize(false);
+    const auto start = std::chrono::steady_clock::now();
+    for (int round = 0; round < 5; ++round)
+    {
+        SCOPED_TRACE(round);
+        for (const auto& [path, size] : {std::pair<const char*, size_t>{"/split-small", 100},
+                                         std::pair<const char*, size_t>{"/split-large", size_t(1) << 20}})
+        {
+            SCOPED_TRACE(path);
+            ASSERT_EQ(client.Request(path), kResultOk) << client.Log();
+            ASSERT_EQ(client.Body(), kResultOk) << client.Log();
+            EXPECT_EQ(client.m_body.m_bytes.size(), size);
+            // The kernel may grow it for a large body; never below what it
+            // gave the connection.
+            EXPECT_GE(socket->GetBufferSize(false), systemBuffer);
+        }
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    EXPECT_FALSE(client.m_channel.m_dropped);
 }
 
 TEST_F(HttpBodyInterop, CodedBodiesAreStoredAsSentAndInflateAfter)

@@ -208,9 +208,10 @@ TEST(ReadBody, ReceivesInBlocksOfTheExpectedSize)
         channel.AddClose();
         CByteBuffer receive;
         CRecordingStream sink;
-        // Only the block size asked of the channel matters here.
+        // Only the block sizes asked of the channel matter here.
         (void)ReadBody(channel, receive, sink, c.expected, false, nullptr, nullptr);
-        EXPECT_EQ(channel.m_blockSizes, std::vector<int>{c.block});
+        ASSERT_FALSE(channel.m_askedSizes.empty());
+        EXPECT_EQ(channel.m_askedSizes, std::vector<int>(channel.m_askedSizes.size(), c.block));
         EXPECT_LE(receive.GetCapacity(), 2 * c.block);
     }
 }

@@ -526,6 +526,7 @@ void CCookieStore::EnforceLimitsLocked(std::string_view domain)
         std::vector<CCookieNode*> all = collect(m_root.Get(), std::string());
         if (all.size() > kMaxCookiesInAll)
             dropLeastUsed(all, all.size() - kMaxCookiesInAll);
+        m_count = std::min(all.size(), kMaxCookiesInAll); // the true count again
     }
 }
 
@@ -534,7 +535,10 @@ void CCookieStore::DropLocked(CCookieNode& node)
     if (!node.HasCookie())
         return;
     node.DropCookie();
-    --m_count;
+    // A node of a tree that Clear let go (an enumeration still walks it)
+    // was no longer counted.
+    if (m_count > 0)
+        --m_count;
 }
 
 CCookieNode* CCookieStore::FindNode(const std::string& key) const

@@ -42,9 +42,10 @@ ProxyParts ParseProxyUrl(const std::string& url)
 }
 } // namespace
 
-CProxyPage::CProxyPage(IPropertySet* source, IPropertySet* target, CPasswordStore& passwords, std::string path)
+CProxyPage::CProxyPage(IPropertySet* source, IPropertySet* target, CPasswordStore& passwords, std::string path,
+                       std::function<bool()> savePasswords)
     : CSettingsPage(IDD_SETTINGS_PROXY, source, target, std::move(path), LoadResourceString(IDS_PROXY_CAPTION)),
-      m_passwords(passwords)
+      m_passwords(passwords), m_savePasswords(std::move(savePasswords))
 {
     AddBinding(IDC_PROXY_SKIP_ENABLED, SETTING_PROXY_SKIP_LIST_ENABLED, CSettingBinding::kCheck);
     AddBinding(IDC_PROXY_SKIP_LIST, SETTING_PROXY_SKIP_LIST, CSettingBinding::kText);
@@ -383,12 +384,17 @@ bool CProxyPage::ApplyBindings()
     }
     // Every listed proxy keeps its password, checked or not: the list is
     // rebuilt from the store the next time the page opens.
+    bool changed = false;
     for (const std::string& url : m_urls)
     {
         std::string password;
-        if (m_privatePasswords.Get(url, password))
-            m_passwords.Set(url, password);
+        std::string stored;
+        if (m_privatePasswords.Get(url, password) && !(m_passwords.Get(url, stored) && stored == password))
+            changed = m_passwords.Set(url, password) || changed;
     }
+    // Saved now, not at exit, so that a crash does not lose it.
+    if (changed && m_savePasswords)
+        (void)m_savePasswords();
     target->SetString(SETTING_PROXY_ALL, GetStringOf(*source, SETTING_PROXY_ALL).c_str());
     return CSettingsPage::ApplyBindings();
 }

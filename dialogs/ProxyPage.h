@@ -18,6 +18,7 @@
 #include "foundation/stores/PasswordStore.h"
 #include "platform/ui/ImageList.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,8 +31,12 @@ class CProxyPage : public CSettingsPage
 
 public:
     // passwords: the application's password store, read when the page is
-    // initialised and written when it is applied.
-    CProxyPage(IPropertySet* source, IPropertySet* target, CPasswordStore& passwords, std::string path);
+    // initialised and written when it is applied; savePasswords, when
+    // given, saves that store to its file, and is called when applying
+    // changed a password, so a password is on disk once the dialog is
+    // confirmed, as the other dialogs' passwords are.
+    CProxyPage(IPropertySet* source, IPropertySet* target, CPasswordStore& passwords, std::string path,
+               std::function<bool()> savePasswords = {});
     ~CProxyPage() override;
 
     bool ApplyBindings() override;
@@ -79,6 +84,7 @@ private:
     void StorePrivatePassword(const std::string& url, const std::string& user, const std::string& password);
 
     CPasswordStore& m_passwords;
+    std::function<bool()> m_savePasswords;
     CPasswordStore m_privatePasswords; // in memory only
     CListCtrl* m_list = nullptr;
     CImageList m_stateImages{16, 16};

@@ -18,7 +18,8 @@ std::unique_ptr<CSettingsDlg> MakeSettingsDialog(const CSettingsContext& context
     dialog->AddPage(std::make_unique<CGeneralSettingsPage>(&workingCopy, &live, "General"));
     dialog->AddPage(MakeLinksSettingsPage(&workingCopy, &live, "Links"));
     dialog->AddPage(std::make_unique<CConnectionsSettingsPage>(&workingCopy, &live, "Connections"));
-    dialog->AddPage(std::make_unique<CProxyPage>(&workingCopy, &live, *context.m_passwords, "Connections\\Proxy"));
+    dialog->AddPage(std::make_unique<CProxyPage>(&workingCopy, &live, *context.m_passwords, "Connections\\Proxy",
+                                                 context.m_savePasswords));
     dialog->AddPage(std::make_unique<CHttpSettingsPage>(&workingCopy, &live, "HTTP"));
     dialog->AddPage(MakeFtpSettingsPage(&workingCopy, &live, "FTP"));
     return dialog;

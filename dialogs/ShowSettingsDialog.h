@@ -18,6 +18,8 @@ struct CSettingsContext
 {
     CPropertySet* m_settings = nullptr;
     CPasswordStore* m_passwords = nullptr;
+    // Saves the password store to its file (SavePasswordStore).
+    std::function<bool()> m_savePasswords;
     std::function<bool()> m_saveSettings;
     std::function<void()> m_settingsChanged;
 };

@@ -112,6 +112,7 @@ CTanglewardenApp::CTanglewardenApp()
         CSettingsContext context;
         context.m_settings = &GetSettings();
         context.m_passwords = &GetPasswordStore();
+        context.m_savePasswords = [] { return SavePasswordStore(); };
         context.m_saveSettings = [] { return SaveAllSettings(); };
         context.m_settingsChanged = [this] {
             (void)PostMessageToAllWindows(m_mainFrame ? CWidgetWindow::HandleOf(m_mainFrame) : nullptr,
@@ -347,13 +348,13 @@ int CTanglewardenApp::ExitInstance()
 
 int CTanglewardenApp::Run(const std::vector<std::string>& args)
 {
+    // Before start-up: its action may hold a dialog open before the main
+    // loop runs, and a stop signal then must still end the program saved.
+    CQuitOnSignal quitOnSignal;
     const bool running = InitInstance(args);
     int code = 1;
     if (running)
-    {
-        CQuitOnSignal quitOnSignal;
-        code = QApplication::exec();
-    }
+        code = CQuitOnSignal::IsRequested() ? 0 : QApplication::exec();
     const int exitCode = ExitInstance();
     return running ? (code != 0 ? code : exitCode) : 1;
 }

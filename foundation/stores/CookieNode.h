@@ -9,6 +9,7 @@
 #include "foundation/stores/RefStringMap.h"
 #include "platform/core/OleDateTime.h"
 
+#include <cstdint>
 #include <string>
 
 class CCookieNode : public CRefStringMap
@@ -26,6 +27,9 @@ public:
     COleDateTime m_expiry;
     // When the cookie was received (local time; invalid when not known).
     COleDateTime m_added;
+    // The store's use count when the cookie was last set or sent: the jar's
+    // limits drop the cookie with the lowest first. Kept in memory only.
+    uint64_t m_lastUse = 0;
     bool m_secure = false;
     std::string m_path;
     // As set (a leading '.' is kept); empty when the node holds no cookie.

@@ -12,11 +12,13 @@
 #include "foundation/text/DateText.h"
 #include "foundation/text/Escaping.h"
 #include "platform/core/AtomicFile.h"
+#include "platform/core/FileUpdateLock.h"
 #include "platform/core/Text.h"
 #include "platform/core/TickCount.h"
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 #include <vector>
 
 namespace
@@ -55,6 +57,39 @@ template <typename Visit> void WalkSubtree(CCookieNode* node, Visit visit)
 std::string CookieNameComponent(std::string_view cookie)
 {
     return "/\n" + EscapeCharSet(CookieName(cookie), "%/\\", '%');
+}
+
+// Max-Age caps here: far beyond any use, and inside the dates a COleDateTime
+// and the file can carry.
+constexpr int64_t kLatestMaxAge = int64_t{100} * 365 * 24 * 3600;
+
+// A Max-Age value: an optional '-' and then only digits, as the cookie rules
+// demand; anything else is not a Max-Age at all. Digits past what 64 bits
+// hold read as a very long time.
+std::optional<int64_t> ParseMaxAge(std::string_view text)
+{
+    bool negative = false;
+    if (!text.empty() && text.front() == '-')
+    {
+        negative = true;
+        text.remove_prefix(1);
+    }
+    if (text.empty())
+        return std::nullopt;
+    int64_t value = 0;
+    for (char c : text)
+    {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = value > kLatestMaxAge ? value : value * 10 + (c - '0');
+    }
+    return negative ? -value : value;
+}
+
+// The tree key of the cookie a node holds.
+std::string NodeKey(const CCookieNode& node)
+{
+    return MakeCookieKey(node.m_domain, node.m_path) + CookieNameComponent(node.m_cookie);
 }
 
 // The first two components of a key: the node of a domain's last two labels.
@@ -223,17 +258,27 @@ bool CCookieStore::AddCookie(std::string_view domain, std::string_view path, boo
         return false;
 
     CScopedLock lock(m_lock);
+    StoreLocked(key, {std::string(domain), std::string(path), text, secure, expiry, added, 0});
+    m_journal.Record(key, added.IsValid() ? added : GetNowLocal());
+    EnforceLimitsLocked(domain);
+    RenewStamp();
+    return true;
+}
+
+void CCookieStore::StoreLocked(const std::string& key, const CookieRecord& entry)
+{
     if (!m_root)
         m_root = CRefPtr<CCookieNode>::Adopt(new CCookieNode());
     auto* node = static_cast<CCookieNode*>(m_root->FindOrCreate(key));
-    node->m_secure = secure;
-    node->m_path.assign(path);
-    node->m_domain.assign(domain);
-    node->m_expiry = expiry;
-    node->m_cookie = text;
-    node->m_added = added;
-    RenewStamp();
-    return true;
+    if (!node->HasCookie())
+        ++m_count;
+    node->m_secure = entry.m_secure;
+    node->m_path = entry.m_path;
+    node->m_domain = entry.m_domain;
+    node->m_expiry = entry.m_expiry;
+    node->m_cookie = entry.m_cookie;
+    node->m_added = entry.m_added;
+    node->m_lastUse = entry.m_lastUse ? entry.m_lastUse : ++m_useCount;
 }
 
 bool CCookieStore::GetCookieHeader(std::string_view host, std::string_view path, bool secure,
@@ -256,7 +301,7 @@ bool CCookieStore::GetCookieHeader(std::string_view host, std::string_view path,
                         return true;
                     if (node.m_expiry.IsValid() && !(now < node.m_expiry))
                     {
-                        node.DropCookie();
+                        DropLocked(node);
                         return true;
                     }
                     if (CookieDomainMatches(host, node.m_domain) && StartsWithNoCase(path, node.m_path))
@@ -264,6 +309,7 @@ bool CCookieStore::GetCookieHeader(std::string_view host, std::string_view path,
                         if (!out.empty())
                             out += "; ";
                         out += node.m_cookie;
+                        node.m_lastUse = ++m_useCount;
                         appended = true;
                     }
                     return true;
@@ -295,7 +341,8 @@ bool CCookieStore::DropFirst(std::string_view domain, std::string_view path, con
                     if (node.HasCookie() && EqualsNoCase(node.m_domain, domain) &&
                         EqualsNoCase(node.m_path, path) && (!name || CookieName(node.m_cookie) == *name))
                     {
-                        node.DropCookie();
+                        m_journal.Record(NodeKey(node), GetNowLocal());
+                        DropLocked(node);
                         dropped = true;
                         return false;
                     }
@@ -309,7 +356,11 @@ bool CCookieStore::DropFirst(std::string_view domain, std::string_view path, con
 void CCookieStore::Clear()
 {
     CScopedLock lock(m_lock);
+    const COleDateTime now = GetNowLocal();
+    for (const auto& [key, entry] : CollectLiveLocked(GetNowUtc()))
+        m_journal.Record(key, now);
     m_root.Reset();
+    m_count = 0;
     RenewStamp();
 }
 
@@ -332,7 +383,7 @@ void CCookieStore::Enumerate(CCookieStore& visitor)
                     {
                         if (!(now < node.m_expiry))
                         {
-                            node.DropCookie();
+                            DropLocked(node);
                             return true;
                         }
                         expires = node.m_expiry.Format("%m/%d/%Y %H:%M:%S") + " GMT";
@@ -355,7 +406,7 @@ uint32_t CCookieStore::GetStamp()
 bool CCookieStore::IsModified()
 {
     CScopedLock lock(m_lock);
-    return m_savedStamp < m_changeStamp;
+    return !m_journal.IsEmpty();
 }
 
 time_t CCookieStore::GetClockTime() const
@@ -371,6 +422,123 @@ void CCookieStore::RenewStamp()
 COleDateTime CCookieStore::GetNowUtc() const
 {
     return COleDateTime::FromTimeT(GetClockTime(), false);
+}
+
+COleDateTime CCookieStore::GetNowLocal() const
+{
+    return COleDateTime::FromTimeT(GetClockTime(), true);
+}
+
+std::map<std::string, CCookieStore::CookieRecord> CCookieStore::CollectLiveLocked(const COleDateTime& now)
+{
+    std::map<std::string, CookieRecord> entries;
+    if (!m_root)
+        return entries;
+    WalkSubtree(m_root.Get(),
+                [&](CCookieNode& node)
+                {
+                    if (!node.HasCookie())
+                        return true;
+                    if (node.m_expiry.IsValid() && !(now < node.m_expiry))
+                    {
+                        DropLocked(node);
+                        return true;
+                    }
+                    entries[NodeKey(node)] = {node.m_domain, node.m_path,   node.m_cookie, node.m_secure,
+                                              node.m_expiry, node.m_added, node.m_lastUse};
+                    return true;
+                });
+    return entries;
+}
+
+void CCookieStore::MergeLocked(CCookieStore& file)
+{
+    std::map<std::string, CookieRecord> fileEntries;
+    {
+        CScopedLock fileLock(file.m_lock);
+        fileEntries = file.CollectLiveLocked(GetNowUtc()); // by this store's clock
+    }
+    for (auto& [key, entry] : fileEntries)
+        entry.m_lastUse = 0; // uses of the other copy are not counted here
+    const std::map<std::string, CookieRecord> own = CollectLiveLocked(GetNowUtc());
+    std::map<std::string, CookieRecord> merged =
+        MergeWithFile(own, fileEntries, m_journal, [](const CookieRecord& entry) { return entry.m_added; });
+    // Session cookies are never in the file; they stay until a newer
+    // cookie of their key comes from it.
+    for (const auto& [key, entry] : own)
+    {
+        if (!entry.m_expiry.IsValid() && !merged.count(key))
+            merged.emplace(key, entry);
+    }
+    m_root.Reset();
+    m_count = 0;
+    for (const auto& [key, entry] : merged)
+    {
+        const auto mine = own.find(key);
+        CookieRecord kept = entry;
+        kept.m_lastUse = mine != own.end() ? mine->second.m_lastUse : 0;
+        StoreLocked(key, kept);
+    }
+    EnforceLimitsLocked("");
+    RenewStamp();
+}
+
+void CCookieStore::EnforceLimitsLocked(std::string_view domain)
+{
+    if (!m_root)
+        return;
+    const COleDateTime now = GetNowLocal();
+    // Drops the `excess` least used of nodes, each journaled as removed.
+    const auto dropLeastUsed = [&](std::vector<CCookieNode*>& nodes, size_t excess)
+    {
+        std::nth_element(nodes.begin(), nodes.begin() + static_cast<ptrdiff_t>(excess - 1), nodes.end(),
+                         [](const CCookieNode* a, const CCookieNode* b) { return a->m_lastUse < b->m_lastUse; });
+        for (size_t i = 0; i < excess; ++i)
+        {
+            m_journal.Record(NodeKey(*nodes[i]), now);
+            DropLocked(*nodes[i]);
+        }
+    };
+    const auto collect = [](CCookieNode* top, const std::string& site)
+    {
+        std::vector<CCookieNode*> nodes;
+        WalkSubtree(top,
+                    [&](CCookieNode& node)
+                    {
+                        if (node.HasCookie() && (site.empty() || EqualsNoCase(Trim(node.m_domain, "."), site)))
+                            nodes.push_back(&node);
+                        return true;
+                    });
+        return nodes;
+    };
+
+    // A domain's cookies all sit below the node of its own labels.
+    const std::string site = MakeLower(Trim(domain, "."));
+    const std::string key = TrimRight(MakeCookieKey(site, "/"), "/");
+    if (CCookieNode* top = key.empty() ? nullptr : FindNode(key))
+    {
+        std::vector<CCookieNode*> ofDomain = collect(top, site);
+        if (ofDomain.size() > kMaxCookiesPerDomain)
+            dropLeastUsed(ofDomain, ofDomain.size() - kMaxCookiesPerDomain);
+    }
+    if (m_count > kMaxCookiesInAll)
+    {
+        std::vector<CCookieNode*> all = collect(m_root.Get(), std::string());
+        if (all.size() > kMaxCookiesInAll)
+            dropLeastUsed(all, all.size() - kMaxCookiesInAll);
+        m_count = std::min(all.size(), kMaxCookiesInAll); // the true count again
+    }
+}
+
+void CCookieStore::DropLocked(CCookieNode& node)
+{
+    if (!node.HasCookie())
+        return;
+    node.DropCookie();
+    // A node of a tree that Clear let go (an enumeration still walks it)
+    // was no longer counted.
+    if (m_count > 0)
+        --m_count;
 }
 
 CCookieNode* CCookieStore::FindNode(const std::string& key) const
@@ -406,11 +574,19 @@ bool SaveCookieStore()
 
 bool CCookieStore::Load(const std::string& path)
 {
+    CCookieStore file;
+    if (!file.ReadFile(path))
+        return false;
+    CScopedLock lock(m_lock);
+    MergeLocked(file);
+    return true;
+}
+
+bool CCookieStore::ReadFile(const std::string& path)
+{
     CBufferedFile file;
     if (!file.Open(path, CBufferedFile::modeRead))
         return false;
-    CScopedLock lock(m_lock);
-    Clear();
     CCookieFile reader(file);
     reader.Enumerate(*this);
     file.Close();
@@ -420,6 +596,12 @@ bool CCookieStore::Load(const std::string& path)
 bool CCookieStore::Save(const std::string& path)
 {
     CScopedLock lock(m_lock);
+    if (m_journal.IsEmpty())
+        return true; // nothing of this copy's to write over the others'
+    const CFileUpdateLock fileLock(GetStoreLockPath(path));
+    CCookieStore onDisk;
+    if (onDisk.ReadFile(path))
+        MergeLocked(onDisk);
     CAtomicFile file;
     if (!file.Open(path, 0600))
         return false;
@@ -427,7 +609,7 @@ bool CCookieStore::Save(const std::string& path)
     Enumerate(writer);
     if (writer.HasWriteFailed() || !file.Commit())
         return false;
-    m_savedStamp = m_changeStamp;
+    m_journal.Clear();
     return true;
 }
 
@@ -503,6 +685,7 @@ bool CCookieStore::ParseSetCookie(std::string_view headerValue, std::string_view
     std::string expires;
     std::string path;
     std::string domain;
+    std::optional<int64_t> maxAge;
     while (pos < value.size())
     {
         const std::string name = TakeUntil(value, pos, "=;");
@@ -520,6 +703,22 @@ bool CCookieStore::ParseSetCookie(std::string_view headerValue, std::string_view
             path = attribute;
         else if (EqualsNoCase(name, "domain"))
             domain = attribute;
+        else if (EqualsNoCase(name, "max-age"))
+        {
+            // The last readable Max-Age counts; an unreadable one is
+            // ignored and leaves an earlier one standing.
+            if (const std::optional<int64_t> seconds = ParseMaxAge(attribute))
+                maxAge = seconds;
+        }
+    }
+    if (maxAge)
+    {
+        // Max-Age wins over Expires. Zero or less expires the cookie at
+        // once, which drops one of the same name that the jar holds.
+        const time_t now = GetClockTime();
+        const int64_t seconds = std::min<int64_t>(*maxAge, kLatestMaxAge);
+        const time_t expiry = seconds <= 0 ? 0 : now + static_cast<time_t>(seconds);
+        expires = COleDateTime::FromTimeT(expiry, false).Format("%m/%d/%Y %H:%M:%S") + " GMT";
     }
 
     std::string sender(host);

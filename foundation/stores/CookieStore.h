@@ -29,6 +29,19 @@
 // cleared and are never saved. Dropped cookies leave empty nodes in the tree
 // until Clear.
 //
+// The jar holds at most kMaxCookiesPerDomain cookies of one domain and
+// kMaxCookiesInAll in all; a cookie over either limit pushes out the one
+// least recently set or sent, so a site that sets a new cookie on every
+// response never makes the requests' Cookie header grow without end.
+//
+// Two running copies share the file. Each keeps a journal (CChangeJournal)
+// of the cookies it set or removed since its last save; Save writes only
+// when that journal holds something, and then first merges with the file
+// under a lock on the data folder: cookies the copy did not touch come from
+// the file as another copy left them, the copy's own changes win unless the
+// file's cookie of that key arrived later. Load (start-up, or another copy's
+// save) merges the same way, so unsaved changes of this copy survive it.
+//
 // Every cookie text is 1 to kMaxCookieLength characters; no cookie text,
 // domain or path holds CR, LF or NUL, so none can break a request header or
 // a line of the file.
@@ -38,6 +51,7 @@
 // written). The HTTP client calls from pool threads, the dialog and the
 // start-up and exit code from the UI thread.
 
+#include "foundation/stores/ChangeJournal.h"
 #include "foundation/stores/CookieNode.h"
 #include "platform/core/CriticalSection.h"
 #include "platform/core/RefPtr.h"
@@ -46,11 +60,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <map>
 #include <string>
 #include <string_view>
 
 inline constexpr const char* kCookieFileName = "Cookies.txt";
 inline constexpr size_t kMaxCookieLength = 4096;
+inline constexpr size_t kMaxCookiesPerDomain = 50;
+inline constexpr size_t kMaxCookiesInAll = 3000;
 
 // The tree key of a domain and a path: the domain trimmed of white space and
 // '.' at both ends, lower-cased and split at '.', its labels from last to
@@ -98,8 +115,11 @@ public:
     // Reads a Set-Cookie value: the cookie text runs to the first ';' or
     // blank; then "name=value" attributes separated by ';', names without
     // regard to case, names and values trimmed of white space: "secure",
-    // "expires", "path" and "domain" count, others (Max-Age included) are
-    // ignored. Without a Domain attribute the domain is the host, with
+    // "expires", "max-age", "path" and "domain" count, others are ignored.
+    // A Max-Age of digits (with an optional '-') wins over Expires wherever
+    // either stands: that many seconds from now, and zero or less expires
+    // the cookie at once (dropping the jar's cookie of that name); any other
+    // Max-Age text is ignored. Without a Domain attribute the domain is the host, with
     // ".local" appended when the host has no '.'; a Domain attribute that
     // does not match that host (CookieDomainMatches) refuses the cookie, and
     // so does one that is a public suffix (IsPublicSuffix) unless it is the
@@ -126,7 +146,7 @@ public:
     // True, with a new change stamp, when it was dropped.
     virtual bool RemoveCookie(std::string_view domain, std::string_view path, std::string_view name);
 
-    // Drops every cookie; new change stamp.
+    // Drops every cookie (each one journaled as removed); new change stamp.
     virtual void Clear();
 
     // Hands every live cookie to visitor.AddCookie, a node before its
@@ -135,20 +155,21 @@ public:
     // be this store.
     virtual void Enumerate(CCookieStore& visitor);
 
-    // Replaces the cookies with those of the file (lines that AddCookie
-    // refuses are skipped). False, with the store untouched, when the file
-    // cannot be opened. The saved stamp stays as it was; the loaded cookies
-    // renew the change stamp.
+    // Takes the cookies of the file (lines that AddCookie refuses are
+    // skipped), merged with this copy's unsaved changes as above. False,
+    // with the store untouched, when the file cannot be opened. A load
+    // renews the change stamp and leaves the journal as it was.
     [[nodiscard]] virtual bool Load(const std::string& path);
 
-    // Writes every live dated cookie to the file, which is replaced in one
-    // step and created 0600. True, with the saved stamp set to the change
-    // stamp, when the file was written; on failure the old file stays as it
-    // was and the saved stamp too.
+    // When this copy changed cookies since its last save: merges with the
+    // file (when there is one), then writes every live dated cookie to it,
+    // replaced in one step and created 0600; the journal is emptied when
+    // the file was written. With no changes the file is left alone (true).
+    // On failure the old file stays as it was and the journal too.
     [[nodiscard]] virtual bool Save(const std::string& path);
 
     virtual uint32_t GetStamp();
-    // Whether the saved stamp is below the change stamp.
+    // Whether this copy changed cookies since its last save.
     virtual bool IsModified();
 
 protected:
@@ -156,7 +177,33 @@ protected:
     virtual time_t GetClockTime() const;
 
 private:
+    struct CookieRecord
+    {
+        std::string m_domain;
+        std::string m_path;
+        std::string m_cookie;
+        bool m_secure = false;
+        COleDateTime m_expiry;
+        COleDateTime m_added;
+        uint64_t m_lastUse = 0; // 0: a new use
+    };
+
     void RenewStamp();
+    // Puts a cookie at its key, replacing what the node held.
+    void StoreLocked(const std::string& key, const CookieRecord& entry);
+    // Every live cookie by key; drops the expired ones it meets.
+    std::map<std::string, CookieRecord> CollectLiveLocked(const COleDateTime& now);
+    // Makes the tree the merge of this copy's cookies and file's.
+    void MergeLocked(CCookieStore& file);
+    // Drops the least used cookies over the limits (domain's own, when
+    // given, and the total), each journaled as removed.
+    void EnforceLimitsLocked(std::string_view domain);
+    // Adds the cookies of the file at path as they stand; false when it
+    // cannot be opened.
+    bool ReadFile(const std::string& path);
+    // Empties a node that holds a cookie, keeping the count.
+    void DropLocked(CCookieNode& node);
+    COleDateTime GetNowLocal() const;
     // Remove's and RemoveCookie's work: the first cookie of domain and path
     // (and, when given, of that name).
     bool DropFirst(std::string_view domain, std::string_view path, const std::string_view* name);
@@ -166,8 +213,10 @@ private:
 
     CCriticalSection m_lock;
     CRefPtr<CCookieNode> m_root;
-    uint32_t m_savedStamp = 0;
     uint32_t m_changeStamp = 0;
+    CChangeJournal m_journal;
+    uint64_t m_useCount = 0;
+    size_t m_count = 0; // the nodes that hold a cookie
 };
 
 // The process-wide store, created on first use.

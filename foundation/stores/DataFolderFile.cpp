@@ -20,3 +20,11 @@ bool SaveAndAnnounce(std::string_view fileName, unsigned broadcastCode,
     PostInstanceBroadcast(broadcastCode, argument());
     return true;
 }
+
+std::string GetStoreLockPath(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}

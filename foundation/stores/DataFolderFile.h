@@ -13,6 +13,11 @@
 // folder (the file would otherwise land in the current folder).
 std::string GetDataFolderFilePath(std::string_view fileName);
 
+// The path whose lock (CFileUpdateLock) a store holds while it reads,
+// merges and writes the file at path: the folder that holds it, which no
+// save replaces and which holds no file of the lock's own.
+std::string GetStoreLockPath(const std::string& path);
+
 // Saves a store to fileName in the data folder with save and, when that
 // worked, posts the instance broadcast code with the argument (read after
 // the save, so a stamp names what was written). False, with nothing

@@ -3,6 +3,7 @@
 #include "foundation/text/AttributeList.h"
 #include "foundation/desktop/ShellHooks.h"
 #include "foundation/markup/AttributeMapSink.h"
+#include "foundation/stores/ChangeJournal.h"
 #include "foundation/stores/DataFolderFile.h"
 #include "foundation/crypto/Blowfish.h"
 #include "foundation/files/BufferedFile.h"
@@ -10,6 +11,7 @@
 #include "foundation/text/Escaping.h"
 #include "foundation/text/MemoryReadStream.h"
 #include "platform/core/AtomicFile.h"
+#include "platform/core/FileUpdateLock.h"
 #include "platform/core/OleDateTime.h"
 #include "platform/core/Text.h"
 #include "platform/core/TickCount.h"
@@ -155,6 +157,15 @@ std::string DescrambleValue(std::string_view stored)
     return buffer;
 }
 
+namespace
+{
+// A resource name a line of the file can carry.
+bool IsStorableResource(std::string_view resource)
+{
+    return !resource.empty() && resource.find('\n') == std::string_view::npos;
+}
+} // namespace
+
 CPasswordStore::CPasswordStore() = default;
 
 CPasswordStore::~CPasswordStore() = default;
@@ -168,11 +179,9 @@ bool CPasswordStore::Set(std::string_view resource, std::string_view password)
 {
     // Refused here rather than dropped at the next save: a save must keep
     // every entry it reports as kept.
-    if (resource.find('\n') != std::string_view::npos)
+    if (!IsStorableResource(resource))
         return false;
     std::string key = MakeLower(resource);
-    if (key.empty())
-        return false;
     CScopedLock lock(m_lock);
     m_map[std::move(key)].assign(password);
     RenewStampLocked();
@@ -231,21 +240,47 @@ void CPasswordStore::Enumerate(CPasswordStore& visitor)
 bool CPasswordStore::Load(const std::string& path, std::string_view masterPassword, bool* badPassword)
 {
     CScopedLock lock(m_lock);
-    m_map.clear();
     RenewStampLocked();
+    m_savedPath = path;
     if (badPassword)
         *badPassword = false;
-    if (ReadFileLocked(path, masterPassword, badPassword))
+    PasswordMap file;
+    if (ReadFile(path, masterPassword, badPassword, file))
+    {
+        MergeLocked(file);
         return true;
+    }
     // Nothing of a missing or unreadable file is kept, and the empty store
     // counts as saved: a save on the way out must not replace a file that
     // only this load could not read with an empty one.
     m_map.clear();
-    m_savedStamp = m_changeStamp;
+    m_saved.clear();
     return false;
 }
 
-bool CPasswordStore::ReadFileLocked(const std::string& path, std::string_view masterPassword, bool* badPassword)
+void CPasswordStore::MergeLocked(const PasswordMap& file)
+{
+    // The keys this copy changed since the file was last read or written:
+    // those whose entry differs from what that file held.
+    CChangeJournal journal;
+    for (const auto& [resource, password] : m_map)
+    {
+        const auto saved = m_saved.find(resource);
+        if (saved == m_saved.end() || saved->second != password)
+            journal.Record(resource, COleDateTime());
+    }
+    for (const auto& [resource, password] : m_saved)
+    {
+        if (!m_map.count(resource))
+            journal.Record(resource, COleDateTime());
+    }
+    // The file keeps no time per entry: this copy's changes win.
+    m_map = MergeWithFile(m_map, file, journal, [](const std::string&) { return COleDateTime(); });
+    m_saved = file;
+}
+
+bool CPasswordStore::ReadFile(const std::string& path, std::string_view masterPassword, bool* badPassword,
+                              PasswordMap& entries)
 {
     CBufferedFile file;
     if (!file.Open(path, CBufferedFile::modeRead))
@@ -292,8 +327,8 @@ bool CPasswordStore::ReadFileLocked(const std::string& path, std::string_view ma
             continue;
         const auto rs = attributes.find("rs");
         const auto ps = attributes.find("ps");
-        if (rs != attributes.end() && ps != attributes.end())
-            Set(rs->second, DescrambleValue(ps->second));
+        if (rs != attributes.end() && ps != attributes.end() && IsStorableResource(rs->second))
+            entries[MakeLower(rs->second)] = DescrambleValue(ps->second);
     }
     return true;
 }
@@ -301,6 +336,14 @@ bool CPasswordStore::ReadFileLocked(const std::string& path, std::string_view ma
 bool CPasswordStore::Save(const std::string& path, std::string_view masterPassword)
 {
     CScopedLock lock(m_lock);
+    // Another file than the one last read or written is simply written.
+    const bool sameFile = path == m_savedPath;
+    if (sameFile && m_map == m_saved)
+        return true; // nothing of this copy's to write over the others'
+    const CFileUpdateLock fileLock(GetStoreLockPath(path));
+    PasswordMap file;
+    if (sameFile && ReadFile(path, masterPassword, nullptr, file))
+        MergeLocked(file);
     std::string text = "OK \r\n";
     text += "TIME = \"";
     text += COleDateTime::GetCurrentTime().Format("%m/%d/%Y %H:%M:%S");
@@ -323,7 +366,8 @@ bool CPasswordStore::Save(const std::string& path, std::string_view masterPasswo
     cipher.Encrypt(Bytes(text), static_cast<int>(text.size()));
     if (!WriteFileAtomic(path, text, 0600))
         return false;
-    m_savedStamp = m_changeStamp;
+    m_saved = m_map;
+    m_savedPath = path;
     return true;
 }
 
@@ -336,7 +380,7 @@ uint32_t CPasswordStore::GetStamp() const
 bool CPasswordStore::IsModified() const
 {
     CScopedLock lock(m_lock);
-    return m_savedStamp < m_changeStamp;
+    return m_map != m_saved;
 }
 
 CPasswordStore& GetPasswordStore()

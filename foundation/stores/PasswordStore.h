@@ -8,12 +8,19 @@
 // at any time.
 //
 // Stamps: every change renews the change stamp (NextChangeStamp), also a
-// Remove of a name that is not there. Save sets the saved stamp to the
-// change stamp. A load renews the change stamp; one that succeeds leaves the
-// saved stamp alone (so the store counts as modified), one that fails sets
-// it to the change stamp, so the empty store is not saved over a file that
-// could not be read. Another running copy is told of
-// a save with the change stamp, and reloads when its own stamp is older.
+// Remove of a name that is not there, and so does every load. Another
+// running copy is told of a save with the change stamp, and reloads when its
+// own stamp is older.
+//
+// Two running copies share the file. The store remembers what the file held
+// when it last read or wrote it; an entry that differs from that is this
+// copy's change. Save writes only when there is such a change, and first
+// reads the file again under a lock on its folder and merges (see
+// CChangeJournal): entries this copy did not change come from the file as
+// another copy left them, this copy's changes and removals win. A load
+// merges the same way, so unsaved changes survive another copy's save. A
+// load that fails leaves the store empty and unchanged, so the empty store
+// is not saved over a file that could not be read.
 //
 // "Passwords.bf" holds nothing but Blowfish ciphertext (ECB, 8-byte blocks,
 // no header, no length) of this text:
@@ -69,31 +76,40 @@ public:
     // Hands a copy of every entry, in resource order, to visitor.Set.
     virtual void Enumerate(CPasswordStore& visitor);
 
-    // Empties the store, then reads path. True on success; false when the
-    // file is missing, empty, not a whole number of 8-byte blocks, unreadable, or
-    // does not decipher to this format; in the last case *badPassword (when
-    // given) becomes true, else false. A failed load leaves the store empty
-    // and not modified.
+    // Reads path and merges it with this copy's changes. True on success;
+    // false when the file is missing, empty, not a whole number of 8-byte
+    // blocks, unreadable, or does not decipher to this format; in the last
+    // case *badPassword (when given) becomes true, else false. A failed load
+    // leaves the store empty and not modified.
     // Lines that are not entries are skipped; a password whose scrambled
     // form is damaged reads as empty.
     [[nodiscard]] virtual bool Load(const std::string& path, std::string_view masterPassword, bool* badPassword = nullptr);
-    // Writes every entry to path; false (old file intact, saved stamp
-    // unchanged) when the file could not be written.
+    // When this copy changed entries: merges with the file, then writes
+    // every entry to it. True without writing when nothing changed; false
+    // (old file intact, still modified) when the file could not be written.
     [[nodiscard]] virtual bool Save(const std::string& path, std::string_view masterPassword);
 
     virtual uint32_t GetStamp() const;
-    // Whether the saved stamp is below the change stamp.
+    // Whether this copy changed entries since the file was last read or
+    // written.
     virtual bool IsModified() const;
 
 private:
-    void RenewStampLocked();
-    // Load's reading of the file into the (empty) map, under the lock.
-    bool ReadFileLocked(const std::string& path, std::string_view masterPassword, bool* badPassword);
+    using PasswordMap = std::map<std::string, std::string>;
 
-    std::map<std::string, std::string> m_map;
+    void RenewStampLocked();
+    // The entries of the file at path.
+    static bool ReadFile(const std::string& path, std::string_view masterPassword, bool* badPassword,
+                         PasswordMap& entries);
+    // Makes the map the merge of this copy's changes and the file's entries.
+    void MergeLocked(const PasswordMap& file);
+
+    PasswordMap m_map;
+    // What the file held when this copy last read or wrote it.
+    PasswordMap m_saved;
+    std::string m_savedPath;
     mutable CCriticalSection m_lock;
     uint32_t m_changeStamp = 0;
-    uint32_t m_savedStamp = 0;
 };
 
 inline constexpr const char* kPasswordFileName = "Passwords.bf";

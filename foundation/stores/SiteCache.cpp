@@ -4,7 +4,9 @@
 #include "foundation/links/UrlParts.h"
 #include "foundation/text/AttributeFormat.h"
 #include "foundation/text/AttributeList.h"
+#include "foundation/stores/DataFolderFile.h"
 #include "platform/core/AtomicFile.h"
+#include "platform/core/FileUpdateLock.h"
 #include "platform/core/Text.h"
 
 #include <algorithm>
@@ -20,6 +22,19 @@ std::string GetSiteCacheKey(const CLinkItem& item)
     parts.m_password.clear();
     return ComposeUrlFromParts(parts, item.GetUrl(), true);
 }
+
+namespace
+{
+// When what an item says was learned (invalid when it does not say).
+COleDateTime InfoDateOf(const CLinkItem& item)
+{
+    COleDateTime date;
+    std::string text;
+    if (!item.GetString(LI_INFO_DATE, text) || !date.ParseDateTime(text))
+        date.m_status = COleDateTime::invalid;
+    return date;
+}
+} // namespace
 
 CSiteCache::CSiteCache() = default;
 
@@ -58,6 +73,12 @@ void CSiteCache::Store(const CLinkItem& item)
     if (key.empty())
         return;
     CScopedLock lock(m_lock);
+    StoreLocked(key, item);
+    m_journal.Record(key, InfoDateOf(item));
+}
+
+void CSiteCache::StoreLocked(const std::string& key, const CLinkItem& item)
+{
     if (!m_root)
         m_root = CRefPtr<CCacheEntry>::Adopt(new CCacheEntry());
     auto* entry = static_cast<CCacheEntry*>(m_root->FindOrCreate(key));
@@ -70,7 +91,10 @@ void CSiteCache::Invalidate(const CLinkItem& item)
     const std::string key = GetSiteCacheKey(item);
     CScopedLock lock(m_lock);
     if (CCacheEntry* entry = FindEntryLocked(key))
+    {
         entry->GetItem().SetInt(LI_RESOURCE_TYPE, 0);
+        m_journal.Record(key, COleDateTime::GetCurrentTime());
+    }
 }
 
 void CSiteCache::Clear()
@@ -305,6 +329,10 @@ private:
 
 bool CSiteCache::LoadFile(const std::string& path)
 {
+    {
+        CScopedLock lock(m_lock);
+        m_filePath = path;
+    }
     CRawFile file;
     if (!file.Open(path, kOpenReadOnly | kOpenBinary))
         return false;
@@ -315,15 +343,33 @@ bool CSiteCache::LoadFile(const std::string& path)
     while (reader.Next(line))
     {
         CLinkItem item;
-        if (ParseIndexLine(line, item))
-            Store(item);
+        const std::string key = ParseIndexLine(line, item) ? GetSiteCacheKey(item) : std::string();
+        if (!key.empty() && !item.Has(LI_POST_DATA))
+            StoreLocked(key, item);
     }
+    m_journal.Clear();
     return true;
 }
 
 bool CSiteCache::SaveFile(const std::string& path)
 {
     CScopedLock lock(m_lock);
+    if (path == m_filePath && m_journal.IsEmpty())
+        return true; // nothing learned here to write over another copy's
+    // Another running copy may have saved since this one loaded: what it
+    // learned stays, unless this copy learned of that URL later.
+    const CFileUpdateLock fileLock(GetStoreLockPath(path));
+    CSiteCache file;
+    if (file.LoadFile(path))
+    {
+        file.Enumerate(
+            [this](const CLinkItem& item)
+            {
+                const std::string key = GetSiteCacheKey(item);
+                if (m_journal.FileWins(key, InfoDateOf(item)))
+                    StoreLocked(key, item);
+            });
+    }
     std::string text;
     std::string line;
     Enumerate(
@@ -332,5 +378,9 @@ bool CSiteCache::SaveFile(const std::string& path)
             if (FormatIndexLine(item, line))
                 text += line;
         });
-    return WriteFileAtomic(path, text, 0600);
+    if (!WriteFileAtomic(path, text, 0600))
+        return false;
+    m_journal.Clear();
+    m_filePath = path;
+    return true;
 }

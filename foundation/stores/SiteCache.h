@@ -23,6 +23,7 @@
 // entries it clears stay alive until the walk is over.
 
 #include "foundation/stores/CacheEntry.h"
+#include "foundation/stores/ChangeJournal.h"
 #include "foundation/links/LinkItem.h"
 #include "platform/core/CriticalSection.h"
 #include "platform/core/RefPtr.h"
@@ -73,12 +74,18 @@ public:
 
     // Replaces the cache with the entries of an index file (format below).
     // False, leaving the cache as it was, when the file cannot be opened.
+    // What the cache learned before is no longer this copy's to save.
     // Lines that name no URL that parses, or no resource type from 1 to 17,
     // and lines longer than kMaxIndexLineLength are skipped.
     [[nodiscard]] bool LoadFile(const std::string& path);
-    // Writes one line per fresh entry whose key is not empty, replacing the
+    // Unless this copy stored or invalidated nothing since it last loaded
+    // or saved this same file: under a lock on the file's folder, takes in the entries of the
+    // file another running copy may have saved meanwhile (each unless this
+    // copy changed that URL and the file's information is not newer), then
+    // writes one line per fresh entry whose key is not empty, replacing the
     // file in one step (WriteFileAtomic), so a failed save leaves the old
-    // file as it was. False when the file could not be written.
+    // file as it was. True without writing when nothing changed; false when
+    // the file could not be written.
     [[nodiscard]] bool SaveFile(const std::string& path);
 
     // Index file lines, each ending in "\r\n":
@@ -98,8 +105,14 @@ public:
 private:
     // The entry of key, or null; call with the lock held.
     CCacheEntry* FindEntryLocked(const std::string& key) const;
+    // Store's work without journaling; call with the lock held.
+    void StoreLocked(const std::string& key, const CLinkItem& item);
 
     mutable CCriticalSection m_lock;
+    // The URLs this copy stored or invalidated since its last load or save,
+    // and the file that load or save was of.
+    CChangeJournal m_journal;
+    std::string m_filePath;
     // Null until the first entry is stored.
     CRefPtr<CCacheEntry> m_root;
 };

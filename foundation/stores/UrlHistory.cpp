@@ -4,6 +4,7 @@
 #include "foundation/text/AttributeList.h"
 #include "foundation/files/PathUtils.h"
 #include "foundation/properties/PropertySet.h"
+#include "foundation/stores/ChangeJournal.h"
 #include "foundation/stores/DataFolderFile.h"
 #include "foundation/stores/SettingIds.h"
 #include "foundation/stores/Settings.h"
@@ -12,6 +13,7 @@
 #include "foundation/markup/XmlDocumentFile.h"
 #include "foundation/markup/XmlNode.h"
 #include "platform/core/Text.h"
+#include "platform/core/FileUpdateLock.h"
 #include "platform/core/TickCount.h"
 
 #include <algorithm>
@@ -22,6 +24,13 @@ namespace
 constexpr const char kHistoryFileName[] = "History.xml";
 
 uint32_t g_historyStamp = 0;
+
+// The URLs this copy added or cleared since it last saved or loaded.
+CChangeJournal& HistoryJournal()
+{
+    static CChangeJournal journal;
+    return journal;
+}
 
 void TouchHistory()
 {
@@ -68,6 +77,25 @@ public:
 private:
     std::vector<std::string>& m_list;
 };
+// Hands the URLs of the file at path to the visitor (see
+// LoadHistoryFromFile) without touching the stamp; false when the file
+// cannot be read.
+bool ReadHistoryFile(const std::string& path, CAbstractVisitor& visitor)
+{
+    std::unique_ptr<CXmlNode> root = CXmlNode::Create();
+    if (!ReadXmlDocumentFile(path, *root, nullptr))
+        return false;
+    std::vector<CXmlNode*> items;
+    root->CollectElements("Item", true, true, items);
+    for (const CXmlNode* item : items)
+    {
+        CUriAttributeSink sink(visitor);
+        item->ParseAttributes(sink);
+        if (sink.IsStopped())
+            break;
+    }
+    return true;
+}
 } // namespace
 
 std::vector<std::string>& GetHistoryList()
@@ -88,6 +116,7 @@ void AddToHistory(std::string_view url)
     std::vector<std::string>& list = GetHistoryList();
     list.erase(std::remove(list.begin(), list.end(), url), list.end());
     list.emplace(list.begin(), url);
+    HistoryJournal().Record(std::string(url), COleDateTime());
     int maxSize = 0;
     GetSettings().GetInt(SETTING_MISC_MAX_HISTORY_SIZE, maxSize);
     if (list.size() > static_cast<size_t>(std::max(maxSize, 0)))
@@ -97,6 +126,8 @@ void AddToHistory(std::string_view url)
 
 void ClearHistory()
 {
+    for (const std::string& url : GetHistoryList())
+        HistoryJournal().Record(url, COleDateTime());
     GetHistoryList().clear();
     TouchHistory();
 }
@@ -117,8 +148,39 @@ void EnumHistory(CAbstractVisitor& visitor)
 
 bool SaveHistory()
 {
-    CStringArrayVisitor enumerator(GetHistoryList());
-    return SaveHistoryToFile(enumerator);
+    if (HistoryJournal().IsEmpty())
+        return true; // nothing of this copy's to write over the others'
+    const std::string path = GetDataFolderFilePath(kHistoryFileName);
+    const CFileUpdateLock fileLock(GetStoreLockPath(path));
+    // Another copy may have saved since: its URLs stay, behind this copy's
+    // own additions, and what this copy cleared stays cleared.
+    std::vector<std::string> file;
+    CDistinctListVisitor reader(file);
+    std::vector<std::string>& list = GetHistoryList();
+    if (!path.empty() && ReadHistoryFile(path, reader))
+    {
+        std::vector<std::string> merged;
+        for (const std::string& url : list)
+        {
+            if (HistoryJournal().Has(url))
+                merged.push_back(url);
+        }
+        for (const std::string& url : file)
+        {
+            if (!HistoryJournal().Has(url) && std::find(merged.begin(), merged.end(), url) == merged.end())
+                merged.push_back(url);
+        }
+        int maxSize = 0;
+        GetSettings().GetInt(SETTING_MISC_MAX_HISTORY_SIZE, maxSize);
+        if (merged.size() > static_cast<size_t>(std::max(maxSize, 0)))
+            merged.resize(static_cast<size_t>(std::max(maxSize, 0)));
+        list = std::move(merged);
+    }
+    CStringArrayVisitor enumerator(list);
+    if (!SaveHistoryToFile(enumerator))
+        return false;
+    HistoryJournal().Clear();
+    return true;
 }
 
 bool SaveHistoryToFile(CAbstractVisitor& enumerator)
@@ -139,27 +201,17 @@ void LoadHistory()
     std::vector<std::string> loaded;
     CDistinctListVisitor visitor(loaded);
     if (LoadHistoryFromFile(visitor))
+    {
         GetHistoryList() = std::move(loaded);
+        HistoryJournal().Clear();
+    }
 }
 
 bool LoadHistoryFromFile(CAbstractVisitor& visitor)
 {
     const std::string path = GetDataFolderFilePath(kHistoryFileName);
-    if (path.empty())
+    if (path.empty() || !ReadHistoryFile(path, visitor))
         return false;
-    std::unique_ptr<CXmlNode> root = CXmlNode::Create();
-    if (!ReadXmlDocumentFile(path, *root, nullptr))
-        return false;
-
-    std::vector<CXmlNode*> items;
-    root->CollectElements("Item", true, true, items);
     TouchHistory();
-    for (const CXmlNode* item : items)
-    {
-        CUriAttributeSink sink(visitor);
-        item->ParseAttributes(sink);
-        if (sink.IsStopped())
-            break;
-    }
     return true;
 }

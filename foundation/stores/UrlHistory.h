@@ -46,7 +46,12 @@ int GetHistoryCount();
 // not used).
 void EnumHistory(CAbstractVisitor& visitor);
 
-// SaveHistoryToFile over the list, index 0 first.
+// When this copy added or cleared URLs since it last saved or loaded:
+// under a lock on the data folder, reads the file again (another running
+// copy may have saved since), makes the list this copy's own additions in
+// their order and then the file's other URLs, leaving out what this copy
+// cleared, cut to the size limit, and writes it (SaveHistoryToFile). True
+// without writing when this copy changed nothing.
 bool SaveHistory();
 
 // Builds the document from the enumerator's texts (its Next, until false)
@@ -59,6 +64,7 @@ bool SaveHistory();
 // Replaces the list with the URLs of "History.xml", in file order, leaving
 // out repeats of a URL. Another copy's save thus replaces what this copy
 // held instead of piling in front of it. A missing file changes nothing.
+// Since every change is saved at once, a load finds nothing unsaved.
 void LoadHistory();
 
 // Reads "History.xml" in the data folder (strict XML). When it can be

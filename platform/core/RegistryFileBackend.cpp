@@ -1,13 +1,12 @@
 #include "platform/core/RegistryFileBackend.h"
 
 #include "platform/core/AtomicFile.h"
+#include "platform/core/FileUpdateLock.h"
 #include "platform/core/PosixFile.h"
 #include "platform/core/RegistryText.h"
 #include "platform/core/XdgFolders.h"
 
 #include <cerrno>
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -105,32 +104,19 @@ bool CRegistryFileBackend::Save(const CRegistryNode& root)
 
 void CRegistryFileBackend::BeginUpdate()
 {
-    if (m_lockFd >= 0)
+    if (m_lock)
         return;
     const std::string folder = FolderOf(m_path);
     if (!folder.empty())
         PosixCreateDirectories(folder, 0700);
-    const int fd = ::open((m_path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
-        return;
-    int rc;
-    do
-        rc = ::flock(fd, LOCK_EX);
-    while (rc != 0 && errno == EINTR);
-    if (rc != 0)
-    {
-        ::close(fd);
-        return;
-    }
-    m_lockFd = fd;
+    auto lock = std::make_unique<CFileUpdateLock>(m_path + ".lock");
+    if (lock->IsHeld())
+        m_lock = std::move(lock);
 }
 
 void CRegistryFileBackend::EndUpdate()
 {
-    if (m_lockFd < 0)
-        return;
-    ::close(m_lockFd); // releases the lock
-    m_lockFd = -1;
+    m_lock.reset(); // releases the lock
 }
 
 std::string GetDefaultRegistryFilePath()

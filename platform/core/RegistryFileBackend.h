@@ -10,7 +10,10 @@
 
 #include "platform/core/RegistryBackend.h"
 
+#include "platform/core/FileUpdateLock.h"
+
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class CRegistryFileBackend : public IRegistryBackend
@@ -46,7 +49,7 @@ private:
     std::string m_path;
     bool m_known = false; // m_stamp describes what was last read or written
     Stamp m_stamp;
-    int m_lockFd = -1;
+    std::unique_ptr<CFileUpdateLock> m_lock; // held between BeginUpdate and EndUpdate
 };
 
 // The default registry file for the current environment.

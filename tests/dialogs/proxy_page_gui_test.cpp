@@ -17,6 +17,8 @@
 
 #include "tests/support/QtApplication.h"
 
+#include "tests/support/TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -393,6 +395,15 @@ TEST(ProxySettings, RoundTripThroughTheSettingsDialog)
     int announcements = 0;
     context.m_saveSettings = [] { return true; };
     context.m_settingsChanged = [&] { ++announcements; };
+    // The password file, written when the dialog is confirmed, not at exit.
+    CTempFolder folder;
+    const std::string passwordFile = folder / "Passwords.bf";
+    int passwordSaves = 0;
+    context.m_savePasswords = [&]
+    {
+        ++passwordSaves;
+        return store.Save(passwordFile, "");
+    };
     live.SetString(SETTING_LAYOUT_LAST_SETTINGS_PATH, "Connections\\Proxy");
 
     const auto run = [&](bool ok, const std::function<void(CProxyPage&)>& onPage) {
@@ -417,6 +428,7 @@ TEST(ProxySettings, RoundTripThroughTheSettingsDialog)
     EXPECT_FALSE(store.Get("socks5://carol@socks.example", password)) << "Cancel leaves the store alone";
     EXPECT_EQ(GetStringOf(live, SETTING_PROXY_ALL), "");
     EXPECT_EQ(announcements, 0);
+    EXPECT_EQ(passwordSaves, 0);
 
     run(true, [](CProxyPage& page) { QTest::mouseClick(page.GetDlgItem(IDC_PROXY_ADD), Qt::LeftButton); });
     EXPECT_EQ(GetStringOf(live, SETTING_PROXY_ALL), "HTTPS->socks5://carol@socks.example;");
@@ -425,6 +437,11 @@ TEST(ProxySettings, RoundTripThroughTheSettingsDialog)
     EXPECT_TRUE(store.Get("socks5://carol@socks.example", password));
     EXPECT_EQ(password, "hush");
     EXPECT_EQ(announcements, 1);
+    EXPECT_EQ(passwordSaves, 1);
+    CPasswordStore onDisk;
+    ASSERT_TRUE(onDisk.Load(passwordFile, ""));
+    EXPECT_TRUE(onDisk.Get("socks5://carol@socks.example", password));
+    EXPECT_EQ(password, "hush");
 
     run(false, [](CProxyPage& page) {
         ASSERT_EQ(page.GetList()->GetItemCount(), 1);
@@ -432,6 +449,7 @@ TEST(ProxySettings, RoundTripThroughTheSettingsDialog)
         EXPECT_TRUE(page.IsRowChecked(0));
         EXPECT_EQ(page.GetPrivatePassword("socks5://carol@socks.example"), "hush");
     });
+    EXPECT_EQ(passwordSaves, 1) << "nothing changed, nothing saved";
 }
 
 } // namespace

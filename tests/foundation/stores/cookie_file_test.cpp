@@ -6,6 +6,7 @@
 #include "foundation/text/StringVisitors.h"
 #include "platform/core/DirectoryScan.h"
 #include "platform/core/Text.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/ClockedCookieStore.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/FileSizeLimit.h"
@@ -18,6 +19,7 @@
 #include <ctime>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -174,7 +176,7 @@ TEST_F(CookieFileTest, SaveAndLoadKeepDatedCookiesWithQuotesExactly)
 
     CClockedStore loaded;
     ASSERT_TRUE(loaded.Load(m_path));
-    EXPECT_TRUE(loaded.IsModified());
+    EXPECT_FALSE(loaded.IsModified()) << "a load is no change of this copy's";
     const std::string added = kAdded.Format("%m/%d/%Y %H:%M:%S");
     const std::vector<CookieEntry> expected = {
         {".example.com", "/p\"q", false, "s='single'", kExpiresInFile, added},
@@ -188,8 +190,10 @@ TEST_F(CookieFileTest, SaveAndLoadKeepDatedCookiesWithQuotesExactly)
     EXPECT_TRUE(loaded.GetCookieHeader("www.example.com", "/", true, header));
     EXPECT_NE(header.find("q=\"a b\""), std::string::npos) << header;
 
-    // One second later the short-lived cookie has expired and is not saved again.
+    // One second later the short-lived cookie has expired and is not saved
+    // again, neither from this copy nor from the file.
     loaded.m_now += 1;
+    ASSERT_TRUE(loaded.AddCookie("example.org", "/", false, "new=1", kExpires, kAdded));
     ASSERT_TRUE(loaded.Save(m_path));
     EXPECT_EQ(ReadWhole(m_path).find("plain=1"), std::string::npos);
 }
@@ -242,11 +246,13 @@ TEST_F(CookieFileTest, LoadReadsNamesWithoutCaseAndSkipsBadLines)
     ASSERT_TRUE(store.AddCookie("example.net", "/", false, "before=0", "", kAdded));
     ASSERT_TRUE(store.Load(m_path));
 
+    // The store's own unsaved cookie stays beside the file's.
     const std::vector<CookieEntry> expected = {
         {"example.com", "/a", true, "a=1", kExpiresInFile, "05/31/2024 18:30:15"},
         {"example.com", "/b", false, "b=2", kExpiresInFile, ""},
         {"example.com", "/e", false, "session=5", "", ""},
         {"example.com", "/g", false, "last=7", kExpiresInFile, ""},
+        {"example.net", "/", false, "before=0", "", kAdded.Format("%m/%d/%Y %H:%M:%S")},
     };
     EXPECT_EQ(Contents(store), expected);
 }
@@ -280,4 +286,146 @@ TEST_F(CookieFileTest, FailedSaveKeepsTheOldFileAndReportsFailure)
 
     EXPECT_FALSE(store.Save(m_temp / "no-such-folder/Cookies.txt"));
     EXPECT_TRUE(store.IsModified());
+}
+
+// The names of the cookies a file holds, sorted.
+std::vector<std::string> CookiesInFile(const std::string& path)
+{
+    CCookieStore store;
+    EXPECT_TRUE(store.Load(path));
+    std::vector<std::string> cookies;
+    for (const CookieEntry& entry : Contents(store))
+        cookies.push_back(entry.cookie);
+    std::sort(cookies.begin(), cookies.end());
+    return cookies;
+}
+
+// Two running copies over one file: B loads, A changes and saves, then B
+// ends. What A saved must survive B's exit, whether or not B changed cookies
+// of its own, and the removals of either copy stay removed.
+TEST_F(CookieFileTest, TwoCopiesKeepEachOthersCookies)
+{
+    const struct
+    {
+        const char* name;
+        std::vector<std::string> bAdds;
+        std::vector<std::string> bRemoves;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"B changed nothing", {}, {}, {"a=1", "keep=0", "old=0"}},
+        {"B added its own", {"b=2"}, {}, {"a=1", "b=2", "keep=0", "old=0"}},
+        {"B removed one", {}, {"keep=0"}, {"a=1", "old=0"}},
+        {"B set a cookie A removed", {"gone=9"}, {}, {"a=1", "gone=9", "keep=0", "old=0"}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ::unlink(m_path.c_str());
+        {
+            CCookieStore seed;
+            for (const char* cookie : {"keep=0", "old=0", "gone=0"})
+                ASSERT_TRUE(seed.AddCookie("example.com", "/" + CookieName(cookie), false, cookie, kExpires,
+                                           kAdded));
+            ASSERT_TRUE(seed.Save(m_path));
+        }
+        CChildProcess copyB(
+            [&](CChildProcess& self)
+            {
+                CCookieStore store;
+                if (!store.Load(m_path))
+                    return false;
+                self.Report();
+                if (!self.WaitToProceed())
+                    return false;
+                const COleDateTime now = COleDateTime::GetCurrentTime();
+                for (const std::string& cookie : c.bAdds)
+                    store.AddCookie("example.com", "/" + CookieName(cookie), false, cookie, kExpires, now);
+                for (const std::string& cookie : c.bRemoves)
+                    store.RemoveCookie("example.com", "/" + CookieName(cookie), CookieName(cookie));
+                return store.Save(m_path);
+            });
+        ASSERT_TRUE(copyB.Started());
+        ASSERT_TRUE(copyB.WaitForReport());
+        CChildProcess copyA(
+            [&](CChildProcess&)
+            {
+                CCookieStore store;
+                return store.Load(m_path) &&
+                       store.AddCookie("example.com", "/a", false, "a=1", kExpires, kAdded) &&
+                       store.RemoveCookie("example.com", "/gone", "gone") && store.Save(m_path);
+            });
+        ASSERT_TRUE(copyA.Started());
+        ASSERT_EQ(copyA.Wait(), 0);
+        copyB.Proceed();
+        ASSERT_EQ(copyB.Wait(), 0);
+        EXPECT_EQ(CookiesInFile(m_path), c.expected);
+    }
+}
+
+// Copies saving at the same time: every save reads, merges and writes under
+// the data folder's lock, so no copy's cookie is lost between two others.
+TEST_F(CookieFileTest, CopiesSavingTogetherLoseNothing)
+{
+    constexpr int kCopies = 3;
+    constexpr int kCookiesEach = 30;
+    std::vector<std::unique_ptr<CChildProcess>> copies;
+    for (int copy = 0; copy < kCopies; ++copy)
+    {
+        copies.push_back(std::make_unique<CChildProcess>(
+            [&, copy](CChildProcess& self)
+            {
+                CCookieStore store;
+                if (!self.WaitToProceed())
+                    return false;
+                for (int i = 0; i < kCookiesEach; ++i)
+                {
+                    const std::string cookie = "c" + std::to_string(copy) + "_" + std::to_string(i) + "=1";
+                    if (!store.AddCookie("site" + std::to_string(copy) + ".example.com", "/", false, cookie,
+                                         kExpires, kAdded) ||
+                        !store.Save(m_path))
+                        return false;
+                }
+                return true;
+            }));
+        ASSERT_TRUE(copies.back()->Started());
+    }
+    for (auto& copy : copies)
+        copy->Proceed();
+    for (auto& copy : copies)
+        ASSERT_EQ(copy->Wait(), 0);
+    EXPECT_EQ(CookiesInFile(m_path).size(), static_cast<size_t>(kCopies * kCookiesEach));
+    EXPECT_EQ(Listing(m_temp.Path()), std::vector<std::string>{"Cookies.txt"});
+}
+
+// Another copy's save reaches this one by a load, which keeps what this
+// copy changed and has not saved yet.
+TEST_F(CookieFileTest, ReloadKeepsUnsavedChanges)
+{
+    CCookieStore other;
+    ASSERT_TRUE(other.AddCookie("example.com", "/", false, "theirs=1", kExpires, kAdded));
+    ASSERT_TRUE(other.AddCookie("example.com", "/", false, "both=old", kExpires, kAdded));
+    ASSERT_TRUE(other.Save(m_path));
+
+    CCookieStore mine;
+    ASSERT_TRUE(mine.AddCookie("example.com", "/", false, "mine=1", kExpires, kAdded));
+    ASSERT_TRUE(mine.AddCookie("example.com", "/", false, "both=new", kExpires,
+                               COleDateTime(2024, 6, 1, 0, 0, 0)));
+    ASSERT_TRUE(mine.Load(m_path));
+    std::string header;
+    ASSERT_TRUE(mine.GetCookieHeader("example.com", "/", false, header));
+    std::vector<std::string> sent = Split(header, ';');
+    for (std::string& cookie : sent)
+        cookie = Trim(cookie);
+    std::sort(sent.begin(), sent.end());
+    EXPECT_EQ(sent, (std::vector<std::string>{"both=new", "mine=1", "theirs=1"}));
+    EXPECT_TRUE(mine.IsModified());
+
+    // A cookie the file holds from later than this copy's change wins.
+    CCookieStore later;
+    ASSERT_TRUE(later.Load(m_path));
+    ASSERT_TRUE(later.AddCookie("example.com", "/", false, "both=latest", kExpires,
+                                COleDateTime(2024, 7, 1, 0, 0, 0)));
+    ASSERT_TRUE(later.Save(m_path));
+    ASSERT_TRUE(mine.Save(m_path));
+    EXPECT_EQ(CookiesInFile(m_path), (std::vector<std::string>{"both=latest", "mine=1", "theirs=1"}));
 }

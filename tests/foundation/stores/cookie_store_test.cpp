@@ -3,6 +3,7 @@
 #include "platform/core/Text.h"
 #include "tests/support/ClockedCookieStore.h"
 #include "tests/support/ScopedTimeZone.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -31,6 +32,22 @@ std::string CookiesFor(CCookieStore& store, const char* host, const char* path, 
 }
 
 const COleDateTime kAdded(2024, 6, 1, 12, 0, 0);
+
+// Counts what an enumeration hands over.
+class CCountingStore : public CCookieStore
+{
+public:
+    explicit CCountingStore(size_t& count) : m_count(count) {}
+    bool AddCookie(std::string_view, std::string_view, bool, std::string_view, std::string_view,
+                   const COleDateTime&) override
+    {
+        ++m_count;
+        return true;
+    }
+
+private:
+    size_t& m_count;
+};
 } // namespace
 
 TEST(CookieKeyTest, ReversesLabelsAndKeepsPathCase)
@@ -163,9 +180,10 @@ TEST(CookieStoreTest, SetCookieAttributesAndDefaults)
     EXPECT_EQ(CookiesFor(store, "example.com", "/app", true), "");
 
     // Names without regard to case, blanks around names and values, other
-    // attributes (Max-Age, HttpOnly) ignored; the text stops at a blank.
+    // attributes (HttpOnly, a Max-Age that is no number) ignored; the text
+    // stops at a blank.
     ASSERT_TRUE(
-        store.ParseSetCookie("  s=1 ignored ;  Path = /x ; DOMAIN= .example.com ; Max-Age=0; HttpOnly",
+        store.ParseSetCookie("  s=1 ignored ;  Path = /x ; DOMAIN= .example.com ; Max-Age=0x; HttpOnly",
                              "www.example.com", kAdded));
     EXPECT_EQ(CookiesFor(store, "other.example.com", "/x/y"), "s=1");
 
@@ -452,4 +470,98 @@ TEST(CookieStoreTest, ThreadsShareTheStore)
         const std::string host = "h" + std::to_string(t) + ".example.com";
         EXPECT_EQ(CookiesFor(store, host.c_str(), "/p6"), "c=293") << host;
     }
+}
+
+// Max-Age as the cookie rules read it: seconds from now, winning over
+// Expires wherever either stands; zero or less removes the cookie; a value
+// that is not an optional '-' and digits is no Max-Age at all.
+TEST(CookieStoreTest, MaxAgeSetsTheExpiryAndWinsOverExpires)
+{
+    const struct
+    {
+        const char* header;
+        int64_t laterSeconds; // when to look again
+        bool sentNow;
+        bool sentLater;
+        bool saved;
+    } cases[] = {
+        {"m=1; Max-Age=3600", 3599, true, true, true},
+        {"m=1; Max-Age=3600", 3600, true, false, true},
+        {"m=1; max-age=60; path=/", 61, true, false, true},
+        {"m=1; Expires=Sat, 01 Jun 2024 09:00:00 GMT; Max-Age=3600", 10, true, true, true},
+        {"m=1; Max-Age=3600; Expires=Sat, 01 Jun 2024 09:00:00 GMT", 10, true, true, true},
+        {"m=1; Max-Age=0; Expires=Tue, 31 Dec 2030 23:59:59 GMT", 0, false, false, false},
+        {"m=1; Max-Age=-5", 0, false, false, false},
+        {"m=1; Max-Age=99999999999999999999999", 86400 * 3650, true, true, true},
+        {"m=1; Max-Age=abc", 0, true, true, false},
+        {"m=1; Max-Age=+60", 0, true, true, false},
+        {"m=1; Max-Age=", 0, true, true, false},
+        {"m=1; Max-Age=60; Max-Age=junk", 61, true, false, true},
+    };
+    for (const auto& c : cases)
+    {
+        CClockedStore store;
+        // An older cookie of that name, which a Max-Age of zero or less removes.
+        ASSERT_TRUE(store.ParseSetCookie("m=0; expires=Tue, 31 Dec 2030 23:59:59 GMT", "example.com", kAdded));
+        ASSERT_TRUE(store.ParseSetCookie(c.header, "example.com", kAdded)) << c.header;
+        EXPECT_EQ(CookiesFor(store, "example.com", "/"), c.sentNow ? "m=1" : "") << c.header;
+
+        // Dated cookies are saved, session cookies not.
+        CTempFolder folder;
+        const std::string path = folder / "Cookies.txt";
+        ASSERT_TRUE(store.Save(path)) << c.header;
+        CClockedStore loaded;
+        (void)loaded.Load(path);
+        EXPECT_EQ(CookiesFor(loaded, "example.com", "/"), c.saved ? "m=1" : "") << c.header;
+
+        store.m_now += c.laterSeconds;
+        EXPECT_EQ(CookiesFor(store, "example.com", "/"), c.sentLater ? "m=1" : "") << c.header;
+    }
+}
+
+// The jar's limits: a site that sets a new cookie on every response keeps at
+// most kMaxCookiesPerDomain of them, the least recently used going first, so
+// the Cookie header of its requests stays bounded; across many sites the jar
+// holds at most kMaxCookiesInAll.
+TEST(CookieStoreTest, JarKeepsItsLimitsDroppingTheLeastRecentlyUsed)
+{
+    CClockedStore store;
+    ASSERT_TRUE(store.ParseSetCookie("first=1; Max-Age=86400; path=/first", "www.example.com", kAdded));
+    ASSERT_TRUE(store.ParseSetCookie("second=2; Max-Age=86400; path=/second", "www.example.com", kAdded));
+    for (int response = 0; response < 500; ++response)
+    {
+        // "first" is sent with every request, so it is never the least used.
+        std::string header;
+        ASSERT_TRUE(store.GetCookieHeader("www.example.com", "/first", false, header));
+        ASSERT_TRUE(store.ParseSetCookie("id" + std::to_string(response) + "=" + std::string(40, 'v') +
+                                             "; Max-Age=86400; path=/ids",
+                                         "www.example.com", kAdded));
+    }
+    EXPECT_EQ(CookiesFor(store, "www.example.com", "/first"), "first=1");
+    EXPECT_EQ(CookiesFor(store, "www.example.com", "/second"), "");
+    const std::string ids = CookiesFor(store, "www.example.com", "/ids");
+    EXPECT_EQ(Split(ids, ' ').size(), kMaxCookiesPerDomain - 1);
+    EXPECT_NE(ids.find("id499="), std::string::npos);
+    EXPECT_EQ(ids.find("id0="), std::string::npos);
+    EXPECT_LE(ids.size(), kMaxCookiesPerDomain * 60);
+
+    // Other domains keep their own cookies; the total stays bounded.
+    for (int site = 0; site < 70; ++site)
+    {
+        const std::string host = "s" + std::to_string(site) + ".example.org";
+        for (int i = 0; i < 50; ++i)
+            ASSERT_TRUE(store.ParseSetCookie("c" + std::to_string(i) + "=1; Max-Age=86400", host, kAdded));
+    }
+    CTempFolder folder;
+    const std::string path = folder / "Cookies.txt";
+    ASSERT_TRUE(store.Save(path));
+    CClockedStore loaded;
+    ASSERT_TRUE(loaded.Load(path));
+    size_t total = 0;
+    CCountingStore counter(total);
+    loaded.Enumerate(counter);
+    EXPECT_EQ(total, kMaxCookiesInAll);
+    // The newest site is whole; the oldest went first.
+    EXPECT_EQ(Split(CookiesFor(store, "s69.example.org", "/"), ' ').size(), 50u);
+    EXPECT_EQ(CookiesFor(store, "s0.example.org", "/"), "");
 }

@@ -70,11 +70,16 @@ TEST_F(DataFolderStoreTest, CookiesSaveToTheDataFolderTellOtherCopiesAndLoadBack
                                 {kBroadcastCookiesSaved, static_cast<int64_t>(store.GetStamp())}}));
     EXPECT_NE(ReadWhole(path).find("id=42"), std::string::npos);
 
-    store.Clear();
+    // Another copy's save is read back into the process-wide store.
+    CCookieStore other;
+    ASSERT_TRUE(other.Load(path));
+    ASSERT_TRUE(other.ParseSetCookie("other=1; expires=Tue, 31 Dec 2999 23:59:59 GMT", "www.example.com",
+                                     COleDateTime::GetCurrentTime()));
+    ASSERT_TRUE(other.Save(path));
     ASSERT_TRUE(LoadCookieStore());
     std::string header;
     EXPECT_TRUE(store.GetCookieHeader("www.example.com", "/", false, header));
-    EXPECT_EQ(header, "id=42");
+    EXPECT_TRUE(header == "id=42; other=1" || header == "other=1; id=42") << header;
 }
 
 TEST_F(DataFolderStoreTest, PasswordsSaveToTheDataFolderTellOtherCopiesAndLoadBack)
@@ -89,11 +94,17 @@ TEST_F(DataFolderStoreTest, PasswordsSaveToTheDataFolderTellOtherCopiesAndLoadBa
     EXPECT_EQ(path, m_temp / "data/Quorvat Software/Tanglewarden/Passwords.bf");
     EXPECT_EQ(ReadWhole(path).size() % 8, 0u);
 
-    store.RemoveAll();
+    // Another copy's save is read back into the process-wide store.
+    CPasswordStore other;
+    ASSERT_TRUE(other.Load(path, ""));
+    ASSERT_TRUE(other.Set("ftp://bob@ftp.example.org", "other"));
+    ASSERT_TRUE(other.Save(path, ""));
     ASSERT_TRUE(LoadPasswordStore());
     std::string password;
     EXPECT_TRUE(store.Get("ftp://anna@ftp.example.org", password));
     EXPECT_EQ(password, "secret");
+    EXPECT_TRUE(store.Get("ftp://bob@ftp.example.org", password));
+    EXPECT_EQ(password, "other");
 }
 
 TEST_F(DataFolderStoreTest, NothingIsAnnouncedWhenTheSaveFails)

@@ -1,6 +1,7 @@
 #include "foundation/stores/PasswordStore.h"
 
 #include "platform/core/DirectoryScan.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/SameBytes.h"
@@ -143,16 +144,22 @@ TEST(PasswordStoreTest, StampsFollowChangesAndSaves)
     EXPECT_FALSE(store.IsModified());
     EXPECT_EQ(store.GetStamp(), afterSet);
 
-    // Removing a name that is not there still counts as a change.
+    // Removing a name that is not there renews the stamp but changes no
+    // entry, so there is nothing to save.
     EXPECT_FALSE(store.Remove("missing"));
     EXPECT_GT(store.GetStamp(), afterSet);
+    EXPECT_FALSE(store.IsModified());
+    // Nor is setting the password an entry already has.
+    store.Set("a", "1");
+    EXPECT_FALSE(store.IsModified());
+    store.Set("a", "2");
     EXPECT_TRUE(store.IsModified());
 
     ASSERT_TRUE(store.Save(folder / "Passwords.bf", ""));
     const uint32_t beforeLoad = store.GetStamp();
     ASSERT_TRUE(store.Load(folder / "Passwords.bf", ""));
     EXPECT_GT(store.GetStamp(), beforeLoad);
-    EXPECT_TRUE(store.IsModified()); // a load renews the change stamp only
+    EXPECT_FALSE(store.IsModified()); // a load renews the change stamp only
 }
 
 TEST(PasswordStoreTest, EnumerateCopiesIntoAnotherStore)
@@ -424,4 +431,97 @@ TEST(PasswordStoreTest, MasterPasswordRoundTrip)
 TEST(PasswordStoreTest, GlobalStoreIsOneObject)
 {
     EXPECT_EQ(&GetPasswordStore(), &GetPasswordStore());
+}
+
+// Two running copies over one file: B loads, A changes and saves, then B
+// saves on its way out. A's entries survive, B's own changes and removals
+// are kept, and a B that changed nothing leaves the file alone.
+TEST(PasswordStoreTest, TwoCopiesKeepEachOthersPasswords)
+{
+    using Entries = std::map<std::string, std::string>;
+    const struct
+    {
+        const char* name;
+        Entries bSets;
+        std::vector<std::string> bRemoves;
+        Entries expected;
+    } cases[] = {
+        {"B changed nothing", {}, {}, {{"a", "1"}, {"keep", "0"}, {"shared", "A"}}},
+        {"B added its own", {{"b", "2"}}, {}, {{"a", "1"}, {"b", "2"}, {"keep", "0"}, {"shared", "A"}}},
+        {"B removed one", {}, {"keep"}, {{"a", "1"}, {"shared", "A"}}},
+        {"B changed one A changed", {{"shared", "B"}}, {}, {{"a", "1"}, {"keep", "0"}, {"shared", "B"}}},
+        {"B set one A removed", {{"gone", "B"}}, {}, {{"a", "1"}, {"gone", "B"}, {"keep", "0"}, {"shared", "A"}}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CTempFolder folder;
+        const std::string path = folder / "Passwords.bf";
+        {
+            CPasswordStore seed;
+            Fill(seed, {{"keep", "0"}, {"shared", "0"}, {"gone", "0"}});
+            ASSERT_TRUE(seed.Save(path, ""));
+        }
+        CChildProcess copyB(
+            [&](CChildProcess& self)
+            {
+                CPasswordStore store;
+                if (!store.Load(path, ""))
+                    return false;
+                self.Report();
+                if (!self.WaitToProceed())
+                    return false;
+                for (const auto& [resource, password] : c.bSets)
+                    store.Set(resource, password);
+                for (const std::string& resource : c.bRemoves)
+                    store.Remove(resource);
+                return store.Save(path, "");
+            });
+        ASSERT_TRUE(copyB.Started());
+        ASSERT_TRUE(copyB.WaitForReport());
+        CChildProcess copyA(
+            [&](CChildProcess&)
+            {
+                CPasswordStore store;
+                if (!store.Load(path, ""))
+                    return false;
+                store.Set("a", "1");
+                store.Set("shared", "A");
+                store.Remove("gone");
+                return store.Save(path, "");
+            });
+        ASSERT_TRUE(copyA.Started());
+        ASSERT_EQ(copyA.Wait(), 0);
+        copyB.Proceed();
+        ASSERT_EQ(copyB.Wait(), 0);
+        CPasswordStore result;
+        ASSERT_TRUE(result.Load(path, ""));
+        EXPECT_EQ(Contents(result), c.expected);
+    }
+}
+
+// Another copy's save reaches this one by a load, which keeps this copy's
+// unsaved changes.
+TEST(PasswordStoreTest, ReloadKeepsUnsavedChanges)
+{
+    CTempFolder folder;
+    const std::string path = folder / "Passwords.bf";
+    CPasswordStore mine;
+    Fill(mine, {{"old", "1"}, {"both", "mine"}});
+    ASSERT_TRUE(mine.Save(path, ""));
+    mine.Set("new", "2");
+    mine.Remove("old");
+
+    CPasswordStore other;
+    ASSERT_TRUE(other.Load(path, ""));
+    other.Set("theirs", "3");
+    ASSERT_TRUE(other.Save(path, ""));
+
+    ASSERT_TRUE(mine.Load(path, ""));
+    EXPECT_EQ(Contents(mine), (std::map<std::string, std::string>{{"both", "mine"}, {"new", "2"}, {"theirs", "3"}}));
+    EXPECT_TRUE(mine.IsModified());
+    ASSERT_TRUE(mine.Save(path, ""));
+    CPasswordStore result;
+    ASSERT_TRUE(result.Load(path, ""));
+    EXPECT_EQ(Contents(result), Contents(mine));
 }

@@ -2,6 +2,7 @@
 
 #include "foundation/desktop/AppIdentity.h"
 #include "platform/core/OleDateTime.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/ScopedEnvironment.h"
@@ -13,6 +14,8 @@
 #include <cstdint>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace
@@ -352,4 +355,75 @@ TEST_F(SiteCacheTest, FailedSaveKeepsTheOldFile)
     struct stat st = {};
     ASSERT_EQ(::stat(folder.c_str(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
+}
+
+// Two running copies: B loads, A learns of a URL and saves, then B saves on
+// its way out. What A learned survives; of a URL both learned of, the later
+// information wins; a URL B found gone stays gone; a B that learned nothing
+// leaves the file alone.
+TEST_F(SiteCacheTest, TwoCopiesKeepWhatEachLearned)
+{
+    const struct
+    {
+        const char* name;
+        std::vector<std::pair<const char*, double>> bStores; // URL, days ago
+        const char* bInvalidates;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"B learned nothing", {}, nullptr, {"http://h/a", "http://h/both", "http://h/seed"}},
+        {"B learned its own", {{"http://h/b", 0}}, nullptr,
+         {"http://h/a", "http://h/b", "http://h/both", "http://h/seed"}},
+        {"B found one gone", {}, "http://h/seed", {"http://h/a", "http://h/both"}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ::unlink(m_path.c_str());
+        {
+            CSiteCache seed;
+            seed.Store(MakeItem("http://h/seed", 3, DaysAgo(1)));
+            seed.Store(MakeItem("http://h/both", 3, DaysAgo(1)));
+            ASSERT_TRUE(seed.SaveFile(m_path));
+        }
+        CChildProcess copyB(
+            [&](CChildProcess& self)
+            {
+                CSiteCache cache;
+                if (!cache.LoadFile(m_path))
+                    return false;
+                self.Report();
+                if (!self.WaitToProceed())
+                    return false;
+                // B's news of "both" is older than A's.
+                cache.Store(MakeItem("http://h/both", 4, DaysAgo(0.5)));
+                for (const auto& [url, days] : c.bStores)
+                    cache.Store(MakeItem(url, 3, DaysAgo(days)));
+                if (c.bInvalidates)
+                    cache.Invalidate(Request(c.bInvalidates));
+                return cache.SaveFile(m_path);
+            });
+        ASSERT_TRUE(copyB.Started());
+        ASSERT_TRUE(copyB.WaitForReport());
+        CChildProcess copyA(
+            [&](CChildProcess&)
+            {
+                CSiteCache cache;
+                if (!cache.LoadFile(m_path))
+                    return false;
+                cache.Store(MakeItem("http://h/a", 3, DaysAgo(0)));
+                cache.Store(MakeItem("http://h/both", 5, DaysAgo(0)));
+                return cache.SaveFile(m_path);
+            });
+        ASSERT_TRUE(copyA.Started());
+        ASSERT_EQ(copyA.Wait(), 0);
+        copyB.Proceed();
+        ASSERT_EQ(copyB.Wait(), 0);
+
+        CSiteCache result;
+        ASSERT_TRUE(result.LoadFile(m_path));
+        EXPECT_EQ(EnumeratedKeys(result), c.expected);
+        CLinkItem both = Request("http://h/both");
+        ASSERT_TRUE(result.Lookup(both));
+        EXPECT_EQ(GetIntOr(both, LI_RESOURCE_TYPE), 5) << "A's later news of it";
+    }
 }

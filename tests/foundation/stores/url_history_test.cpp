@@ -8,6 +8,7 @@
 #include "foundation/stores/SettingIds.h"
 #include "foundation/stores/Settings.h"
 #include "foundation/desktop/ShellHooks.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/ScopedEnvironment.h"
@@ -314,4 +315,59 @@ TEST_F(UrlHistoryTest, FailedSaveKeepsTheOldFileAndBroadcastsNothing)
     EXPECT_FALSE(SaveHistory());
     EXPECT_TRUE(DirectoryExists(HistoryXml()));
     EXPECT_TRUE(g_broadcasts.empty());
+}
+
+// Two running copies: B loads, A adds a URL and saves, then B saves on its
+// way out. A's URL survives, behind B's own, and a B that changed nothing
+// leaves the file alone.
+TEST_F(UrlHistoryTest, TwoCopiesKeepEachOthersUrls)
+{
+    const struct
+    {
+        const char* name;
+        Urls bAdds;
+        bool bClears;
+        Urls expected;
+    } cases[] = {
+        {"B changed nothing", {}, false, {"http://a/", "http://seed/"}},
+        {"B added its own", {"http://b/"}, false, {"http://b/", "http://a/", "http://seed/"}},
+        {"B cleared what it held", {}, true, {"http://a/"}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        LoadHistory();
+        ClearHistory();
+        AddToHistory("http://seed/");
+        ASSERT_TRUE(SaveHistory());
+
+        CChildProcess copyB(
+            [&](CChildProcess& self)
+            {
+                LoadHistory();
+                self.Report();
+                if (!self.WaitToProceed())
+                    return false;
+                if (c.bClears)
+                    ClearHistory();
+                for (const std::string& url : c.bAdds)
+                    AddToHistory(url);
+                return SaveHistory();
+            });
+        ASSERT_TRUE(copyB.Started());
+        ASSERT_TRUE(copyB.WaitForReport());
+        CChildProcess copyA(
+            [](CChildProcess&)
+            {
+                LoadHistory();
+                AddToHistory("http://a/");
+                return SaveHistory();
+            });
+        ASSERT_TRUE(copyA.Started());
+        ASSERT_EQ(copyA.Wait(), 0);
+        copyB.Proceed();
+        ASSERT_EQ(copyB.Wait(), 0);
+        LoadHistory();
+        EXPECT_EQ(GetHistoryList(), c.expected);
+    }
 }

@@ -55,6 +55,12 @@ CFrameWnd* CFrameWnd::GetParentFrame() const
     return nullptr;
 }
 
+void CFrameWnd::SetMessageText(const std::string& text, const std::string& openPath)
+{
+    if (CFrameWnd* parent = GetParentFrame())
+        parent->SetMessageText(text, openPath);
+}
+
 CCmdTarget* CFrameWnd::ApplicationTarget() const
 {
     const CFrameWnd* frame = this;
@@ -223,8 +229,17 @@ CView* CMDIFrameWnd::GetActiveView() const
 
 void CMDIFrameWnd::MDIActivate(CMDIChildWnd* child)
 {
-    if (child && child->parentWidget())
-        m_mdiArea->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(child->parentWidget()));
+    auto* sub = child ? qobject_cast<QMdiSubWindow*>(child->parentWidget()) : nullptr;
+    if (!sub)
+        return;
+    // Activation alone leaves a minimised window on its shelf, and the area
+    // does nothing for the child it already counts as active, even when
+    // another window covers it: it is brought up here in every case.
+    if (sub->isMinimized())
+        sub->showNormal();
+    sub->show();
+    sub->raise();
+    m_mdiArea->setActiveSubWindow(sub);
 }
 
 void CMDIFrameWnd::AddChild(CMDIChildWnd* child)

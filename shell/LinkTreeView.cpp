@@ -18,6 +18,7 @@
 #include "shell/LinkListPane.h"
 #include "shell/LinkTaskStart.h"
 #include "shell/TanglewardenFrame.h"
+#include "shell/TaskProgress.h"
 #include "shell/TextWindows.h"
 #include "transfer/base/LogRegistry.h"
 #include "widgets/WaitDlg.h"
@@ -208,6 +209,8 @@ void CLinkTreeView::OnEngineProgress()
         FillList(kDeferredFillMs);
         return;
     }
+    if (m_runShown)
+        PublishProgress(true);
     if (m_reportPause)
         m_reportPause->quit();
     if (m_waitDialog)
@@ -231,12 +234,33 @@ void CLinkTreeView::FillList(int delayMs)
 
 void CLinkTreeView::OnTimer(UINT_PTR id)
 {
-    if (id != kStatisticsTimer || !m_statisticsSink)
+    if (id != kStatisticsTimer)
         return;
     CLinkStats stats;
     stats.Touch();
     m_engine->GetStatistics(stats);
-    m_statisticsSink(stats);
+    if (m_statisticsSink)
+        m_statisticsSink(stats);
+    // A run started by any command (continue, restart, external links) is
+    // seen here; its end is told by the engine's last progress message.
+    const bool running = m_engine->IsRunning() && !m_engine->IsRunFinished();
+    if (running || m_runShown)
+        PublishProgress(stats, !running);
+}
+
+void CLinkTreeView::PublishProgress(bool ended)
+{
+    CLinkStats stats;
+    stats.Touch();
+    m_engine->GetStatistics(stats);
+    PublishProgress(stats, ended);
+}
+
+void CLinkTreeView::PublishProgress(const CLinkStats& stats, bool ended)
+{
+    m_runShown = !ended;
+    if (m_progressSink)
+        m_progressSink(MakeTaskProgress(stats, !ended));
 }
 
 bool CLinkTreeView::eventFilter(QObject* watched, QEvent* event)
@@ -306,6 +330,7 @@ bool CLinkTreeView::StartTask(bool closeOnFailure)
 
     if (!m_engine->SetTaskSettings(*document->GetTask()) || !m_engine->Start())
         return fail();
+    PublishProgress(false);
 
     for (QWidget* walk = parentWidget(); walk; walk = walk->parentWidget())
     {

@@ -55,7 +55,7 @@ constexpr ControlDesc kSettingsGeneral[] = {
     {ControlKind::Edit, IDC_GENERAL_AUTO_EXPAND, "", 160, 5, 50, 14},
     {ControlKind::Spin, IDC_GENERAL_AUTO_EXPAND_SPIN, "", 210, 5, 10, 14},
     {ControlKind::Static, 0, "&Default download path:", 7, 25, 100, 8},
-    {ControlKind::Edit, IDC_GENERAL_DOWNLOAD_FOLDER, "", 7, 35, 223, 14},
+    {ControlKind::Edit, IDC_GENERAL_DOWNLOAD_FOLDER, "", 7, 35, 223, 14, kControlStretch},
     {ControlKind::Button, IDC_GENERAL_BROWSE, "...", 234, 35, 20, 14},
     {ControlKind::Check, IDC_GENERAL_PROMPT_SAVE, "Always &prompt to save new link validation document", 7, 55, 250, 10},
     {ControlKind::Check, IDC_GENERAL_SINGLE_LOG, "Display &transfer logs in the single window", 7, 69, 250, 10},

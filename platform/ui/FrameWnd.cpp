@@ -9,6 +9,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QProxyStyle>
 
 #include <algorithm>
 
@@ -242,9 +243,34 @@ void CMDIFrameWnd::MDIActivate(CMDIChildWnd* child)
     m_mdiArea->setActiveSubWindow(sub);
 }
 
+namespace
+{
+// A maximised child keeps its own title bar and buttons inside the area.
+// Otherwise Qt moves them into the menu bar and rewrites the main window's
+// title as "title - [child]", which would fight the program's own title.
+class CSubWindowStyle : public QProxyStyle
+{
+public:
+    using QProxyStyle::QProxyStyle;
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override
+    {
+        if (hint == SH_Workspace_FillSpaceOnMaximize)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+} // namespace
+
 void CMDIFrameWnd::AddChild(CMDIChildWnd* child)
 {
+    if (!m_subWindowStyle)
+    {
+        m_subWindowStyle = new CSubWindowStyle;
+        m_subWindowStyle->setParent(this);
+    }
     QMdiSubWindow* sub = m_mdiArea->addSubWindow(child);
+    sub->setStyle(m_subWindowStyle);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     child->setAttribute(Qt::WA_DeleteOnClose);
     // When the last child goes the area names no active one, so the frame's

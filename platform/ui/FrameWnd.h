@@ -25,6 +25,7 @@ class CDocument;
 class CView;
 class QMdiArea;
 class QMenu;
+class QStyle;
 
 class CFrameWnd : public QMainWindow, public CCmdTarget
 {
@@ -131,6 +132,7 @@ private:
 
     QMdiArea* m_mdiArea;
     QPointer<CMDIChildWnd> m_lastActive;
+    QStyle* m_subWindowStyle = nullptr; // the children's frames' style; owned by this frame
 };
 
 // A document window inside the MDI area; as a frame it can hold toolbars and

@@ -236,15 +236,20 @@ void CLinkTreeView::OnTimer(UINT_PTR id)
 {
     if (id != kStatisticsTimer)
         return;
+    // A run started by any command (continue, restart, external links) is
+    // seen here; its end is told by the engine's last progress message.
+    const bool running = m_engine->IsRunning() && !m_engine->IsRunFinished();
+    const bool progress = m_progressSink && (running || m_runShown);
+    // The counts are taken under the engine's lock: only when someone
+    // shows them.
+    if (!m_statisticsSink && !progress)
+        return;
     CLinkStats stats;
     stats.Touch();
     m_engine->GetStatistics(stats);
     if (m_statisticsSink)
         m_statisticsSink(stats);
-    // A run started by any command (continue, restart, external links) is
-    // seen here; its end is told by the engine's last progress message.
-    const bool running = m_engine->IsRunning() && !m_engine->IsRunFinished();
-    if (running || m_runShown)
+    if (progress)
         PublishProgress(stats, !running);
 }
 

@@ -142,9 +142,28 @@ void CTanglewardenFrame::SetFrameStatus(const std::string& status)
 {
     if (status == m_status)
         return;
+    // The caption keeps what its document says, with the state before it.
+    QString caption = windowTitle();
+    const QString old = QString::fromStdString(m_status + " ");
+    if (!m_status.empty() && caption.startsWith(old))
+        caption = caption.mid(old.size());
     m_status = status;
     if (!m_title.empty())
         ShowTitle(0);
+    else
+        setWindowTitle(m_status.empty() ? caption : QString::fromStdString(m_status + " ") + caption);
+}
+
+void CTanglewardenFrame::changeEvent(QEvent* event)
+{
+    CMDIChildWnd::changeEvent(event);
+    // A caption set from elsewhere (the document's title) gets the state too.
+    if (event->type() == QEvent::WindowTitleChange && !m_status.empty())
+    {
+        const QString prefix = QString::fromStdString(m_status + " ");
+        if (!windowTitle().startsWith(prefix))
+            setWindowTitle(prefix + windowTitle());
+    }
 }
 
 void CTanglewardenFrame::ShowTitle(intptr_t data)

@@ -112,6 +112,8 @@ protected:
     // Follows the sub-window's normal rectangle, which Qt keeps for
     // top-level windows only.
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Keeps the state before a caption set by the document.
+    void changeEvent(QEvent* event) override;
     // Passes the activation on; on activation the frame's tab becomes the
     // current one.
     void OnMDIActivate(bool activate, CMDIChildWnd* activated, CMDIChildWnd* deactivated) override;

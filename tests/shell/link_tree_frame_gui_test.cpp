@@ -626,6 +626,9 @@ TEST(LinkTreeFrameProgressTest, InTheMainWindowTheTabTitleAndStatusBarFollowTheC
     CTaskSettings task(folder / "site/index.html", &settings);
     task.SetInt(TASK_RECURSION, 3);
     document.SetTask(&task);
+    for (int id : {SETTING_LAYOUT_TOOLBAR_VISIBLE, SETTING_LAYOUT_STATUSBAR_VISIBLE, SETTING_LAYOUT_QC_VISIBLE,
+                   SETTING_LAYOUT_TABBEDBAR_VISIBLE})
+        settings.SetInt(id, 1);
     CMainFrame main(settings, {});
     ASSERT_TRUE(CreateAndShowMainFrame(main));
     auto* frame = new CLinkTreeFrame(&settings, TaskWindowServices(crawl.Transport(), settings, &passwords, &logs));
@@ -640,6 +643,7 @@ TEST(LinkTreeFrameProgressTest, InTheMainWindowTheTabTitleAndStatusBarFollowTheC
     ASSERT_TRUE(tree.StartTask(false));
     ASSERT_EQ(tabs.GetTabCount(), 1);
     EXPECT_EQ(tabs.GetTabText(0).rfind("[checking ", 0), 0u) << tabs.GetTabText(0);
+    EXPECT_TRUE(frame->windowTitle().startsWith(QStringLiteral("[checking "))) << frame->windowTitle().toStdString();
     EXPECT_EQ(main.windowTitle().toStdString().rfind("Tanglewarden - [checking ", 0), 0u)
         << main.windowTitle().toStdString();
     EXPECT_EQ(main.GetMessagePane()->text().toStdString().rfind("Checking: ", 0), 0u)
@@ -650,6 +654,7 @@ TEST(LinkTreeFrameProgressTest, InTheMainWindowTheTabTitleAndStatusBarFollowTheC
     EXPECT_TRUE(QTest::qWaitFor([&] { return tabs.GetTabText(0).rfind("[finished] ", 0) == 0; }, 5000))
         << tabs.GetTabText(0);
     EXPECT_EQ(main.windowTitle().toStdString(), "Tanglewarden - " + tabs.GetTabText(0));
+    EXPECT_TRUE(frame->windowTitle().startsWith(QStringLiteral("[finished] "))) << frame->windowTitle().toStdString();
     EXPECT_EQ(main.GetMessagePane()->text().toStdString(), "Check finished: 4 links, 1 broken");
     EXPECT_TRUE(main.grab().save(QStringLiteral("task_finished.png")));
     EXPECT_TRUE(driver.Boxes().empty());

@@ -44,6 +44,18 @@ bool CGeneralSettingsPage::OnInitDialog()
     AttachSpin(*this, IDC_GENERAL_AUTO_EXPAND_SPIN, IDC_GENERAL_AUTO_EXPAND, 0, 100);
     AttachSpin(*this, IDC_GENERAL_MAX_LOG_LINES_SPIN, IDC_GENERAL_MAX_LOG_LINES, 0, 1000000);
     AttachSpin(*this, IDC_GENERAL_MAX_HISTORY_SPIN, IDC_GENERAL_MAX_HISTORY, 0, 1000);
+    // Where files will go: the end of a long path is what tells folders
+    // apart, so the field shows it, and the whole path as its tooltip.
+    if (auto* edit = qobject_cast<QLineEdit*>(GetDlgItem(IDC_GENERAL_DOWNLOAD_FOLDER)))
+    {
+        const auto showEnd = [edit] {
+            if (!edit->hasFocus())
+                edit->setCursorPosition(int(edit->text().size()));
+            edit->setToolTip(edit->text());
+        };
+        showEnd();
+        connect(edit, &QLineEdit::textChanged, edit, showEnd);
+    }
     return true;
 }
 

@@ -70,25 +70,27 @@ constexpr ControlDesc kSettings[] = {
     {ControlKind::Button, IDC_SETTINGS_HELP, "Help (F&1)", 332, 228, 52, 14},
 };
 
+// The download path has a row of its own, as wide as the page, so that a
+// long path reads whole.
 constexpr ControlDesc kSettingsGeneral[] = {
     {ControlKind::Static, 0, "Automatically e&xpand link tree:", 7, 7, 150, 8},
     {ControlKind::Edit, IDC_GENERAL_AUTO_EXPAND, "", 160, 5, 50, 14},
     {ControlKind::Spin, IDC_GENERAL_AUTO_EXPAND_SPIN, "", 210, 5, 10, 14},
     {ControlKind::Static, 0, "&Default download path:", 7, 25, 100, 8},
-    {ControlKind::Edit, IDC_GENERAL_DOWNLOAD_FOLDER, "", 110, 23, 120, 14, kControlPath},
-    {ControlKind::Button, IDC_GENERAL_BROWSE, "...", 234, 23, 20, 14},
-    {ControlKind::Check, IDC_GENERAL_PROMPT_SAVE, "Always &prompt to save new link validation document", 7, 43, 250, 10},
-    {ControlKind::Check, IDC_GENERAL_SINGLE_LOG, "Display &transfer logs in the single window", 7, 57, 250, 10},
-    {ControlKind::Check, IDC_GENERAL_SINGLE_REPORT, "Display local &reports in the single window", 7, 71, 250, 10},
-    {ControlKind::Static, 0, "&On program start:", 7, 87, 100, 8},
-    {ControlKind::DropList, IDC_GENERAL_START_EVENT, "", 110, 85, 144, 14, 0,
+    {ControlKind::Edit, IDC_GENERAL_DOWNLOAD_FOLDER, "", 7, 35, 223, 14, kControlStretch | kControlPath},
+    {ControlKind::Button, IDC_GENERAL_BROWSE, "...", 234, 35, 20, 14},
+    {ControlKind::Check, IDC_GENERAL_PROMPT_SAVE, "Always &prompt to save new link validation document", 7, 55, 250, 10},
+    {ControlKind::Check, IDC_GENERAL_SINGLE_LOG, "Display &transfer logs in the single window", 7, 69, 250, 10},
+    {ControlKind::Check, IDC_GENERAL_SINGLE_REPORT, "Display local &reports in the single window", 7, 83, 250, 10},
+    {ControlKind::Static, 0, "&On program start:", 7, 99, 100, 8},
+    {ControlKind::DropList, IDC_GENERAL_START_EVENT, "", 110, 97, 144, 14, 0,
      "None\nNew Task dialog\nShow Favorites\nShow Settings\nShow Passwords"},
-    {ControlKind::Static, 0, "&Maximum lines in the log:", 7, 105, 150, 8},
-    {ControlKind::Edit, IDC_GENERAL_MAX_LOG_LINES, "", 160, 103, 50, 14},
-    {ControlKind::Spin, IDC_GENERAL_MAX_LOG_LINES_SPIN, "", 210, 103, 10, 14},
-    {ControlKind::Static, 0, "Maximum history &size:", 7, 123, 150, 8},
-    {ControlKind::Edit, IDC_GENERAL_MAX_HISTORY, "", 160, 121, 50, 14},
-    {ControlKind::Spin, IDC_GENERAL_MAX_HISTORY_SPIN, "", 210, 121, 10, 14},
+    {ControlKind::Static, 0, "&Maximum lines in the log:", 7, 117, 150, 8},
+    {ControlKind::Edit, IDC_GENERAL_MAX_LOG_LINES, "", 160, 115, 50, 14},
+    {ControlKind::Spin, IDC_GENERAL_MAX_LOG_LINES_SPIN, "", 210, 115, 10, 14},
+    {ControlKind::Static, 0, "Maximum history &size:", 7, 135, 150, 8},
+    {ControlKind::Edit, IDC_GENERAL_MAX_HISTORY, "", 160, 133, 50, 14},
+    {ControlKind::Spin, IDC_GENERAL_MAX_HISTORY_SPIN, "", 210, 133, 10, 14},
 };
 
 constexpr ControlDesc kSettingsLinks[] = {
@@ -426,7 +428,7 @@ const DialogDesc kDialogs[] = {
     {IDD_BASE64, "Base64 conversion", 300, 181, kBase64},
     {IDD_WAIT, "Wait", 174, 53, kWait},
     {IDD_SETTINGS, "Settings", 391, 249, kSettings},
-    {IDD_SETTINGS_GENERAL, "General", 265, 140, kSettingsGeneral},
+    {IDD_SETTINGS_GENERAL, "General", 265, 152, kSettingsGeneral},
     {IDD_SETTINGS_LINKS, "Links", 265, 66, kSettingsLinks},
     {IDD_SETTINGS_CONNECTIONS, "Connection", 265, 172, kSettingsConnections},
     {IDD_SETTINGS_PROXY, "Proxy", 265, 170, kSettingsProxy},

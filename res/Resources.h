@@ -11,10 +11,15 @@
 #include <QImage>
 
 #include <span>
+#include <string>
 
 std::span<const StringDesc> GetStringTable();
 // The string's text; null for an id without one.
 const char* LoadResourceString(UINT id);
+// The one-line prompt of a command: its string (keyed by the command id) up
+// to the first line end, where a short tooltip text may follow; empty when
+// the command has none.
+std::string CommandPrompt(UINT id);
 // Strings that other resources name (document strings of the window kinds,
 // frame titles), which must therefore exist.
 std::span<const UINT> GetReferencedStrings();

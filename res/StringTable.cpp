@@ -97,6 +97,93 @@ constexpr StringDesc kStrings[] = {
      "Cannot save the favorites. Your changes are still shown; close the dialog with Cancel to drop them."},
     {IDS_FAVORITES_DAMAGED, "The favorites file \"%s\" is damaged and could not be read. It will be kept under a "
                             "name ending in \".bad\" when the favorites are saved."},
+
+    // The commands' prompts, keyed by their command ids: the line the
+    // message pane shows while a menu item or toolbar button is highlighted
+    // (a short tooltip may follow after a line end).
+    {ID_FILE_NEW, "Start a new task: check, browse or download a site"},
+    {ID_FILE_OPEN, "Open a saved task or a text file"},
+    {ID_FILE_CLOSE, "Close the active window"},
+    {ID_FILE_SAVE, "Save the active task or file"},
+    {ID_FILE_SAVE_AS, "Save the active task or file under a new name"},
+    {ID_FILE_PRINT, "Print the active document"},
+    {ID_FILE_PRINT_DIRECT, "Print the active document without asking"},
+    {ID_FILE_PRINT_PREVIEW, "Show the pages as they will be printed"},
+    {ID_EDIT_COPY, "Copy the selection to the clipboard"},
+    {ID_EDIT_CUT, "Cut the selection to the clipboard"},
+    {ID_EDIT_FIND, "Find a text"},
+    {ID_EDIT_PASTE, "Insert the clipboard's text"},
+    {ID_EDIT_SELECT_ALL, "Select everything"},
+    {ID_EDIT_UNDO, "Undo the last change"},
+    {ID_EDIT_REDO, "Redo the change undone last"},
+    {ID_EDIT_FIND_NEXT, "Find the next occurrence of the text"},
+    {ID_EDIT_UPPER_CASE, "Make the selected text upper case"},
+    {ID_EDIT_LOWER_CASE, "Make the selected text lower case"},
+    {ID_APP_ABOUT, "Show the program's version and copyright"},
+    {ID_APP_EXIT, "Quit the program"},
+    {ID_VIEW_TOOLBAR, "Show or hide the toolbar"},
+    {ID_VIEW_STATUS_BAR, "Show or hide the status bar"},
+    {ID_VIEW_TABBED_BAR, "Show or hide the bar of window tabs"},
+    {ID_VIEW_QUICK_CONNECT, "Show or hide the quick-connect bar"},
+    {ID_VIEW_TRANSFER_QUEUE, "Show the transfer queue"},
+    {ID_VIEW_ALL_TREE_ITEMS, "Show every link in the tree, not only pages"},
+    {ID_VIEW_ALL_DESCENDANTS, "List the links of the whole branch, not only its first level"},
+    {ID_VIEW_HIDE_REPEATING, "Hide links already shown elsewhere in the tree"},
+    {ID_VIEW_COLORIZE_LIST, "Colour the rows of the link list by state"},
+    {ID_VIEW_VIEWS, "Switch between details and thumbnails"},
+    {ID_VIEW_MODE_LIST, "Show the links as a list"},
+    {ID_VIEW_MODE_LARGE_ICONS, "Show the links as large icons"},
+    {ID_VIEW_MODE_SMALL_ICONS, "Show the links as small icons"},
+    {ID_VIEW_MODE_DETAILS, "Show the links with all their columns"},
+    {ID_VIEW_MODE_THUMBNAILS, "Show pictures of the images"},
+    {ID_QC_START_KEY, "Start a task for the address"},
+    {ID_QC_BROWSE, "Choose a local file or folder to check"},
+    {ID_QC_PROPERTIES, "Edit the quick-connect task's properties"},
+    {ID_QC_FOCUS_URL, "Go to the address box"},
+    {ID_QC_NEXT_CONTROL, "Go to the next field"},
+    {ID_QC_PREV_CONTROL, "Go to the previous field"},
+    {ID_QC_BROWSE_FILE, "Check a local file"},
+    {ID_QC_BROWSE_FOLDER, "Check a local folder"},
+    {ID_QC_BROWSE_FAVORITES, "Not available on this system"},
+    {ID_LOCK_BUTTON, "Keep the list as it is while the tree selection changes"},
+    {ID_LIST_LOCK, "Keep the list as it is while the tree selection changes"},
+    {ID_TASK_STOP, "Stop the task"},
+    {ID_TASK_CONTINUE, "Continue the stopped task"},
+    {ID_TASK_REFRESH, "Show the latest state"},
+    {ID_TASK_RESTART, "Check the whole site again"},
+    {ID_TASK_REPORT, "Write a report of the links"},
+    {ID_TASK_CHECK_EXTERNAL, "Check the links that lead to other sites"},
+    {ID_WINDOW_CLOSE_ALL, "Close every window"},
+    {ID_WINDOW_CLOSE_LOGS, "Close every transfer log"},
+    {ID_WINDOW_CLOSE_REPORTS, "Close every report"},
+    {ID_SHOW_TRANSFER_QUEUE, "Show the transfer queue"},
+    {ID_TAB_CLOSE, "Close this window"},
+    {ID_TAB_BRING_TO_TOP, "Bring this window to the front"},
+    {ID_TAB_NEXT, "Show the next page"},
+    {ID_TAB_PREVIOUS, "Show the previous page"},
+    {ID_TOOLS_SETTINGS, "Change the program's settings"},
+    {ID_TOOLS_CLEAR_HISTORY, "Forget the addresses typed before"},
+    {ID_TOOLS_PASSWORDS, "Edit the stored passwords"},
+    {ID_TOOLS_COOKIES, "Edit the stored cookies"},
+    {ID_TOOLS_FAVORITES, "Open or edit the favourite sites"},
+    {ID_TOOLS_BASE64, "Encode or decode Base64 text"},
+    {ID_TOOLS_CACHE, "Show or empty the cache"},
+    {ID_HELP_CONTENTS, "Show the help"},
+    {ID_HELP_CHECK_UPDATE, "Look for a newer version on the web"},
+    {ID_INFO_CONTENT, "Show the selected link's content"},
+    {ID_INFO_LOG, "Show the selected link's transfer log"},
+    {ID_INFO_INFORMATION, "Show what is known about the selected link"},
+    {ID_INFO_FORM, "Show the forms of the selected page"},
+    {ID_LINK_SAVE_AS, "Save the selected links to files"},
+    {ID_LINK_NEW_TASK, "Start a new task at the selected link"},
+    {ID_LINK_OPEN_IN_SHELL, "Open the selected link with the desktop"},
+    {ID_LINK_FIND_FIRST, "Go to the first place the link appears"},
+    {ID_LINK_RESUME, "Check the selected links again"},
+    {ID_LINK_STOP, "Stop the selected links"},
+    {ID_LINK_EDIT, "Edit the page of the selected link"},
+    {ID_LINK_GO_TO_PARENT, "Go to the page that holds the link"},
+    {ID_QUEUE_RESUME_ALL, "Resume every transfer"},
+    {ID_QUEUE_STOP_ALL, "Stop every transfer"},
 };
 
 constexpr UINT kReferenced[] = {
@@ -121,6 +208,15 @@ const char* LoadResourceString(UINT id)
     const auto found = std::find_if(std::begin(kStrings), std::end(kStrings),
                                     [id](const StringDesc& entry) { return entry.m_id == id; });
     return found == std::end(kStrings) ? nullptr : found->m_text;
+}
+
+std::string CommandPrompt(UINT id)
+{
+    const char* text = LoadResourceString(id);
+    if (!text)
+        return {};
+    const std::string_view line(text);
+    return std::string(line.substr(0, line.find('\n')));
 }
 
 std::span<const UINT> GetReferencedStrings()

@@ -86,16 +86,16 @@ int CompareKeys(const CLinkInfo& a, const CLinkInfo& b, int column)
 const std::array<LinkListColumn, kLinkListColumnCount>& LinkListColumns()
 {
     static const std::array<LinkListColumn, kLinkListColumnCount> columns = {{
-        {IDS_COLUMN_NAME, false, 200},
-        {IDS_COLUMN_PARENT_LINK, false, 120},
-        {IDS_COLUMN_INDEX, true, 36},
-        {IDS_COLUMN_LINK_NUMBER, true, 36},
-        {IDS_COLUMN_SIZE, true, 60},
-        {IDS_COLUMN_TIME, false, 120},
-        {IDS_COLUMN_TAG, false, 80},
-        {IDS_COLUMN_TYPE, false, 80},
-        {IDS_COLUMN_CONTENT_TYPE, false, 80},
-        {IDS_COLUMN_STATUS, false, 120},
+        {IDS_COLUMN_NAME, false, 200, "http://www.example.com/page.html"},
+        {IDS_COLUMN_PARENT_LINK, false, 120, "http://www.example.com/index.html"},
+        {IDS_COLUMN_INDEX, true, 36, "9999"},
+        {IDS_COLUMN_LINK_NUMBER, true, 36, "9999"},
+        {IDS_COLUMN_SIZE, true, 60, "1,234,567"},
+        {IDS_COLUMN_TIME, false, 120, "12/31/2025 23:59:59"},
+        {IDS_COLUMN_TAG, false, 80, "LINK HREF"},
+        {IDS_COLUMN_TYPE, false, 80, "Stylesheet"},
+        {IDS_COLUMN_CONTENT_TYPE, false, 80, "text/html; charset=utf-8"},
+        {IDS_COLUMN_STATUS, false, 120, "404 Not Found"},
     }};
     return columns;
 }

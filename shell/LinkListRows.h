@@ -20,6 +20,7 @@ struct LinkListColumn
     UINT m_titleId;      // string resource of the header
     bool m_alignRight;
     int m_width;         // default width in pixels
+    const char* m_typical; // a value of the usual width: the first width shows it whole
 };
 
 inline constexpr int kLinkListColumnCount = 10;

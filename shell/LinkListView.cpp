@@ -32,6 +32,9 @@
 
 namespace
 {
+// Room for the small icon before a row's name.
+constexpr int kRowIconWidth = 16 + 4;
+
 CLinkInfo* InfoOf(DWORD_PTR data)
 {
     return reinterpret_cast<CLinkInfo*>(data);
@@ -130,7 +133,15 @@ void CLinkListView::CreateList()
                                    columns[i].m_width);
     }
     if (RestoreListColumns(m_settings, m_list->ReportView()->header(), SETTING_LAYOUT_LINK_LIST_COLUMNS) == 0)
+    {
+        // No widths of the user's yet: each column shows its header and a
+        // usual value whole (the name column also its row icon).
+        std::vector<QString> typical;
+        for (const LinkListColumn& column : columns)
+            typical.push_back(QString::fromUtf8(column.m_typical));
+        FitColumnsToContent(m_list->ReportView()->header(), typical, kRowIconWidth);
         PostToSelf(WM_VIEW_DEFERRED, kLayoutAutoSize);
+    }
 
     connect(m_list, &CListCtrl::itemDeleting, this, [](int, DWORD_PTR data) { delete InfoOf(data); });
     connect(m_list, &CListCtrl::columnClicked, this, [this](int column) { OnColumnClick(column); });
@@ -503,8 +514,11 @@ void CLinkListView::Layout(uintptr_t mode)
     if (!m_list)
         return;
     const bool control = (QApplication::keyboardModifiers() & Qt::ControlModifier) != 0;
-    if (control || mode == kLayoutAutoSize)
-        AutoSizeListColumn(m_list->ReportView()->header(), 0, 180);
+    QHeaderView* header = m_list->ReportView()->header();
+    if (mode == kLayoutAutoSize)
+        AutoSizeListColumn(header, 0, std::max(180, header->sectionSize(0))); // never below its first width
+    else if (control)
+        AutoSizeListColumn(header, 0, 180);
     if (mode == kLayoutAfterSize)
         FillList(kDeferredFillMs, false);
     if (auto* icons = qobject_cast<QListView*>(m_list->RowsWidget()))

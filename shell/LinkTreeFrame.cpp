@@ -11,25 +11,17 @@
 #include "shell/LinkListView.h"
 #include "shell/LinkViewFrame.h"
 #include "shell/TanglewardenDocManager.h"
+#include "shell/TaskProgress.h"
 
 #include <QCloseEvent>
 #include <QLayout>
 
-namespace
-{
-// A stored size is kept only while it fits the room it divides.
-int StoredOr(int stored, int room, int fallback)
-{
-    return stored > 0 && stored <= room ? stored : fallback;
-}
-} // namespace
-
 LinkTreeSplit ComputeLinkTreeSplit(int width, int height, const LinkTreeSplit& stored)
 {
     LinkTreeSplit split;
-    split.m_leftWidth = StoredOr(stored.m_leftWidth, width, width / 3);
-    split.m_leftTopHeight = StoredOr(stored.m_leftTopHeight, height, height / 2);
-    split.m_rightTopHeight = StoredOr(stored.m_rightTopHeight, height, height * 2 / 3);
+    split.m_leftWidth = CSplitterWnd::CheckedPaneSize(stored.m_leftWidth, width, 0, width / 3);
+    split.m_leftTopHeight = CSplitterWnd::CheckedPaneSize(stored.m_leftTopHeight, height, 0, height / 2);
+    split.m_rightTopHeight = CSplitterWnd::CheckedPaneSize(stored.m_rightTopHeight, height, 0, height * 2 / 3);
     return split;
 }
 
@@ -93,6 +85,11 @@ CLinkTreeFrame::CLinkTreeFrame(CPropertySet* settings, const CLinkTreeViewServic
     m_general->SetFilterCallback([tree](const CLinkViewFilter& filter) { tree->SetViewFilter(filter); });
     CLinkGeneralView* general = m_general;
     m_tree->SetStatisticsSink([general](const CLinkStats& stats) { general->SetCounts(stats); });
+    // The tab, the captions and the message pane say how far the check is.
+    m_tree->SetProgressSink([this](const CTaskProgress& progress) {
+        SetFrameStatus(TaskProgressTabStatus(progress));
+        SetMessageText(TaskProgressMessage(progress));
+    });
     AddCommands();
 }
 
@@ -133,8 +130,8 @@ void CLinkTreeFrame::OnCreateClient()
                            kMinimumColumn);
     m_outer->RecalcLayout();
     const auto rows = [](CSplitterWnd& splitter, int top) {
-        splitter.SetRowInfo(0, top, 0);
-        splitter.SetRowInfo(1, splitter.contentsRect().height() - splitter.handleWidth() - top, 0);
+        splitter.SetRowInfo(0, top, kMinimumRow);
+        splitter.SetRowInfo(1, splitter.contentsRect().height() - splitter.handleWidth() - top, kMinimumRow);
         splitter.RecalcLayout();
     };
     rows(*m_left, split.m_leftTopHeight);
@@ -156,9 +153,16 @@ void CLinkTreeFrame::SaveSplit()
     if (!m_settings)
         return;
     const LinkTreeSplit split = GetSplit();
-    m_settings->SetInt(SETTING_LAYOUT_LINK_TREE_WIDTH_LEFT, split.m_leftWidth);
-    m_settings->SetInt(SETTING_LAYOUT_LINK_TREE_HEIGHT_LEFT, split.m_leftTopHeight);
-    m_settings->SetInt(SETTING_LAYOUT_LINK_TREE_HEIGHT_RIGHT, split.m_rightTopHeight);
+    // A squeezed pane is not passed on: 0 lets the next window take the
+    // default share.
+    const auto checked = [](const CSplitterWnd& splitter, int size) {
+        const QRect room = splitter.contentsRect();
+        const int extent = splitter.orientation() == Qt::Horizontal ? room.width() : room.height();
+        return CSplitterWnd::CheckedPaneSize(size, extent, splitter.handleWidth(), 0);
+    };
+    m_settings->SetInt(SETTING_LAYOUT_LINK_TREE_WIDTH_LEFT, checked(*m_outer, split.m_leftWidth));
+    m_settings->SetInt(SETTING_LAYOUT_LINK_TREE_HEIGHT_LEFT, checked(*m_left, split.m_leftTopHeight));
+    m_settings->SetInt(SETTING_LAYOUT_LINK_TREE_HEIGHT_RIGHT, checked(*m_right, split.m_rightTopHeight));
 }
 
 void CLinkTreeFrame::closeEvent(QCloseEvent* event)

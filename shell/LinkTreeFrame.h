@@ -14,6 +14,7 @@
 // UI thread only.
 
 #include "shell/LinkTreeView.h"
+#include "platform/ui/SplitterWnd.h"
 #include "shell/TanglewardenFrame.h"
 
 #include <functional>
@@ -29,10 +30,10 @@ class IPropertySet;
 class QWidget;
 
 // The first sizes of the splitters for a client area of width x height and
-// the stored sizes (0: none stored). A stored size is taken when it is above
-// 0 and not above the room it divides; otherwise the left column gets a
-// third of the width, the left top row half the height and the right top
-// row two thirds of it.
+// the stored sizes (0: none stored). A stored size is taken when it and the
+// rest of the room it divides are both at least CSplitterWnd::kMinPaneSize;
+// otherwise the left column gets a third of the width, the left top row half
+// the height and the right top row two thirds of it.
 struct LinkTreeSplit
 {
     int m_leftWidth = 0;
@@ -66,7 +67,9 @@ class CLinkTreeFrame : public CTanglewardenFrame
 
 public:
     // The smallest width of either column.
-    static constexpr int kMinimumColumn = 10;
+    // No pane can be dragged smaller than a usable size.
+    static constexpr int kMinimumColumn = CSplitterWnd::kMinPaneSize;
+    static constexpr int kMinimumRow = CSplitterWnd::kMinPaneSize;
 
     // settings: the placement and the splitter sizes (null: neither kept).
     // The panes are made at once; the tree view gets services (whose

@@ -18,6 +18,7 @@
 #include "shell/LinkListPane.h"
 #include "shell/LinkTaskStart.h"
 #include "shell/TanglewardenFrame.h"
+#include "shell/TaskProgress.h"
 #include "shell/TextWindows.h"
 #include "transfer/base/LogRegistry.h"
 #include "widgets/WaitDlg.h"
@@ -208,6 +209,8 @@ void CLinkTreeView::OnEngineProgress()
         FillList(kDeferredFillMs);
         return;
     }
+    if (m_runShown)
+        PublishProgress(true);
     if (m_reportPause)
         m_reportPause->quit();
     if (m_waitDialog)
@@ -231,12 +234,38 @@ void CLinkTreeView::FillList(int delayMs)
 
 void CLinkTreeView::OnTimer(UINT_PTR id)
 {
-    if (id != kStatisticsTimer || !m_statisticsSink)
+    if (id != kStatisticsTimer)
+        return;
+    // A run started by any command (continue, restart, external links) is
+    // seen here; its end is told by the engine's last progress message.
+    const bool running = m_engine->IsRunning() && !m_engine->IsRunFinished();
+    const bool progress = m_progressSink && (running || m_runShown);
+    // The counts are taken under the engine's lock: only when someone
+    // shows them.
+    if (!m_statisticsSink && !progress)
         return;
     CLinkStats stats;
     stats.Touch();
     m_engine->GetStatistics(stats);
-    m_statisticsSink(stats);
+    if (m_statisticsSink)
+        m_statisticsSink(stats);
+    if (progress)
+        PublishProgress(stats, !running);
+}
+
+void CLinkTreeView::PublishProgress(bool ended)
+{
+    CLinkStats stats;
+    stats.Touch();
+    m_engine->GetStatistics(stats);
+    PublishProgress(stats, ended);
+}
+
+void CLinkTreeView::PublishProgress(const CLinkStats& stats, bool ended)
+{
+    m_runShown = !ended;
+    if (m_progressSink)
+        m_progressSink(MakeTaskProgress(stats, !ended));
 }
 
 bool CLinkTreeView::eventFilter(QObject* watched, QEvent* event)
@@ -312,6 +341,7 @@ bool CLinkTreeView::StartTask(bool closeOnFailure)
     // any modified document.
     if (document->GetPathName().empty())
         document->SetModifiedFlag(true);
+    PublishProgress(false);
 
     for (QWidget* walk = parentWidget(); walk; walk = walk->parentWidget())
     {

@@ -35,6 +35,7 @@
 #include <vector>
 
 class CLinkStats;
+struct CTaskProgress;
 class CLogRegistry;
 class CPasswordStore;
 class CPropertySet;
@@ -158,6 +159,9 @@ public:
     void SetListPane(ILinkListPane* list) { m_list = list; }
     // Receives a fresh copy of the statistics every second.
     void SetStatisticsSink(std::function<void(const CLinkStats&)> sink) { m_statisticsSink = std::move(sink); }
+    // Receives the progress of a run: when it starts, every second while it
+    // runs, and once when it ends.
+    void SetProgressSink(std::function<void(const CTaskProgress&)> sink) { m_progressSink = std::move(sink); }
 
     // The engine's progress callback: posts WM_ENGINE_PROGRESS to the window
     // handle in userData. Runs on the engine's thread and touches nothing
@@ -181,6 +185,10 @@ private:
     void OnPostedMessage(uint32_t message, WPARAM wParam, LPARAM lParam);
     void OnEngineProgress();
     void OnTimer(UINT_PTR id);
+    // Hands the progress to its sink: while the run goes on, or once after
+    // it ended (ended: the run is known to be over).
+    void PublishProgress(const CLinkStats& stats, bool ended);
+    void PublishProgress(bool ended);
     void EndOfRunRefresh();
     void FillList(int delayMs);
     void Shutdown();
@@ -242,5 +250,7 @@ private:
     CWindowTimers* m_timers = nullptr;
     ILinkListPane* m_list = nullptr;
     std::function<void(const CLinkStats&)> m_statisticsSink;
+    std::function<void(const CTaskProgress&)> m_progressSink;
+    bool m_runShown = false; // the last progress handed on was of a running check
     bool m_shutDown = false;
 };

@@ -385,6 +385,15 @@ void CLinkTreeView::WriteReportFile(ITransferLog& log, const CReportRequest& req
         AfxMessageBox(LoadResourceString(IDS_CANNOT_CREATE_REPORT), MB_OK | MB_ICONERROR);
         return showInWindow();
     }
+    // Where it went stays in the message pane, with a link to open it again.
+    for (QWidget* walk = parentWidget(); walk; walk = walk->parentWidget())
+    {
+        if (auto* frame = dynamic_cast<CFrameWnd*>(walk))
+        {
+            frame->SetMessageText("Report written to " + path, path);
+            break;
+        }
+    }
     (void)ShellOpen(path);
 }
 

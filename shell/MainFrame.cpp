@@ -10,6 +10,7 @@
 #include "foundation/stores/Settings.h"
 #include "foundation/stores/UrlHistory.h"
 #include "platform/core/Text.h"
+#include "platform/ui/KeyboardLocks.h"
 #include "platform/ui/ModalDriver.h"
 #include "platform/ui/WidgetWindow.h"
 #include "res/Resources.h"
@@ -41,6 +42,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>
@@ -72,6 +74,8 @@ CQuickConnectRequest MakeQuickConnectRequest(std::string_view urlText, std::stri
 
 namespace
 {
+constexpr int kIndicatorTickMs = 250;
+
 // A bar that holds one widget at a fixed place of the main window.
 QToolBar* HolderBar(QMainWindow* window, Qt::ToolBarArea area, QWidget* content, const char* name)
 {
@@ -168,6 +172,9 @@ CMainFrame::CMainFrame(CPropertySet& settings, CHooks hooks)
 {
     setObjectName("MainFrame");
     setWindowTitle(LoadResourceString(IDR_MAINFRAME));
+    // Every window of the program lives inside this one: the commands'
+    // prompts come from the string table from here on.
+    CCommandActions::SetPromptSource([](UINT id) { return CommandPrompt(id); });
     AddCommands();
     AddQuickConnectCommands();
 }
@@ -189,8 +196,8 @@ bool CMainFrame::OnCreate()
 {
     CCreateStruct cs;
     PreCreateWindow(cs);
-    if (cs.cx > 0 && cs.cy > 0)
-        setGeometry(cs.x, cs.y, cs.cx, cs.cy);
+    // The frame, title bar included, goes where it was, on a visible screen.
+    ApplyFramePlacement(m_settings.GetStringValue(SETTING_LAYOUT_MAIN_FRAME), this, kShowHidden);
     if (cs.style & CCreateStruct::kStyleMaximize)
         setWindowState(Qt::WindowMaximized);
     else if (cs.style & CCreateStruct::kStyleMinimize)
@@ -212,6 +219,7 @@ bool CMainFrame::OnCreate()
     m_tabbedBar->Strip().SetContextMenu(int(IDM_TAB), [this](int menuId, QWidget*) {
         return BuildPopupMenu(unsigned(menuId));
     });
+    m_tabbedBar->Strip().SetNotifyActiveClick(true);
     m_bottom = HolderBar(this, Qt::BottomToolBarArea, m_tabbedBar, "TabbedBarHolder");
 
     m_toolHolder->setVisible(GetIntOr(m_settings, SETTING_LAYOUT_TOOLBAR_VISIBLE, 1) != 0);
@@ -272,15 +280,85 @@ bool CMainFrame::CreateQuickConnectBar()
 void CMainFrame::CreateStatusBar()
 {
     m_messagePane = new QLabel(QStringLiteral("Ready"));
+    m_messagePane->setObjectName("MessagePane");
+    m_messagePane->setTextFormat(Qt::RichText);
+    // A line about a written file links to it; the desktop opens it.
+    connect(m_messagePane, &QLabel::linkActivated, this, [this](const QString&) {
+        if (!m_shownMessagePath.empty())
+            (void)ShellOpen(m_shownMessagePath);
+    });
     statusBar()->setObjectName("StatusBar");
     statusBar()->addWidget(m_messagePane, 1);
-    // Caps, Num and Scroll Lock cannot be read portably: the panes stay empty.
-    for (QLabel*& pane : m_indicators)
+    static constexpr const char* kIndicators[] = {"CAP", "NUM", "SCRL"};
+    for (size_t i = 0; i < std::size(m_indicators); ++i)
     {
-        pane = new QLabel;
-        pane->setMinimumWidth(40);
+        QLabel*& pane = m_indicators[i];
+        pane = new QLabel(QString::fromLatin1(kIndicators[i]));
+        pane->setAlignment(Qt::AlignCenter);
+        pane->setFrameShape(QFrame::Panel);
+        pane->setFrameShadow(QFrame::Sunken);
+        pane->setMinimumWidth(pane->fontMetrics().horizontalAdvance(QStringLiteral("SCRL")) + 12);
         statusBar()->addPermanentWidget(pane);
     }
+    // The keys can change while another program has the focus: the panes
+    // follow on a short tick rather than on this window's key events.
+    auto* tick = new QTimer(this);
+    connect(tick, &QTimer::timeout, this, [this] { UpdateIndicators(); });
+    tick->start(kIndicatorTickMs);
+    UpdateIndicators();
+}
+
+void CMainFrame::UpdateIndicators()
+{
+    const CKeyboardLocks locks = ReadKeyboardLocks();
+    const bool on[] = {locks.m_caps, locks.m_num, locks.m_scroll};
+    for (size_t i = 0; i < std::size(m_indicators); ++i)
+    {
+        // An indicator that is off shows its name greyed, as a disabled item.
+        if (m_indicators[i])
+            m_indicators[i]->setEnabled(on[i]);
+    }
+}
+
+void CMainFrame::SetMessageText(const std::string& text, const std::string& openPath)
+{
+    m_ownMessage = text;
+    m_ownMessagePath = openPath;
+    RefreshMessagePane();
+}
+
+void CMainFrame::RefreshMessagePane()
+{
+    if (!m_messagePane)
+        return;
+    std::string text = m_ownMessage;
+    std::string path = m_ownMessagePath;
+    if (const auto* child = dynamic_cast<const CTanglewardenFrame*>(MDIGetActive());
+        child && !child->GetMessageText().empty())
+    {
+        text = child->GetMessageText();
+        path = child->GetMessagePath();
+    }
+    if (text.empty())
+        text = "Ready";
+    m_shownMessagePath = path;
+    QString shown = QString::fromStdString(text).toHtmlEscaped();
+    if (!path.empty())
+        shown += QStringLiteral(" <a href=\"open\">%1</a>").arg(QStringLiteral("Open"));
+    m_messagePane->setText(shown);
+    m_messagePane->setToolTip(path.empty() ? QString() : QString::fromStdString(path));
+}
+
+void CMainFrame::UpdateMainTitle()
+{
+    const QString name = QString::fromUtf8(LoadResourceString(IDR_MAINFRAME));
+    QString document;
+    if (CMDIChildWnd* child = MDIGetActive())
+    {
+        const int tab = m_tabbedBar ? m_tabbedBar->Strip().FindTab(child) : -1;
+        document = tab >= 0 ? QString::fromStdString(m_tabbedBar->Strip().GetTabText(tab)) : child->windowTitle();
+    }
+    setWindowTitle(document.isEmpty() ? name : name + QStringLiteral(" - ") + document);
 }
 
 QComboBox* CMainFrame::GetUrlCombo() const
@@ -385,6 +463,13 @@ std::unique_ptr<QMenu> CMainFrame::BuildPopupMenu(unsigned menuId)
 void CMainFrame::OnUpdateFrameMenu(CMDIChildWnd* active)
 {
     ShowMenu(MenuIdOf(active));
+    // The title and the message pane follow the active window, and its
+    // caption while it stays active.
+    disconnect(m_activeTitleWatch);
+    if (active)
+        m_activeTitleWatch = connect(active, &QWidget::windowTitleChanged, this, [this] { UpdateMainTitle(); });
+    UpdateMainTitle();
+    RefreshMessagePane();
 }
 
 void CMainFrame::ShowMenu(unsigned menuId)
@@ -473,9 +558,7 @@ void CMainFrame::OnTab(const CTabInfo& tab, int flag, const std::string&)
         return;
     if (flag == 1)
     {
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(child->parentWidget()); sub && sub->isMinimized())
-            sub->showNormal();
-        child->MDIActivate();
+        child->MDIActivate(); // restores a minimised window and raises it
     }
     else
     {
@@ -489,9 +572,11 @@ void CMainFrame::OnTab(const CTabInfo& tab, int flag, const std::string&)
 void CMainFrame::SetChildTitle(const std::string& title, CMDIChildWnd* child, intptr_t data)
 {
     const std::string text = ComposeChildTitle(title, child);
-    child->setWindowTitle(QString::fromStdString(text));
     if (m_tabbedBar)
         m_tabbedBar->AddTab(text, &CMainFrame::OnTab, child, nullptr, 0, data != 0);
+    child->setWindowTitle(QString::fromStdString(text));
+    if (child == MDIGetActive())
+        UpdateMainTitle();
 }
 
 void CMainFrame::RemoveChildTab(CMDIChildWnd* child)
@@ -765,7 +850,7 @@ bool CMainFrame::OnCmdMsg(UINT id, CommandRequest request, CCmdUI* ui)
 
 void CMainFrame::SaveLayout()
 {
-    SaveWindowPlacement(m_settings, this, SETTING_LAYOUT_MAIN_FRAME);
+    SaveFramePlacement(m_settings, this, SETTING_LAYOUT_MAIN_FRAME);
     SaveBarPlaces();
     m_settings.SetInt(SETTING_LAYOUT_TOOLBAR_VISIBLE, m_toolHolder && m_toolHolder->isVisible());
     m_settings.SetInt(SETTING_LAYOUT_STATUSBAR_VISIBLE, statusBar()->isVisible());

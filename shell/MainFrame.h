@@ -110,8 +110,10 @@ public:
     // The placement of "Layout/Main Frame" as the frame's first rectangle
     // and show state.
     virtual void PreCreateWindow(CCreateStruct& cs);
-    // Builds the bars (after PreCreateWindow, whose rectangle it applies);
-    // false when one could not be made.
+    // Builds the bars (after PreCreateWindow, whose show state it applies;
+    // the rectangle is that of the frame with its decorations, kept on a
+    // visible screen: ApplyFramePlacement); false when one could not be
+    // made.
     bool OnCreate();
 
     // Start-up: the toolbar and the quick-connect bar (which the user may
@@ -129,6 +131,18 @@ public:
     void RemoveChildTab(CMDIChildWnd* child);
     void SetChildTabColor(CFrameWnd* child, int color) override;
     void CloseAllOfKind(int kind);
+
+    // The message pane shows the main window's own line when one was set
+    // (SetMessageText), else the active content window's line, else
+    // "Ready"; a line with a path opens that file when its link is clicked.
+    void SetMessageText(const std::string& text, const std::string& openPath = {}) override;
+    void RefreshMessagePane();
+    // "Tanglewarden - <active window's tab text>", or "Tanglewarden" when no
+    // window is open.
+    void UpdateMainTitle();
+    // The Caps, Num and Scroll Lock panes follow the keyboard (off where the
+    // platform cannot tell).
+    void UpdateIndicators();
 
     // A worker notification (WM_WORKER_NOTIFY's code), as posted.
     void OnWorkerNotify(int code);
@@ -218,6 +232,10 @@ private:
     QPointer<QWidget> m_lastFocus;
     // The active child when the frame was last deactivated.
     QPointer<CMDIChildWnd> m_childAtDeactivation;
+    QMetaObject::Connection m_activeTitleWatch;
+    std::string m_ownMessage;
+    std::string m_ownMessagePath;
+    std::string m_shownMessagePath;
     std::string m_toolbarLayout;
     std::string m_quickConnectLayout;
 };

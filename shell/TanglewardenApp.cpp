@@ -239,8 +239,8 @@ bool CTanglewardenApp::InitInstance(const std::vector<std::string>& args)
     const int action = GetIntOr(settings, SETTING_LAYOUT_PROGRAM_START_EVENT);
     const bool hiddenStart = m_commandLine.m_nShellCommand == CCommandLineInfo::FileNew &&
                              action >= kStartNewDocument && action <= kStartPasswords;
-    RestoreWindowPlacement(settings, m_mainFrame, SETTING_LAYOUT_MAIN_FRAME, hiddenStart ? kShowHidden : kShowNormal,
-                           false);
+    ApplyFramePlacement(settings.GetStringValue(SETTING_LAYOUT_MAIN_FRAME), m_mainFrame,
+                        hiddenStart ? kShowHidden : kShowNormal);
     m_mainFrame->LoadRememberedStrings();
     m_mainFrame->FillAddressHistory();
 

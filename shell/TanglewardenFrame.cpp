@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QStyle>
@@ -129,8 +130,54 @@ void CTanglewardenFrame::CloseAllOfClass(int kind)
 void CTanglewardenFrame::SetFrameTitle(const std::string& text, intptr_t data)
 {
     m_title = text;
+    ShowTitle(data);
+}
+
+std::string CTanglewardenFrame::GetTabTitle() const
+{
+    return m_status.empty() ? m_title : m_status + " " + m_title;
+}
+
+void CTanglewardenFrame::SetFrameStatus(const std::string& status)
+{
+    if (status == m_status)
+        return;
+    // The caption keeps what its document says, with the state before it.
+    QString caption = windowTitle();
+    const QString old = QString::fromStdString(m_status + " ");
+    if (!m_status.empty() && caption.startsWith(old))
+        caption = caption.mid(old.size());
+    m_status = status;
+    if (!m_title.empty())
+        ShowTitle(0);
+    else
+        setWindowTitle(m_status.empty() ? caption : QString::fromStdString(m_status + " ") + caption);
+}
+
+void CTanglewardenFrame::changeEvent(QEvent* event)
+{
+    CMDIChildWnd::changeEvent(event);
+    // A caption set from elsewhere (the document's title) gets the state too.
+    if (event->type() == QEvent::WindowTitleChange && !m_status.empty())
+    {
+        const QString prefix = QString::fromStdString(m_status + " ");
+        if (!windowTitle().startsWith(prefix))
+            setWindowTitle(prefix + windowTitle());
+    }
+}
+
+void CTanglewardenFrame::ShowTitle(intptr_t data)
+{
     if (auto* main = dynamic_cast<CMainFrame*>(GetMDIFrame()))
-        main->SetChildTitle(m_title, this, data);
+        main->SetChildTitle(GetTabTitle(), this, data);
+}
+
+void CTanglewardenFrame::SetMessageText(const std::string& text, const std::string& openPath)
+{
+    m_message = text;
+    m_messagePath = openPath;
+    if (auto* main = dynamic_cast<CMainFrame*>(GetMDIFrame()))
+        main->RefreshMessagePane();
 }
 
 QWidget* CTanglewardenFrame::SubWindow()
@@ -143,12 +190,12 @@ void CTanglewardenFrame::PreCreateWindow(CCreateStruct& cs)
 {
     if (!m_placementId || !m_settings)
         return;
-    const std::string stored = m_settings->GetStringValue(m_placementId);
-    if (stored.empty())
-        return;
     // The rectangle is kept in the coordinates of the MDI area.
     const QMdiArea* area = AreaOf(SubWindow());
     const QSize room = area ? area->viewport()->size() : QSize();
+    const std::string stored = CheckedPlacement(m_settings->GetStringValue(m_placementId), room.width(), room.height());
+    if (stored.empty())
+        return;
     PlacementToCreateStruct(stored, cs, room.width(), room.height());
 }
 
@@ -179,20 +226,43 @@ void CTanglewardenFrame::OnCreate()
             sub->setGeometry(offset, offset, size.width(), size.height());
         }
     }
+    m_normalGeometry = sub->geometry();
+    sub->installEventFilter(this);
     if (!m_title.empty())
-    {
-        if (auto* main = dynamic_cast<CMainFrame*>(GetMDIFrame()))
-            main->SetChildTitle(m_title, this, 0);
-    }
+        ShowTitle(0);
     ActivateFrame(kShowNormal);
+}
+
+bool CTanglewardenFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == parentWidget() && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+    {
+        const auto* sub = static_cast<const QWidget*>(watched);
+        if (!sub->isMaximized() && !sub->isMinimized())
+            m_normalGeometry = sub->geometry();
+    }
+    return CMDIChildWnd::eventFilter(watched, event);
 }
 
 void CTanglewardenFrame::ActivateFrame(int showCommand)
 {
     QWidget* sub = SubWindow();
-    const bool maximise = m_placementId && m_settings && g_totalFrames == 1 &&
-                          IsPlacementMaximized(m_settings->GetStringValue(m_placementId)) > 0;
-    if (maximise || showCommand == kShowMaximized)
+    const QMdiArea* area = AreaOf(sub);
+    const QSize room = area ? area->viewport()->size() : QSize();
+    // Only a usable placement says anything, its state included.
+    const bool storedMaximised =
+        m_placementId && m_settings && g_totalFrames == 1 &&
+        IsPlacementMaximized(CheckedPlacement(m_settings->GetStringValue(m_placementId), room.width(), room.height())) > 0;
+    // A new window joins a maximised one maximised, as the area shows them:
+    // the area has maximised it already when it took over the place of a
+    // maximised one, and that must not be undone here.
+    bool joinsMaximised = sub->isMaximized();
+    if (area)
+    {
+        for (const QMdiSubWindow* other : area->subWindowList())
+            joinsMaximised = joinsMaximised || other->isMaximized();
+    }
+    if (storedMaximised || joinsMaximised || showCommand == kShowMaximized)
         sub->showMaximized();
     else if (showCommand == kShowMinimized)
         sub->showMinimized();
@@ -211,11 +281,13 @@ void CTanglewardenFrame::SavePlacement()
     if (!area)
         return;
     m_placementSaved = true;
-    const QRect normal = sub->isMaximized() || sub->isMinimized() ? sub->normalGeometry() : sub->geometry();
+    const QRect normal = sub->isMaximized() || sub->isMinimized() ? m_normalGeometry : sub->geometry();
     const QSize room = area->viewport()->size();
     const int state = sub->isMaximized() ? 1 : 0;
-    m_settings->SetString(m_placementId, FormatPlacement(normal.left(), normal.top(), normal.right() + 1,
-                                                         normal.bottom() + 1, room.width(), room.height(), state).c_str());
+    // A collapsed window is not passed on: the next one opens at the default.
+    const std::string text = FormatPlacement(normal.left(), normal.top(), normal.right() + 1, normal.bottom() + 1,
+                                             room.width(), room.height(), state);
+    m_settings->SetString(m_placementId, CheckedPlacement(text, room.width(), room.height()).c_str());
 }
 
 void CTanglewardenFrame::closeEvent(QCloseEvent* event)
@@ -231,6 +303,5 @@ void CTanglewardenFrame::OnMDIActivate(bool activate, CMDIChildWnd* activated, C
     // Activation makes the frame's tab the current one.
     if (m_title.empty())
         return;
-    if (auto* main = dynamic_cast<CMainFrame*>(GetMDIFrame()))
-        main->SetChildTitle(m_title, this, activate ? 1 : 0);
+    ShowTitle(activate ? 1 : 0);
 }

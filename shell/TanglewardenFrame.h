@@ -12,6 +12,8 @@
 
 #include "platform/ui/FrameWnd.h"
 
+#include <QRect>
+
 #include <string>
 
 class CPropertySet;
@@ -62,20 +64,36 @@ public:
     // Stores the title and hands it to the main window's tab; a non-zero
     // data value also makes the tab current.
     virtual void SetFrameTitle(const std::string& text, intptr_t data);
+    // A short state put before the title on the tab and in the captions
+    // ("[checking 12/40]"); empty for none.
+    void SetFrameStatus(const std::string& status);
+    const std::string& GetFrameStatus() const { return m_status; }
+    // The title with the state before it: what the tab shows.
+    std::string GetTabTitle() const;
+
+    // The window's own line for the message pane, shown while it is the
+    // active one (empty: the main window's "Ready").
+    void SetMessageText(const std::string& text, const std::string& openPath = {}) override;
+    const std::string& GetMessageText() const { return m_message; }
+    const std::string& GetMessagePath() const { return m_messagePath; }
 
     static int GetOpenFrameCount(int classIndex);
     static int GetTotalFrameCount();
 
     // The stored placement of the frame class as the creation rectangle, in
     // the coordinates of the MDI area the frame sits in; nothing without a
-    // placement id or a stored placement.
+    // placement id or a usable stored placement (one of at least
+    // kMinPlacementWidth x kMinPlacementHeight, or the whole area when that
+    // is smaller: a window once collapsed must not open collapsed again).
     virtual void PreCreateWindow(CCreateStruct& cs);
     // After the frame sits in the MDI area: applies the creation rectangle
-    // (two thirds of the area when nothing is stored), creates the tab for a
+    // (two thirds of the area when nothing usable is stored), creates the tab for a
     // non-empty title, and shows the frame (see ActivateFrame).
     void OnCreate();
     // The only open frame whose stored placement is maximised opens
-    // maximised; any other with the given show command (PlacementShowCommand).
+    // maximised, and so does every frame opened while another is maximised
+    // (the area keeps its maximised look); any other with the given show
+    // command (PlacementShowCommand).
     void ActivateFrame(int showCommand);
 
     // The keys of an accelerator table (res/) become this window's shortcuts,
@@ -91,6 +109,11 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Follows the sub-window's normal rectangle, which Qt keeps for
+    // top-level windows only.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    // Keeps the state before a caption set by the document.
+    void changeEvent(QEvent* event) override;
     // Passes the activation on; on activation the frame's tab becomes the
     // current one.
     void OnMDIActivate(bool activate, CMDIChildWnd* activated, CMDIChildWnd* deactivated) override;
@@ -100,9 +123,15 @@ private:
     QWidget* SubWindow();
     void SavePlacement();
 
+    void ShowTitle(intptr_t data);
+
     int m_classIndex;
     int m_placementId;
     std::string m_title;
+    std::string m_status;
+    std::string m_message;
+    std::string m_messagePath;
+    QRect m_normalGeometry;
     CPropertySet* m_settings;
     bool m_placementSaved = false;
 };

@@ -43,13 +43,18 @@ struct QueueColumn
     UINT m_heading;
     int m_format;
     int m_width;
+    const char* m_typical; // a value of the usual width: the first width shows it whole
 };
 constexpr QueueColumn kColumns[kTransferQueueColumnCount] = {
-    {IDS_QUEUE_COLUMN_NAME, LVCFMT_LEFT, 360},       {IDS_QUEUE_COLUMN_LOCAL_PATH, LVCFMT_LEFT, 160},
-    {IDS_QUEUE_COLUMN_LOCAL_SIZE, LVCFMT_RIGHT, 76}, {IDS_QUEUE_COLUMN_REMOTE_SIZE, LVCFMT_RIGHT, 76},
-    {IDS_QUEUE_COLUMN_PERCENT, LVCFMT_RIGHT, 56},    {IDS_QUEUE_COLUMN_TIME, LVCFMT_LEFT, 70},
-    {IDS_QUEUE_COLUMN_TIME_LEFT, LVCFMT_LEFT, 70},   {IDS_QUEUE_COLUMN_SPEED, LVCFMT_LEFT, 70},
-    {IDS_QUEUE_COLUMN_STATUS, LVCFMT_LEFT, 120},
+    {IDS_QUEUE_COLUMN_NAME, LVCFMT_LEFT, 360, "http://www.example.com/downloads/file.zip"},
+    {IDS_QUEUE_COLUMN_LOCAL_PATH, LVCFMT_LEFT, 160, "~/Downloads/www.example.com/file.zip"},
+    {IDS_QUEUE_COLUMN_LOCAL_SIZE, LVCFMT_RIGHT, 76, "1,234,567"},
+    {IDS_QUEUE_COLUMN_REMOTE_SIZE, LVCFMT_RIGHT, 76, "1,234,567"},
+    {IDS_QUEUE_COLUMN_PERCENT, LVCFMT_RIGHT, 56, "100.00 %"},
+    {IDS_QUEUE_COLUMN_TIME, LVCFMT_LEFT, 70, "0:00:00"},
+    {IDS_QUEUE_COLUMN_TIME_LEFT, LVCFMT_LEFT, 70, "0:00:00"},
+    {IDS_QUEUE_COLUMN_SPEED, LVCFMT_LEFT, 70, "1,234.5 KB/s"},
+    {IDS_QUEUE_COLUMN_STATUS, LVCFMT_LEFT, 120, "Connecting..."},
 };
 
 // Layout requests of WM_VIEW_DEFERRED.
@@ -211,6 +216,12 @@ void CTransferQueueView::OnInitialUpdate()
         const char* heading = LoadResourceString(kColumns[column].m_heading);
         m_list->InsertColumn(column, heading ? heading : "", kColumns[column].m_format, kColumns[column].m_width);
     }
+    // Each column shows its header and a usual value whole (the name also
+    // its row icon).
+    std::vector<QString> typical;
+    for (const QueueColumn& column : kColumns)
+        typical.push_back(QString::fromUtf8(column.m_typical));
+    FitColumnsToContent(m_list->ReportView()->header(), typical, 16 + 4);
 
     connect(m_list, &CListCtrl::itemActivated, this, [this](int) { OnShowLog(); });
     connect(m_list, &CListCtrl::contextMenuRequested, this,

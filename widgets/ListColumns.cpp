@@ -5,6 +5,8 @@
 
 #include <QAbstractItemView>
 #include <QHeaderView>
+#include <QString>
+#include <QStyle>
 
 #include <algorithm>
 #include <cmath>
@@ -88,6 +90,36 @@ std::vector<int> ProportionalColumnWidths(int total, const std::vector<double>& 
     if (!widths.empty() && others < total - 10)
         widths.back() = total - others;
     return widths;
+}
+
+int FitColumnWidth(const QHeaderView* header, int column, const QString& typical, int extra, int minimum)
+{
+    // What the list's cell drawing takes off each side of its text.
+    constexpr int kCellMargins = 2 * 4 + 2;
+    const QStyle* style = header->style();
+    const int headerMargins = 2 * style->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) +
+                              style->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, header);
+    const QString title = header->model() ? header->model()->headerData(column, header->orientation()).toString()
+                                          : QString();
+    const int forTitle = header->fontMetrics().horizontalAdvance(title) + headerMargins;
+    const QWidget* list = header->parentWidget() ? header->parentWidget() : header;
+    const int forValue =
+        typical.isEmpty() ? 0 : list->fontMetrics().horizontalAdvance(typical) + kCellMargins + std::max(extra, 0);
+    return std::max({forTitle, forValue, minimum});
+}
+
+void FitColumnsToContent(QHeaderView* header, const std::vector<QString>& typical, int firstColumnExtra)
+{
+    if (!header)
+        return;
+    for (int column = 0; column < header->count(); ++column)
+    {
+        const QString value = size_t(column) < typical.size() ? typical[size_t(column)] : QString();
+        const int width = FitColumnWidth(header, column, value, column == 0 ? firstColumnExtra : 0,
+                                         header->sectionSize(column));
+        if (width != header->sectionSize(column))
+            header->resizeSection(column, width);
+    }
 }
 
 std::vector<int> GetColumnWidths(const QHeaderView* header)

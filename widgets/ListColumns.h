@@ -11,6 +11,7 @@
 
 class IPropertySet;
 class QHeaderView;
+class QString;
 
 // "%d".
 std::string IntToString(int value);
@@ -36,6 +37,17 @@ int AutoColumnWidth(int clientWidth, const std::vector<int>& widths, int column,
 // proportion i); the last column gets total minus the others when their sum
 // is below total - 10, else its own share.
 std::vector<int> ProportionalColumnWidths(int total, const std::vector<double>& proportions);
+
+// The first width of a column: the wider of its header text (in the
+// header's font, with the header's margins and its sort arrow) and a
+// typical value (in the list's font, with the cell's margins and the extra
+// the caller gives, such as a row icon); never below minimum.
+int FitColumnWidth(const QHeaderView* header, int column, const QString& typical, int extra, int minimum);
+// Widens each column to FitColumnWidth for its typical value (typical[i];
+// an empty one measures the header alone); a column already wider keeps
+// its width. For a list whose widths the user has not stored yet: stored
+// widths are the user's own and stay as they are.
+void FitColumnsToContent(QHeaderView* header, const std::vector<QString>& typical, int firstColumnExtra = 0);
 
 std::vector<int> GetColumnWidths(const QHeaderView* header);
 void SaveListColumns(IPropertySet& settings, const QHeaderView* header, int settingId);

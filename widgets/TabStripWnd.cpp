@@ -393,7 +393,10 @@ void CTabStripWnd::mousePressEvent(QMouseEvent* event)
         QWidget::mousePressEvent(event);
         return;
     }
-    SelectTab(index, true, true);
+    if (index == m_active && m_notifyActiveClick)
+        NotifyTab(index);
+    else
+        SelectTab(index, true, true);
 }
 
 void CTabStripWnd::resizeEvent(QResizeEvent* event)

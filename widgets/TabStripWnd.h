@@ -106,12 +106,18 @@ public:
     void SetScrollOffset(int x);
 
     void SetContextMenu(int menuId, MenuSource source);
+    // With true, a click on the active tab calls its callback again. The
+    // main window's strip wants it: the tab of a window stays active while
+    // that window is minimised or covered, and the click must bring it up.
+    void SetNotifyActiveClick(bool notify) { m_notifyActiveClick = notify; }
     // The tab under the last context-menu point; zeros when none.
     CTabInfo GetContextTab() const;
     int GetContextIndex() const { return HitTest(m_menuPoint); }
     void SetMenuPoint(QPoint point) { m_menuPoint = point; }
 
     int GetTabCount() const { return int(m_tabs.size()); }
+    // The index of the owner's tab; -1 when it has none.
+    int FindTab(const QWidget* owner) const;
     int GetActiveIndex() const { return m_active; }
     int GetScrollOffset() const { return m_scrollOffset; }
     int GetTotalWidth() const;
@@ -142,7 +148,6 @@ private:
         CColorChoice m_textColor{kColorWindowText, QColor(0, 0, 0)};
     };
 
-    int FindTab(const QWidget* owner) const;
     std::vector<int> Widths() const;
 
     QPoint m_menuPoint{-1, -1};
@@ -154,5 +159,6 @@ private:
     CMemDC m_memDC;
     int m_active = 0;
     int m_scrollOffset = 0;
+    bool m_notifyActiveClick = false;
     std::vector<std::unique_ptr<CTab>> m_tabs;
 };

@@ -3,6 +3,8 @@
 #include "foundation/properties/PropertySet.h"
 #include "platform/core/Text.h"
 
+#include <QElapsedTimer>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -61,6 +63,78 @@ void FitAxis(int& origin, int& extent, int screen)
         origin = screen - extent;
 }
 
+// The screen a rectangle lies on most; the primary screen when none.
+QScreen* ScreenOf(const QRect& rect)
+{
+    QScreen* best = QGuiApplication::primaryScreen();
+    long long bestArea = 0;
+    for (QScreen* screen : QGuiApplication::screens())
+    {
+        const QRect common = screen->geometry().intersected(rect);
+        const long long area = common.isEmpty() ? 0 : (long long)common.width() * common.height();
+        if (area > bestArea)
+        {
+            bestArea = area;
+            best = screen;
+        }
+    }
+    return best;
+}
+
+// What the window manager adds around the window: frame size less client
+// size (0 before the window is mapped with its decorations).
+QSize DecorationOf(const QWidget* window)
+{
+    const QSize extra = window->frameGeometry().size() - window->geometry().size();
+    return extra.expandedTo(QSize(0, 0));
+}
+
+// Once the window manager has framed the window, the decorations come off
+// the size it was given, and the frame is kept on its screen. Gives up when
+// nothing arrives within a few seconds (a platform without decorations).
+class CFrameFitter : public QObject
+{
+public:
+    static constexpr const char* kName = "FrameFitter";
+
+    CFrameFitter(QWidget* window, QSize frameSize) : QObject(window), m_window(window), m_frameSize(frameSize)
+    {
+        // One per window: a later placement replaces the earlier one's.
+        delete window->findChild<QObject*>(kName, Qt::FindDirectChildrenOnly);
+        setObjectName(kName);
+        window->installEventFilter(this);
+        m_deadline.start();
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != m_window)
+            return false;
+        const QEvent::Type type = event->type();
+        if (type != QEvent::Move && type != QEvent::Resize && type != QEvent::Show && type != QEvent::Expose)
+            return false;
+        if (m_deadline.elapsed() > kGiveUpMs)
+        {
+            deleteLater();
+            return false;
+        }
+        const QSize decoration = DecorationOf(m_window);
+        if (decoration.isEmpty() || m_window->windowState() != Qt::WindowNoState)
+            return false;
+        m_window->removeEventFilter(this);
+        m_window->resize((m_frameSize - decoration).expandedTo(m_window->minimumSize()));
+        (void)KeepFrameOnScreen(m_window);
+        deleteLater();
+        return false;
+    }
+
+private:
+    static constexpr qint64 kGiveUpMs = 5000;
+    QWidget* m_window;
+    QSize m_frameSize;
+    QElapsedTimer m_deadline;
+};
+
 QSize ScreenSizeOf(const QWidget* window)
 {
     const QScreen* screen = window ? window->screen() : QGuiApplication::primaryScreen();
@@ -106,6 +180,22 @@ int IsPlacementMaximized(std::string_view text)
     return state;
 }
 
+bool IsUsablePlacement(std::string_view text, int roomWidth, int roomHeight, int minWidth, int minHeight)
+{
+    int values[5] = {0, 0, 0, 0, 0};
+    if (ReadColonNumbers(text, values, 5) < 4)
+        return false;
+    const auto enough = [](int extent, int room, int minimum) {
+        return extent >= (room > 0 ? std::min(minimum, room) : minimum);
+    };
+    return enough(values[2], roomWidth, minWidth) && enough(values[3], roomHeight, minHeight);
+}
+
+std::string CheckedPlacement(std::string_view text, int roomWidth, int roomHeight, int minWidth, int minHeight)
+{
+    return IsUsablePlacement(text, roomWidth, roomHeight, minWidth, minHeight) ? std::string(text) : std::string();
+}
+
 int ChoosePlacementShowCommand(int showCommand, int state)
 {
     if (showCommand == kShowPlacementOnly)
@@ -131,7 +221,8 @@ void SaveWindowPlacement(IPropertySet& settings, const QWidget* window, int sett
 {
     if (!window)
         return;
-    settings.SetString(settingId, GetWindowPlacementText(window).c_str());
+    const QSize screen = ScreenSizeOf(window);
+    settings.SetString(settingId, CheckedPlacement(GetWindowPlacementText(window), screen.width(), screen.height()).c_str());
 }
 
 void ApplyPlacement(std::string_view text, QWidget* window, int showCommand, bool keepSize)
@@ -177,7 +268,115 @@ void RestoreWindowPlacement(IPropertySet& settings, QWidget* window, int setting
 {
     std::string text;
     settings.GetString(settingId, text);
-    ApplyPlacement(text, window, showCommand, keepSize);
+    const QSize screen = ScreenSizeOf(window);
+    ApplyPlacement(CheckedPlacement(text, screen.width(), screen.height()), window, showCommand, keepSize);
+}
+
+std::string GetFramePlacementText(const QWidget* window)
+{
+    const bool maximized = window->isMaximized();
+    QRect normal = maximized || window->isMinimized() || window->isFullScreen() ? window->normalGeometry()
+                                                                                  : window->geometry();
+    // The frame around the normal rectangle: the client less the decorations'
+    // offsets and plus their extent.
+    const QRect frame = window->frameGeometry();
+    const QRect client = window->geometry();
+    normal.adjust(frame.left() - client.left(), frame.top() - client.top(), frame.right() - client.right(),
+                  frame.bottom() - client.bottom());
+    // Screen coordinates; the screen's available area (less its panels) is
+    // what the frame must fit.
+    const QScreen* screen = ScreenOf(normal);
+    if (!screen)
+        return {};
+    const QRect available = screen->availableGeometry();
+    const CRect r = CRect::FromQRect(normal);
+    const std::string text = FormatPlacement(r.left, r.top, r.right, r.bottom, available.width(),
+                                             available.height(), maximized ? 1 : 0);
+    return CheckedPlacement(text, available.width(), available.height());
+}
+
+void SaveFramePlacement(IPropertySet& settings, const QWidget* window, int settingId)
+{
+    if (window)
+        settings.SetString(settingId, GetFramePlacementText(window).c_str());
+}
+
+QRect FrameRectOnScreen(std::string_view text, const QRect& available, int& state)
+{
+    state = 0;
+    int values[5] = {0, 0, 0, 0, 0};
+    if (!IsUsablePlacement(text, available.width(), available.height()))
+    {
+        const QSize size = available.size() * 8 / 10;
+        return QRect(available.topLeft() + QPoint((available.width() - size.width()) / 2,
+                                                  (available.height() - size.height()) / 2),
+                     size);
+    }
+    ReadColonNumbers(text, values, 5);
+    state = values[4];
+    int left = values[0] - available.left(), top = values[1] - available.top();
+    int width = values[2], height = values[3];
+    FitAxis(left, width, available.width());
+    FitAxis(top, height, available.height());
+    return QRect(available.left() + left, available.top() + top, width, height);
+}
+
+void ApplyFramePlacement(std::string_view text, QWidget* window, int showCommand)
+{
+    if (!window)
+        return;
+    // The screen the stored rectangle lies on; the primary one for none.
+    int values[5] = {0, 0, 0, 0, 0};
+    ReadColonNumbers(text, values, 5);
+    const QScreen* screen = ScreenOf(QRect(values[0], values[1], std::max(values[2], 1), std::max(values[3], 1)));
+    if (!screen)
+        return ApplyPlacement(text, window, showCommand, false);
+    int state = 0;
+    const QRect frame = FrameRectOnScreen(text, screen->availableGeometry(), state);
+    if (window->isMaximized() || window->isMinimized())
+        window->setWindowState(Qt::WindowNoState);
+    // move() places the frame; resize() sets the client, which is the frame
+    // less the decorations known now (none before the window is mapped; the
+    // fitter takes them off once the window manager has added them).
+    window->resize((frame.size() - DecorationOf(window)).expandedTo(window->minimumSize()));
+    window->move(frame.topLeft());
+    if (!window->isVisible())
+        new CFrameFitter(window, frame.size());
+    switch (ChoosePlacementShowCommand(showCommand, state))
+    {
+    case kShowHidden:
+        return;
+    case kShowMinimized:
+        window->showMinimized();
+        break;
+    case kShowMaximized:
+        window->showMaximized();
+        break;
+    default:
+        window->showNormal();
+        break;
+    }
+}
+
+bool KeepFrameOnScreen(QWidget* window)
+{
+    if (!window || window->windowState() != Qt::WindowNoState)
+        return false;
+    const QRect frame = window->frameGeometry();
+    const QScreen* screen = ScreenOf(frame);
+    if (!screen)
+        return false;
+    const QRect available = screen->availableGeometry();
+    if (available.contains(frame))
+        return false;
+    const QSize decoration = DecorationOf(window);
+    const QSize fits = frame.size().boundedTo(available.size());
+    if (fits != frame.size())
+        window->resize((fits - decoration).expandedTo(window->minimumSize()));
+    const int left = std::clamp(frame.left(), available.left(), available.right() + 1 - fits.width());
+    const int top = std::clamp(frame.top(), available.top(), available.bottom() + 1 - fits.height());
+    window->move(left, top);
+    return true;
 }
 
 void PlacementToCreateStruct(std::string_view text, CCreateStruct& cs, int screenWidth, int screenHeight)

@@ -7,8 +7,10 @@
 // the screen, whatever the screen became meanwhile.
 //
 // Qt measures a top-level widget's geometry without its frame, and that is
-// the rectangle stored and restored here, so a round trip keeps the window
-// where it was. UI thread.
+// the rectangle the plain helpers store and restore, so a round trip keeps
+// the window where it was. The main window keeps its frame instead
+// (decorations included, SaveFramePlacement): its title bar is what must
+// stay on a visible screen. UI thread.
 
 #include "widgets/Rect.h"
 
@@ -36,6 +38,22 @@ CRect ParsePlacement(std::string_view text, int screenWidth, int screenHeight, i
 // The stored state flag of a placement text.
 int IsPlacementMaximized(std::string_view text);
 
+// The smallest window a stored placement may give: a window once collapsed
+// to its title bar must not come back that way, nor pass its size on.
+constexpr int kMinPlacementWidth = 400;
+constexpr int kMinPlacementHeight = 300;
+
+// Whether a placement text describes a usable window in a room of that size:
+// four numbers at least, and a width and height of at least the minimum (or
+// the whole room, when the room is smaller). A text that is not usable
+// (empty, garbled, collapsed) leaves the caller's default in force; a usable
+// one still goes through ParsePlacement, which puts it inside the room.
+bool IsUsablePlacement(std::string_view text, int roomWidth, int roomHeight, int minWidth = kMinPlacementWidth,
+                       int minHeight = kMinPlacementHeight);
+// The text when usable, else empty (the default placement).
+std::string CheckedPlacement(std::string_view text, int roomWidth, int roomHeight,
+                             int minWidth = kMinPlacementWidth, int minHeight = kMinPlacementHeight);
+
 // Show commands, in the numbers the callers pass.
 enum PlacementShowCommand
 {
@@ -56,13 +74,36 @@ int ChoosePlacementShowCommand(int showCommand, int state);
 // The placement text of the window (its normal rectangle, and 1 when it is
 // maximised) on its screen.
 std::string GetWindowPlacementText(const QWidget* window);
+// Stores the placement text when usable on the window's screen
+// (CheckedPlacement), else empty.
 void SaveWindowPlacement(IPropertySet& settings, const QWidget* window, int settingId);
 // Puts the window at the parsed rectangle (with keepSize only moved there,
 // its size kept) and shows it by ChoosePlacementShowCommand; a visible
 // window is repainted at once. Nothing for no window.
 void ApplyPlacement(std::string_view text, QWidget* window, int showCommand, bool keepSize);
+// ApplyPlacement of the stored text when usable on the window's screen,
+// else of the default (an empty text).
 void RestoreWindowPlacement(IPropertySet& settings, QWidget* window, int settingId, int showCommand,
                             bool keepSize);
+
+// A top-level window's frame (decorations included) as a placement: its
+// normal frame rectangle in screen coordinates and 1 when maximised. Stored
+// only when usable on its screen (CheckedPlacement), else empty.
+std::string GetFramePlacementText(const QWidget* window);
+void SaveFramePlacement(IPropertySet& settings, const QWidget* window, int settingId);
+// The frame rectangle a placement (in screen coordinates) gives on the
+// available area of a screen (the screen less its panels): a usable text is
+// put inside the area; any other gives 80 % of the area, centred.
+QRect FrameRectOnScreen(std::string_view text, const QRect& available, int& state);
+// Puts the window's frame at the placement on the screen it names (the
+// primary screen when none), shown by ChoosePlacementShowCommand. The
+// decorations the window manager adds later are taken off the size once
+// known, and the frame is kept inside the screen's available area, so the
+// title bar is never off screen.
+void ApplyFramePlacement(std::string_view text, QWidget* window, int showCommand);
+// Moves (and when needed shrinks) a top-level window so that its frame lies
+// inside the available area of its screen; false when it already did.
+bool KeepFrameOnScreen(QWidget* window);
 
 // What a frame needs of its placement before its window exists: position,
 // size and the style bits of a maximised or minimised start.

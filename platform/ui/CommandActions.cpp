@@ -23,6 +23,20 @@ UINT CCommandActions::CommandId(const QAction* action)
     return action ? action->property(kCommandProperty).toUInt() : 0;
 }
 
+namespace
+{
+CCommandActions::PromptSource& Prompts()
+{
+    static CCommandActions::PromptSource source;
+    return source;
+}
+} // namespace
+
+void CCommandActions::SetPromptSource(PromptSource source)
+{
+    Prompts() = std::move(source);
+}
+
 QAction* CCommandActions::Action(UINT id)
 {
     auto& slot = m_actions[id];
@@ -30,6 +44,8 @@ QAction* CCommandActions::Action(UINT id)
         return slot;
     auto* action = new QAction(m_window);
     action->setProperty(kCommandProperty, id);
+    if (Prompts())
+        action->setStatusTip(QString::fromStdString(Prompts()(id)));
     m_window->addAction(action);
     connect(action, &QAction::triggered, this, [this, id] {
         // A command may close the window and with it this table.

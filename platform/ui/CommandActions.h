@@ -18,7 +18,9 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
 #include <map>
+#include <string>
 #include <vector>
 
 class QAction;
@@ -43,6 +45,13 @@ public:
     bool HasAction(UINT id) const { return m_actions.count(id) != 0; }
     // The command id an action carries; 0 for other actions.
     static UINT CommandId(const QAction* action);
+
+    // Where the one-line prompt of a command comes from (its status tip,
+    // shown in the main window's message pane while a menu item or button is
+    // highlighted); empty for none. One source for the program, set at its
+    // start before any window builds its actions.
+    using PromptSource = std::function<std::string(UINT id)>;
+    static void SetPromptSource(PromptSource source);
 
     // Fills a menu bar or a popup from a menu table (see MenuItemDesc).
     void BuildMenuBar(QMenuBar* bar, std::span<const MenuItemDesc> items);

@@ -9,6 +9,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QProxyStyle>
 
 #include <algorithm>
 
@@ -53,6 +54,12 @@ CFrameWnd* CFrameWnd::GetParentFrame() const
             return frame;
     }
     return nullptr;
+}
+
+void CFrameWnd::SetMessageText(const std::string& text, const std::string& openPath)
+{
+    if (CFrameWnd* parent = GetParentFrame())
+        parent->SetMessageText(text, openPath);
 }
 
 CCmdTarget* CFrameWnd::ApplicationTarget() const
@@ -226,13 +233,47 @@ CView* CMDIFrameWnd::GetActiveView() const
 
 void CMDIFrameWnd::MDIActivate(CMDIChildWnd* child)
 {
-    if (child && child->parentWidget())
-        m_mdiArea->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(child->parentWidget()));
+    auto* sub = child ? qobject_cast<QMdiSubWindow*>(child->parentWidget()) : nullptr;
+    if (!sub)
+        return;
+    // Activation alone leaves a minimised window on its shelf, and the area
+    // does nothing for the child it already counts as active, even when
+    // another window covers it: it is brought up here in every case.
+    if (sub->isMinimized())
+        sub->showNormal();
+    sub->show();
+    sub->raise();
+    m_mdiArea->setActiveSubWindow(sub);
 }
+
+namespace
+{
+// A maximised child keeps its own title bar and buttons inside the area.
+// Otherwise Qt moves them into the menu bar and rewrites the main window's
+// title as "title - [child]", which would fight the program's own title.
+class CSubWindowStyle : public QProxyStyle
+{
+public:
+    using QProxyStyle::QProxyStyle;
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override
+    {
+        if (hint == SH_Workspace_FillSpaceOnMaximize)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+} // namespace
 
 void CMDIFrameWnd::AddChild(CMDIChildWnd* child)
 {
+    if (!m_subWindowStyle)
+    {
+        m_subWindowStyle = new CSubWindowStyle;
+        m_subWindowStyle->setParent(this);
+    }
     QMdiSubWindow* sub = m_mdiArea->addSubWindow(child);
+    sub->setStyle(m_subWindowStyle);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     child->setAttribute(Qt::WA_DeleteOnClose);
     // When the last child goes the area names no active one, so the frame's

@@ -19,10 +19,13 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <string>
+
 class CDocument;
 class CView;
 class QMdiArea;
 class QMenu;
+class QStyle;
 
 class CFrameWnd : public QMainWindow, public CCmdTarget
 {
@@ -53,6 +56,12 @@ public:
 
     // Lays out the frame's bars and views again; the base asks Qt.
     virtual void RecalcLayout();
+
+    // A line for the main window's message pane; with openPath the line
+    // offers to open that file or folder. The base hands it to the frame
+    // around this one; the main window shows it, and a content window keeps
+    // it as its own, shown while it is the active one.
+    virtual void SetMessageText(const std::string& text, const std::string& openPath = {});
 
     bool OnCmdMsg(UINT id, CommandRequest request, CCmdUI* ui) override;
 
@@ -124,6 +133,7 @@ private:
 
     QMdiArea* m_mdiArea;
     QPointer<CMDIChildWnd> m_lastActive;
+    QStyle* m_subWindowStyle = nullptr; // the children's frames' style; owned by this frame
 };
 
 // A document window inside the MDI area; as a frame it can hold toolbars and

@@ -14,6 +14,16 @@ CSplitterWnd::CSplitterWnd(int rows, int cols, QWidget* parent)
         addWidget(new QWidget);
 }
 
+bool CSplitterWnd::IsUsablePaneSize(int size, int room, int handle, int minimum)
+{
+    return size >= minimum && room - handle - size >= minimum;
+}
+
+int CSplitterWnd::CheckedPaneSize(int stored, int room, int handle, int fallback, int minimum)
+{
+    return IsUsablePaneSize(stored, room, handle, minimum) ? stored : fallback;
+}
+
 int CSplitterWnd::Index(int row, int col) const
 {
     if (row < 0 || col < 0 || row >= m_rows || col >= m_cols)

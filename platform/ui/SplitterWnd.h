@@ -12,6 +12,17 @@ class CSplitterWnd : public QSplitter
     Q_OBJECT
 
 public:
+    // The smallest pane a stored or dragged size may leave: below it a list
+    // or a view shows nothing useful.
+    static constexpr int kMinPaneSize = 80;
+
+    // A stored size of the first of two panes sharing room pixels: kept when
+    // both it and the rest (room - stored - handle) are at least minimum,
+    // else fallback. The one check for sizes read from and written to the
+    // settings, so a squeezed layout is never passed on to the next window.
+    static int CheckedPaneSize(int stored, int room, int handle, int fallback, int minimum = kMinPaneSize);
+    static bool IsUsablePaneSize(int size, int room, int handle, int minimum = kMinPaneSize);
+
     // rows or cols must be 1.
     CSplitterWnd(int rows, int cols, QWidget* parent = nullptr);
 

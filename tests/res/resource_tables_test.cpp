@@ -187,3 +187,38 @@ TEST(ResourceTables, EveryReferencedStringAndImageExists)
     EXPECT_EQ(LoadResourceString(1), nullptr);
 }
 } // namespace
+
+namespace
+{
+// Every command a menu item or toolbar button offers has its one-line
+// prompt for the message pane, and the prompt is one line.
+TEST(ResourceTables, EveryCommandOfMenusAndToolbarsHasAOneLinePrompt)
+{
+    std::set<UINT> offered;
+    for (const MenuDesc& menu : GetMenus())
+    {
+        for (const MenuItemDesc& item : menu.m_items)
+        {
+            if (item.m_id != 0)
+                offered.insert(item.m_id);
+        }
+    }
+    for (const ToolbarDesc& toolbar : GetToolbars())
+    {
+        for (UINT id : toolbar.m_buttons)
+        {
+            if (id != 0)
+                offered.insert(id);
+        }
+    }
+    ASSERT_FALSE(offered.empty());
+    for (UINT id : offered)
+    {
+        const std::string prompt = CommandPrompt(id);
+        EXPECT_GE(prompt.size(), 8u) << "command " << id << " has no prompt";
+        EXPECT_EQ(prompt.find('\n'), std::string::npos) << id;
+    }
+    EXPECT_EQ(CommandPrompt(ID_TASK_REPORT), "Write a report of the links");
+    EXPECT_EQ(CommandPrompt(1), "");
+}
+} // namespace

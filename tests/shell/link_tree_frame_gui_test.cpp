@@ -33,17 +33,21 @@
 #include "shell/LinkListView.h"
 #include "shell/LinkTreeFrame.h"
 #include "shell/LinkViewFrame.h"
+#include "shell/MainFrame.h"
 #include "transfer/base/LogRegistry.h"
+#include "widgets/TabbedBar.h"
 
 #include "tests/servers/ServerProcess.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/QtApplication.h"
+#include "tests/support/ShownMainFrame.h"
 #include "tests/support/TaskWindowServices.h"
 #include "tests/support/TempFolder.h"
 
 #include <QApplication>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QLabel>
 #include <QTreeView>
 #include <QCoreApplication>
 #include <QAction>
@@ -547,8 +551,16 @@ TEST(LinkTreeFrameReportTest, TheReportCommandWritesTheEnginesReportThroughTheOp
     frame->InitialUpdateFrame(true);
     CLinkTreeView& tree = *frame->GetTreeView();
     ASSERT_TRUE(tree.StartTask(false));
+    // The window says that it checks from the start, and how far it is.
+    EXPECT_EQ(frame->GetFrameStatus().rfind("[checking ", 0), 0u) << frame->GetFrameStatus();
+    EXPECT_EQ(frame->GetMessageText().rfind("Checking: ", 0), 0u) << frame->GetMessageText();
+    EXPECT_EQ(frame->GetTabTitle().rfind("[checking ", 0), 0u) << frame->GetTabTitle();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !tree.GetEngine().IsRunning(); }, 60000)) << "the check did not end";
     QCoreApplication::processEvents();
+    // And that it ended: four links, one of them (gone.html) broken.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frame->GetFrameStatus() == "[finished]"; }, 5000))
+        << frame->GetFrameStatus();
+    EXPECT_EQ(frame->GetMessageText(), "Check finished: 4 links, 1 broken");
 
     // The options dialog is ended with OK; a Wait dialog, should the report
     // take long, ends with the job.
@@ -585,11 +597,66 @@ TEST(LinkTreeFrameReportTest, TheReportCommandWritesTheEnginesReportThroughTheOp
     EXPECT_NE(written.find("Link group: All links (5/4)"), std::string::npos) << written;
     EXPECT_EQ(launcher.m_opened, std::vector<std::string>{file});
     EXPECT_TRUE(driver.Boxes().empty());
+    // The window says where the report went, and offers to open it again.
+    EXPECT_EQ(frame->GetMessageText(), "Report written to " + file);
+    EXPECT_EQ(frame->GetMessagePath(), file);
 
     // Cancel ends the command: no new file.
     std::filesystem::remove(file);
     driver.SetDialogScript([](QDialog& shown) { shown.reject(); });
     (void)frame->GetTreeView()->ExecuteCommand(ID_TASK_REPORT);
     EXPECT_FALSE(std::filesystem::exists(file));
+}
+TEST(LinkTreeFrameProgressTest, InTheMainWindowTheTabTitleAndStatusBarFollowTheCheckToItsEnd)
+{
+    TestApplication();
+    CRecordingModalDriver driver;
+    CTempFolder folder;
+    std::filesystem::create_directories(folder / "site");
+    WriteWhole(folder / "site/index.html", "<html><body><a href=\"a.html\">A</a> <a href=\"gone.html\">gone</a>\n"
+                                           "<a href=\"notes.txt\">notes</a></body></html>\n");
+    WriteWhole(folder / "site/a.html", "<html><body><a href=\"index.html\">home</a></body></html>\n");
+    WriteWhole(folder / "site/notes.txt", "notes\n");
+
+    CRealCrawl crawl;
+    CPropertySet& settings = crawl.Settings();
+    CPasswordStore passwords;
+    CLogRegistry logs;
+    CTanglewardenDoc document(settings); // outlives the window that shows it
+    CTaskSettings task(folder / "site/index.html", &settings);
+    task.SetInt(TASK_RECURSION, 3);
+    document.SetTask(&task);
+    for (int id : {SETTING_LAYOUT_TOOLBAR_VISIBLE, SETTING_LAYOUT_STATUSBAR_VISIBLE, SETTING_LAYOUT_QC_VISIBLE,
+                   SETTING_LAYOUT_TABBEDBAR_VISIBLE})
+        settings.SetInt(id, 1);
+    CMainFrame main(settings, {});
+    ASSERT_TRUE(CreateAndShowMainFrame(main));
+    auto* frame = new CLinkTreeFrame(&settings, TaskWindowServices(crawl.Transport(), settings, &passwords, &logs));
+    frame->AttachDocument(document);
+    main.AddChild(frame);
+    frame->OnCreate();
+    frame->InitialUpdateFrame(true);
+    frame->OnCreateClient();
+    CTabStripWnd& tabs = main.GetTabbedBar()->Strip();
+
+    CLinkTreeView& tree = *frame->GetTreeView();
+    ASSERT_TRUE(tree.StartTask(false));
+    ASSERT_EQ(tabs.GetTabCount(), 1);
+    EXPECT_EQ(tabs.GetTabText(0).rfind("[checking ", 0), 0u) << tabs.GetTabText(0);
+    EXPECT_TRUE(frame->windowTitle().startsWith(QStringLiteral("[checking "))) << frame->windowTitle().toStdString();
+    EXPECT_EQ(main.windowTitle().toStdString().rfind("Tanglewarden - [checking ", 0), 0u)
+        << main.windowTitle().toStdString();
+    EXPECT_EQ(main.GetMessagePane()->text().toStdString().rfind("Checking: ", 0), 0u)
+        << main.GetMessagePane()->text().toStdString();
+    EXPECT_TRUE(main.grab().save(QStringLiteral("task_running.png")));
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !tree.GetEngine().IsRunning(); }, 60000)) << "the check did not end";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tabs.GetTabText(0).rfind("[finished] ", 0) == 0; }, 5000))
+        << tabs.GetTabText(0);
+    EXPECT_EQ(main.windowTitle().toStdString(), "Tanglewarden - " + tabs.GetTabText(0));
+    EXPECT_TRUE(frame->windowTitle().startsWith(QStringLiteral("[finished] "))) << frame->windowTitle().toStdString();
+    EXPECT_EQ(main.GetMessagePane()->text().toStdString(), "Check finished: 4 links, 1 broken");
+    EXPECT_TRUE(main.grab().save(QStringLiteral("task_finished.png")));
+    EXPECT_TRUE(driver.Boxes().empty());
 }
 } // namespace

@@ -7,7 +7,7 @@
 
 namespace
 {
-TEST(LinkTreeSplitTest, StoredSizesAreKeptWhileTheyFitElseTheDefaultShares)
+TEST(LinkTreeSplitTest, StoredSizesAreKeptWhileBothPanesKeepTheirMinimumElseTheDefaultShares)
 {
     struct Case
     {
@@ -18,8 +18,11 @@ TEST(LinkTreeSplitTest, StoredSizesAreKeptWhileTheyFitElseTheDefaultShares)
     const Case cases[] = {
         {900, 600, {0, 0, 0}, {300, 300, 400}},          // nothing stored
         {900, 600, {250, 120, 500}, {250, 120, 500}},    // all fit
-        {900, 600, {900, 600, 600}, {900, 600, 600}},    // exactly the room still fits
-        {900, 600, {901, 601, 700}, {300, 300, 400}},    // larger than the new area
+        {900, 600, {820, 520, 80}, {820, 520, 80}},      // each pane exactly the minimum
+        {900, 600, {900, 600, 600}, {300, 300, 400}},    // the whole room leaves nothing for the other
+        {900, 600, {821, 521, 79}, {300, 300, 400}},     // one pixel short of the minimum
+        {400, 300, {369, 250, 20}, {133, 150, 200}},     // a squeezed layout is not taken
+        {901, 601, {901, 601, 700}, {300, 300, 400}},    // larger than the new area
         {900, 600, {-5, -1, 0}, {300, 300, 400}},        // not above 0
         {900, 600, {1200, 100, 9999}, {300, 100, 400}},  // each size on its own
         {100, 7, {0, 0, 0}, {33, 3, 4}},                 // integer shares

@@ -11,6 +11,7 @@
 #include "foundation/stores/SettingIds.h"
 #include "foundation/stores/UrlHistory.h"
 #include "platform/core/RecordingDesktop.h"
+#include "platform/core/Text.h"
 #include "platform/ui/CommandActions.h"
 #include "platform/ui/RecordingModalDriver.h"
 #include "platform/ui/WidgetWindow.h"
@@ -39,13 +40,18 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDeadlineTimer>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
+#include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -322,23 +328,198 @@ TEST_F(MainFrameTest, ChildPlacementRoundTripAndTheFirstFrameMaximised)
     CTanglewardenFrame* editor = Open(kKindTextEditor);
     QWidget* sub = editor->parentWidget();
     sub->showNormal();
-    sub->setGeometry(30, 40, 320, 200);
+    sub->setGeometry(30, 40, 420, 310);
     sub->close();
     QTest::qWait(0);
     const std::string stored = m_settings.GetStringValue(SETTING_LAYOUT_EDIT);
-    EXPECT_EQ(stored, "30:40:320:200:0");
+    EXPECT_EQ(stored, "30:40:420:310:0");
 
     CTanglewardenFrame* again = Open(kKindTextEditor);
-    EXPECT_EQ(again->parentWidget()->geometry(), QRect(30, 40, 320, 200));
+    EXPECT_EQ(again->parentWidget()->geometry(), QRect(30, 40, 420, 310));
+    // Maximised, it keeps the rectangle it returns to.
+    again->parentWidget()->showMaximized();
     again->parentWidget()->close();
     QTest::qWait(0);
+    EXPECT_EQ(m_settings.GetStringValue(SETTING_LAYOUT_EDIT), "30:40:420:310:1");
 
-    // A stored maximised placement maximises the only editor, not a second.
-    m_settings.SetString(SETTING_LAYOUT_EDIT, "30:40:320:200:1");
+    // A stored maximised placement maximises the only editor; a second one
+    // opens with its normal show command once the first is no longer
+    // maximised.
     CTanglewardenFrame* first = Open(kKindTextEditor);
     EXPECT_TRUE(first->parentWidget()->isMaximized());
+    first->parentWidget()->showNormal();
     CTanglewardenFrame* second = Open(kKindTextEditor);
     EXPECT_FALSE(second->parentWidget()->isMaximized());
+}
+
+TEST_F(MainFrameTest, ACollapsedChildPlacementIsNeitherUsedNorStored)
+{
+    // The area the children share; a default window takes two thirds of it.
+    const QSize room = m_frame->MdiArea()->viewport()->size();
+    ASSERT_GE(room.width(), 600);
+    ASSERT_GE(room.height(), 400);
+    const QSize usual = room * 2 / 3;
+    const struct
+    {
+        const char* stored;
+        bool used;
+    } cases[] = {
+        {"10:20:120:28:0", false},   // a title bar and nothing under it
+        {"10:20:399:300:0", false},  // one pixel short of the minimum width
+        {"10:20:400:299:0", false},
+        {"10:20:0:0:1", false},
+        {"garbage", false},
+        {"10:20:400:300:0", true},   // exactly the minimum
+        {"10:20:500:350:0", true},
+    };
+    for (const auto& c : cases)
+    {
+        m_settings.SetString(SETTING_LAYOUT_REPORT, c.stored);
+        CTanglewardenFrame* report = Open(kKindLinkReport);
+        const QRect shown = report->parentWidget()->geometry();
+        if (c.used)
+        {
+            EXPECT_EQ(shown.topLeft(), QPoint(10, 20)) << c.stored;
+        }
+        else
+        {
+            EXPECT_EQ(shown.size(), usual) << c.stored;
+        }
+        EXPECT_GE(shown.width(), 400) << c.stored;
+        EXPECT_GE(shown.height(), 300) << c.stored;
+        report->parentWidget()->close();
+        QTest::qWait(0);
+    }
+
+    // A window squeezed by hand is not passed on: the next one opens usable.
+    CTanglewardenFrame* squeezed = Open(kKindLinkReport);
+    squeezed->parentWidget()->setGeometry(5, 5, 120, 28);
+    squeezed->parentWidget()->close();
+    QTest::qWait(0);
+    EXPECT_EQ(m_settings.GetStringValue(SETTING_LAYOUT_REPORT), "");
+    CTanglewardenFrame* next = Open(kKindLinkReport);
+    EXPECT_EQ(next->parentWidget()->geometry().size(), usual);
+}
+
+TEST_F(MainFrameTest, ANewWindowJoinsAMaximisedOneMaximisedAndTabsBringTheirWindowUp)
+{
+    CTanglewardenFrame* first = Open(kKindTextEditor, "/home/user/a.txt");
+    first->parentWidget()->showMaximized();
+    CTanglewardenFrame* second = Open(kKindTransferLog, "/home/user/b.log");
+    EXPECT_TRUE(second->parentWidget()->isMaximized()) << "the area keeps its maximised look";
+    EXPECT_EQ(m_frame->MDIGetActive(), second);
+
+    // A click on a tab activates and raises its window, also when the tab
+    // is the current one while its window lies minimised.
+    const auto click = [this](int index) {
+        int left = 0;
+        for (int i = 0; i < index; ++i)
+            left += Tabs().GetTabWidth(i);
+        QTest::mouseClick(&Tabs(), Qt::LeftButton, {}, QPoint(left + Tabs().GetTabWidth(index) / 2, 5));
+        QCoreApplication::processEvents();
+    };
+    click(0);
+    EXPECT_EQ(m_frame->MDIGetActive(), first);
+    EXPECT_TRUE(first->parentWidget()->isMaximized());
+    first->parentWidget()->showMinimized();
+    ASSERT_TRUE(first->parentWidget()->isMinimized());
+    ASSERT_EQ(Tabs().GetActiveIndex(), 0);
+    click(0);
+    EXPECT_FALSE(first->parentWidget()->isMinimized()) << "the current tab's click brings its window back";
+    EXPECT_EQ(m_frame->MDIGetActive(), first);
+    click(1);
+    EXPECT_EQ(m_frame->MDIGetActive(), second);
+    const QList<QMdiSubWindow*> stack = m_frame->MdiArea()->subWindowList(QMdiArea::StackingOrder);
+    ASSERT_FALSE(stack.isEmpty());
+    EXPECT_EQ(stack.last(), second->parentWidget()) << "the clicked tab's window is on top";
+}
+
+TEST_F(MainFrameTest, TheTitleNamesTheActiveWindowAndTheMessagePaneItsLine)
+{
+    EXPECT_EQ(m_frame->windowTitle().toStdString(), "Tanglewarden");
+    CTanglewardenFrame* log = Open(kKindTransferLog, "/home/user/b.log");
+    EXPECT_EQ(m_frame->windowTitle().toStdString(), "Tanglewarden - Log: /home/user/b.log");
+    CTanglewardenFrame* task = Open(kKindTask, "http://example.org/");
+    EXPECT_EQ(m_frame->windowTitle().toStdString(), "Tanglewarden - http://example.org/");
+
+    // A running check shows on the tab, in the title and in the pane.
+    task->SetFrameStatus("[checking 3/9]");
+    task->SetMessageText("Checking: 3 of 9 links, 0 broken");
+    EXPECT_EQ(Tabs().GetTabText(1), "[checking 3/9] http://example.org/");
+    EXPECT_EQ(m_frame->windowTitle().toStdString(), "Tanglewarden - [checking 3/9] http://example.org/");
+    EXPECT_EQ(m_frame->GetMessagePane()->text().toStdString(), "Checking: 3 of 9 links, 0 broken");
+    // Maximised, the window's name is not repeated in the title.
+    task->parentWidget()->showMaximized();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_frame->windowTitle().toStdString(), "Tanglewarden - [checking 3/9] http://example.org/");
+    task->parentWidget()->showNormal();
+    QCoreApplication::processEvents();
+
+    // Another window's pane line is its own; "Ready" when it has none.
+    log->MDIActivate();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_frame->windowTitle().toStdString(), "Tanglewarden - Log: /home/user/b.log");
+    EXPECT_EQ(m_frame->GetMessagePane()->text().toStdString(), "Ready");
+    task->MDIActivate();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_frame->GetMessagePane()->text().toStdString(), "Checking: 3 of 9 links, 0 broken");
+
+    // A line about a written file links to it; the link opens it.
+    CRecordingLauncher launcher;
+    task->SetMessageText("Report written to /tmp/r/default_report.html", "/tmp/r/default_report.html");
+    EXPECT_NE(m_frame->GetMessagePane()->text().indexOf(QStringLiteral("<a href")), -1);
+    emit m_frame->GetMessagePane()->linkActivated(QStringLiteral("open"));
+    EXPECT_EQ(launcher.m_opened, std::vector<std::string>{"/tmp/r/default_report.html"});
+
+    task->parentWidget()->close();
+    log->parentWidget()->close();
+    QTest::qWait(0);
+    EXPECT_EQ(m_frame->windowTitle().toStdString(), "Tanglewarden");
+    EXPECT_EQ(m_frame->GetMessagePane()->text().toStdString(), "Ready");
+}
+
+TEST_F(MainFrameTest, IndicatorsShowTheLockKeysAndCommandsTheirPromptWhileHighlighted)
+{
+    const char* names[] = {"CAP", "NUM", "SCRL"};
+    for (int i = 0; i < 3; ++i)
+    {
+        QLabel* pane = m_frame->GetIndicatorPane(i);
+        ASSERT_NE(pane, nullptr);
+        EXPECT_EQ(pane->text().toStdString(), names[i]);
+        EXPECT_TRUE(pane->isVisible());
+        EXPECT_GE(pane->width(), pane->fontMetrics().horizontalAdvance(pane->text()));
+        // Offscreen the keyboard cannot be read: every indicator reads off.
+        EXPECT_FALSE(pane->isEnabled()) << names[i];
+    }
+
+    // Every toolbar button and menu item carries its prompt, and a
+    // highlighted one shows it in the message pane's place.
+    for (QAction* action : m_frame->GetToolBar()->actions())
+    {
+        const UINT id = CCommandActions::CommandId(action);
+        if (id != 0)
+        {
+            EXPECT_FALSE(action->statusTip().isEmpty()) << id;
+        }
+    }
+    for (QAction* title : m_frame->menuBar()->actions())
+    {
+        ASSERT_NE(title->menu(), nullptr);
+        for (QAction* item : title->menu()->actions())
+        {
+            if (const UINT id = CCommandActions::CommandId(item))
+            {
+                EXPECT_FALSE(item->statusTip().isEmpty()) << id;
+            }
+        }
+    }
+    QAction* report = m_frame->Commands().Action(ID_TASK_REPORT);
+    EXPECT_EQ(report->statusTip().toStdString(), "Write a report of the links");
+    QToolButton* button = qobject_cast<QToolButton*>(m_frame->GetToolBar()->widgetForAction(report));
+    ASSERT_NE(button, nullptr);
+    QStatusTipEvent tip(report->statusTip());
+    QCoreApplication::sendEvent(button, &tip);
+    EXPECT_EQ(m_frame->statusBar()->currentMessage().toStdString(), "Write a report of the links");
 }
 
 TEST_F(MainFrameTest, BarVisibilityIsSavedOnClose)
@@ -635,16 +816,62 @@ TEST_F(MainFrameTest, MainWindowPlacementIsAppliedBeforeItIsShown)
     };
     const Case cases[] = {
         {"40:50:500:300:0", QRect(40, 50, 500, 300), false},
-        {"10:20:400:250:1", QRect(10, 20, 400, 250), true},
+        {"10:20:400:300:1", QRect(10, 20, 400, 300), true},
     };
     for (const Case& c : cases)
     {
         m_settings.SetString(SETTING_LAYOUT_MAIN_FRAME, c.stored);
         CMainFrame frame(m_settings, {});
         ASSERT_TRUE(frame.OnCreate());
-        EXPECT_EQ(frame.geometry(), c.geometry) << c.stored;
+        // The stored rectangle is the frame's; a maximised window's frame is
+        // drawn by the platform around the window it restores to.
+        EXPECT_EQ(c.maximised ? frame.geometry() : frame.frameGeometry(), c.geometry) << c.stored;
         EXPECT_EQ(frame.windowState().testFlag(Qt::WindowMaximized), c.maximised) << c.stored;
     }
+}
+
+TEST_F(MainFrameTest, TheMainWindowsFrameOpensOnAVisibleScreen)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QSize usual = screen.size() * 8 / 10;
+    const struct
+    {
+        std::string stored;
+        QRect frame;
+    } cases[] = {
+        // Off the top left: moved in, title bar and all.
+        {"-50:-40:500:350:0", QRect(screen.left(), screen.top(), 500, 350)},
+        // Beyond the bottom right: moved back.
+        {Format("%d:%d:500:350:0", screen.right() + 100, screen.bottom() + 100),
+         QRect(screen.right() + 1 - 500, screen.bottom() + 1 - 350, 500, 350)},
+        // Collapsed or unreadable: the usual size, centred.
+        {"0:0:120:28:0", QRect(screen.topLeft() + QPoint((screen.width() - usual.width()) / 2,
+                                                         (screen.height() - usual.height()) / 2),
+                               usual)},
+        {"", QRect(screen.topLeft() + QPoint((screen.width() - usual.width()) / 2,
+                                             (screen.height() - usual.height()) / 2),
+                   usual)},
+    };
+    for (const auto& c : cases)
+    {
+        m_settings.SetString(SETTING_LAYOUT_MAIN_FRAME, c.stored.c_str());
+        CMainFrame frame(m_settings, {});
+        ASSERT_TRUE(frame.OnCreate());
+        EXPECT_EQ(frame.frameGeometry(), c.frame) << c.stored;
+        EXPECT_TRUE(screen.contains(frame.frameGeometry())) << c.stored;
+    }
+
+    // What is stored is the frame, and only a usable one.
+    CMainFrame frame(m_settings, {});
+    ASSERT_TRUE(frame.OnCreate());
+    frame.move(screen.left() + 30, screen.top() + 20);
+    frame.resize(600, 400);
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    const QRect shown = frame.frameGeometry();
+    frame.close();
+    EXPECT_EQ(m_settings.GetStringValue(SETTING_LAYOUT_MAIN_FRAME),
+              Format("%d:%d:%d:%d:0", shown.left(), shown.top(), shown.width(), shown.height()));
 }
 
 TEST_F(MainFrameTest, TheHistoryBroadcastRefillsTheAddressBox)

@@ -13,6 +13,7 @@
 
 #include <QCheckBox>
 #include <QDialog>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -37,23 +38,33 @@ TEST_F(PlacementGuiTest, SaveAndRestoreKeepsRectangleAndState)
 {
     CPropertySet settings;
     QWidget window;
-    window.setGeometry(30, 40, 300, 200);
+    window.setGeometry(30, 40, 400, 300);
     SaveWindowPlacement(settings, &window, 4200);
-    EXPECT_EQ(settings.GetStringValue(4200), "30:40:300:200:0");
+    EXPECT_EQ(settings.GetStringValue(4200), "30:40:400:300:0");
 
     QWidget other;
     RestoreWindowPlacement(settings, &other, 4200, kShowPlacementOnly, false);
-    EXPECT_EQ(other.geometry(), QRect(30, 40, 300, 200));
+    EXPECT_EQ(other.geometry(), QRect(30, 40, 400, 300));
     EXPECT_FALSE(other.isVisible()) << "-1 sets the placement hidden";
 
-    settings.SetString(4200, "10:20:5000:100:1");
+    settings.SetString(4200, "10:20:5000:300:1");
     RestoreWindowPlacement(settings, &other, 4200, kShowNormal, false);
     EXPECT_TRUE(other.isVisible());
     EXPECT_TRUE(other.isMaximized()) << "a stored maximised state turns show-normal into maximised";
     EXPECT_EQ(other.normalGeometry().width(), Screen().width()) << "never wider than the screen";
     SaveWindowPlacement(settings, &other, 4201);
-    EXPECT_EQ(settings.GetStringValue(4201), Format("0:20:%d:100:1", Screen().width()))
+    EXPECT_EQ(settings.GetStringValue(4201), Format("0:20:%d:300:1", Screen().width()))
         << "the normal rectangle is saved, with the state";
+
+    // A collapsed window is neither stored nor brought back collapsed.
+    QWidget collapsed;
+    collapsed.setGeometry(50, 60, 120, 28);
+    SaveWindowPlacement(settings, &collapsed, 4202);
+    EXPECT_EQ(settings.GetStringValue(4202), "");
+    settings.SetString(4202, "50:60:120:28:0");
+    QWidget restored;
+    RestoreWindowPlacement(settings, &restored, 4202, kShowPlacementOnly, false);
+    EXPECT_EQ(restored.geometry(), QRect(QPoint(0, 0), Screen() * 8 / 10)) << "the default instead";
 
     QWidget kept;
     kept.resize(123, 45);
@@ -94,6 +105,29 @@ TEST_F(PlacementGuiTest, ListColumnsThroughTheHeader)
     EXPECT_EQ(list.header()->sectionSize(2), 60) << "no rest: the minimum";
     AutoSizeListColumns(list.header(), {0.5, 0.25, 0.25}, 400);
     EXPECT_EQ(GetColumnWidths(list.header()), (std::vector<int>{200, 100, 100}));
+}
+
+TEST_F(PlacementGuiTest, FirstColumnWidthsShowTheirHeaderAndATypicalValueWhole)
+{
+    QTreeWidget list;
+    list.setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Size"), QStringLiteral("Content-Type"),
+                          QStringLiteral("Status")});
+    list.header()->setStretchLastSection(false);
+    for (int column = 0; column < 4; ++column)
+        list.header()->resizeSection(column, 36);
+    list.header()->resizeSection(3, 500); // already wider than it needs
+    const std::vector<QString> typical = {QStringLiteral("http://127.0.0.1:8080/docs/index.html"),
+                                          QStringLiteral("1,234,567"), QString(), QStringLiteral("404 Not Found")};
+    FitColumnsToContent(list.header(), typical, 20);
+
+    const QFontMetrics cells = list.fontMetrics();
+    const QFontMetrics titles = list.header()->fontMetrics();
+    EXPECT_GE(list.header()->sectionSize(0), cells.horizontalAdvance(typical[0]) + 8 + 20) << "with the row icon";
+    EXPECT_GE(list.header()->sectionSize(1), cells.horizontalAdvance(typical[1]) + 8);
+    EXPECT_GE(list.header()->sectionSize(2), titles.horizontalAdvance(QStringLiteral("Content-Type")))
+        << "no typical value: the header alone";
+    EXPECT_LT(list.header()->sectionSize(1), list.header()->sectionSize(0));
+    EXPECT_EQ(list.header()->sectionSize(3), 500) << "a wider column keeps its width";
 }
 
 TEST_F(PlacementGuiTest, FocusWalksTheTabStopsAndWraps)

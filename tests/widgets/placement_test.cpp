@@ -44,6 +44,61 @@ TEST(Placement, ParsePutsTheRectangleOnTheScreen)
     EXPECT_EQ(IsPlacementMaximized("garbage"), 0);
 }
 
+TEST(Placement, APlacementIsUsableOnlyAtTheMinimumSizeOrTheWholeRoom)
+{
+    const struct
+    {
+        const char* text;
+        int roomWidth, roomHeight;
+        bool usable;
+    } cases[] = {
+        {"10:20:400:300:0", 1024, 768, true},
+        {"10:20:5000:5000:1", 1024, 768, true},   // too large: ParsePlacement fits it
+        {"-30:-30:400:300:0", 1024, 768, true},   // off the room: ParsePlacement moves it in
+        {"10:20:120:28:0", 1024, 768, false},     // collapsed to a title bar
+        {"10:20:399:300:0", 1024, 768, false},
+        {"10:20:400:299:0", 1024, 768, false},
+        {"10:20:0:0:1", 1024, 768, false},
+        {"10:20:300", 1024, 768, false},          // fewer than four numbers
+        {"", 1024, 768, false},
+        {"garbage", 1024, 768, false},
+        {"0:0:350:250:0", 350, 250, true},        // the whole of a smaller room
+        {"0:0:349:250:0", 350, 250, false},
+        {"0:0:400:300:0", 0, 0, true},            // no room known: the minimum alone
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(IsUsablePlacement(c.text, c.roomWidth, c.roomHeight), c.usable) << c.text;
+        EXPECT_EQ(CheckedPlacement(c.text, c.roomWidth, c.roomHeight), c.usable ? c.text : "") << c.text;
+    }
+}
+
+TEST(Placement, TheFrameIsPutOnTheAvailableAreaOfItsScreen)
+{
+    // A screen with a panel of 30 pixels at its top.
+    const QRect available(0, 30, 1024, 738);
+    const struct
+    {
+        const char* text;
+        QRect frame;
+        int state;
+    } cases[] = {
+        {"100:80:800:600:1", QRect(100, 80, 800, 600), 1},
+        {"0:0:800:600:0", QRect(0, 30, 800, 600), 0},        // the title bar under the panel: moved down
+        {"-50:-40:500:350:0", QRect(0, 30, 500, 350), 0},
+        {"900:700:500:350:0", QRect(524, 418, 500, 350), 0}, // past the bottom right: moved back
+        {"0:0:2000:2000:0", QRect(0, 30, 1024, 738), 0},     // larger than the area
+        {"0:0:120:28:0", QRect(102, 104, 819, 590), 0},      // collapsed: 80 %, centred
+        {"", QRect(102, 104, 819, 590), 0},
+    };
+    for (const auto& c : cases)
+    {
+        int state = 42;
+        EXPECT_EQ(FrameRectOnScreen(c.text, available, state), c.frame) << c.text;
+        EXPECT_EQ(state, c.state) << c.text;
+    }
+}
+
 TEST(Placement, FormatWritesWhatTheScreenAllows)
 {
     const struct

@@ -107,6 +107,14 @@ TEST_F(TabbedBarTest, TabsByOwnerAndTheirCallbacks)
     QTest::mouseClick(&bar.Strip(), Qt::LeftButton, {}, QPoint(x, 8));
     EXPECT_EQ(g_calls.size(), 1u);
     EXPECT_EQ(bar.Strip().HitTest(QPoint(595, 8)), -1);
+    // A strip whose owners may hide behind their tab (the main window's)
+    // hears every click, the active tab's too.
+    bar.Strip().SetNotifyActiveClick(true);
+    QTest::mouseClick(&bar.Strip(), Qt::LeftButton, {}, QPoint(x, 8));
+    ASSERT_EQ(g_calls.size(), 2u);
+    EXPECT_EQ(g_calls[1].owner, &m_c);
+    EXPECT_EQ(g_calls[1].flag, 1);
+    bar.Strip().SetNotifyActiveClick(false);
 
     // Removing a tab before the active one keeps the active tab active.
     g_calls.clear();

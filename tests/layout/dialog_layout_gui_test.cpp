@@ -18,6 +18,7 @@
 #include "platform/ui/SpinBuddy.h"
 #include "transfer/auth/PromptRequestQueue.h"
 
+#include "tests/support/Mnemonic.h"
 #include "tests/support/QtApplication.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TempFolder.h"
@@ -89,23 +90,6 @@ std::string Describe(const QWidget* control)
     else if (const auto* button = qobject_cast<const QAbstractButton*>(control))
         text += " \"" + button->text().toStdString() + "\"";
     return text;
-}
-
-// The Alt key a text answers, lower case; 0 for none.
-QChar Mnemonic(const QString& text)
-{
-    for (qsizetype i = 0; i + 1 < text.size(); ++i)
-    {
-        if (text[i] != '&')
-            continue;
-        if (text[i + 1] == '&')
-        {
-            ++i;
-            continue;
-        }
-        return text[i + 1].toLower();
-    }
-    return QChar();
 }
 
 const ControlDesc* DescriptionOf(const QWidget* control)
@@ -217,7 +201,7 @@ void CheckWindow(const std::string& name, QWidget& window)
             text = button->text();
         else if (auto* group = qobject_cast<QGroupBox*>(control))
             text = group->title();
-        const QChar key = Mnemonic(text);
+        const QChar key = MnemonicOf(text);
         if (!key.isNull())
         {
             const auto [at, added] = mnemonics.emplace(key, text.toStdString());

@@ -6,6 +6,8 @@
 
 #include "res/Resources.h"
 
+#include "tests/support/Mnemonic.h"
+
 #include <gtest/gtest.h>
 
 #include <QChar>
@@ -19,23 +21,10 @@
 
 namespace
 {
-// The underlined letter of a text ("&&" is a plain '&'), upper case; 0 for
-// none.
+// The underlined letter of a text, upper case; 0 for none.
 QChar Mnemonic(const char* text)
 {
-    const QString label = QString::fromUtf8(text ? text : "");
-    for (qsizetype at = 0; at + 1 < label.size(); ++at)
-    {
-        if (label[at] != '&')
-            continue;
-        if (label[at + 1] == '&')
-        {
-            ++at;
-            continue;
-        }
-        return label[at + 1].toUpper();
-    }
-    return QChar();
+    return MnemonicOf(QString::fromUtf8(text ? text : ""));
 }
 
 // The items of every popup (and of the bar, level 0) of a menu table: for

@@ -515,17 +515,23 @@ TEST_F(LinkTreeFrameTest, TheLinkGroupNamesShowWholeAndTakeTheRoomTheCountsLeave
     ExpectNamesWhole(groups);
 }
 
+// A site of two pages, a text file and one broken link, in folder/site.
+void WriteSmallSite(const CTempFolder& folder)
+{
+    std::filesystem::create_directories(folder / "site");
+    WriteWhole(folder / "site/index.html", "<html><body><a href=\"a.html\">A</a> <a href=\"gone.html\">gone</a>\n"
+                                           "<a href=\"notes.txt\">notes</a></body></html>\n");
+    WriteWhole(folder / "site/a.html", "<html><body><a href=\"index.html\">home</a></body></html>\n");
+    WriteWhole(folder / "site/notes.txt", "notes\n");
+}
+
 TEST(LinkTreeFrameReportTest, TheReportCommandWritesTheEnginesReportThroughTheOptionsDialog)
 {
     TestApplication();
     CRecordingModalDriver driver;
     CRecordingLauncher launcher;
     CTempFolder folder;
-    std::filesystem::create_directories(folder / "site");
-    WriteWhole(folder / "site/index.html", "<html><body><a href=\"a.html\">A</a> <a href=\"gone.html\">gone</a>\n"
-                                           "<a href=\"notes.txt\">notes</a></body></html>\n");
-    WriteWhole(folder / "site/a.html", "<html><body><a href=\"index.html\">home</a></body></html>\n");
-    WriteWhole(folder / "site/notes.txt", "notes\n");
+    WriteSmallSite(folder);
     const std::string start = folder / "site/index.html";
 
     CRealCrawl crawl;
@@ -607,16 +613,13 @@ TEST(LinkTreeFrameReportTest, TheReportCommandWritesTheEnginesReportThroughTheOp
     (void)frame->GetTreeView()->ExecuteCommand(ID_TASK_REPORT);
     EXPECT_FALSE(std::filesystem::exists(file));
 }
+
 TEST(LinkTreeFrameProgressTest, InTheMainWindowTheTabTitleAndStatusBarFollowTheCheckToItsEnd)
 {
     TestApplication();
     CRecordingModalDriver driver;
     CTempFolder folder;
-    std::filesystem::create_directories(folder / "site");
-    WriteWhole(folder / "site/index.html", "<html><body><a href=\"a.html\">A</a> <a href=\"gone.html\">gone</a>\n"
-                                           "<a href=\"notes.txt\">notes</a></body></html>\n");
-    WriteWhole(folder / "site/a.html", "<html><body><a href=\"index.html\">home</a></body></html>\n");
-    WriteWhole(folder / "site/notes.txt", "notes\n");
+    WriteSmallSite(folder);
 
     CRealCrawl crawl;
     CPropertySet& settings = crawl.Settings();

@@ -139,7 +139,7 @@ int LinkTypeIcon(const CLinkInfo& record)
     case kStateRedirected:
         return 10;
     case kStateFiltered:
-        return 6;
+        return 27;
     case kStateNotAvailableOffline:
         return 24;
     case kStateMaxRecursion:

@@ -1,7 +1,7 @@
 #pragma once
 // Icons and status texts: which image of the views' image list stands for a
 // transfer job or a link, and the status group an icon belongs to. Icon
-// numbers are plain indexes into that list (27 images).
+// numbers are plain indexes into that list (28 images).
 
 #include <string>
 

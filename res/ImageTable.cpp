@@ -26,14 +26,14 @@ constexpr ImageDesc kBitmaps[] = {
     {IDB_VIEW_ICONS, ":/res/images/pic_view_icons_16.png", 16, 1},
     {IDB_LISTS_SMALL, ":/res/images/bitmap_194.png", 16, 4},
     {IDB_WIZARD, ":/res/images/bitmap_195.png", 96, 1},
-    {IDB_LINKS_SMALL, ":/res/images/bitmap_212.png", 16, 27},
+    {IDB_LINKS_SMALL, ":/res/images/bitmap_212.png", 16, 28},
     {IDB_SETTINGS_BANNER, ":/res/images/bitmap_226.png", 40, 1},
     {IDB_LINE_MISSING, ":/res/images/bitmap_239.png", 16, 1},
     {IDB_GROUP_STATES, ":/res/images/bitmap_240.png", 30, 6},
     {IDB_VIEW_LIST, ":/res/images/pic_view_list_16.png", 16, 1},
     {IDB_VIEW_DETAILS, ":/res/images/pic_view_details_16.png", 16, 1},
     {IDB_ACTIONS_SMALL, ":/res/images/bitmap_247.png", 16, 1},
-    {IDB_LINKS_LARGE, ":/res/images/bitmap_248.png", 32, 27},
+    {IDB_LINKS_LARGE, ":/res/images/bitmap_248.png", 32, 28},
     {IDB_PROXY_STATES, ":/res/images/bitmap_2080.png", 16, 2},
 };
 

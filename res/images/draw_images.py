@@ -4,7 +4,7 @@
 Every picture is our own. The pictures of commands, task actions and links
 are vector drawings (pictures.py, painted by vector.py) written with alpha:
 each named picture at 16, 24 and 32 pixels as pic_<name>_<size>.png, and the
-27 link pictures as the strips bitmap_212.png (16 pixels) and bitmap_248.png
+28 link pictures as the strips bitmap_212.png (16 pixels) and bitmap_248.png
 (32 pixels). The remaining strips (bitmap_<id>.png) are simple shapes with
 magenta (0xFF00FF) as the transparent colour, as the image lists expect.
 Run it again after changing a drawing; the images.qrc file lists the results.

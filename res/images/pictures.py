@@ -2,11 +2,11 @@
 16 x 16 design units.
 
 Commands and task actions have a picture each (PICTURES, by name), and the
-link list and tree have 27 link pictures (LINK_PICTURES, by icon index).
+link list and tree have 28 link pictures (LINK_PICTURES, by icon index).
 A picture must say what it stands for without its tool tip, and the link
 pictures must tell their states apart at a glance: OK is a green tick,
-broken a red cross, redirected a blue turning arrow, left out of the check
-(external or filtered) a grey arrow out of a box, stopped or suspended
+broken a red cross, redirected a blue turning arrow, external (outside the check) a grey arrow
+out of a box, filtered by the task's rules a purple funnel, stopped or suspended
 orange, waiting a grey clock and being checked blue.
 """
 from vector import polar
@@ -418,6 +418,11 @@ def left_out(c):
     out_arrow(c, GREY, (110, 110, 110))
 
 
+def filtered(c):
+    """A funnel: the task's own rules left the link out."""
+    c.poly([(1.5, 2.5), (14.5, 2.5), (9.5, 8.5), (9.5, 14), (6.5, 12.5), (6.5, 8.5)], PURPLE, (90, 45, 130))
+
+
 def repeated_file(c):
     c.rect(5, 1.5, 14.5, 11, None, LIGHT_GREY, radius=1)
     tick(c, 7.5, 9.5, 10, PALE_GREEN, 2.6)
@@ -484,7 +489,7 @@ LINK_PICTURES = [
     processing,                            # 3 being checked
     ok,                                    # 4 downloaded (not a page), finished
     info,                                  # 5 a local path, or a state without a picture of its own
-    left_out,                              # 6 external, filtered or skipped
+    left_out,                              # 6 external or skipped
     broken,                                # 7 broken
     repeated_file,                         # 8 downloaded, a repetition
     form,                                  # 9 a form
@@ -505,4 +510,5 @@ LINK_PICTURES = [
     not_offline,                           # 24 not in the site cache
     generic_url,                           # 25 a generic URL or URL list
     lambda c: html_page(c, "cross"),       # 26 a page with broken links
+    filtered,                              # 27 filtered out by the task's rules
 ]

@@ -38,7 +38,7 @@ const IconCase kIconCases[] = {
     {kTypeHttpRedirect, kStateRedirected, 0, 1, 0, kWeb, 10, "Redirected"},
     // Then some states.
     {kTypeHtml, kStateRedirected, 0, 1, 0, kWeb, 10, "Redirected"},
-    {kTypeImage, kStateFiltered, 0, 2, 0, kWeb, 6, "Filtered"},
+    {kTypeImage, kStateFiltered, 0, 2, 0, kWeb, 27, "Filtered"},
     {kTypeHtml, kStateNotAvailableOffline, 0, 1, 0, kWeb, 24, "Not available offline"},
     {kTypeFtpList, kStateMaxRecursion, 0, 1, 0, "ftp://h/d/", 16, "Max recursion"},
     {kTypeLocalFolder, kStateMaxRecursion, 0, 1, 0, "/tmp/", 15, "Max recursion"},

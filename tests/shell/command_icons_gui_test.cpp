@@ -209,8 +209,8 @@ INSTANTIATE_TEST_SUITE_P(Themes, CommandIconsTest, ::testing::Values("", "Adwait
                              return std::string(info.param[0] ? info.param : "OwnPictures");
                          });
 
-// A user tells OK, broken, redirected, left out of the check (external or
-// filtered), stopped, waiting and being checked apart by the picture alone,
+// A user tells OK, broken, redirected, external, filtered, stopped, waiting
+// and being checked apart by the picture alone,
 // in both the small and the large link lists.
 TEST(LinkPictures, TheMainStatesHaveDistinctPictures)
 {
@@ -225,6 +225,7 @@ TEST(LinkPictures, TheMainStatesHaveDistinctPictures)
         {"OK", kTypeImage, kStateDownloaded},         {"page OK", kTypeHtml, kStateDownloaded},
         {"information OK", kTypeImage, kStateInfoOnly}, {"broken", kTypeImage, kStateBroken},
         {"redirected", kTypeHtml, kStateRedirected},   {"external", kTypeHtml, kStateIsExternal},
+        {"filtered", kTypeHtml, kStateFiltered},
         {"stopped", kTypeHtml, kStateStopped},         {"waiting", kTypeHtml, kStateWaiting},
         {"being checked", kTypeHtml, kStateProcessing},
     };
@@ -232,7 +233,7 @@ TEST(LinkPictures, TheMainStatesHaveDistinctPictures)
     {
         CImageList images;
         ASSERT_EQ(images.AddStrip(LoadBitmapResource(strip)), 0);
-        ASSERT_EQ(images.GetImageCount(), 27);
+        ASSERT_EQ(images.GetImageCount(), 28);
         std::vector<Labelled> pictures;
         for (const State& state : states)
         {
@@ -243,13 +244,6 @@ TEST(LinkPictures, TheMainStatesHaveDistinctPictures)
             link.m_url = "http://example.com/a";
             pictures.push_back({state.m_name, QIcon(QPixmap::fromImage(images.GetImage(LinkTypeIcon(link))))});
         }
-        // Filtered links share the external links' picture: both were left
-        // out of the check by its rules.
-        CLinkInfo filtered;
-        filtered.m_state = kStateFiltered;
-        CLinkInfo external;
-        external.m_state = kStateIsExternal;
-        EXPECT_EQ(LinkTypeIcon(filtered), LinkTypeIcon(external));
         ExpectDistinctPictures("link pictures " + std::to_string(strip), pictures);
     }
 }

@@ -25,6 +25,7 @@
 #include "shell/QuickConnectBar.h"
 #include "widgets/Base64Dlg.h"
 #include "widgets/LoginPromptDlg.h"
+#include "widgets/ServerCertificateDlg.h"
 #include "widgets/TextPromptDlg.h"
 #include "widgets/WaitDlg.h"
 
@@ -109,6 +110,11 @@ std::vector<CCatalogEntry> MakeCatalog()
                        [](const CCatalogServices& services, const WindowLook& look) {
                            CLoginPromptDlg dialog(*services.m_prompts);
                            RunAndLook(dialog, "login-prompt", look);
+                       }});
+    entries.push_back({"server-certificate", {IDD_SERVER_CERTIFICATE},
+                       [](const CCatalogServices& services, const WindowLook& look) {
+                           CServerCertificateDlg dialog(*services.m_prompts);
+                           RunAndLook(dialog, "server-certificate", look);
                        }});
     entries.push_back({"text-prompt", {IDD_TEXT_PROMPT}, [](const CCatalogServices&, const WindowLook& look) {
                            CTextPromptDlg dialog;

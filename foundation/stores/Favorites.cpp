@@ -6,10 +6,12 @@
 #include "foundation/files/PathUtils.h"
 #include "foundation/properties/PropertySet.h"
 #include "foundation/stores/DataFolderFile.h"
+#include "foundation/stores/FavoritesMerge.h"
 #include "foundation/stores/SettingIds.h"
 #include "foundation/stores/Settings.h"
 #include "foundation/desktop/ShellHooks.h"
 #include "foundation/markup/XmlDocumentFile.h"
+#include "platform/core/FileUpdateLock.h"
 #include "platform/core/Text.h"
 
 #include <algorithm>
@@ -38,6 +40,11 @@ struct FavoritesStore
     uint32_t m_nextId = kFirstFavoriteId;
     // The file the last load found but could not read as favourites.
     std::string m_damagedPath;
+    // The file the tree was loaded from, and its favourites as loaded or
+    // last saved: what this copy changed since is what a save merges into
+    // the file, which another running copy may have saved meanwhile.
+    std::string m_loadedPath;
+    FavoriteSnapshot m_saved;
 };
 
 FavoritesStore& Store()
@@ -70,17 +77,6 @@ void BuildDefaultTree(CXmlNode& root)
     root.Clear();
     CXmlNode* declaration = root.AddChild({}, {}, {}, CXmlNode::kProcessing);
     declaration->AddChild("Favorites", {}, "X-Favorites", CXmlNode::kElement);
-}
-
-// Folders, empty-element tags and items are favourites; every other node is
-// not shown.
-bool IsFavoriteNode(const CXmlNode& node)
-{
-    const std::string& name = node.GetName();
-    if (name.empty())
-        return false;
-    return (node.GetType() == CXmlNode::kElement && name == "Folder") ||
-           node.GetType() == CXmlNode::kEmptyElement || name == "Item";
 }
 
 // First walk: inserts the tree items and records the ids. The context is the
@@ -198,6 +194,8 @@ bool LoadFavoritesFromFile(const std::string& path)
         if (opened || GetPathKind(path) == kPathFile)
             store.m_damagedPath = path;
     }
+    store.m_loadedPath = path;
+    store.m_saved = SnapshotFavorites(*GetFavoritesRoot());
     return opened;
 }
 
@@ -216,7 +214,8 @@ bool SaveFavoritesToFile(const std::string& path)
         return false;
     // The tree of an unreadable file is the empty default; writing it over
     // the file would destroy whatever of the user's favourites it still holds.
-    if (path == store.m_damagedPath)
+    const bool damaged = path == store.m_damagedPath;
+    if (damaged)
     {
         if (!KeepDamagedFile(path))
             return false;
@@ -225,8 +224,39 @@ bool SaveFavoritesToFile(const std::string& path)
     const size_t slash = path.rfind('/');
     if (slash != std::string::npos && slash > 0)
         CreateDirectoryTree(path.substr(0, slash));
-    if (!WriteXmlDocumentFile(*store.m_tree, path, 0600))
-        return false;
+    if (path != store.m_loadedPath)
+    {
+        if (!WriteXmlDocumentFile(*store.m_tree, path, 0600))
+            return false;
+    }
+    else
+    {
+        CXmlNode* own = GetFavoritesRoot();
+        FavoriteSnapshot now = SnapshotFavorites(*own);
+        // Another running copy may have saved since this one loaded; writing
+        // an unchanged tree would take back what it saved.
+        if (now == store.m_saved && !damaged)
+            return true;
+        const CFileUpdateLock fileLock(GetStoreLockPath(path));
+        CFavoritesNode file;
+        bool complete = false;
+        CXmlNode* fileTop = nullptr;
+        if (!damaged && ReadXmlDocumentFile(path, file, &complete) && complete)
+            fileTop = file.FindElement(CXmlNode::kProcessing);
+        if (fileTop && fileTop->GetName() == "Favorites" && fileTop->GetType() == CXmlNode::kElement)
+        {
+            for (CXmlNode* node : MergeFavoritesInto(*fileTop, *own, store.m_saved, kFirstFavoriteId))
+                (*store.m_usedIds)[GetFavoriteId(node)] = node;
+            if (!WriteXmlDocumentFile(file, path, 0600))
+                return false;
+            now = SnapshotFavorites(*own);
+        }
+        // A file that another copy left unreadable (or none) gets this
+        // copy's tree, as a load would have given it.
+        else if (!WriteXmlDocumentFile(*store.m_tree, path, 0600))
+            return false;
+        store.m_saved = std::move(now);
+    }
     PostInstanceBroadcast(kBroadcastFavoritesSaved, 0);
     return true;
 }
@@ -237,6 +267,8 @@ void FreeFavorites()
     store.m_usedIds.reset();
     store.m_tree.reset();
     store.m_damagedPath.clear();
+    store.m_loadedPath.clear();
+    store.m_saved.clear();
 }
 
 const std::string& GetDamagedFavoritesFile()

@@ -22,7 +22,8 @@
 // Attribute values are entity-encoded, so quotes, '&' and '<' round-trip;
 // other bytes, UTF-8 included, are written as they are.
 //
-// The store is used on the UI thread only; it has no lock.
+// The store is used on the UI thread only; it has no lock of its own. Two
+// running copies share the file: see SaveFavoritesToFile.
 
 #include "foundation/markup/XmlNode.h"
 
@@ -65,11 +66,17 @@ const std::string& GetDamagedFavoritesFile();
 // there is no data folder.
 [[nodiscard]] bool SaveFavorites();
 
-// Creates the folders above path and replaces the file with the tree in one
-// step (mode 0600: tasks may carry credentials), then broadcasts code 7
-// with the argument 0. False when no tree is loaded (nothing is written) or
-// the file could not be written whole, or the damaged file it replaces could
-// not be renamed aside; the old file is then kept and nothing is broadcast.
+// Creates the folders above path and replaces the file in one step (mode
+// 0600: tasks may carry credentials), then broadcasts code 7 with the
+// argument 0. Saving to the file the tree was loaded from, another running
+// copy may have saved there meanwhile: when this copy changed nothing since
+// its load or last save, nothing is written (true, no broadcast); else,
+// under the data folder's update lock, the file is read again and gets
+// this copy's changes (FavoritesMerge.h), the rest as the file has it. Any
+// other path gets the tree as it is. False when no tree is loaded (nothing
+// is written) or the file could not be written whole, or the damaged file
+// it replaces could not be renamed aside; the old file is then kept and
+// nothing is broadcast.
 [[nodiscard]] bool SaveFavoritesToFile(const std::string& path);
 
 // Deletes the tree and the id map.

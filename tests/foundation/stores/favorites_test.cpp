@@ -7,6 +7,7 @@
 #include "foundation/stores/SettingIds.h"
 #include "foundation/stores/Settings.h"
 #include "foundation/desktop/ShellHooks.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/ScopedEnvironment.h"
@@ -18,7 +19,9 @@
 
 #include <algorithm>
 #include <iterator>
+#include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <linux/capability.h>
 #include <sys/stat.h>
@@ -373,6 +376,7 @@ TEST_F(FavoritesTest, WithoutAStoreNothingIsShownSavedOrNumbered)
 TEST_F(FavoritesTest, FailedSaveKeepsTheOldFile)
 {
     LoadFavorites();
+    GetFavoritesRoot()->AddChild("Item", "Name", "first", CXmlNode::kEmptyElement);
     ASSERT_TRUE(SaveFavorites());
     const std::string old = ReadWhole(FavoritesXml());
     for (int i = 0; i < 50; ++i)
@@ -390,6 +394,253 @@ TEST_F(FavoritesTest, FailedSaveKeepsTheOldFile)
     EXPECT_FALSE(SaveFavoritesToFile(m_temp / "taken.xml"));
     EXPECT_TRUE(DirectoryExists(m_temp / "taken.xml"));
     EXPECT_TRUE(g_broadcasts.empty());
+}
+
+namespace
+{
+const char kSharedFavorites[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+                                "<Favorites>\r\n"
+                                "  X-Favorites\r\n"
+                                "  <Folder Name=\"Sites\" ID=\"1000\">\r\n"
+                                "    <Item Name=\"seed\" ID=\"1001\" Task=\"URL=&quot;http://seed/&quot;\"/>\r\n"
+                                "  </Folder>\r\n"
+                                "  <Item Name=\"old\" ID=\"1002\"/>\r\n"
+                                "</Favorites>\r\n";
+
+CXmlNode* FindFavorite(CXmlNode* parent, const std::string& name)
+{
+    for (size_t i = 0; parent && i < parent->GetChildCount(); ++i)
+    {
+        if (GetFavoriteName(parent->GetChild(i)) == name)
+            return parent->GetChild(i);
+    }
+    return nullptr;
+}
+
+// Loads the store and shows it, as the dialog does before any change.
+bool LoadAndShow()
+{
+    const bool loaded = LoadFavorites();
+    CRecordingTree tree;
+    FillFavoritesTree(tree);
+    return loaded;
+}
+
+// The folder of that name at the top ("": the top itself).
+CXmlNode* TopFolder(const char* folder)
+{
+    return *folder ? FindFavorite(GetFavoritesRoot(), folder) : GetFavoritesRoot();
+}
+
+void AddItem(const char* folder, const char* name)
+{
+    CXmlNode* parent = TopFolder(folder);
+    ASSERT_NE(parent, nullptr);
+    CXmlNode* item = parent->AddChild("Item", "Name", name, CXmlNode::kEmptyElement);
+    item->SetAttribute("ID", NewFavoriteId(), true);
+}
+
+void RemoveEntry(const char* folder, const char* name)
+{
+    CXmlNode* parent = TopFolder(folder);
+    CXmlNode* node = FindFavorite(parent, name);
+    ASSERT_NE(node, nullptr);
+    ASSERT_TRUE(parent->RemoveNode(node));
+}
+
+// The favourites of the file as "folder/name" paths in document order, and
+// whether every id in it is given once.
+std::vector<std::string> FavoritePaths(bool& idsUnique)
+{
+    std::vector<std::string> paths;
+    std::set<std::string> ids;
+    idsUnique = true;
+    std::vector<std::pair<CXmlNode*, std::string>> pending{{GetFavoritesRoot(), ""}};
+    for (size_t step = 0; step < 1000 && !pending.empty(); ++step)
+    {
+        auto [parent, prefix] = pending.front();
+        pending.erase(pending.begin());
+        for (size_t i = 0; i < parent->GetChildCount(); ++i)
+        {
+            CXmlNode* child = parent->GetChild(i);
+            if (child->GetType() == CXmlNode::kText)
+                continue;
+            paths.push_back(prefix + GetFavoriteName(child));
+            idsUnique = ids.insert(GetFavoriteId(child)).second && idsUnique;
+            if (child->GetName() == "Folder")
+                pending.emplace_back(child, prefix + GetFavoriteName(child) + "/");
+        }
+    }
+    return paths;
+}
+} // namespace
+
+// Copy B loads the shared file, copy A loads it, changes it and saves, then
+// B makes its own change and saves: what A saved stays unless B changed the
+// same entry, and B's changes are kept.
+TEST_F(FavoritesTest, TwoCopiesKeepEachOthersFavourites)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void()> aChanges;
+        std::function<void()> bChanges;
+        std::vector<std::string> expected;
+        const char* fileHas;
+    } cases[] = {
+        {"both add, with the same new id",
+         [] { AddItem("Sites", "a"); },
+         [] { AddItem("Sites", "b"); },
+         // B's entry follows the one it followed in B's folder.
+         {"Sites", "old", "Sites/seed", "Sites/b", "Sites/a"},
+         nullptr},
+        {"B removes what A kept while A adds",
+         [] { AddItem("Sites", "a"); },
+         [] { RemoveEntry("", "old"); },
+         {"Sites", "Sites/seed", "Sites/a"},
+         nullptr},
+        {"A removes what B kept while B adds",
+         [] { RemoveEntry("Sites", "seed"); },
+         [] { AddItem("", "b"); },
+         {"Sites", "old", "b"},
+         nullptr},
+        {"B edits an entry while A adds",
+         [] { AddItem("", "a"); },
+         [] { FindFavorite(TopFolder("Sites"), "seed")->SetAttribute("Task", "URL=\"http://b/\"", true); },
+         {"Sites", "old", "a", "Sites/seed"},
+         "Task=\"URL=&quot;http://b/&quot;\""},
+        {"B removes a folder A added to",
+         [] { AddItem("Sites", "a"); },
+         [] { RemoveEntry("", "Sites"); },
+         {"Sites", "old", "Sites/a"},
+         nullptr},
+        {"B adds a folder with an item",
+         [] { RemoveEntry("", "old"); },
+         []
+         {
+             CXmlNode* folder = GetFavoritesRoot()->AddChild("Folder", "Name", "New", CXmlNode::kElement);
+             folder->SetAttribute("ID", NewFavoriteId(), true);
+             AddItem("New", "n");
+         },
+         {"Sites", "New", "Sites/seed", "New/n"},
+         nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        WriteWhole(FavoritesXml(), kSharedFavorites);
+        CChildProcess copyB(
+            [&](CChildProcess& self)
+            {
+                LoadAndShow();
+                self.Report();
+                if (!self.WaitToProceed())
+                    return false;
+                c.bChanges();
+                return SaveFavorites();
+            });
+        ASSERT_TRUE(copyB.Started());
+        ASSERT_TRUE(copyB.WaitForReport());
+        CChildProcess copyA(
+            [&](CChildProcess&)
+            {
+                LoadAndShow();
+                c.aChanges();
+                return SaveFavorites();
+            });
+        ASSERT_TRUE(copyA.Started());
+        ASSERT_EQ(copyA.Wait(), 0);
+        copyB.Proceed();
+        ASSERT_EQ(copyB.Wait(), 0);
+
+        EXPECT_TRUE(IsWellFormedXml(FavoritesXml()));
+        ASSERT_TRUE(LoadFavorites());
+        EXPECT_EQ(GetDamagedFavoritesFile(), "");
+        bool idsUnique = false;
+        EXPECT_EQ(FavoritePaths(idsUnique), c.expected);
+        EXPECT_TRUE(idsUnique) << ReadWhole(FavoritesXml());
+        if (c.fileHas)
+        {
+            EXPECT_NE(ReadWhole(FavoritesXml()).find(c.fileHas), std::string::npos) << ReadWhole(FavoritesXml());
+        }
+        FreeFavorites();
+    }
+}
+
+// A copy that changed nothing writes nothing, so it cannot take back what
+// another copy saved; the first copy's file stays as it wrote it.
+TEST_F(FavoritesTest, ACopyThatChangedNothingWritesNothing)
+{
+    WriteWhole(FavoritesXml(), kSharedFavorites);
+    CChildProcess copyB(
+        [](CChildProcess& self)
+        {
+            LoadAndShow();
+            self.Report();
+            return self.WaitToProceed() && SaveFavorites();
+        });
+    ASSERT_TRUE(copyB.Started());
+    ASSERT_TRUE(copyB.WaitForReport());
+    ASSERT_TRUE(LoadAndShow());
+    AddItem("", "a");
+    ASSERT_TRUE(SaveFavorites());
+    const std::string saved = ReadWhole(FavoritesXml());
+    struct stat before
+    {
+    };
+    ASSERT_EQ(::stat(FavoritesXml().c_str(), &before), 0);
+    g_broadcasts.clear();
+    copyB.Proceed();
+    ASSERT_EQ(copyB.Wait(), 0);
+    struct stat after
+    {
+    };
+    ASSERT_EQ(::stat(FavoritesXml().c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the file was replaced";
+    EXPECT_EQ(ReadWhole(FavoritesXml()), saved);
+
+    // Saving again in this copy, unchanged, writes nothing and says nothing.
+    ASSERT_TRUE(SaveFavorites());
+    ASSERT_EQ(::stat(FavoritesXml().c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_TRUE(g_broadcasts.empty());
+}
+
+// Two copies that hand out the same id to different entries: the file's
+// entry keeps it, the later saver's entry is numbered anew, in the file and
+// in its own tree, so its next new id does not clash either.
+TEST_F(FavoritesTest, AClashingNewIdIsNumberedAnew)
+{
+    WriteWhole(FavoritesXml(), kSharedFavorites);
+    ASSERT_TRUE(LoadAndShow());
+    CChildProcess copyA(
+        [](CChildProcess&)
+        {
+            LoadAndShow();
+            AddItem("", "a");
+            return SaveFavorites();
+        });
+    ASSERT_TRUE(copyA.Started());
+    ASSERT_EQ(copyA.Wait(), 0);
+    AddItem("", "b");
+    CXmlNode* mine = FindFavorite(GetFavoritesRoot(), "b");
+    ASSERT_EQ(GetFavoriteId(mine), "1003");
+    ASSERT_TRUE(SaveFavorites());
+    EXPECT_EQ(GetFavoriteId(mine), "1004");
+    AddItem("", "c");
+    EXPECT_EQ(GetFavoriteId(FindFavorite(GetFavoritesRoot(), "c")), "1005");
+    ASSERT_TRUE(SaveFavorites());
+
+    FreeFavorites();
+    ASSERT_TRUE(LoadFavorites());
+    EXPECT_EQ(GetFavoriteId(FindFavorite(GetFavoritesRoot(), "a")), "1003");
+    EXPECT_EQ(GetFavoriteId(FindFavorite(GetFavoritesRoot(), "b")), "1004");
+    EXPECT_EQ(GetFavoriteId(FindFavorite(GetFavoritesRoot(), "c")), "1005");
+    const std::string written = ReadWhole(FavoritesXml());
+    EXPECT_NE(written.find("  <Item Name=\"old\" ID=\"1002\"/>\r\n  <Item Name=\"b\" ID=\"1004\"/>\r\n"
+                           "  <Item Name=\"c\" ID=\"1005\"/>\r\n  <Item Name=\"a\" ID=\"1003\"/>\r\n</Favorites>\r\n"),
+              std::string::npos)
+        << written;
 }
 
 TEST(FavoriteNames, CompareIgnoresCaseAndOrdersMissingNodesFirst)

@@ -236,6 +236,11 @@ void CLinkTreeView::OnTimer(UINT_PTR id)
 {
     if (id != kStatisticsTimer)
         return;
+    // A report holds the engine's lock for the whole of its job and changes
+    // no count: asking for the counts then would freeze the window (and its
+    // Wait dialog) until the report is written.
+    if (m_engine->IsReportJob())
+        return;
     // A run started by any command (continue, restart, external links) is
     // seen here; its end is told by the engine's last progress message.
     const bool running = m_engine->IsRunning() && !m_engine->IsRunFinished();

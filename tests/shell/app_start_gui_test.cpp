@@ -136,8 +136,8 @@ TEST_F(AppStartTest, AFirstStartRegistersTheFileTypeWritesNothingElseAndSavesAtE
     EXPECT_TRUE(frame->isVisible());
     EXPECT_EQ(frame->windowTitle(), "Tanglewarden");
     EXPECT_FALSE(frame->menuBar()->actions().isEmpty()) << "the main menu of the resources";
-    EXPECT_EQ(App().GetSmallImages().GetImageCount(), 27);
-    EXPECT_EQ(App().GetLargeImages().GetImageCount(), 27);
+    EXPECT_EQ(App().GetSmallImages().GetImageCount(), 28);
+    EXPECT_EQ(App().GetLargeImages().GetImageCount(), 28);
     EXPECT_EQ(App().GetLargeImages().GetIconSize(), QSize(32, 32));
 
     bool desktopEntry = false;

@@ -50,10 +50,12 @@ void Settle()
 void Run(CDialog& dialog, const std::function<void(QDialog&)>& script)
 {
     CRecordingModalDriver driver;
-    driver.SetDialogScript([&script](QDialog& shown) {
-        Settle();
-        script(shown);
-    });
+    driver.SetDialogScript(
+        [&script](QDialog& shown)
+        {
+            Settle();
+            script(shown);
+        });
     dialog.DoModal();
 }
 
@@ -82,7 +84,10 @@ void Click(CDialog& dialog, int id)
 // last one shown.
 CCatalogEntry SettingsEntry(const char* name, const char* path, UINT page)
 {
-    return {name, {IDD_SETTINGS, page}, [name, path](const CCatalogServices& services, const WindowLook& look) {
+    return {name,
+            {IDD_SETTINGS, page},
+            [name, path](const CCatalogServices& services, const WindowLook& look)
+            {
                 services.m_settings->SetString(SETTING_LAYOUT_LAST_SETTINGS_PATH, path);
                 CSettingsContext context;
                 context.m_settings = services.m_settings;
@@ -95,127 +100,135 @@ CCatalogEntry SettingsEntry(const char* name, const char* path, UINT page)
             }};
 }
 
+// An entry that shows one dialog made by make from the services.
+template <class Make> CCatalogEntry DialogEntry(const char* name, UINT description, Make make)
+{
+    return {name,
+            {description},
+            [name, make](const CCatalogServices& services, const WindowLook& look)
+            {
+                const auto dialog = make(services);
+                RunAndLook(*dialog, name, look);
+            }};
+}
+
 std::vector<CCatalogEntry> MakeCatalog()
 {
     std::vector<CCatalogEntry> entries;
-    entries.push_back({"quick-connect", {IDD_QUICK_CONNECT},
-                       [](const CCatalogServices& services, const WindowLook& look) {
+    entries.push_back({"quick-connect",
+                       {IDD_QUICK_CONNECT},
+                       [](const CCatalogServices& services, const WindowLook& look)
+                       {
                            CCmdTarget owner;
                            CQuickConnectBar bar(*services.m_settings, owner);
                            bar.show();
                            Settle();
                            look("quick-connect", bar);
                        }});
-    entries.push_back({"login-prompt", {IDD_LOGIN_PROMPT},
-                       [](const CCatalogServices& services, const WindowLook& look) {
-                           CLoginPromptDlg dialog(*services.m_prompts);
-                           RunAndLook(dialog, "login-prompt", look);
-                       }});
-    entries.push_back({"server-certificate", {IDD_SERVER_CERTIFICATE},
-                       [](const CCatalogServices& services, const WindowLook& look) {
-                           CServerCertificateDlg dialog(*services.m_prompts);
-                           RunAndLook(dialog, "server-certificate", look);
-                       }});
-    entries.push_back({"text-prompt", {IDD_TEXT_PROMPT}, [](const CCatalogServices&, const WindowLook& look) {
+    entries.push_back(DialogEntry("login-prompt", IDD_LOGIN_PROMPT,
+                                  [](const CCatalogServices& services)
+                                  { return std::make_unique<CLoginPromptDlg>(*services.m_prompts); }));
+    entries.push_back(DialogEntry("server-certificate", IDD_SERVER_CERTIFICATE,
+                                  [](const CCatalogServices& services)
+                                  { return std::make_unique<CServerCertificateDlg>(*services.m_prompts); }));
+    entries.push_back({"text-prompt",
+                       {IDD_TEXT_PROMPT},
+                       [](const CCatalogServices&, const WindowLook& look)
+                       {
                            CTextPromptDlg dialog;
                            dialog.m_caption = "Find";
                            dialog.m_label = "&Find what:";
                            dialog.m_history = {"index.html", "http://www.example.com/"};
                            RunAndLook(dialog, "text-prompt", look);
                        }});
-    entries.push_back({"base64", {IDD_BASE64}, [](const CCatalogServices&, const WindowLook& look) {
-                           CBase64Dlg dialog;
-                           RunAndLook(dialog, "base64", look);
-                       }});
-    entries.push_back({"wait", {IDD_WAIT}, [](const CCatalogServices&, const WindowLook& look) {
-                           CWaitDlg dialog;
-                           RunAndLook(dialog, "wait", look);
-                       }});
+    entries.push_back(DialogEntry("base64", IDD_BASE64,
+                                  [](const CCatalogServices&) { return std::make_unique<CBase64Dlg>(); }));
+    entries.push_back(
+        DialogEntry("wait", IDD_WAIT, [](const CCatalogServices&) { return std::make_unique<CWaitDlg>(); }));
     entries.push_back(SettingsEntry("settings-general", "General", IDD_SETTINGS_GENERAL));
     entries.push_back(SettingsEntry("settings-links", "Links", IDD_SETTINGS_LINKS));
     entries.push_back(SettingsEntry("settings-connections", "Connections", IDD_SETTINGS_CONNECTIONS));
     entries.push_back(SettingsEntry("settings-proxy", "Connections\\Proxy", IDD_SETTINGS_PROXY));
     entries.push_back(SettingsEntry("settings-http", "HTTP", IDD_SETTINGS_HTTP));
     entries.push_back(SettingsEntry("settings-ftp", "FTP", IDD_SETTINGS_FTP));
-    entries.push_back({"enter-proxy", {IDD_ENTER_PROXY}, [](const CCatalogServices&, const WindowLook& look) {
-                           CProxyDlg dialog;
-                           RunAndLook(dialog, "enter-proxy", look);
-                       }});
-    entries.push_back({"compose-url", {IDD_COMPOSE_URL}, [](const CCatalogServices&, const WindowLook& look) {
-                           CComposeUrlDlg dialog;
-                           RunAndLook(dialog, "compose-url", look);
-                       }});
-    entries.push_back({"post-data", {IDD_POST_DATA}, [](const CCatalogServices&, const WindowLook& look) {
-                           CPostDataDlg dialog;
-                           RunAndLook(dialog, "post-data", look);
-                       }});
-    entries.push_back({"report-options", {IDD_REPORT_OPTIONS},
-                       [](const CCatalogServices& services, const WindowLook& look) {
-                           CReportOptionsDlg dialog(*services.m_settings, [] { return true; });
-                           RunAndLook(dialog, "report-options", look);
-                       }});
+    entries.push_back(DialogEntry("enter-proxy", IDD_ENTER_PROXY,
+                                  [](const CCatalogServices&) { return std::make_unique<CProxyDlg>(); }));
+    entries.push_back(DialogEntry("compose-url", IDD_COMPOSE_URL,
+                                  [](const CCatalogServices&)
+                                  { return std::make_unique<CComposeUrlDlg>(); }));
+    entries.push_back(DialogEntry("post-data", IDD_POST_DATA,
+                                  [](const CCatalogServices&) { return std::make_unique<CPostDataDlg>(); }));
+    entries.push_back(DialogEntry("report-options", IDD_REPORT_OPTIONS,
+                                  [](const CCatalogServices& services) {
+                                      return std::make_unique<CReportOptionsDlg>(*services.m_settings,
+                                                                                 [] { return true; });
+                                  }));
     entries.push_back({"link-properties",
                        {IDD_LINK_PROPERTIES, IDD_LINK_GENERAL_PAGE, IDD_LINK_FILTER_PAGE},
-                       [](const CCatalogServices& services, const WindowLook& look) {
+                       [](const CCatalogServices& services, const WindowLook& look)
+                       {
                            CLinkPropertiesDlg dialog(TaskContext(services));
-                           Run(dialog, [&](QDialog& shown) {
-                               dialog.SelectTab(0);
-                               Settle();
-                               look("link-properties-general", shown);
-                               dialog.SelectTab(1);
-                               Settle();
-                               look("link-properties-filter", shown);
-                           });
+                           Run(dialog,
+                               [&](QDialog& shown)
+                               {
+                                   dialog.SelectTab(0);
+                                   Settle();
+                                   look("link-properties-general", shown);
+                                   dialog.SelectTab(1);
+                                   Settle();
+                                   look("link-properties-filter", shown);
+                               });
                        }});
-    entries.push_back({"select-action", {IDD_SELECT_ACTION},
-                       [](const CCatalogServices& services, const WindowLook& look) {
-                           CSelectActionDlg dialog(TaskContext(services));
-                           RunAndLook(dialog, "select-action", look);
+    entries.push_back(DialogEntry("select-action", IDD_SELECT_ACTION,
+                                  [](const CCatalogServices& services)
+                                  { return std::make_unique<CSelectActionDlg>(TaskContext(services)); }));
+    entries.push_back({"task-wizard",
+                       {IDD_TASK_WIZARD, IDD_WIZARD_INTRO, IDD_WIZARD_URL, IDD_WIZARD_PARAM},
+                       [](const CCatalogServices& services, const WindowLook& look)
+                       {
+                           CTaskWizardDlg dialog(TaskContext(services));
+                           Run(dialog,
+                               [&](QDialog& shown)
+                               {
+                                   look("task-wizard-intro", shown);
+                                   Click(dialog, IDC_WIZARD_NEXT);
+                                   look("task-wizard-url", shown);
+                                   if (CWizardPage* page = dialog.GetCurrentPage())
+                                   {
+                                       if (auto* url =
+                                               qobject_cast<QLineEdit*>(page->GetDlgItem(IDC_WIZARD_URL)))
+                                       {
+                                           url->setText(QStringLiteral("http://www.example.com/"));
+                                           emit url->textEdited(url->text());
+                                       }
+                                   }
+                                   Click(dialog, IDC_WIZARD_NEXT);
+                                   look("task-wizard-parameters", shown);
+                               });
                        }});
+    entries.push_back(DialogEntry("new-task", IDD_NEW_TASK,
+                                  [](const CCatalogServices& services)
+                                  { return std::make_unique<CNewTaskDlg>(TaskContext(services)); }));
     entries.push_back(
-        {"task-wizard",
-         {IDD_TASK_WIZARD, IDD_WIZARD_INTRO, IDD_WIZARD_URL, IDD_WIZARD_PARAM},
-         [](const CCatalogServices& services, const WindowLook& look) {
-             CTaskWizardDlg dialog(TaskContext(services));
-             Run(dialog, [&](QDialog& shown) {
-                 look("task-wizard-intro", shown);
-                 Click(dialog, IDC_WIZARD_NEXT);
-                 look("task-wizard-url", shown);
-                 if (CWizardPage* page = dialog.GetCurrentPage())
-                 {
-                     if (auto* url = qobject_cast<QLineEdit*>(page->GetDlgItem(IDC_WIZARD_URL)))
-                     {
-                         url->setText(QStringLiteral("http://www.example.com/"));
-                         emit url->textEdited(url->text());
-                     }
-                 }
-                 Click(dialog, IDC_WIZARD_NEXT);
-                 look("task-wizard-parameters", shown);
-             });
-         }});
-    entries.push_back({"new-task", {IDD_NEW_TASK}, [](const CCatalogServices& services, const WindowLook& look) {
-                           CNewTaskDlg dialog(TaskContext(services));
-                           RunAndLook(dialog, "new-task", look);
-                       }});
-    entries.push_back({"passwords", {IDD_PASSWORDS}, [](const CCatalogServices& services, const WindowLook& look) {
-                           CPasswordsDlg dialog(*services.m_passwords, [] { return true; });
-                           RunAndLook(dialog, "passwords", look);
-                       }});
-    entries.push_back({"cookies", {IDD_COOKIES}, [](const CCatalogServices& services, const WindowLook& look) {
-                           CCookiesDlg dialog(*services.m_cookies, [] { return true; });
-                           RunAndLook(dialog, "cookies", look);
-                       }});
-    entries.push_back({"cache", {IDD_CACHE}, [](const CCatalogServices& services, const WindowLook& look) {
-                           CCacheDlg dialog(services.m_cacheFolder);
-                           RunAndLook(dialog, "cache", look);
-                       }});
-    entries.push_back({"about", {IDD_ABOUTBOX}, [](const CCatalogServices&, const WindowLook& look) {
-                           CAboutDlg dialog("Tanglewarden", "1.4.0", "http://www.example.com/");
-                           RunAndLook(dialog, "about", look);
-                       }});
+        DialogEntry("passwords", IDD_PASSWORDS,
+                    [](const CCatalogServices& services)
+                    { return std::make_unique<CPasswordsDlg>(*services.m_passwords, [] { return true; }); }));
+    entries.push_back(
+        DialogEntry("cookies", IDD_COOKIES,
+                    [](const CCatalogServices& services)
+                    { return std::make_unique<CCookiesDlg>(*services.m_cookies, [] { return true; }); }));
+    entries.push_back(DialogEntry("cache", IDD_CACHE,
+                                  [](const CCatalogServices& services)
+                                  { return std::make_unique<CCacheDlg>(services.m_cacheFolder); }));
+    entries.push_back(DialogEntry("about", IDD_ABOUTBOX,
+                                  [](const CCatalogServices&) {
+                                      return std::make_unique<CAboutDlg>("Tanglewarden", "1.4.0",
+                                                                         "http://www.example.com/");
+                                  }));
     entries.push_back({"properties",
                        {IDD_PROPERTIES, IDD_TASK_GENERAL_PAGE},
-                       [](const CCatalogServices& services, const WindowLook& look) {
+                       [](const CCatalogServices& services, const WindowLook& look)
+                       {
                            // A tool window, not run modally; deletes itself on close.
                            auto* window = new CPropertiesDlg;
                            window->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -230,22 +243,28 @@ std::vector<CCatalogEntry> MakeCatalog()
                            look("properties-task", *window);
                            delete window;
                        }});
-    entries.push_back({"favorites", {IDD_FAVORITES}, [](const CCatalogServices& services, const WindowLook& look) {
-                           CFavoritesDlg dialog(TaskContext(services), services.m_passwords, [] { return true; });
-                           Run(dialog, [&](QDialog& shown) {
-                               look("favorites", shown);
-                               // A new task named as a user would: its page shows. The
-                               // dialog ends with Cancel, which keeps nothing.
-                               Click(dialog, IDC_FAV_NEW_TASK);
-                               if (auto* name = qobject_cast<QLineEdit*>(QApplication::focusWidget()))
+    entries.push_back({"favorites",
+                       {IDD_FAVORITES},
+                       [](const CCatalogServices& services, const WindowLook& look)
+                       {
+                           CFavoritesDlg dialog(TaskContext(services), services.m_passwords,
+                                                [] { return true; });
+                           Run(dialog,
+                               [&](QDialog& shown)
                                {
-                                   name->setText(QStringLiteral("Sample site"));
-                                   QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-                                   QApplication::sendEvent(name, &enter);
-                                   Settle();
-                               }
-                               look("favorites-task", shown);
-                           });
+                                   look("favorites", shown);
+                                   // A new task named as a user would: its page shows. The
+                                   // dialog ends with Cancel, which keeps nothing.
+                                   Click(dialog, IDC_FAV_NEW_TASK);
+                                   if (auto* name = qobject_cast<QLineEdit*>(QApplication::focusWidget()))
+                                   {
+                                       name->setText(QStringLiteral("Sample site"));
+                                       QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+                                       QApplication::sendEvent(name, &enter);
+                                       Settle();
+                                   }
+                                   look("favorites-task", shown);
+                               });
                        }});
     return entries;
 }

@@ -4,8 +4,10 @@
 #include "Common/SSLCertInfo.h"
 #include "foundation/files/FileSystem.h"
 #include "foundation/files/RawFile.h"
+#include "foundation/stores/DataFolderFile.h"
 #include "platform/core/AtomicFile.h"
 #include "platform/core/CriticalSection.h"
+#include "platform/core/FileUpdateLock.h"
 #include "platform/core/Text.h"
 
 #include <openssl/bio.h>
@@ -86,7 +88,8 @@ bool HoldsCertificate(const std::string& content, const std::string& der, const 
     const std::string_view text(content);
     size_t gapStart = 0;
     // Each pass moves past one BEGIN line, so the loop ends with the text.
-    for (size_t begin = text.find(kBegin); begin != std::string_view::npos; begin = text.find(kBegin, gapStart))
+    for (size_t begin = text.find(kBegin); begin != std::string_view::npos;
+         begin = text.find(kBegin, gapStart))
     {
         const size_t end = text.find(kEnd, begin);
         if (end == std::string_view::npos)
@@ -131,6 +134,9 @@ bool CSslCertificateStore::Add(x509_st* certificate, const std::string& site)
     if (block.empty())
         return false;
     CScopedLock lock(StoreFileLock());
+    // Another running copy may accept a certificate at the same time: the
+    // read and the write are one step for both, so neither loses the other's.
+    const CFileUpdateLock fileLock(GetStoreLockPath(m_path));
     std::string content;
     if (!ReadStoreFile(m_path, content))
         return false;

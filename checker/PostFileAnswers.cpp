@@ -37,8 +37,8 @@ bool CPostFileAnswers::Find(const std::string& projectPath, const std::string& f
     return known && value != 0;
 }
 
-bool CPostFileAnswers::Remember(const std::string& projectPath, const std::string& file, const std::string& host,
-                                bool send)
+bool CPostFileAnswers::Remember(const std::string& projectPath, const std::string& file,
+                                const std::string& host, bool send)
 {
     return m_store.SetInt(AnswerName(projectPath, file, host), send ? 1 : 0);
 }
@@ -63,8 +63,11 @@ void CPostFileAnswers::Decide(CTaskSettings& task, const std::string& projectPat
     bool send = Find(projectPath, file, host, known);
     if (!known)
     {
+        // With nobody to ask the file is not sent, and no answer is kept:
+        // the question comes when someone can answer it.
         send = ask && ask(Question(file, host));
-        (void)Remember(projectPath, file, host, send);
+        if (ask)
+            (void)Remember(projectPath, file, host, send);
     }
     task.SetPostFileLeave(send ? PostFileLeave::kGiven : PostFileLeave::kRefused);
 }

@@ -7,6 +7,7 @@
 #include "foundation/text/StringSplit.h"
 #include "platform/core/Text.h"
 #include "platform/ui/ListCtrl.h"
+#include "platform/ui/ModalDriver.h"
 #include "res/Resources.h"
 #include "widgets/ListColumns.h"
 
@@ -42,9 +43,10 @@ ProxyParts ParseProxyUrl(const std::string& url)
 }
 } // namespace
 
-CProxyPage::CProxyPage(IPropertySet* source, IPropertySet* target, CPasswordStore& passwords, std::string path,
-                       std::function<bool()> savePasswords)
-    : CSettingsPage(IDD_SETTINGS_PROXY, source, target, std::move(path), LoadResourceString(IDS_PROXY_CAPTION)),
+CProxyPage::CProxyPage(IPropertySet* source, IPropertySet* target, CPasswordStore& passwords,
+                       std::string path, std::function<bool()> savePasswords)
+    : CSettingsPage(IDD_SETTINGS_PROXY, source, target, std::move(path),
+                    LoadResourceString(IDS_PROXY_CAPTION)),
       m_passwords(passwords), m_savePasswords(std::move(savePasswords))
 {
     AddBinding(IDC_PROXY_SKIP_ENABLED, SETTING_PROXY_SKIP_LIST_ENABLED, CSettingBinding::kCheck);
@@ -83,7 +85,8 @@ const CProxyPage::ProtocolSettings* CProxyPage::FindProtocolByName(const std::st
     return nullptr;
 }
 
-std::string CProxyPage::ComposeProxyUrl(int type, const std::string& server, int port, const std::string& user)
+std::string CProxyPage::ComposeProxyUrl(int type, const std::string& server, int port,
+                                        const std::string& user)
 {
     return ComposeUrl(type, server, "", port, user, "");
 }
@@ -128,7 +131,8 @@ bool CProxyPage::OnInitDialog()
         for (int scheme : {URL_SCHEME_HTTP, URL_SCHEME_HTTPS, URL_SCHEME_FTP})
         {
             const ProtocolSettings* protocol = FindProtocol(scheme);
-            if (GetStringOf(*source, protocol->m_urlSetting) == entries[index].m_url && GetIntOr(*source, protocol->m_enabledSetting, 0) != 0 &&
+            if (GetStringOf(*source, protocol->m_urlSetting) == entries[index].m_url &&
+                GetIntOr(*source, protocol->m_enabledSetting, 0) != 0 &&
                 FindScheme(entries[index].m_protocol) == scheme)
                 active[scheme] = index;
         }
@@ -138,8 +142,8 @@ bool CProxyPage::OnInitDialog()
     for (size_t index = 0; index < entries.size(); ++index)
     {
         const ProxyParts parts = ParseProxyUrl(entries[index].m_url);
-        AddProxy(FindScheme(entries[index].m_protocol), parts.m_type, parts.m_server, parts.m_port, parts.m_user,
-                 std::string(), false);
+        AddProxy(FindScheme(entries[index].m_protocol), parts.m_type, parts.m_server, parts.m_port,
+                 parts.m_user, std::string(), false);
         composed[index] = m_urls.back();
         std::string password;
         if (m_passwords.Get(m_urls.back(), password))
@@ -170,8 +174,8 @@ bool CProxyPage::OnInitDialog()
     return true;
 }
 
-void CProxyPage::AddProxy(int protocol, int type, const std::string& server, int port, const std::string& user,
-                          const std::string& password, bool check)
+void CProxyPage::AddProxy(int protocol, int type, const std::string& server, int port,
+                          const std::string& user, const std::string& password, bool check)
 {
     if (!m_list || !GetSource())
         return;
@@ -179,7 +183,8 @@ void CProxyPage::AddProxy(int protocol, int type, const std::string& server, int
     const std::string protocolName = GetProtocolName(protocol);
     for (int row = 0; row < m_list->GetItemCount(); ++row)
     {
-        if (EqualsNoCase(m_urls[static_cast<size_t>(row)], url) && m_list->GetItemText(row, 0) == protocolName)
+        if (EqualsNoCase(m_urls[static_cast<size_t>(row)], url) &&
+            m_list->GetItemText(row, 0) == protocolName)
         {
             m_list->DeleteItem(row);
             m_urls.erase(m_urls.begin() + row);
@@ -206,11 +211,13 @@ void CProxyPage::SetRowTexts(int row, int protocol, int type, const std::string&
     const std::string typeName = GetProtocolName(type);
     m_list->SetItemText(row, 0, GetProtocolName(protocol));
     m_list->SetItemText(row, 1,
-                        user.empty() ? Format("%s: %s:%d", typeName.c_str(), server.c_str(), port)
-                                     : Format("%s: %s@%s:%d", typeName.c_str(), user.c_str(), server.c_str(), port));
+                        user.empty()
+                            ? Format("%s: %s:%d", typeName.c_str(), server.c_str(), port)
+                            : Format("%s: %s@%s:%d", typeName.c_str(), user.c_str(), server.c_str(), port));
 }
 
-void CProxyPage::StorePrivatePassword(const std::string& url, const std::string& user, const std::string& password)
+void CProxyPage::StorePrivatePassword(const std::string& url, const std::string& user,
+                                      const std::string& password)
 {
     if (user.empty())
         m_privatePasswords.Remove(url);
@@ -255,7 +262,8 @@ void CProxyPage::SaveList()
         return;
     std::string all;
     for (int row = 0; row < m_list->GetItemCount(); ++row)
-        all += Format("%s->%s;", m_list->GetItemText(row, 0).c_str(), m_urls[static_cast<size_t>(row)].c_str());
+        all +=
+            Format("%s->%s;", m_list->GetItemText(row, 0).c_str(), m_urls[static_cast<size_t>(row)].c_str());
     GetSource()->SetString(SETTING_PROXY_ALL, all.c_str());
 }
 
@@ -274,7 +282,8 @@ void CProxyPage::OnAdd()
     CProxyDlg dialog(this);
     if (dialog.DoModal() != IDOK)
         return;
-    AddProxy(dialog.m_protocol, dialog.m_type, dialog.m_server, dialog.m_port, dialog.m_user, dialog.m_password, true);
+    AddProxy(dialog.m_protocol, dialog.m_type, dialog.m_server, dialog.m_port, dialog.m_user,
+             dialog.m_password, true);
     SaveList();
     SetModified(true);
     UpdateButtons();
@@ -344,7 +353,8 @@ bool CProxyPage::eventFilter(QObject* watched, QEvent* event)
 {
     // The columns keep their shares of the list as it is laid out and resized.
     if (m_list && watched == m_list->ReportView()->viewport() && event->type() == QEvent::Resize)
-        AutoSizeListColumns(m_list->ReportView()->header(), {0.3, 0.7}, m_list->ReportView()->viewport()->width());
+        AutoSizeListColumns(m_list->ReportView()->header(), {0.3, 0.7},
+                            m_list->ReportView()->viewport()->width());
     const bool press = event->type() == QEvent::MouseButtonPress;
     const bool doubleClick = event->type() == QEvent::MouseButtonDblClick;
     if (m_list && watched == m_list->ReportView()->viewport() && (press || doubleClick))
@@ -393,8 +403,8 @@ bool CProxyPage::ApplyBindings()
             changed = m_passwords.Set(url, password) || changed;
     }
     // Saved now, not at exit, so that a crash does not lose it.
-    if (changed && m_savePasswords)
-        (void)m_savePasswords();
+    if (changed && m_savePasswords && !m_savePasswords())
+        AfxMessageBox(LoadResourceString(IDS_CANNOT_SAVE_PASSWORDS), MB_OK | MB_ICONERROR);
     target->SetString(SETTING_PROXY_ALL, GetStringOf(*source, SETTING_PROXY_ALL).c_str());
     return CSettingsPage::ApplyBindings();
 }

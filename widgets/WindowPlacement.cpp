@@ -185,15 +185,16 @@ bool IsUsablePlacement(std::string_view text, int roomWidth, int roomHeight, int
     int values[5] = {0, 0, 0, 0, 0};
     if (ReadColonNumbers(text, values, 5) < 4)
         return false;
-    const auto enough = [](int extent, int room, int minimum) {
-        return extent >= (room > 0 ? std::min(minimum, room) : minimum);
-    };
+    const auto enough = [](int extent, int room, int minimum)
+    { return extent >= (room > 0 ? std::min(minimum, room) : minimum); };
     return enough(values[2], roomWidth, minWidth) && enough(values[3], roomHeight, minHeight);
 }
 
-std::string CheckedPlacement(std::string_view text, int roomWidth, int roomHeight, int minWidth, int minHeight)
+std::string CheckedPlacement(std::string_view text, int roomWidth, int roomHeight, int minWidth,
+                             int minHeight)
 {
-    return IsUsablePlacement(text, roomWidth, roomHeight, minWidth, minHeight) ? std::string(text) : std::string();
+    return IsUsablePlacement(text, roomWidth, roomHeight, minWidth, minHeight) ? std::string(text)
+                                                                               : std::string();
 }
 
 int ChoosePlacementShowCommand(int showCommand, int state)
@@ -214,7 +215,8 @@ std::string GetWindowPlacementText(const QWidget* window)
                              ? window->normalGeometry()
                              : window->geometry();
     const CRect r = CRect::FromQRect(normal);
-    return FormatPlacement(r.left, r.top, r.right, r.bottom, screen.width(), screen.height(), maximized ? 1 : 0);
+    return FormatPlacement(r.left, r.top, r.right, r.bottom, screen.width(), screen.height(),
+                           maximized ? 1 : 0);
 }
 
 void SaveWindowPlacement(IPropertySet& settings, const QWidget* window, int settingId)
@@ -222,7 +224,12 @@ void SaveWindowPlacement(IPropertySet& settings, const QWidget* window, int sett
     if (!window)
         return;
     const QSize screen = ScreenSizeOf(window);
-    settings.SetString(settingId, CheckedPlacement(GetWindowPlacementText(window), screen.width(), screen.height()).c_str());
+    // A window collapsed or off the screen leaves the last usable placement
+    // as it was.
+    const std::string text =
+        CheckedPlacement(GetWindowPlacementText(window), screen.width(), screen.height());
+    if (!text.empty())
+        settings.SetString(settingId, text.c_str());
 }
 
 void ApplyPlacement(std::string_view text, QWidget* window, int showCommand, bool keepSize)
@@ -276,7 +283,7 @@ std::string GetFramePlacementText(const QWidget* window)
 {
     const bool maximized = window->isMaximized();
     QRect normal = maximized || window->isMinimized() || window->isFullScreen() ? window->normalGeometry()
-                                                                                  : window->geometry();
+                                                                                : window->geometry();
     // The frame around the normal rectangle: the client less the decorations'
     // offsets and plus their extent.
     const QRect frame = window->frameGeometry();
@@ -297,8 +304,11 @@ std::string GetFramePlacementText(const QWidget* window)
 
 void SaveFramePlacement(IPropertySet& settings, const QWidget* window, int settingId)
 {
-    if (window)
-        settings.SetString(settingId, GetFramePlacementText(window).c_str());
+    if (!window)
+        return;
+    const std::string text = GetFramePlacementText(window);
+    if (!text.empty())
+        settings.SetString(settingId, text.c_str());
 }
 
 QRect FrameRectOnScreen(std::string_view text, const QRect& available, int& state)
@@ -328,7 +338,8 @@ void ApplyFramePlacement(std::string_view text, QWidget* window, int showCommand
     // The screen the stored rectangle lies on; the primary one for none.
     int values[5] = {0, 0, 0, 0, 0};
     ReadColonNumbers(text, values, 5);
-    const QScreen* screen = ScreenOf(QRect(values[0], values[1], std::max(values[2], 1), std::max(values[3], 1)));
+    const QScreen* screen =
+        ScreenOf(QRect(values[0], values[1], std::max(values[2], 1), std::max(values[3], 1)));
     if (!screen)
         return ApplyPlacement(text, window, showCommand, false);
     int state = 0;

@@ -444,7 +444,7 @@ std::map<std::string, CCookieStore::CookieRecord> CCookieStore::CollectLiveLocke
                         DropLocked(node);
                         return true;
                     }
-                    entries[NodeKey(node)] = {node.m_domain, node.m_path,   node.m_cookie, node.m_secure,
+                    entries[NodeKey(node)] = {node.m_domain, node.m_path,  node.m_cookie, node.m_secure,
                                               node.m_expiry, node.m_added, node.m_lastUse};
                     return true;
                 });
@@ -458,8 +458,6 @@ void CCookieStore::MergeLocked(CCookieStore& file)
         CScopedLock fileLock(file.m_lock);
         fileEntries = file.CollectLiveLocked(GetNowUtc()); // by this store's clock
     }
-    for (auto& [key, entry] : fileEntries)
-        entry.m_lastUse = 0; // uses of the other copy are not counted here
     const std::map<std::string, CookieRecord> own = CollectLiveLocked(GetNowUtc());
     std::map<std::string, CookieRecord> merged =
         MergeWithFile(own, fileEntries, m_journal, [](const CookieRecord& entry) { return entry.m_added; });
@@ -476,6 +474,7 @@ void CCookieStore::MergeLocked(CCookieStore& file)
     {
         const auto mine = own.find(key);
         CookieRecord kept = entry;
+        // Uses of the other copy are not counted here.
         kept.m_lastUse = mine != own.end() ? mine->second.m_lastUse : 0;
         StoreLocked(key, kept);
     }
@@ -492,7 +491,8 @@ void CCookieStore::EnforceLimitsLocked(std::string_view domain)
     const auto dropLeastUsed = [&](std::vector<CCookieNode*>& nodes, size_t excess)
     {
         std::nth_element(nodes.begin(), nodes.begin() + static_cast<ptrdiff_t>(excess - 1), nodes.end(),
-                         [](const CCookieNode* a, const CCookieNode* b) { return a->m_lastUse < b->m_lastUse; });
+                         [](const CCookieNode* a, const CCookieNode* b)
+                         { return a->m_lastUse < b->m_lastUse; });
         for (size_t i = 0; i < excess; ++i)
         {
             m_journal.Record(NodeKey(*nodes[i]), now);
@@ -505,7 +505,8 @@ void CCookieStore::EnforceLimitsLocked(std::string_view domain)
         WalkSubtree(top,
                     [&](CCookieNode& node)
                     {
-                        if (node.HasCookie() && (site.empty() || EqualsNoCase(Trim(node.m_domain, "."), site)))
+                        if (node.HasCookie() &&
+                            (site.empty() || EqualsNoCase(Trim(node.m_domain, "."), site)))
                             nodes.push_back(&node);
                         return true;
                     });

@@ -1,19 +1,19 @@
 #include "foundation/stores/UrlHistory.h"
 
-#include "foundation/text/AbstractVisitor.h"
-#include "foundation/text/AttributeList.h"
+#include "foundation/desktop/ShellHooks.h"
 #include "foundation/files/PathUtils.h"
+#include "foundation/markup/XmlDocumentFile.h"
+#include "foundation/markup/XmlNode.h"
 #include "foundation/properties/PropertySet.h"
 #include "foundation/stores/ChangeJournal.h"
 #include "foundation/stores/DataFolderFile.h"
 #include "foundation/stores/SettingIds.h"
 #include "foundation/stores/Settings.h"
-#include "foundation/desktop/ShellHooks.h"
+#include "foundation/text/AbstractVisitor.h"
+#include "foundation/text/AttributeList.h"
 #include "foundation/text/StringVisitors.h"
-#include "foundation/markup/XmlDocumentFile.h"
-#include "foundation/markup/XmlNode.h"
-#include "platform/core/Text.h"
 #include "platform/core/FileUpdateLock.h"
+#include "platform/core/Text.h"
 #include "platform/core/TickCount.h"
 
 #include <algorithm>
@@ -109,6 +109,16 @@ uint32_t GetHistoryStamp()
     return g_historyStamp;
 }
 
+// Cuts list to the history size the settings allow.
+void TrimToMaxHistory(std::vector<std::string>& list)
+{
+    int maxSize = 0;
+    GetSettings().GetInt(SETTING_MISC_MAX_HISTORY_SIZE, maxSize);
+    const size_t cap = static_cast<size_t>(std::max(maxSize, 0));
+    if (list.size() > cap)
+        list.resize(cap);
+}
+
 void AddToHistory(std::string_view url)
 {
     if (url.empty())
@@ -117,10 +127,7 @@ void AddToHistory(std::string_view url)
     list.erase(std::remove(list.begin(), list.end(), url), list.end());
     list.emplace(list.begin(), url);
     HistoryJournal().Record(std::string(url), COleDateTime());
-    int maxSize = 0;
-    GetSettings().GetInt(SETTING_MISC_MAX_HISTORY_SIZE, maxSize);
-    if (list.size() > static_cast<size_t>(std::max(maxSize, 0)))
-        list.resize(static_cast<size_t>(std::max(maxSize, 0)));
+    TrimToMaxHistory(list);
     TouchHistory();
 }
 
@@ -151,13 +158,15 @@ bool SaveHistory()
     if (HistoryJournal().IsEmpty())
         return true; // nothing of this copy's to write over the others'
     const std::string path = GetDataFolderFilePath(kHistoryFileName);
+    if (path.empty())
+        return false; // no data folder: nowhere to save
     const CFileUpdateLock fileLock(GetStoreLockPath(path));
     // Another copy may have saved since: its URLs stay, behind this copy's
     // own additions, and what this copy cleared stays cleared.
     std::vector<std::string> file;
     CDistinctListVisitor reader(file);
     std::vector<std::string>& list = GetHistoryList();
-    if (!path.empty() && ReadHistoryFile(path, reader))
+    if (ReadHistoryFile(path, reader))
     {
         std::vector<std::string> merged;
         for (const std::string& url : list)
@@ -170,10 +179,7 @@ bool SaveHistory()
             if (!HistoryJournal().Has(url) && std::find(merged.begin(), merged.end(), url) == merged.end())
                 merged.push_back(url);
         }
-        int maxSize = 0;
-        GetSettings().GetInt(SETTING_MISC_MAX_HISTORY_SIZE, maxSize);
-        if (merged.size() > static_cast<size_t>(std::max(maxSize, 0)))
-            merged.resize(static_cast<size_t>(std::max(maxSize, 0)));
+        TrimToMaxHistory(merged);
         list = std::move(merged);
     }
     CStringArrayVisitor enumerator(list);

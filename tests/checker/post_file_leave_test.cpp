@@ -102,7 +102,8 @@ TEST(PostFileLeave, ATaskFromAProjectFileSendsNoFileUntilTheUserSaysYes)
             EXPECT_TRUE(f.transport.Requests().empty()) << "the link was requested";
             EXPECT_EQ(root->m_state, kStateBroken);
             EXPECT_EQ(root->m_errorDetail, kResultAccessDenied);
-            EXPECT_NE(root->GetStateText().find(kPostFileWithheldText), std::string::npos) << root->GetStateText();
+            EXPECT_NE(root->GetStateText().find(kPostFileWithheldText), std::string::npos)
+                << root->GetStateText();
         }
     }
 
@@ -150,7 +151,8 @@ TEST(PostFileAnswers, AsksOnceThenRemembersForThatProjectFileAndHost)
     CTaskSettings first = ProjectTask();
     CPostFileAnswers(*store).Decide(first, project, ask);
     ASSERT_EQ(asker.m_questions.size(), 1u);
-    EXPECT_EQ(asker.m_questions[0], std::string("This task sends the file ") + kPostFile + " to site. Send it?");
+    EXPECT_EQ(asker.m_questions[0],
+              std::string("This task sends the file ") + kPostFile + " to site. Send it?");
     EXPECT_EQ(first.GetPostFileLeave(), PostFileLeave::kGiven);
 
     // Opened again (another answers object over the same store, as the next
@@ -191,6 +193,25 @@ TEST(PostFileAnswers, AsksOnceThenRemembersForThatProjectFileAndHost)
     CPostFileAnswers(*store).Decide(noFile, project, ask);
     EXPECT_EQ(asker.m_questions.size(), asked);
     EXPECT_EQ(noFile.GetPostFileLeave(), PostFileLeave::kGiven);
+}
+
+// With nobody to ask (an unattended run) the file is not sent, and the next
+// opening with someone to ask still asks.
+TEST(PostFileAnswers, NobodyToAskSendsNothingAndRemembersNothing)
+{
+    const std::unique_ptr<CXmlNode> store = CXmlNode::Create();
+    const std::string project = "/home/user/Downloads/offer.vbb";
+    CTaskSettings unattended = ProjectTask();
+    CPostFileAnswers(*store).Decide(unattended, project, nullptr);
+    EXPECT_EQ(unattended.GetPostFileLeave(), PostFileLeave::kRefused);
+
+    CAsker asker;
+    asker.m_answer = true;
+    CTaskSettings attended = ProjectTask();
+    CPostFileAnswers(*store).Decide(attended, project,
+                                    [&](const std::string& question) { return asker.Ask(question); });
+    EXPECT_EQ(asker.m_questions.size(), 1u);
+    EXPECT_EQ(attended.GetPostFileLeave(), PostFileLeave::kGiven);
 }
 
 } // namespace

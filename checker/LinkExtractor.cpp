@@ -176,7 +176,9 @@ void CLinkExtractor::AddReference(int tagType, std::string_view written, const s
         return;
     }
 
-    std::string url = m_linkBase.Resolve(reference, &node->m_fragment);
+    std::string fragment;
+    std::string url = m_linkBase.Resolve(reference, &fragment);
+    node->m_fragment = fragment;
     const std::string scheme = ReferenceScheme(url);
     if (scheme == "mailto" || scheme == "javascript" || (!scheme.empty() && !IsFetchedScheme(scheme)))
     {

@@ -6,6 +6,8 @@
 
 #include "checker/OwnedForm.h"
 
+#include "foundation/text/SharedText.h"
+
 #include "platform/core/OleDateTime.h"
 
 #include <cstdint>
@@ -28,18 +30,19 @@ public:
     // A repetition number of -1 (not attached yet) or 1.
     bool IsFirstOccurrence() const { return m_repetition == -1 || m_repetition < 2; }
 
+    // Texts are shared (SharedText.h): a large table repeats most of them.
     // In a copy handed to the views: the name alone for the first occurrence,
     // else "name (repetition)".
-    std::string m_name;
-    std::string m_url;         // absolute URL or local path
-    std::string m_localCopy;   // path of the downloaded file
-    std::string m_tagText;     // the tag as found in the page
-    std::string m_sourceText;  // the link as written in the page (a root: the task's start URL)
-    std::string m_contentType;
-    std::string m_statusText;  // copies only: CLinkNode::GetStateText
-    std::string m_referrer;
-    std::string m_fragment;    // from the '#' on, cut from the URL
-    std::string m_postDescription; // "data:..." or "file:..." for POST links, else empty
+    CSharedText m_name;
+    CSharedText m_url;         // absolute URL or local path
+    CSharedText m_localCopy;   // path of the downloaded file
+    CSharedText m_tagText;     // the tag as found in the page
+    CSharedText m_sourceText;  // the link as written in the page (a root: the task's start URL)
+    CSharedText m_contentType;
+    CSharedText m_statusText;  // copies only: CLinkNode::GetStateText
+    CSharedText m_referrer;
+    CSharedText m_fragment;    // from the '#' on, cut from the URL
+    CSharedText m_postDescription; // "data:..." or "file:..." for POST links, else empty
     int32_t m_depth = 0;       // recursion level, 0 for a root
     int32_t m_siteLevel = 0;   // links in a row, ending here, that stayed on one site
     int32_t m_index = -1;      // position in the parent's children, -1 when not placed

@@ -166,7 +166,7 @@ void CLinkListView::ShowLinkInfo(int linkId)
 bool CLinkListView::ShowPage(CHTMLEditView& view, const CLinkInfo& info)
 {
     const bool local = GetLinkProtocol(info.m_url) == kProtocolLocal;
-    const std::string copy = !info.m_localCopy.empty() ? info.m_localCopy : local ? info.m_url : std::string();
+    const std::string copy = !info.m_localCopy.empty() ? info.m_localCopy.str() : local ? info.m_url.str() : std::string();
     const bool fetched = info.m_state != kStateBroken && (local || info.m_state == kStateDownloaded) && !copy.empty();
     const int tabSize = GetIntOr(m_settings, SETTING_MISC_DEFAULT_TAB_SIZE, 4);
     if (m_infoMode != kInfoLog)

@@ -456,7 +456,7 @@ const CLinkInfo* CLinkListView::GetSingleSelection() const
 bool CLinkListView::GetSingleSelectedUrl(std::string& url) const
 {
     const CLinkInfo* info = GetSingleSelection();
-    url = info ? info->m_url : std::string();
+    url = info ? info->m_url.str() : std::string();
     return info != nullptr;
 }
 

@@ -190,7 +190,7 @@ void CLinkListView::SaveLinksAs()
         return;
     const CLinkInfo* single = GetSingleSelection();
     const bool folder = !single || single->m_linkType == kTypeFtpList || single->m_linkType == kTypeLocalFolder;
-    (void)SaveLinksWithPrompt(this, m_tree.GetEngine(), ids, folder, single ? single->m_url : std::string());
+    (void)SaveLinksWithPrompt(this, m_tree.GetEngine(), ids, folder, single ? single->m_url.str() : std::string());
 }
 
 void CLinkListView::NewTaskFromLinks()

@@ -245,7 +245,7 @@ std::string CLinkTreeView::GetSelectedUrl(bool preferList) const
     if (preferList && m_list && m_list->GetSingleSelectedUrl(url))
         return url;
     const CLinkInfo* info = GetSelectedInfo();
-    return info ? info->m_url : std::string();
+    return info ? info->m_url.str() : std::string();
 }
 
 void CLinkTreeView::OnItemExpanded(HTREEITEM item, bool expanded)

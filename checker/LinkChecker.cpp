@@ -14,6 +14,10 @@ namespace
 // How long the engine thread waits for job ends at a time, so that a stop is
 // noticed within about this long.
 constexpr int kJobWaitMs = 100;
+// While pages are being parsed and a slot is free, the wait for job ends is
+// this short: a parse's new links are started within this long, since the
+// transfer side's wait cannot be woken by the parse stage.
+constexpr int kParseWaitMs = 2;
 // The least time between two throttled progress calls.
 constexpr uint32_t kProgressThrottleMs = 1000;
 constexpr int kWaitTimedOut = 2;
@@ -23,6 +27,12 @@ CLinkChecker::CLinkChecker(const CLinkCheckerServices& services)
     : m_services(services), m_hostGate(*services.m_transport)
 {
     m_stats.Touch();
+    if (services.m_parsePage != nullptr && services.m_parseThreads != 0)
+    {
+        const int threads = services.m_parseThreads < 0 ? CParseStage::DefaultThreads() : services.m_parseThreads;
+        m_parseStage = std::make_unique<CParseStage>(
+            m_lock, [this](CLinkNode& node, CEngineLock& lock) { ParsePage(&node, lock); }, threads);
+    }
 }
 
 CLinkChecker::~CLinkChecker()
@@ -195,6 +205,7 @@ int CLinkChecker::Run()
     // IsRunning, so it either finds the crawl still taking links or the
     // thread gone and starts a new one. Nothing queued is left behind.
     CEngineLock lock(m_lock);
+    m_crawlThread = std::this_thread::get_id();
     if (!IsStopRequested())
     {
         if (IsReportJob())
@@ -235,8 +246,11 @@ void CLinkChecker::CrawlQueued(CEngineLock& lock)
         if (IsStopRequested())
         {
             // Take back every link still in flight (its job is stopped and
-            // it ends Stopped), then stop every queued link.
+            // it ends Stopped), let the pages being parsed end (they see the
+            // stop), then stop every queued link.
             CollectFinished(inFlight, lock);
+            while (GetPendingParses() > 0)
+                WaitForParse(kJobWaitMs, lock);
             for (CLinkNode* node : m_hostGate.TakeAll())
                 StartLink(node, lock);
             while (CLinkNode* node = GetNextQueued())
@@ -305,7 +319,7 @@ bool CLinkChecker::FillInFlight(NodeList& inFlight, size_t limit, CEngineLock& l
         inFlight.push_back(node);
         StartLink(node, lock);
     }
-    return !inFlight.empty() || !m_hostGate.IsEmpty();
+    return !inFlight.empty() || !m_hostGate.IsEmpty() || GetPendingParses() > 0;
 }
 
 CLinkNode* CLinkChecker::GetNextQueued()
@@ -351,6 +365,14 @@ void CLinkChecker::CollectFinished(NodeList& inFlight, CEngineLock& lock)
         FillInFlight(inFlight, static_cast<size_t>(m_maxInFlight), lock);
 }
 
+void CLinkChecker::WaitForParse(int timeoutMs, CEngineLock& lock)
+{
+    const uint64_t seen = m_parseStage->GetGeneration();
+    lock.unlock();
+    m_parseStage->WaitForParse(seen, timeoutMs);
+    lock.lock();
+}
+
 void CLinkChecker::PollTransfers(NodeList& inFlight, CEngineLock& lock)
 {
     CollectFinished(inFlight, lock);
@@ -358,17 +380,25 @@ void CLinkChecker::PollTransfers(NodeList& inFlight, CEngineLock& lock)
     {
         // Only links held for their hosts' answers: wait for one.
         lock.unlock();
-        m_hostGate.WaitForAnswer(kJobWaitMs);
+        m_hostGate.WaitForAnswer(GetPendingParses() > 0 ? kParseWaitMs : kJobWaitMs);
         lock.lock();
+        return;
+    }
+    if (m_inFlightIds.empty() && GetPendingParses() > 0 && !IsStopRequested())
+    {
+        // Only pages being parsed: their links are what comes next.
+        WaitForParse(kJobWaitMs, lock);
         return;
     }
     while (!IsStopRequested() && !m_inFlightIds.empty())
     {
         const std::vector<int> ids = m_inFlightIds;
+        const bool slotForParsedLinks =
+            GetPendingParses() > 0 && inFlight.size() < static_cast<size_t>(m_maxInFlight);
         lock.unlock();
         // Any end, not all: a slot is refilled as soon as its job ends.
-        const int result =
-            m_services.m_transport->WaitForAnyJob(ids.data(), static_cast<int>(ids.size()), kJobWaitMs);
+        const int result = m_services.m_transport->WaitForAnyJob(ids.data(), static_cast<int>(ids.size()),
+                                                                 slotForParsedLinks ? kParseWaitMs : kJobWaitMs);
         lock.lock();
         if (IsStopRequested())
             return;

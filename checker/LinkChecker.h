@@ -6,8 +6,10 @@
 // statistics with the byte totals. Its thread (CWorkerThread) runs one crawl:
 // it hands each waiting link to the transfer side, at most GetMaxInFlight at
 // a time (a link whose host's name is still being looked up waits outside
-// that count, HostGate.h), takes the results back and has downloaded pages
-// parsed, until no link waits and none is in flight, or a stop is asked for.
+// that count, HostGate.h), takes the results back and hands downloaded pages
+// to the parse stage (ParseStage.h), whose threads parse them beside it,
+// until no link waits, none is in flight and no page is being parsed, or a
+// stop is asked for.
 //
 // Locks: one engine lock guards everything here. Each public entry takes it
 // once; the internal steps run with the caller's hold and pass it on, so
@@ -25,6 +27,7 @@
 #include "checker/LinkStats.h"
 #include "checker/LinkTreeItem.h"
 #include "checker/PageParse.h"
+#include "checker/ParseStage.h"
 #include "checker/ReportWriter.h"
 #include "checker/TaskSettings.h"
 #include "checker/UrlRecordIndex.h"
@@ -38,6 +41,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 class CFormData;
@@ -60,6 +64,10 @@ struct CLinkCheckerServices
     // Parses a page, folder or listing that reached Downloaded; null leaves
     // content unparsed (the link keeps its state, no children are added).
     PageParseFunction m_parsePage = &ParseEnginePage;
+    // Threads that parse the pages a crawl downloads beside the crawl
+    // thread (ParseStage.h): below 0 as many as suit the machine, 0 none
+    // (each page is parsed on the crawl thread as it arrives).
+    int m_parseThreads = -1;
 };
 
 class CLinkChecker : public CWorkerThread
@@ -251,6 +259,10 @@ private:
     bool HoldForHost(CLinkNode* node);
     void CollectFinished(NodeList& inFlight, CEngineLock& lock);
     void PollTransfers(NodeList& inFlight, CEngineLock& lock);
+    // With the engine lock released: until a page being parsed is done, or
+    // timeoutMs passed.
+    void WaitForParse(int timeoutMs, CEngineLock& lock);
+    size_t GetPendingParses() const { return m_parseStage ? m_parseStage->GetPending() : 0; }
     // The end of a run, ending with OnThreadExit under the lock; links
     // queued meanwhile are crawled first.
     void Finish(CEngineLock& lock);
@@ -286,6 +298,9 @@ private:
     void RemoveInFlightId(int jobId);
     std::string MakeLocalPath(const CLinkNode* node) const;
     void ParsePage(CLinkNode* node, CEngineLock& lock);
+    // On the crawl thread with a parse stage: hands the page to the stage;
+    // otherwise ParsePage.
+    void ParsePageLater(CLinkNode* node, CEngineLock& lock);
     void SetContentKind(CUrlRecord* record, int kind);
 
     // ---- Depth (LinkCheckerDepth.cpp) ----------------------------------------
@@ -353,4 +368,8 @@ private:
     std::intptr_t m_progressUserData = 0;
     bool m_progressPending = false;
     uint32_t m_lastProgressCall = 0;
+
+    std::thread::id m_crawlThread; // the thread of the running crawl
+    // Last, so that it goes first: its threads use the lock and the table.
+    std::unique_ptr<CParseStage> m_parseStage;
 };

@@ -61,6 +61,7 @@ CLinkExtractor::CLinkExtractor(const CExtractedPage& page, const CTaskSettings& 
         m_resolver = CLinkResolver(m_page.m_baseUrl, false);
         m_linkBase = m_resolver;
     }
+    m_referrer = m_page.m_baseUrl;
     m_recursion = GetIntOr(m_task, TASK_RECURSION, 1);
     m_action = GetIntOr(m_task, TASK_ACTION, 0);
 }
@@ -82,7 +83,7 @@ std::unique_ptr<CLinkNode> CLinkExtractor::NewNode(std::string_view sourceText) 
 {
     auto node = std::make_unique<CLinkNode>();
     node->m_sourceText = sourceText;
-    node->m_referrer = m_page.m_baseUrl;
+    node->m_referrer = m_referrer;
     node->m_linkId = -1;
     node->m_depth = m_page.m_depth + 1;
     // Not in the statistics yet: AddExtractedLinks counts the node.
@@ -206,9 +207,14 @@ void CLinkExtractor::AddReference(int tagType, std::string_view written, const s
     }
     else
     {
-        node->m_name = reference.substr(0, reference.find('#'));
-        if (reference.starts_with("//"))
-            node->m_name = url;
+        const std::string_view name = reference.starts_with("//")
+                                          ? std::string_view(url)
+                                          : std::string_view(reference).substr(0, reference.find('#'));
+        // Mostly the link as written: its text is then shared, not looked up.
+        if (name == node->m_sourceText.str())
+            node->m_name = node->m_sourceText;
+        else
+            node->m_name = name;
     }
     if (url.empty())
     {

@@ -148,6 +148,8 @@ private:
     void AddEntry(std::unique_ptr<CLinkNode> node);
 
     CExtractedPage m_page;
+    // Every link of the page names it as its referrer: one shared text.
+    CSharedText m_referrer;
     // The page's base read once for all its links: the page itself for the
     // same-site test, its <base href> (or the page) for resolving.
     CLinkResolver m_resolver;

@@ -172,6 +172,14 @@ void CLinkChecker::SetContentKind(CUrlRecord* record, int kind)
     record->m_contentKindStamp = NextChangeStamp(record->m_contentKindStamp);
 }
 
+void CLinkChecker::ParsePageLater(CLinkNode* node, CEngineLock& lock)
+{
+    if (m_parseStage && std::this_thread::get_id() == m_crawlThread)
+        m_parseStage->Submit(*node);
+    else
+        ParsePage(node, lock);
+}
+
 void CLinkChecker::ParsePage(CLinkNode* node, CEngineLock& lock)
 {
     if (m_services.m_parsePage == nullptr)
@@ -586,7 +594,7 @@ int CLinkChecker::OnTransferDone(CUrlRecord* record, CEngineLock& lock)
                 m_stats.Touch();
                 record->m_hasLocalCopy = true;
                 node->SetStateCounted(kStateDownloaded, m_stats);
-                ParsePage(node, lock);
+                ParsePageLater(node, lock);
             }
             else
             {

@@ -92,7 +92,7 @@ bool CPageParser::ParsePage(CLinkNode& node, CEngineLock& lock)
 
     const IPropertySet& settings = m_host.GetSettings();
     CExtractedPage page;
-    page.m_baseUrl = record->m_url.empty()          ? record->m_localPath
+    page.m_baseUrl = record->m_url.empty()          ? record->m_localPath.str()
                      : record->m_contentUrl.empty() ? record->m_url
                                                     : record->m_contentUrl;
     page.m_depth = node.m_depth;

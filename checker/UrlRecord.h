@@ -8,6 +8,7 @@
 // last Release. It has no lock: the engine changes it under its own lock.
 
 #include "foundation/stores/RefStringMap.h"
+#include "foundation/text/SharedText.h"
 #include "platform/core/OleDateTime.h"
 
 #include <cstdint>
@@ -50,7 +51,9 @@ public:
     // Sets the status text and moves the status stamp on.
     void SetText(const std::string& text);
 
-    std::string m_localPath; // the local file or folder that holds the content
+    // The local file or folder that holds the content; shared with the
+    // local copy of every node of the URL.
+    CSharedText m_localPath;
     std::string m_url;       // the remote URL; empty for a local link
     // Where the content came from when the transfer followed redirects on
     // the same site ("/pub" answered from "/pub/"); empty when that is m_url.

@@ -629,3 +629,105 @@ TEST(LinkChecker, EngineDestroyedWhileRunningStopsAndJoins)
     EXPECT_EQ(f.transport.JobCount(), 0); // Clear removed the jobs
 }
 } // namespace
+
+// ---- Pages parsed beside the crawl thread ---------------------------------------
+
+namespace
+{
+std::mutex g_parseGateMutex;
+std::condition_variable g_parseGateChanged;
+bool g_parseGateOpen = false;
+bool g_parseGateReached = false;
+
+// The fake parser, but p0.html's parse waits (without the engine lock) until
+// the test opens the gate or a stop is asked for.
+void ParseWithGate(CLinkChecker& engine, CLinkNode& page, CEngineLock& lock)
+{
+    if (page.m_url == "http://site/p0.html")
+    {
+        lock.unlock();
+        {
+            std::unique_lock<std::mutex> gate(g_parseGateMutex);
+            g_parseGateReached = true;
+            g_parseGateChanged.notify_all();
+            const auto deadline = std::chrono::steady_clock::now() + 20s;
+            while (!g_parseGateOpen && !engine.IsStopRequested() && std::chrono::steady_clock::now() < deadline)
+                g_parseGateChanged.wait_for(gate, 10ms);
+        }
+        lock.lock();
+    }
+    FakeParsePage(engine, page, lock);
+}
+
+void ResetParseGate()
+{
+    std::lock_guard<std::mutex> gate(g_parseGateMutex);
+    g_parseGateOpen = false;
+    g_parseGateReached = false;
+}
+} // namespace
+
+TEST(LinkChecker, ASlowPageParseHoldsUpNeitherTheOtherLinksNorTheEndOfTheRun)
+{
+    ResetParseGate();
+    CEngineFixture f(true, &ParseWithGate);
+    BuildSite(f.transport);
+    f.SetTask("http://site/index.html", 10);
+    const int before = ProgressCalls();
+    ASSERT_TRUE(f.engine->Start());
+    {
+        std::unique_lock<std::mutex> gate(g_parseGateMutex);
+        ASSERT_TRUE(g_parseGateChanged.wait_for(gate, 20s, [] { return g_parseGateReached; }));
+    }
+    // Every other page's links are checked while p0.html is still parsed.
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (std::chrono::steady_clock::now() < deadline)
+    {
+        CEngineLock lock(f.engine->GetLock());
+        const CLinkNode* last = f.Find("http://site/d29.html");
+        if (last != nullptr && last->m_state == kStateDownloaded && f.engine->GetInFlightJobCount() == 0)
+            break;
+        lock.unlock();
+        std::this_thread::sleep_for(5ms);
+    }
+    {
+        CEngineLock lock(f.engine->GetLock());
+        const CLinkNode* last = f.Find("http://site/d29.html");
+        ASSERT_NE(last, nullptr);
+        EXPECT_EQ(last->m_state, kStateDownloaded);
+        EXPECT_EQ(f.Find("http://site/d0.html"), nullptr) << "p0.html's links come from its parse";
+    }
+    EXPECT_FALSE(f.engine->IsRunFinished()) << "a run is not over while a page is being parsed";
+
+    {
+        std::lock_guard<std::mutex> gate(g_parseGateMutex);
+        g_parseGateOpen = true;
+    }
+    g_parseGateChanged.notify_all();
+    ASSERT_TRUE(WaitForProgressCalls(before + 2, 20s)) << "the run did not end";
+    f.engine->Stop();
+    f.ExpectNothingPending();
+    f.ExpectStatsEqualRecount();
+    const CLinkNode* late = f.Find("http://site/d0.html");
+    ASSERT_NE(late, nullptr);
+    EXPECT_EQ(late->m_state, kStateDownloaded);
+}
+
+TEST(LinkChecker, AStopWhileAPageIsParsedEndsTheRunWithNothingPending)
+{
+    ResetParseGate();
+    CEngineFixture f(true, &ParseWithGate);
+    BuildSite(f.transport);
+    f.SetTask("http://site/index.html", 10);
+    ASSERT_TRUE(f.engine->Start());
+    {
+        std::unique_lock<std::mutex> gate(g_parseGateMutex);
+        ASSERT_TRUE(g_parseGateChanged.wait_for(gate, 20s, [] { return g_parseGateReached; }));
+    }
+    const auto stopStart = std::chrono::steady_clock::now();
+    f.engine->Stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - stopStart, 5s);
+    EXPECT_FALSE(f.engine->IsRunning());
+    f.ExpectNothingPending();
+    f.ExpectStatsEqualRecount();
+}

@@ -4,10 +4,13 @@
 #include "checker/LinkNode.h"
 #include "checker/UrlRecord.h"
 
+#include "foundation/links/LinkItem.h"
 #include "platform/core/TickCount.h"
 #include "transfer/base/TransferLogInterface.h"
 
 #include <malloc.h>
+
+#include <utility>
 
 namespace
 {
@@ -281,6 +284,7 @@ void CLinkChecker::Finish(CEngineLock& lock)
         // and after a stop ends them Stopped as it does every queued link.
         for (;;)
         {
+            StoreSiteCacheBacklog(std::exchange(m_siteCacheBacklog, {}));
             m_crawlEnd = GetTickCount();
             m_crawlEnded = true;
             NotifyProgressLocked(true);
@@ -368,7 +372,9 @@ void CLinkChecker::CollectFinished(NodeList& inFlight, CEngineLock& lock)
 void CLinkChecker::WaitForParse(int timeoutMs, CEngineLock& lock)
 {
     const uint64_t seen = m_parseStage->GetGeneration();
+    SiteCacheBacklog backlog = std::exchange(m_siteCacheBacklog, {});
     lock.unlock();
+    StoreSiteCacheBacklog(std::move(backlog));
     m_parseStage->WaitForParse(seen, timeoutMs);
     lock.lock();
 }
@@ -379,7 +385,9 @@ void CLinkChecker::PollTransfers(NodeList& inFlight, CEngineLock& lock)
     if (m_inFlightIds.empty() && !m_hostGate.IsEmpty() && !IsStopRequested())
     {
         // Only links held for their hosts' answers: wait for one.
+        SiteCacheBacklog backlog = std::exchange(m_siteCacheBacklog, {});
         lock.unlock();
+        StoreSiteCacheBacklog(std::move(backlog));
         m_hostGate.WaitForAnswer(GetPendingParses() > 0 ? kParseWaitMs : kJobWaitMs);
         lock.lock();
         return;
@@ -395,7 +403,9 @@ void CLinkChecker::PollTransfers(NodeList& inFlight, CEngineLock& lock)
         const std::vector<int> ids = m_inFlightIds;
         const bool slotForParsedLinks =
             GetPendingParses() > 0 && inFlight.size() < static_cast<size_t>(m_maxInFlight);
+        SiteCacheBacklog backlog = std::exchange(m_siteCacheBacklog, {});
         lock.unlock();
+        StoreSiteCacheBacklog(std::move(backlog));
         // Any end, not all: a slot is refilled as soon as its job ends.
         const int result = m_services.m_transport->WaitForAnyJob(ids.data(), static_cast<int>(ids.size()),
                                                                  slotForParsedLinks ? kParseWaitMs : kJobWaitMs);

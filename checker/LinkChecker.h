@@ -298,6 +298,15 @@ private:
     void RemoveInFlightId(int jobId);
     std::string MakeLocalPath(const CLinkNode* node) const;
     void ParsePage(CLinkNode* node, CEngineLock& lock);
+    // A finished job's answer goes into the site cache. On the crawl thread
+    // it waits in a backlog that the thread stores while it has let the
+    // engine lock go for its next wait: the store builds the answer's URL
+    // and files it in the cache's tree, which took a quarter of the crawl
+    // thread's time under the lock, the lock every page parse waits on.
+    using SiteCacheBacklog = std::vector<std::unique_ptr<CLinkItem>>;
+    void StoreInSiteCacheLater(std::unique_ptr<CLinkItem> response);
+    // Without the engine lock (or at the end of a run).
+    void StoreSiteCacheBacklog(SiteCacheBacklog backlog);
     // On the crawl thread with a parse stage: hands the page to the stage;
     // otherwise ParsePage.
     void ParsePageLater(CLinkNode* node, CEngineLock& lock);
@@ -370,6 +379,7 @@ private:
     uint32_t m_lastProgressCall = 0;
 
     std::thread::id m_crawlThread; // the thread of the running crawl
+    SiteCacheBacklog m_siteCacheBacklog;
     // Last, so that it goes first: its threads use the lock and the table.
     std::unique_ptr<CParseStage> m_parseStage;
 };

@@ -172,6 +172,20 @@ void CLinkChecker::SetContentKind(CUrlRecord* record, int kind)
     record->m_contentKindStamp = NextChangeStamp(record->m_contentKindStamp);
 }
 
+void CLinkChecker::StoreInSiteCacheLater(std::unique_ptr<CLinkItem> response)
+{
+    if (std::this_thread::get_id() == m_crawlThread)
+        m_siteCacheBacklog.push_back(std::move(response));
+    else
+        m_services.m_transport->StoreSiteCache(*response);
+}
+
+void CLinkChecker::StoreSiteCacheBacklog(SiteCacheBacklog backlog)
+{
+    for (const std::unique_ptr<CLinkItem>& response : backlog)
+        m_services.m_transport->StoreSiteCache(*response);
+}
+
 void CLinkChecker::ParsePageLater(CLinkNode* node, CEngineLock& lock)
 {
     if (m_parseStage && std::this_thread::get_id() == m_crawlThread)
@@ -574,15 +588,14 @@ int CLinkChecker::OnTransferDone(CUrlRecord* record, CEngineLock& lock)
     }
     if (known && (status.m_state == kJobDone || status.m_state == kJobStopped))
     {
-        CLinkItem response;
-        transport.GetJobProperties(record->m_jobId, response);
+        auto response = std::make_unique<CLinkItem>();
+        transport.GetJobProperties(record->m_jobId, *response);
         std::string statusLine;
-        response.GetString(LI_STATUS_LINE, statusLine);
-        TakeTransferTotals(record, response);
-        transport.StoreSiteCache(response);
+        response->GetString(LI_STATUS_LINE, statusLine);
+        TakeTransferTotals(record, *response);
         if (status.m_state == kJobDone)
         {
-            ApplyResponse(record, response);
+            ApplyResponse(record, *response);
             text = record->m_contentKind == kTypeFtpList ? "OK (FTP list)"
                    : record->m_contentKind == kTypeHtml  ? "OK (downloaded HTML)"
                                                          : "OK (downloaded file)";
@@ -590,7 +603,7 @@ int CLinkChecker::OnTransferDone(CUrlRecord* record, CEngineLock& lock)
             node->ApplyUrlRecord(m_stats);
             if (status.m_phase == kPhaseTransferred)
             {
-                m_stats.m_bytesDownloaded += NonNegative(GetInt64Property(response, LI_ATTEMPT_BYTES_DOWN));
+                m_stats.m_bytesDownloaded += NonNegative(GetInt64Property(*response, LI_ATTEMPT_BYTES_DOWN));
                 m_stats.Touch();
                 record->m_hasLocalCopy = true;
                 node->SetStateCounted(kStateDownloaded, m_stats);
@@ -605,7 +618,7 @@ int CLinkChecker::OnTransferDone(CUrlRecord* record, CEngineLock& lock)
         else if (status.m_result == kResultRedirectOutside)
         {
             text = "redirected";
-            FollowRedirect(node, record, response, lock);
+            FollowRedirect(node, record, *response, lock);
             if (node->m_state == kStateBroken)
                 text = TransferErrorText(kResultTooManyRedirects);
         }
@@ -626,6 +639,7 @@ int CLinkChecker::OnTransferDone(CUrlRecord* record, CEngineLock& lock)
             if (!statusLine.empty())
                 text += "(" + statusLine + ")";
         }
+        StoreInSiteCacheLater(std::move(response));
     }
     if (status.m_state == kJobWaiting)
         SetLinkStatus(record, CUrlStatus::kWorking, 0, text);

@@ -20,7 +20,9 @@ public:
     CLinkInfo();
     CLinkInfo(const CLinkInfo&) = default;
     CLinkInfo& operator=(const CLinkInfo&) = default;
-    virtual ~CLinkInfo();
+    // Not virtual: link nodes are owned and deleted as nodes, and a
+    // pointer's worth in each of a large table's nodes is worth keeping.
+    ~CLinkInfo();
 
     // The tooltip text of a link: the short form for MAILTO and SCRIPT links,
     // the long form with URL, sizes and time for every other type; each line

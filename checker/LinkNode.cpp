@@ -49,6 +49,12 @@ CLinkNode::CLinkNode(const CTaskSettings& task, int linkId)
 
 CLinkNode::~CLinkNode() = default;
 
+const std::vector<CLinkNode*>& CLinkNode::GetChildren() const
+{
+    static const std::vector<CLinkNode*> none;
+    return m_children ? *m_children : none;
+}
+
 void CLinkNode::InitFromUrl(const CTaskSettings& task)
 {
     m_postDescription.clear();
@@ -238,10 +244,12 @@ void CLinkNode::SetUrlCounted(const std::string& url, CLinkStats& stats)
 
 void CLinkNode::PlaceChild(CLinkNode* child, CLinkStats& stats)
 {
-    child->m_index = static_cast<int32_t>(m_children.size());
+    if (!m_children)
+        m_children = std::make_unique<std::vector<CLinkNode*>>();
+    child->m_index = static_cast<int32_t>(m_children->size());
     child->m_parent = this;
     child->StampContent();
-    m_children.push_back(child);
+    m_children->push_back(child);
     if (child->m_state == kStateBroken)
     {
         ++m_brokenChildren;
@@ -277,7 +285,7 @@ void CLinkNode::AddChildren(const std::vector<CLinkNode*>& children, CLinkStats&
         // A child that brings a subtree brings its descendants too.
         added += 1 + child->m_sublinksRecursive;
     }
-    m_sublinks = static_cast<int32_t>(m_children.size());
+    m_sublinks = static_cast<int32_t>(GetChildren().size());
     StampContent();
     m_childrenStamp = NextChangeStamp(m_childrenStamp);
     AddDescendants(added);

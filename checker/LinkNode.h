@@ -21,6 +21,7 @@
 
 #include "checker/LinkInfo.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -40,10 +41,10 @@ public:
     CLinkNode(const CTaskSettings& task, int linkId);
     CLinkNode(const CLinkNode&) = delete;
     CLinkNode& operator=(const CLinkNode&) = delete;
-    ~CLinkNode() override;
+    ~CLinkNode();
 
     CLinkNode* GetParent() const { return m_parent; }
-    const std::vector<CLinkNode*>& GetChildren() const { return m_children; }
+    const std::vector<CLinkNode*>& GetChildren() const;
     CUrlRecord* GetUrlRecord() const { return m_urlRecord; }
 
     // The POST description of the node's URL from a task's POST properties:
@@ -159,5 +160,7 @@ private:
     CUrlRecord* m_urlRecord = nullptr;
     CLinkNode* m_parent = nullptr;
     bool m_postFileWithheld = false;
-    std::vector<CLinkNode*> m_children;
+    // Made with the first child: most links have none, and a large table
+    // holds hundreds of thousands of them.
+    std::unique_ptr<std::vector<CLinkNode*>> m_children;
 };

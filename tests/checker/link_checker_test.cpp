@@ -665,6 +665,21 @@ void ResetParseGate()
     g_parseGateOpen = false;
     g_parseGateReached = false;
 }
+
+void OpenParseGate()
+{
+    {
+        std::lock_guard<std::mutex> gate(g_parseGateMutex);
+        g_parseGateOpen = true;
+    }
+    g_parseGateChanged.notify_all();
+}
+
+void WaitForParseGate()
+{
+    std::unique_lock<std::mutex> gate(g_parseGateMutex);
+    ASSERT_TRUE(g_parseGateChanged.wait_for(gate, 20s, [] { return g_parseGateReached; }));
+}
 } // namespace
 
 TEST(LinkChecker, ASlowPageParseHoldsUpNeitherTheOtherLinksNorTheEndOfTheRun)
@@ -675,10 +690,7 @@ TEST(LinkChecker, ASlowPageParseHoldsUpNeitherTheOtherLinksNorTheEndOfTheRun)
     f.SetTask("http://site/index.html", 10);
     const int before = ProgressCalls();
     ASSERT_TRUE(f.engine->Start());
-    {
-        std::unique_lock<std::mutex> gate(g_parseGateMutex);
-        ASSERT_TRUE(g_parseGateChanged.wait_for(gate, 20s, [] { return g_parseGateReached; }));
-    }
+    WaitForParseGate();
     // Every other page's links are checked while p0.html is still parsed.
     const auto deadline = std::chrono::steady_clock::now() + 20s;
     while (std::chrono::steady_clock::now() < deadline)
@@ -699,11 +711,7 @@ TEST(LinkChecker, ASlowPageParseHoldsUpNeitherTheOtherLinksNorTheEndOfTheRun)
     }
     EXPECT_FALSE(f.engine->IsRunFinished()) << "a run is not over while a page is being parsed";
 
-    {
-        std::lock_guard<std::mutex> gate(g_parseGateMutex);
-        g_parseGateOpen = true;
-    }
-    g_parseGateChanged.notify_all();
+    OpenParseGate();
     ASSERT_TRUE(WaitForProgressCalls(before + 2, 20s)) << "the run did not end";
     f.engine->Stop();
     f.ExpectNothingPending();
@@ -720,10 +728,7 @@ TEST(LinkChecker, AStopWhileAPageIsParsedEndsTheRunWithNothingPending)
     BuildSite(f.transport);
     f.SetTask("http://site/index.html", 10);
     ASSERT_TRUE(f.engine->Start());
-    {
-        std::unique_lock<std::mutex> gate(g_parseGateMutex);
-        ASSERT_TRUE(g_parseGateChanged.wait_for(gate, 20s, [] { return g_parseGateReached; }));
-    }
+    WaitForParseGate();
     const auto stopStart = std::chrono::steady_clock::now();
     f.engine->Stop();
     EXPECT_LT(std::chrono::steady_clock::now() - stopStart, 5s);

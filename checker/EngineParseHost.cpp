@@ -19,6 +19,10 @@ public:
     const IPropertySet& GetSettings() const override { return m_engine.GetSettings(); }
     CLinkNode* AppendNode(std::unique_ptr<CLinkNode> node) override { return m_engine.AppendNode(std::move(node)); }
     void PrepareLink(CLinkNode& node, CEngineLock& lock) override { m_engine.PrepareLink(&node, lock); }
+    void PrepareLinks(const std::vector<CLinkNode*>& nodes, CEngineLock& lock) override
+    {
+        m_engine.PrepareLinks(nodes, lock);
+    }
     void UpdateLocalSize(CUrlRecord& record, int64_t size) override { m_engine.UpdateLocalSize(&record, size); }
     bool IsStopRequested() const override { return m_engine.IsStopRequested() != 0; }
 

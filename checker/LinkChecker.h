@@ -230,9 +230,23 @@ public:
     // Appends a node to the table: its link id, a fresh content stamp, and
     // its counters in the statistics. The caller places it in the tree.
     CLinkNode* AppendNode(std::unique_ptr<CLinkNode> node);
+    // A look on disk for the copy a new remote URL may have in the cache
+    // from an earlier run.
+    struct CLocalCopyProbe
+    {
+        CUrlRecord* m_record = nullptr;
+        std::string m_path;
+    };
     // Joins a new node to the URL record of its key (made and examined when
-    // new); null for a node that is not checked.
-    CUrlRecord* PrepareLink(CLinkNode* node, CEngineLock& lock);
+    // new); null for a node that is not checked. With probesLater, a new
+    // remote record's look for its local copy is added there instead of
+    // made at once.
+    CUrlRecord* PrepareLink(CLinkNode* node, CEngineLock& lock, std::vector<CLocalCopyProbe>* probesLater = nullptr);
+    // PrepareLink for each of a page's new links, then the looks for their
+    // local copies with the lock let go: one file-system look per new URL
+    // was a third of what page parses did under the engine lock, which the
+    // crawl thread waits on to start the next links.
+    void PrepareLinks(const std::vector<CLinkNode*>& nodes, CEngineLock& lock);
     void UpdateLocalSize(CUrlRecord* record, int64_t size);
     void UpdateRemoteSize(CUrlRecord* record, int64_t size);
     void SetLinkStatus(CUrlRecord* record, int status, int code, const std::string& text);
@@ -311,6 +325,9 @@ private:
     // otherwise ParsePage.
     void ParsePageLater(CLinkNode* node, CEngineLock& lock);
     void SetContentKind(CUrlRecord* record, int kind);
+    // The local copy's size, time and attributes on the record (size -1:
+    // none found).
+    void SetLocalCopyInfo(CUrlRecord* record, int64_t size, const COleDateTime& time, uint32_t attributes);
 
     // ---- Depth (LinkCheckerDepth.cpp) ----------------------------------------
     // A new link of a URL the table has. A depth is the URL's shortest

@@ -208,7 +208,7 @@ void CLinkChecker::ParsePage(CLinkNode* node, CEngineLock& lock)
 
 // ---- PrepareLink -----------------------------------------------------------------
 
-CUrlRecord* CLinkChecker::PrepareLink(CLinkNode* node, CEngineLock& lock)
+CUrlRecord* CLinkChecker::PrepareLink(CLinkNode* node, CEngineLock& lock, std::vector<CLocalCopyProbe>* probesLater)
 {
     if (node->GetUrlRecord() != nullptr)
         return node->GetUrlRecord();
@@ -252,6 +252,8 @@ CUrlRecord* CLinkChecker::PrepareLink(CLinkNode* node, CEngineLock& lock)
                 SetLinkStatus(record, CUrlStatus::kError, kResultEmptyParameter, "empty url");
             else if (record->m_localPath.empty())
                 SetLinkStatus(record, CUrlStatus::kError, kResultEmptyParameter, "empty local path");
+            else if (probesLater != nullptr)
+                probesLater->push_back({record, record->m_localPath.str()});
             else
             {
                 int64_t size = -1;
@@ -259,9 +261,7 @@ CUrlRecord* CLinkChecker::PrepareLink(CLinkNode* node, CEngineLock& lock)
                 uint32_t attributes = 0;
                 if (!GetFileInfo(record->m_localPath, size, time, attributes))
                     size = -1;
-                record->m_localTime = time;
-                record->m_localAttributes = attributes;
-                UpdateLocalSize(record, size);
+                SetLocalCopyInfo(record, size, time, attributes);
             }
         }
     }
@@ -269,6 +269,44 @@ CUrlRecord* CLinkChecker::PrepareLink(CLinkNode* node, CEngineLock& lock)
     if (record->m_status.m_state == CUrlStatus::kNew)
         record->m_status.SetState(CUrlStatus::kWaiting, 0);
     return record;
+}
+
+void CLinkChecker::SetLocalCopyInfo(CUrlRecord* record, int64_t size, const COleDateTime& time, uint32_t attributes)
+{
+    record->m_localTime = time;
+    record->m_localAttributes = attributes;
+    UpdateLocalSize(record, size);
+}
+
+void CLinkChecker::PrepareLinks(const std::vector<CLinkNode*>& nodes, CEngineLock& lock)
+{
+    std::vector<CLocalCopyProbe> probes;
+    for (CLinkNode* node : nodes)
+        PrepareLink(node, lock, &probes);
+    if (probes.empty())
+        return;
+    struct CFound
+    {
+        int64_t size = -1;
+        COleDateTime time;
+        uint32_t attributes = 0;
+    };
+    std::vector<CFound> found(probes.size());
+    lock.unlock();
+    for (size_t i = 0; i < probes.size(); ++i)
+    {
+        if (!GetFileInfo(probes[i].m_path, found[i].size, found[i].time, found[i].attributes))
+            found[i].size = -1;
+    }
+    lock.lock();
+    for (size_t i = 0; i < probes.size(); ++i)
+    {
+        // A URL whose transfer began meanwhile learns of its local copy from
+        // the transfer, which looked later.
+        CUrlRecord* record = probes[i].m_record;
+        if (record->m_status.m_state == CUrlStatus::kWaiting && record->m_jobId == 0)
+            SetLocalCopyInfo(record, found[i].size, found[i].time, found[i].attributes);
+    }
 }
 
 std::string CLinkChecker::MakeLocalPath(const CLinkNode* node) const

@@ -260,10 +260,8 @@ void CPageParser::AddExtractedLinks(CLinkNode& page, std::vector<std::unique_ptr
 
     for (auto& owned : nodes)
         (void)m_host.AppendNode(std::move(owned));
+    m_host.PrepareLinks(children, lock);
     for (CLinkNode* node : children)
-    {
-        m_host.PrepareLink(*node, lock);
         (void)node->SyncFromFirst(stats);
-    }
     nodes.clear();
 }

@@ -51,6 +51,13 @@ public:
     // what can be answered without a transfer. May release and retake the
     // lock (a local page may be parsed at once).
     virtual void PrepareLink(CLinkNode& node, CEngineLock& lock) = 0;
+    // PrepareLink for each of a page's new links, in order; the engine may
+    // let the lock go once all are prepared.
+    virtual void PrepareLinks(const std::vector<CLinkNode*>& nodes, CEngineLock& lock)
+    {
+        for (CLinkNode* node : nodes)
+            PrepareLink(*node, lock);
+    }
     // Sets the record's local size and keeps the engine's size totals.
     virtual void UpdateLocalSize(CUrlRecord& record, int64_t size) = 0;
 };

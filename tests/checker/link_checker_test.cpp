@@ -2,6 +2,7 @@
 
 #include "EngineFixture.h"
 
+#include "checker/CacheFilePath.h"
 #include "checker/LinkNode.h"
 #include "checker/UrlRecord.h"
 #include "checker/UrlRecordIndex.h"
@@ -21,6 +22,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -735,4 +737,37 @@ TEST(LinkChecker, AStopWhileAPageIsParsedEndsTheRunWithNothingPending)
     EXPECT_FALSE(f.engine->IsRunning());
     f.ExpectNothingPending();
     f.ExpectStatsEqualRecount();
+}
+
+TEST(LinkChecker, APagesNewLinksFindTheirCopiesFromAnEarlierRunInTheCache)
+{
+    CEngineFixture f;
+    BuildSite(f.transport);
+    f.SetTask("http://site/index.html", 10);
+    const std::string cached = MakeCacheFilePath(f.settings, "http://site/cached.png");
+    ASSERT_FALSE(cached.empty());
+    std::filesystem::create_directories(std::filesystem::path(cached).parent_path());
+    WriteWhole(cached, std::string(123, 'x'));
+
+    CEngineLock lock(f.engine->GetLock());
+    std::vector<CLinkNode*> links;
+    for (const char* url : {"http://site/cached.png", "http://site/never-fetched.png"})
+    {
+        auto made = std::make_unique<CLinkNode>();
+        made->m_url = made->m_name = url;
+        made->m_depth = 1;
+        made->SetScope(kScopeInternal);
+        made->SetState(kStateWaiting);
+        CLinkNode* link = f.engine->AppendNode(std::move(made));
+        f.Node(0)->AddChild(link, f.engine->Stats());
+        links.push_back(link);
+    }
+    f.engine->PrepareLinks(links, lock);
+    ASSERT_NE(links[0]->GetUrlRecord(), nullptr);
+    EXPECT_EQ(links[0]->GetUrlRecord()->m_localSize, 123);
+    EXPECT_TRUE(links[0]->GetUrlRecord()->m_localTime.IsValid());
+    EXPECT_EQ(f.engine->GetStats().m_localSize, 123);
+    ASSERT_NE(links[1]->GetUrlRecord(), nullptr);
+    EXPECT_EQ(links[1]->GetUrlRecord()->m_localSize, -1);
+    EXPECT_EQ(links[1]->m_localCopy, MakeCacheFilePath(f.settings, "http://site/never-fetched.png"));
 }

@@ -112,6 +112,7 @@ public:
     // (a full buffer, Flush, Seek, Tell, GetLength or Close) reaches the
     // descriptor; null: nobody. Close and Open forget it.
     void SetWriteOutObserver(IWriteOutObserver* observer) { m_writeOutObserver = observer; }
+    IWriteOutObserver* GetWriteOutObserver() const { return m_writeOutObserver; }
 
     int32_t GetBufferSize() const { return kBufferSize; }
     int GetMode() const { return m_mode; }

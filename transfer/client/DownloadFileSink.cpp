@@ -10,6 +10,14 @@ CDownloadFileSink::CDownloadFileSink(CBufferedFile& file, std::string path, cons
 {
 }
 
+CDownloadFileSink::~CDownloadFileSink()
+{
+    if (m_file.GetWriteOutObserver() != this)
+        return;
+    m_file.SetWriteOutObserver(nullptr);
+    BeforeWriteOut();
+}
+
 int32_t CDownloadFileSink::Read(void*, int32_t)
 {
     return -1;

@@ -22,6 +22,11 @@ public:
     // file: open for writing at path. replace: the file's bytes are an older
     // finished copy, emptied when the body begins (and kept when none comes).
     CDownloadFileSink(CBufferedFile& file, std::string path, const CLinkItem& response, bool replace);
+    // A file still open with the partial record pending gets it now: bytes
+    // written out after the sink is gone must not go without it.
+    ~CDownloadFileSink() override;
+    CDownloadFileSink(const CDownloadFileSink&) = delete;
+    CDownloadFileSink& operator=(const CDownloadFileSink&) = delete;
 
     // Not a readable stream: -1.
     int32_t Read(void* buffer, int32_t count) override;

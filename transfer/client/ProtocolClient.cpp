@@ -402,7 +402,7 @@ int CProtocolClient::DownloadToFile(CLinkItem& request, ITransferLog* log, ITran
 
 void CProtocolClient::ShowLocalFileInfo(const CLinkItem& request, ITransferLog* log)
 {
-    if (!log)
+    if (!log || !request.Has(LI_LOCAL_TIME))
         return;
     LogMessage(log, kLogStatus, kMessageFileInfo, GetLocalFilePath(request).c_str(),
                static_cast<long long>(GetInt64Or(request, LI_LOCAL_SIZE, 0)),

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace
 {
@@ -113,6 +114,7 @@ bool CBufferedFile::Close()
     if (m_mode == modeWrite)
         ok = Flush() >= 0;
     m_buffer.Free();
+    m_writeOutObserver = nullptr;
     // Close keeps the error of a failed flush when the close itself succeeds.
     ok = m_file.Close() && ok;
     m_mode = modeClosed;
@@ -183,6 +185,8 @@ int32_t CBufferedFile::Flush()
     const int32_t pending = m_buffer.GetAvailable();
     if (pending == 0)
         return 0;
+    if (IWriteOutObserver* observer = std::exchange(m_writeOutObserver, nullptr))
+        observer->BeforeWriteOut();
     // The stream denies other writers and every batch is appended, so the
     // length it keeps is the file's, and the position is the end unless a
     // Seek moved it.

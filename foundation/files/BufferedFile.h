@@ -25,6 +25,17 @@
 #include <cstdint>
 #include <string>
 
+// Told right before buffered bytes first reach the descriptor, for a
+// record that must be on the file before any of its bytes are.
+class IWriteOutObserver
+{
+public:
+    virtual void BeforeWriteOut() = 0;
+
+protected:
+    ~IWriteOutObserver() = default;
+};
+
 class CBufferedFile : public StreamInterface
 {
 public:
@@ -97,10 +108,17 @@ public:
     // read error.
     bool ReadLine(std::string& line);
 
+    // Writing mode: the observer is told once, right before the next batch
+    // (a full buffer, Flush, Seek, Tell, GetLength or Close) reaches the
+    // descriptor; null: nobody. Close and Open forget it.
+    void SetWriteOutObserver(IWriteOutObserver* observer) { m_writeOutObserver = observer; }
+    IWriteOutObserver* GetWriteOutObserver() const { return m_writeOutObserver; }
+
     int32_t GetBufferSize() const { return kBufferSize; }
     int GetMode() const { return m_mode; }
     int GetLastError() const { return m_file.GetLastError(); }
     CRawFile& GetFile() { return m_file; }
+    const CRawFile& GetFile() const { return m_file; }
 
 private:
     // Reads at least want bytes (and at least the buffer size) from the
@@ -118,4 +136,5 @@ private:
     // moved the position away from its end since the last batch.
     int64_t m_length = 0;
     bool m_awayFromEnd = false;
+    IWriteOutObserver* m_writeOutObserver = nullptr;
 };

@@ -54,6 +54,7 @@ bool CRawFile::Open(const std::string& path, int openFlags)
 bool CRawFile::OpenShared(const std::string& path, int openFlags, int shareMode)
 {
     Close();
+    m_closedInfoValid = false;
     m_path = path;
     m_openFlags = openFlags;
     m_shareMode = shareMode;
@@ -73,8 +74,13 @@ bool CRawFile::Close()
         const bool apply = !m_path.empty() && (m_openFlags & kOpenReadWrite) && ::fstat(m_fd, &st) == 0;
         ok = Check(PosixClose(m_fd));
         m_fd = -1;
+        m_closedInfoValid = apply;
         if (apply)
+        {
+            m_closedSize = st.st_size;
+            m_closedModified = st.st_mtim.tv_sec;
             ApplyCloseAttributes(st.st_mode);
+        }
     }
     m_pendingTime.reset();
     return ok;
@@ -94,10 +100,19 @@ void CRawFile::ApplyCloseAttributes(unsigned mode)
         if ((mode & S_IWUSR) == 0)
             SetReadOnlyAttribute(m_path, false);
         time_t when = 0;
-        if (m_pendingTime && m_pendingTime->ToTimeT(when, true))
-            PosixSetModifiedTime(m_path, when);
+        if (m_pendingTime && m_pendingTime->ToTimeT(when, true) && PosixSetModifiedTime(m_path, when))
+            m_closedModified = when;
     }
     errno = saved;
+}
+
+bool CRawFile::GetClosedInfo(int64_t& size, time_t& modified) const
+{
+    if (!m_closedInfoValid)
+        return false;
+    size = m_closedSize;
+    modified = m_closedModified;
+    return true;
 }
 
 int32_t CRawFile::Read(void* buffer, int32_t count)

@@ -52,7 +52,16 @@ public:
     // could not be stored; true when nothing was open.
     bool Close();
 
+    // The size and modification time (a pending time included) that the
+    // last Close of a read-write file read through its descriptor: a caller
+    // that needs them right after the close walks the path no more. False
+    // when that Close read none.
+    bool GetClosedInfo(int64_t& size, time_t& modified) const;
+
     bool IsOpen() const { return m_fd >= 0; }
+    // The open descriptor (-1 while closed), for calls on the open file that
+    // this class does not make itself.
+    int GetDescriptor() const { return m_fd; }
     const std::string& GetPath() const { return m_path; }
 
     // Read returns the bytes read (0 at the end), Write count; both -1 on
@@ -108,5 +117,9 @@ private:
     int m_fd = -1;
     bool m_created = false;
     int m_errorNumber = 0;
+    // What the last Close read through the descriptor (GetClosedInfo).
+    bool m_closedInfoValid = false;
+    int64_t m_closedSize = 0;
+    time_t m_closedModified = 0;
     std::unique_ptr<COleDateTime> m_pendingTime;
 };

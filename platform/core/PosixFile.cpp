@@ -281,13 +281,30 @@ bool PosixGetModifiedTime(int fd, time_t& modified)
     return true;
 }
 
+namespace
+{
+// The access time kept, the modification time set to whole seconds.
+struct SModifiedOnly
+{
+    explicit SModifiedOnly(time_t modified)
+    {
+        times[0].tv_nsec = UTIME_OMIT;
+        times[1].tv_sec = modified;
+    }
+    timespec times[2]{};
+};
+} // namespace
+
 bool PosixSetModifiedTime(const std::string& path, time_t modified)
 {
-    timespec times[2]{};
-    times[0].tv_nsec = UTIME_OMIT;
-    times[1].tv_sec = modified;
-    times[1].tv_nsec = 0;
-    return ::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
+    const SModifiedOnly set(modified);
+    return ::utimensat(AT_FDCWD, path.c_str(), set.times, 0) == 0;
+}
+
+bool PosixSetModifiedTime(int fd, time_t modified)
+{
+    const SModifiedOnly set(modified);
+    return ::futimens(fd, set.times) == 0;
 }
 
 bool PosixGetReadOnly(const std::string& path, bool& readOnly)

@@ -82,6 +82,9 @@ bool PosixClose(int fd);
 bool PosixGetModifiedTime(int fd, time_t& modified);
 // Sets the modification time of a path and leaves its access time alone.
 bool PosixSetModifiedTime(const std::string& path, time_t modified);
+// The same through an open descriptor: no walk of the path, and never
+// through a symbolic link put at the path since the open.
+bool PosixSetModifiedTime(int fd, time_t modified);
 
 // The read-only attribute is the owner's write permission. Setting it
 // removes every write permission; clearing it gives the owner write

@@ -1,6 +1,5 @@
 #include "transfer/client/DownloadFileSink.h"
 
-#include "foundation/files/BufferedFile.h"
 #include "transfer/client/DownloadVersion.h"
 
 #include <utility>
@@ -9,6 +8,14 @@ CDownloadFileSink::CDownloadFileSink(CBufferedFile& file, std::string path, cons
                                      bool replace)
     : m_file(file), m_path(std::move(path)), m_response(response), m_replace(replace)
 {
+}
+
+CDownloadFileSink::~CDownloadFileSink()
+{
+    if (m_file.GetWriteOutObserver() != this)
+        return;
+    m_file.SetWriteOutObserver(nullptr);
+    BeforeWriteOut();
 }
 
 int32_t CDownloadFileSink::Read(void*, int32_t)
@@ -57,6 +64,9 @@ bool CDownloadFileSink::Begin()
     // the new version is recorded only on the emptied file.
     if (m_replace)
     {
+        // Bytes still buffered go out under the mark below, never under a
+        // record of the new version.
+        m_file.SetWriteOutObserver(nullptr);
         SDownloadVersion unknown;
         unknown.m_coding = kUnknownCoding;
         (void)WriteDownloadVersion(m_path, unknown);
@@ -67,9 +77,21 @@ bool CDownloadFileSink::Begin()
         }
         m_replace = false;
     }
-    SDownloadVersion version = DownloadVersionOf(m_response);
-    version.m_partial = true;
-    (void)WriteDownloadVersion(m_path, version);
+    // The partial record waits until the first bytes are written out: a
+    // body that is whole by then goes without it.
+    m_file.SetWriteOutObserver(this);
     m_begun = true;
     return true;
+}
+
+void CDownloadFileSink::BeforeWriteOut()
+{
+    SDownloadVersion version = DownloadVersionOf(m_response);
+    version.m_partial = true;
+    (void)WriteDownloadVersion(m_file.GetFile().GetDescriptor(), version);
+}
+
+void CDownloadFileSink::Complete()
+{
+    m_file.SetWriteOutObserver(nullptr);
 }

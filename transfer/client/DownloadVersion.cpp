@@ -29,6 +29,17 @@ std::string OneLine(const std::string& value)
     const size_t end = value.find_first_of("\r\n");
     return end == std::string::npos ? value : value.substr(0, end);
 }
+std::string RecordText(const SDownloadVersion& version)
+{
+    std::string text = version.m_partial ? "partial=1\n" : "partial=0\n";
+    for (const SField& field : kFields)
+    {
+        const std::string& value = version.*field.m_member;
+        if (!value.empty())
+            text.append(field.m_key).append("=").append(OneLine(value)).append("\n");
+    }
+    return text;
+}
 } // namespace
 
 SDownloadVersion DownloadVersionOf(const CLinkItem& response)
@@ -101,14 +112,14 @@ bool ReadDownloadVersion(const std::string& path, SDownloadVersion& version)
 
 bool WriteDownloadVersion(const std::string& path, const SDownloadVersion& version)
 {
-    std::string text = version.m_partial ? "partial=1\n" : "partial=0\n";
-    for (const SField& field : kFields)
-    {
-        const std::string& value = version.*field.m_member;
-        if (!value.empty())
-            text.append(field.m_key).append("=").append(OneLine(value)).append("\n");
-    }
+    const std::string text = RecordText(version);
     return ::lsetxattr(path.c_str(), kAttributeName, text.data(), text.size(), 0) == 0;
+}
+
+bool WriteDownloadVersion(int fd, const SDownloadVersion& version)
+{
+    const std::string text = RecordText(version);
+    return ::fsetxattr(fd, kAttributeName, text.data(), text.size(), 0) == 0;
 }
 
 void RemoveDownloadVersion(const std::string& path)

@@ -6,11 +6,14 @@
 // appending the rest of one version to the head of another, or the plain
 // rest to a compressed head, gives a corrupt file of the right size.
 //
-// The record is set as soon as a download opens its file (before any body
-// byte is stored, so a crash cannot leave unrecorded bytes behind), filled in
-// when the response header is known, and marked complete when the file is
-// whole. A file without a record (a copy from elsewhere, or a file system
-// without extended attributes) is never continued.
+// A download records its file as a partial of the response's version
+// before the first body byte reaches the file, so a crash cannot leave
+// bytes of a partial that pass for another version's, and marks the record
+// complete when the file is whole. A body that arrives whole before any of
+// it was written out goes to the file with the complete record right after
+// it (a crash between the two leaves a file without a record, which is
+// fetched again). A file without a record (a copy from elsewhere, or a file
+// system without extended attributes) is never continued.
 
 #include <string>
 
@@ -53,4 +56,6 @@ bool IsSameDownloadVersion(const SDownloadVersion& local, const SDownloadVersion
 bool ReadDownloadVersion(const std::string& path, SDownloadVersion& version);
 // Writes the record; false when the file system keeps none.
 bool WriteDownloadVersion(const std::string& path, const SDownloadVersion& version);
+// The same on the open file: no walk of the path.
+bool WriteDownloadVersion(int fd, const SDownloadVersion& version);
 void RemoveDownloadVersion(const std::string& path);

@@ -38,15 +38,17 @@ constexpr const char* kLocalTimeFormat = "%m/%d/%Y %H:%M:%S";
 std::atomic<int> g_instanceCounter{0};
 
 // Property 603, when it reads as a date, as the file's modification time
-// (best effort: a file whose date cannot be set is still a good file).
-void SetServerFileTime(const CLinkItem& request, const std::string& path)
+// (best effort: a file whose date cannot be set is still a good file). file:
+// its path, or the descriptor of the open file.
+template <typename File>
+void SetServerFileTime(const CLinkItem& request, const File& file)
 {
     std::string timeText;
     request.GetString(LI_TIME, timeText);
     COleDateTime modified;
     time_t when = 0;
     if (!timeText.empty() && modified.ParseDateTime(timeText) && modified.ToTimeT(when, true))
-        PosixSetModifiedTime(path, when);
+        PosixSetModifiedTime(file, when);
 }
 
 // A file standing where folder, or a folder above it, must be (a page
@@ -81,6 +83,39 @@ bool MoveFileOutOfTheWay(const std::string& folder, ITransferLog* log)
     LogFormat(log, kLogStatus, "File %s moved to %s: a folder is needed at its name.", inTheWay.c_str(),
               page.c_str());
     return true;
+}
+
+// Properties 702 to 704 of the local file at path.
+void SetLocalFileInfo(CLinkItem& request, const std::string& path, int64_t size, const COleDateTime& modified,
+                      bool folder)
+{
+    request.SetInt64(LI_LOCAL_SIZE, size);
+    request.SetInt(LI_LOCAL_RESOURCE_TYPE, folder ? kKindLocalFolder : GetResourceKind("", path));
+    request.SetString(LI_LOCAL_TIME, modified.Format(kLocalTimeFormat).c_str());
+}
+
+// After a successful download: properties 702 to 704 from what the close of
+// file read, else (an inflated file, which replaced the one written) from a
+// look-up of the path.
+void NoteDownloadedFile(CLinkItem& request, const std::string& path, const CBufferedFile& file, bool replaced)
+{
+    int64_t size = 0;
+    time_t modified = 0;
+    if (!replaced && file.GetFile().GetClosedInfo(size, modified))
+    {
+        SetLocalFileInfo(request, path, size, COleDateTime::FromTimeT(modified, true), false);
+        return;
+    }
+    COleDateTime found;
+    uint32_t attributes = 0;
+    if (GetFileInfo(path, size, found, attributes))
+    {
+        SetLocalFileInfo(request, path, size, found, (attributes & kFileAttributeDirectory) != 0);
+        return;
+    }
+    request.Remove(LI_LOCAL_SIZE);
+    request.Remove(LI_LOCAL_RESOURCE_TYPE);
+    request.Remove(LI_LOCAL_TIME);
 }
 
 } // namespace
@@ -244,10 +279,9 @@ int CProtocolClient::DownloadToFile(CLinkItem& request, ITransferLog* log, ITran
     // that the job found fit to continue.
     const bool conditional = request.Has(LI_IF_NONE_MATCH) || request.Has(LI_IF_MODIFIED_SINCE);
     // The resume point: whatever an earlier attempt left (a file just made
-    // holds nothing).
+    // holds nothing, and gets its record with the first bytes that reach it:
+    // CDownloadFileSink).
     const int64_t offset = existed && !conditional ? file.GetLength() : 0;
-    if (!existed)
-        (void)WriteDownloadVersion(path, SDownloadVersion());
     int64_t expected = -1;
     if (!request.GetInt64(LI_SIZE, expected))
         expected = -1;
@@ -259,21 +293,45 @@ int CProtocolClient::DownloadToFile(CLinkItem& request, ITransferLog* log, ITran
     const bool notModified = result == kResultOk && request.Has(LI_NOT_MODIFIED);
     if (result == kResultOk && !notModified && !sink.Finish())
         result = file.GetLastError() ? file.GetLastError() : kResultWriteError;
+    // Read once: every record below is of this response.
+    SDownloadVersion version = DownloadVersionOf(request);
     if (sink.HasBegun())
     {
         // The old copy is gone: another attempt continues the new one.
         request.Remove(LI_IF_NONE_MATCH);
         request.Remove(LI_IF_MODIFIED_SINCE);
-        const SDownloadVersion version = DownloadVersionOf(request);
         request.SetString(LI_IF_RANGE, (version.m_etag.empty() ? version.m_lastModified : version.m_etag).c_str());
     }
 
+    // A whole body that needs no inflation is marked complete, and takes
+    // the server's date, through the descriptor before it closes: with the
+    // partial record left out (Complete) a small file costs one record write
+    // and no walk of its path, where it took three record writes and a date
+    // set, each walking the path.
+    const bool finishedHere = result == kResultOk && !notModified && !MustInflateDownload(request);
+    if (finishedHere)
+        sink.Complete();
     int64_t length = file.GetLength();
+    bool markedComplete = false;
+    if (finishedHere && length >= 0)
+    {
+        const int fd = file.GetFile().GetDescriptor();
+        version.m_partial = false;
+        markedComplete = WriteDownloadVersion(fd, version);
+        SetServerFileTime(request, fd);
+    }
     if (!file.Close() && result == kResultOk)
     {
-        // Bytes the download counted as stored never reached the disk.
+        // Bytes the download counted as stored never reached the disk: the
+        // file is no finished copy, nor one to continue.
         LogFormat(log, kLogError, "Cannot write file \"%s\".", path.c_str());
         result = WriteFailureCode(file.GetLastError());
+        if (markedComplete)
+        {
+            SDownloadVersion unknown;
+            unknown.m_coding = kUnknownCoding;
+            (void)WriteDownloadVersion(path, unknown);
+        }
     }
 
     if (notModified)
@@ -289,13 +347,13 @@ int CProtocolClient::DownloadToFile(CLinkItem& request, ITransferLog* log, ITran
         request.SetInt64(LI_SIZE, length);
         if (meter)
             meter->SetValues(length, length);
+        NoteDownloadedFile(request, path, file, false);
         return kResultOk;
     }
 
     bool inflated = false;
     if (result == kResultOk)
     {
-        SDownloadVersion version = DownloadVersionOf(request);
         if (MustInflateDownload(request))
         {
             std::string encoding;
@@ -313,13 +371,18 @@ int CProtocolClient::DownloadToFile(CLinkItem& request, ITransferLog* log, ITran
             if (meter)
                 meter->SetValues(length, length);
             request.SetInt64(LI_SIZE, length);
-            version.m_partial = false;
-            (void)WriteDownloadVersion(path, version);
             // Only a whole file takes the server's date: a part dated like
             // the whole would pass for the finished file (and a later
-            // comparison of dates would skip it). Set after the inflation,
-            // which replaces the file.
-            SetServerFileTime(request, path);
+            // comparison of dates would skip it). An inflated file gets both
+            // after the inflation, which replaces the file.
+            // (So does a whole body whose last bytes went out only at the
+            // close, after a failed first try.)
+            if (inflated || (finishedHere && length < 0))
+            {
+                version.m_partial = false;
+                (void)WriteDownloadVersion(path, version);
+                SetServerFileTime(request, path);
+            }
         }
     }
     if (result != kResultOk && FileExists(path))
@@ -327,12 +390,23 @@ int CProtocolClient::DownloadToFile(CLinkItem& request, ITransferLog* log, ITran
         // Only the resource's own bytes of a known version can be continued;
         // compressed bytes (also a body refused when inflated) or nothing at
         // all are not left under the file's name.
-        SDownloadVersion version;
-        const bool partial = ReadDownloadVersion(path, version) && version.m_partial;
-        if (inflated || (partial && !version.m_coding.empty()) || (!existed && GetFileSize64(path) == 0))
+        SDownloadVersion left;
+        const bool partial = ReadDownloadVersion(path, left) && left.m_partial;
+        if (inflated || (partial && !left.m_coding.empty()) || (!existed && GetFileSize64(path) == 0))
             DeleteFileForce(path);
     }
+    if (result == kResultOk)
+        NoteDownloadedFile(request, path, file, inflated);
     return result;
+}
+
+void CProtocolClient::ShowLocalFileInfo(const CLinkItem& request, ITransferLog* log)
+{
+    if (!log || !request.Has(LI_LOCAL_TIME))
+        return;
+    LogMessage(log, kLogStatus, kMessageFileInfo, GetLocalFilePath(request).c_str(),
+               static_cast<long long>(GetInt64Or(request, LI_LOCAL_SIZE, 0)),
+               request.GetStringValue(LI_LOCAL_TIME).c_str());
 }
 
 int CProtocolClient::GetLocalFileInfo(CLinkItem& request, ITransferLog* log)
@@ -343,14 +417,8 @@ int CProtocolClient::GetLocalFileInfo(CLinkItem& request, ITransferLog* log)
     uint32_t attributes = 0;
     if (!path.empty() && GetFileInfo(path, size, modified, attributes))
     {
-        const int kind =
-            (attributes & kFileAttributeDirectory) ? kKindLocalFolder : GetResourceKind("", path);
-        const std::string time = modified.Format(kLocalTimeFormat);
-        request.SetInt64(LI_LOCAL_SIZE, size);
-        request.SetInt(LI_LOCAL_RESOURCE_TYPE, kind);
-        request.SetString(LI_LOCAL_TIME, time.c_str());
-        LogMessage(log, kLogStatus, kMessageFileInfo, path.c_str(), static_cast<long long>(size),
-                   time.c_str());
+        SetLocalFileInfo(request, path, size, modified, (attributes & kFileAttributeDirectory) != 0);
+        ShowLocalFileInfo(request, log);
         return kResultOk;
     }
     // Values of a copy that is gone would make it look present.

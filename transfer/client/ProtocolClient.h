@@ -82,14 +82,17 @@ public:
     // or LI_IF_MODIFIED_SINCE the existing file is instead a finished copy:
     // the request starts at 0, a 304 keeps the file as it is (the item takes
     // the version recorded with it) and a new version replaces it. The file
-    // carries the record of DownloadVersion.h from its open on: a partial of
-    // the response's version while the body comes, finished on success. A
+    // carries the record of DownloadVersion.h: a partial of the response's
+    // version once body bytes reach it, finished on success. A
     // body whose property 609 is "gzip" or "x-gzip" (unless property 600 is
     // "application/x-tar") or "deflate" is then inflated in place
     // (DownloadInflation.h). On success the meter gets the final length,
     // property 602 is set to it, and property 603, when it reads as a date,
     // becomes the file's modification time; a failed or partial download
-    // keeps the local date.
+    // keeps the local date. On success properties 702 to 704 describe the
+    // local file as GetLocalFileInfo would (read through the descriptor at
+    // its close, without a look-up of the path), logged by nobody:
+    // ShowLocalFileInfo logs them.
     //
     // Failures: 3 when aborted; 102 or 108 from EnsureLocalDir; 108 for a
     // folder in the way (ClearFolderInTheWay); the file's error code when it
@@ -125,6 +128,9 @@ public:
     // check, where a missing local copy is normal. Property 700 (the
     // content type of a POST body) is left as it is.
     virtual int GetLocalFileInfo(CLinkItem& request, ITransferLog* log);
+    // Message 44 from properties 702 and 703, as GetLocalFileInfo logs it
+    // for a file it found.
+    static void ShowLocalFileInfo(const CLinkItem& request, ITransferLog* log);
 
     [[nodiscard]] virtual int GetRemoteFileInfo(CLinkItem& request, ITransferLog* log) = 0;
 

@@ -64,6 +64,11 @@ bool ReadField(std::string_view field, std::string_view name, std::string& value
 
 CHttpHeaderFields::CHttpHeaderFields(const CByteBuffer& header)
 {
+    // Room for the fields of a usual answer at once: grown field by field
+    // the list took five allocations for nginx's eight fields, twice for
+    // every response.
+    constexpr size_t kUsualFieldCount = 16;
+    m_fields.reserve(kUsualFieldCount);
     VisitHeaderFields(header.GetText(),
                       [this](std::string_view field)
                       {

@@ -280,8 +280,10 @@ bool CTransferJob::CRunContext::IsPlainFileUrl() const
 
 int CTransferJob::CRunContext::Check()
 {
+    // Straight to the transfer: Run has just read the local file's
+    // information (a page of a crawl looked its path up twice).
     if (IsHttpPost() || !IsPlainFileUrl())
-        return Transfer(false);
+        return Transfer(true);
     const int result = FetchRemoteInfo(true, false);
     if (result != kResultOk)
         return result;
@@ -581,7 +583,12 @@ int CTransferJob::CRunContext::AttemptLoop(bool restartFromZero)
         }
         result = m_client.DownloadToFile(m_job, m_log.Get(), &meter);
         m_job.SetPhase(kJobPhaseDone);
-        m_client.GetLocalFileInfo(m_job, m_log.Get());
+        // A finished download has read the file's information at its close
+        // (one look-up of the path fewer for every file).
+        if (result == kResultOk)
+            CProtocolClient::ShowLocalFileInfo(m_job, m_log.Get());
+        else
+            m_client.GetLocalFileInfo(m_job, m_log.Get());
         if (owner)
             owner->UnregisterProgressMeter(&meter);
         if (result == kResultOk)

@@ -148,13 +148,18 @@ void CTransferManager::TickProgressMeters()
 void CTransferManager::RegisterProgressMeter(CTransferMeter* meter)
 {
     std::lock_guard<std::mutex> lock(m_meterLock);
-    m_meters.insert(meter);
+    if (std::find(m_meters.begin(), m_meters.end(), meter) == m_meters.end())
+        m_meters.push_back(meter);
 }
 
 void CTransferManager::UnregisterProgressMeter(CTransferMeter* meter)
 {
     std::lock_guard<std::mutex> lock(m_meterLock);
-    m_meters.erase(meter);
+    const auto found = std::find(m_meters.begin(), m_meters.end(), meter);
+    if (found == m_meters.end())
+        return;
+    *found = m_meters.back();
+    m_meters.pop_back();
 }
 
 void CTransferManager::OnGroupJobProgress(CTransferJob& job)

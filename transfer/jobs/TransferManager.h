@@ -46,7 +46,6 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -253,7 +252,9 @@ private:
     bool m_stopping = false;
 
     std::mutex m_meterLock;
-    std::set<CTransferMeter*> m_meters;
+    // The meters of the running transfers, in no order: a vector keeps its
+    // room, where a set took an allocation for every transfer.
+    std::vector<CTransferMeter*> m_meters;
 
     CSiteCache m_siteCache;
 };

@@ -348,3 +348,63 @@ TEST(BufferedFile, FailedWriteIsReportedAndCanBeRetried)
     EXPECT_EQ(SizeOf(path), 66000);
     EXPECT_EQ(out.GetMode(), CBufferedFile::modeClosed);
 }
+
+namespace
+{
+// Records, at each call, how many bytes the file held: the observer must be
+// told before any buffered byte reaches it.
+class CSizeAtWriteOut : public IWriteOutObserver
+{
+public:
+    explicit CSizeAtWriteOut(std::string path) : m_path(std::move(path)) {}
+    void BeforeWriteOut() override { sizes.push_back(SizeOf(m_path)); }
+    std::vector<int64_t> sizes;
+
+private:
+    std::string m_path;
+};
+} // namespace
+
+TEST(BufferedFile, WriteOutObserverIsToldOnceBeforeTheFirstBytesReachTheFile)
+{
+    CTempFolder dir;
+    const std::string path = dir / "out.bin";
+    const std::string small = Pattern(100);
+    const std::string big = Pattern(CBufferedFile::kBufferSize + 10);
+    const struct
+    {
+        const char* name;
+        const std::string* bytes; // null: nothing written
+        bool writeOutBeforeClose;
+        size_t told;
+    } cases[] = {
+        {"nothing written", nullptr, false, 0},
+        {"buffered until the close", &small, false, 1},
+        {"written out by a flush", &small, true, 1},
+        {"written out by a full buffer, then more", &big, false, 1},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CBufferedFile file;
+        ASSERT_TRUE(file.Open(path, CBufferedFile::modeWrite, 0));
+        CSizeAtWriteOut observer(path);
+        file.SetWriteOutObserver(&observer);
+        if (c.bytes)
+        {
+            ASSERT_EQ(file.Write(c.bytes->data(), int32_t(c.bytes->size())), int32_t(c.bytes->size()));
+            ASSERT_EQ(file.Write(c.bytes->data(), int32_t(c.bytes->size())), int32_t(c.bytes->size()));
+        }
+        if (c.writeOutBeforeClose)
+        {
+            ASSERT_GE(file.GetLength(), 0);
+        }
+        ASSERT_TRUE(file.Close());
+        EXPECT_EQ(observer.sizes, std::vector<int64_t>(c.told, 0));
+        // Forgotten at the close: the next open's bytes tell nobody.
+        ASSERT_TRUE(file.Open(path, CBufferedFile::modeWrite));
+        ASSERT_EQ(file.Write("x", 1), 1);
+        ASSERT_TRUE(file.Close());
+        EXPECT_EQ(observer.sizes.size(), c.told);
+    }
+}

@@ -90,6 +90,12 @@ TEST(RawFile, PendingTimeIsAppliedOnCloseOfAReadWriteFile)
     const struct stat st = StatOf(path);
     EXPECT_EQ(st.st_size, 5);
     EXPECT_EQ(st.st_mtim.tv_sec, 1083820089) << "07:08:09 summer time in Berlin is 05:08:09 UTC";
+    // The close tells what it left, the pending time included.
+    int64_t closedSize = -1;
+    time_t closedTime = 0;
+    ASSERT_TRUE(file.GetClosedInfo(closedSize, closedTime));
+    EXPECT_EQ(closedSize, 5);
+    EXPECT_EQ(closedTime, 1083820089);
 
     ASSERT_TRUE(file.Open(path, kOpenReadOnly));
     EXPECT_EQ(file.GetModifiedTime(), when);
@@ -102,6 +108,7 @@ TEST(RawFile, PendingTimeIsAppliedOnCloseOfAReadWriteFile)
     EXPECT_TRUE(file.Close());
     EXPECT_EQ(file.GetPendingFileTime(), nullptr);
     EXPECT_EQ(StatOf(path).st_mtim.tv_sec, 1000000000);
+    EXPECT_FALSE(file.GetClosedInfo(closedSize, closedTime)) << "a read-only close reads nothing";
 
     // A cleared time is not applied.
     ASSERT_TRUE(file.Open(path, kOpenReadWrite));
@@ -109,6 +116,8 @@ TEST(RawFile, PendingTimeIsAppliedOnCloseOfAReadWriteFile)
     file.ClearPendingFileTime();
     EXPECT_TRUE(file.Close());
     EXPECT_EQ(StatOf(path).st_mtim.tv_sec, 1000000000);
+    ASSERT_TRUE(file.GetClosedInfo(closedSize, closedTime));
+    EXPECT_EQ(closedTime, 1000000000);
 }
 
 // The close reads the mode through the descriptor: a file whose write

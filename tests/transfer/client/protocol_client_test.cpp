@@ -1,4 +1,5 @@
 #include "transfer/client/ProtocolClient.h"
+#include "transfer/client/DownloadVersion.h"
 
 #include "foundation/files/FileSystem.h"
 #include "foundation/links/LinkItem.h"
@@ -171,6 +172,53 @@ TEST(ProtocolClient, ResumesAtTheEndOfAnExistingFile)
     uint32_t attributes = 0;
     ASSERT_TRUE(GetFileInfo(path, size, modified, attributes));
     EXPECT_EQ(modified.Format("%m/%d/%Y %H:%M:%S"), "01/02/2020 03:04:05");
+}
+
+// The record a new download leaves: a part that stays is a partial of the
+// response's version, whether its bytes went out while the body came (a
+// body larger than the file's buffer) or only at the close; a whole file is
+// complete, dated by the server, and the item's local values are the
+// file's.
+TEST(ProtocolClient, DownloadLeavesTheRecordOfWhatItStored)
+{
+    const struct
+    {
+        const char* name;
+        size_t bodySize;
+        int result;
+    } cases[] = {
+        {"whole small file", 100, kResultOk},
+        {"whole file larger than the buffer", 200000, kResultOk},
+        {"small part", 100, kWsaConnReset},
+        {"part larger than the buffer", 200000, kWsaConnReset},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CTempFolder dir;
+        const std::string path = dir / "file.bin";
+        CFakeClient client;
+        client.body = std::string(c.bodySize, 'b');
+        client.downloadResult = c.result;
+        CLinkItem request = Request(path);
+        request.SetString(LI_ETAG, "\"v1\"");
+        request.SetString(LI_TIME, "01/02/2020 03:04:05");
+        EXPECT_EQ(client.DownloadToFile(request, nullptr, nullptr), c.result);
+        SDownloadVersion version;
+        ASSERT_TRUE(ReadDownloadVersion(path, version));
+        EXPECT_EQ(version.m_partial, c.result != kResultOk);
+        EXPECT_EQ(version.m_etag, "\"v1\"");
+        EXPECT_EQ(ReadWhole(path), client.body);
+        if (c.result != kResultOk)
+            continue;
+        EXPECT_EQ(Size(request, LI_LOCAL_SIZE), int64_t(c.bodySize));
+        EXPECT_EQ(request.GetStringValue(LI_LOCAL_TIME), "01/02/2020 03:04:05");
+        int64_t size = 0;
+        COleDateTime modified;
+        uint32_t attributes = 0;
+        ASSERT_TRUE(GetFileInfo(path, size, modified, attributes));
+        EXPECT_EQ(modified.Format("%m/%d/%Y %H:%M:%S"), "01/02/2020 03:04:05");
+    }
 }
 
 TEST(ProtocolClient, NewDownloadCreatesItsFolder)

@@ -209,7 +209,7 @@ int RunCrawlWorker(const std::string& url, const std::string& resultFile, const 
         {
             const CLinkNode* node = engine.GetNodeAt(i);
             if (node->m_state == kStateBroken && node->IsFirstOccurrence() && !node->m_url.empty())
-                broken << (Origin(node->m_url) == origin ? "internal " : "external ") << node->m_url << "\n";
+                broken << (Origin(node->m_url.str()) == origin ? "internal " : "external ") << node->m_url << "\n";
             if (node->m_state == kStateWaiting || node->m_state == kStateProcessing)
                 result = 1; // a run that ended with work left is a failure
         }

@@ -59,7 +59,7 @@ void CLinkNode::InitFromUrl(const CTaskSettings& task)
 {
     m_postDescription.clear();
     m_postFileWithheld = false;
-    if (!task.PostsTo(m_url))
+    if (!task.PostsTo(m_url.str()))
         return;
     std::string text;
     if (GetIntOr(task, TASK_USE_POST_FILE) != 0)
@@ -231,7 +231,7 @@ void CLinkNode::SetBrokenCounted(int code, CLinkStats& stats)
     m_errorDetail = code;
 }
 
-void CLinkNode::SetUrlCounted(const std::string& url, CLinkStats& stats)
+void CLinkNode::SetUrlCounted(const CSharedText& url, CLinkStats& stats)
 {
     if (url == m_url)
         return;
@@ -427,7 +427,7 @@ std::string CLinkNode::GetStateText() const
 std::string CLinkNode::GetNumberedName() const
 {
     if (m_repetition == 1 || m_repetition == -1)
-        return m_name;
+        return m_name.str();
     return Format("%s (%d)", m_name.c_str(), m_repetition);
 }
 
@@ -469,10 +469,10 @@ std::string CLinkNode::GetDisplayUrl() const
 std::string CLinkNode::GetLinkHref() const
 {
     if (!IsLocalPath(m_url))
-        return m_url;
+        return m_url.str();
     std::string path;
     if (!ToFileSystemPath(m_url, path))
-        return m_url;
+        return m_url.str();
     return "file://" + path;
 }
 

@@ -154,7 +154,7 @@ private:
     void PlaceChild(CLinkNode* child, CLinkStats& stats);
     // Adds count to the recursive count of this node and its ancestors.
     void AddDescendants(int count);
-    void SetUrlCounted(const std::string& url, CLinkStats& stats);
+    void SetUrlCounted(const CSharedText& url, CLinkStats& stats);
     void StampContent();
 
     CUrlRecord* m_urlRecord = nullptr;

@@ -234,11 +234,11 @@ CUrlRecord* CLinkChecker::PrepareLink(CLinkNode* node, CEngineLock& lock, std::v
         else if (IsLocalPath(node->m_url))
         {
             if (node->m_linkType == kTypeUnknown)
-                node->SetLinkTypeCounted(GetResourceKind({}, node->m_url), m_stats);
+                node->SetLinkTypeCounted(GetResourceKind({}, node->m_url.str()), m_stats);
             record->m_localTime = node->m_time;
             SetContentKind(record, node->m_linkType);
             record->m_url.clear();
-            record->m_localPath = LocalPathOf(node->m_url);
+            record->m_localPath = LocalPathOf(node->m_url.str());
             CheckLocalLink(node, false, lock);
         }
         else
@@ -259,7 +259,7 @@ CUrlRecord* CLinkChecker::PrepareLink(CLinkNode* node, CEngineLock& lock, std::v
                 int64_t size = -1;
                 COleDateTime time;
                 uint32_t attributes = 0;
-                if (!GetFileInfo(record->m_localPath, size, time, attributes))
+                if (!GetFileInfo(record->m_localPath.str(), size, time, attributes))
                     size = -1;
                 SetLocalCopyInfo(record, size, time, attributes);
             }
@@ -346,7 +346,7 @@ void CLinkChecker::CheckLocalLink(CLinkNode* node, bool parseNow, CEngineLock& l
     CUrlRecord* record = node->GetUrlRecord();
     if (record->m_contentKind == kTypeLocalFolder)
     {
-        if (DirectoryExists(record->m_localPath))
+        if (DirectoryExists(record->m_localPath.str()))
         {
             record->m_hasLocalCopy = true;
             SetLinkStatus(record, CUrlStatus::kDone, 0, "OK (Local directory)");
@@ -371,7 +371,7 @@ void CLinkChecker::CheckLocalFile(CLinkNode* node, CUrlRecord* record, bool pars
         int64_t size = -1;
         COleDateTime time;
         uint32_t attributes = 0;
-        if (!GetFileInfo(record->m_localPath, size, time, attributes))
+        if (!GetFileInfo(record->m_localPath.str(), size, time, attributes))
         {
             record->m_hasLocalCopy = false;
             SetLinkStatus(record, CUrlStatus::kError, kResultNotFound, "Local file not found");
@@ -521,7 +521,7 @@ int CLinkChecker::ChooseRequestKind(const CLinkNode* node, const CUrlRecord* rec
         return LI_OP_DOWNLOAD;
     if (!node->m_postDescription.empty())
     {
-        const std::string& body = node->m_postDescription;
+        const std::string_view body = node->m_postDescription;
         request.SetBlob(LI_POST_DATA, reinterpret_cast<const uint8_t*>(body.data()), static_cast<int>(body.size()));
         return LI_OP_DOWNLOAD;
     }
@@ -539,9 +539,9 @@ void CLinkChecker::AnswerOffline(CLinkNode* node, CUrlRecord* record, CLinkItem&
         node->ApplyUrlRecord(m_stats);
     }
     const char* notOffline = "File info is not available offline";
-    if (FileExists(record->m_localPath))
+    if (FileExists(record->m_localPath.str()))
     {
-        int64_t size = GetFileSize64(record->m_localPath);
+        int64_t size = GetFileSize64(record->m_localPath.str());
         if (found && size == record->m_remoteSize)
         {
             record->m_hasLocalCopy = true;
@@ -727,7 +727,7 @@ void CLinkChecker::FollowRedirect(CLinkNode* node, CUrlRecord* record, const CLi
     made->m_sourceText = target;
     made->m_url = target;
     bool accepted = true;
-    if (IsLocalRedirect(node->m_url, target))
+    if (IsLocalRedirect(node->m_url.str(), target))
     {
         // A remote server naming a file of this machine is a file: link on a
         // remote page: Not supported, never opened, read or looked at.

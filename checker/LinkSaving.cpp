@@ -116,7 +116,7 @@ bool CLinkChecker::SaveOneLink(int id, const std::string& target, bool single, I
     std::string name;
     if (IsLocalPath(node->m_url))
     {
-        source = FileSystemPath(node->m_url);
+        source = FileSystemPath(node->m_url.str());
         if (DirectoryExists(source))
             return false;
         name = SafeName(FileNameOf(source), id);
@@ -127,7 +127,7 @@ bool CLinkChecker::SaveOneLink(int id, const std::string& target, bool single, I
         if (record == nullptr || !record->m_hasLocalCopy)
             return false;
         source = record->m_localPath;
-        name = SafeName(LastUrlSegment(node->m_url), id);
+        name = SafeName(LastUrlSegment(node->m_url.str()), id);
     }
     const std::string destination = single ? target : JoinEntryPath(target, name);
     // A file saved onto itself is already where it was asked to go.

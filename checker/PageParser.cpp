@@ -136,7 +136,7 @@ bool CPageParser::ReadContent(CLinkNode& node, CUrlRecord& record, CLinkExtracto
 {
     const IStopSource& stop = m_host.GetStopSource();
     const bool local = record.m_url.empty();
-    const std::string path = FileSystemPath(record.m_localPath);
+    const std::string path = FileSystemPath(record.m_localPath.str());
 
     if (record.m_contentKind == kTypeLocalFolder)
     {

@@ -14,11 +14,11 @@ constexpr char kPatternSeparator = ';';
 
 // The scheme index of a URL by its prefix in the scheme table; -1 when no
 // prefix of the table applies.
-int SchemeIndex(const std::string& url)
+int SchemeIndex(const char* url)
 {
     int scheme = URL_SCHEME_UNKNOWN;
-    const char* rest = StripUrlScheme(url.c_str(), true, scheme);
-    return rest && rest != url.c_str() ? scheme : -1;
+    const char* rest = StripUrlScheme(url, true, scheme);
+    return rest && rest != url ? scheme : -1;
 }
 
 int ParseFlag(std::string_view text)
@@ -155,7 +155,7 @@ bool CTaskFilter::Accept(const CLinkNode& node) const
 {
     if (!IsLocalPath(node.m_url))
     {
-        const int scheme = SchemeIndex(node.m_url);
+        const int scheme = SchemeIndex(node.m_url.c_str());
         if (scheme >= 0 && !MaskHasBit(m_protocolMask, scheme))
             return false;
     }

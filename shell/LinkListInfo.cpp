@@ -155,7 +155,7 @@ void CLinkListView::ShowLinkInfo(int linkId)
     if (linkId == m_shownLinkId && m_infoMode == m_shownMode && info.m_contentStamp == m_shownStamp &&
         m_infoMode != kInfoLog)
         return;
-    frame->SetBarText(info.m_url);
+    frame->SetBarText(info.m_url.str());
     m_shownLinkId = linkId;
     m_shownMode = m_infoMode;
     m_shownStamp = info.m_contentStamp;
@@ -195,7 +195,7 @@ bool CLinkListView::ShowPage(CHTMLEditView& view, const CLinkInfo& info)
         case kTypeUrlList: {
             if (!view.LoadLocalFile(copy, true))
                 return false;
-            const bool source = info.m_linkType == kTypeText && IsSourceFile(info.m_url);
+            const bool source = info.m_linkType == kTypeText && IsSourceFile(info.m_url.str());
             view.SetColorizer(new CSyntaxColorizer(source ? kColorSource : kColorDetect), true, true);
             return true;
         }

@@ -105,9 +105,9 @@ std::string LinkListCellText(const CLinkInfo& link, int column)
     switch (column)
     {
     case 0:
-        return link.m_name;
+        return link.m_name.str();
     case 1:
-        return link.m_referrer;
+        return link.m_referrer.str();
     case 2:
         return std::to_string(static_cast<int64_t>(link.m_index) + 1);
     case 3:
@@ -121,9 +121,9 @@ std::string LinkListCellText(const CLinkInfo& link, int column)
     case 7:
         return LinkTypeName(link.m_linkType);
     case 8:
-        return link.m_contentType;
+        return link.m_contentType.str();
     case 9:
-        return link.m_statusText;
+        return link.m_statusText.str();
     default:
         return {};
     }

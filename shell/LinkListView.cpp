@@ -235,7 +235,7 @@ void CLinkListView::SetViewMode(int mode)
 void CLinkListView::CollectThumbnailUrl(const CLinkInfo& info)
 {
     if (m_thumbnailWorker && !info.m_url.empty())
-        (void)m_thumbnailWorker->AddUrl(info.m_url);
+        (void)m_thumbnailWorker->AddUrl(info.m_url.str());
 }
 
 std::optional<QColor> CLinkListView::RowPaintBackground(int row) const
@@ -384,7 +384,7 @@ void CLinkListView::RefreshVisible()
 
 int CLinkListView::AppendRow(std::unique_ptr<CLinkInfo> info, int icon)
 {
-    const int row = m_list->InsertItem(m_list->GetItemCount(), info->m_name,
+    const int row = m_list->InsertItem(m_list->GetItemCount(), info->m_name.str(),
                                        m_thumbnails ? 0 : icon);
     CLinkInfo* owned = info.release();
     (void)m_list->SetItemData(row, reinterpret_cast<DWORD_PTR>(owned));

@@ -205,7 +205,7 @@ void CLinkListView::NewTaskFromLinks()
     std::vector<std::string> urls;
     for (const int row : SelectedRows())
         if (const CLinkInfo* info = RowInfo(row); info && !info->m_url.empty())
-            urls.push_back(info->m_url);
+            urls.push_back(info->m_url.str());
     for (const std::string& url : urls)
     {
         CTaskSettings task = own ? *own : CTaskSettings();
@@ -218,7 +218,7 @@ void CLinkListView::OpenInShell()
 {
     for (const int row : SelectedRows())
         if (const CLinkInfo* info = RowInfo(row); info && !info->m_url.empty())
-            (void)ShellOpen(info->m_url);
+            (void)ShellOpen(info->m_url.str());
 }
 
 void CLinkListView::EditLinks()
@@ -229,7 +229,7 @@ void CLinkListView::EditLinks()
     std::vector<std::string> paths;
     for (const int row : SelectedRows())
         if (const CLinkInfo* info = RowInfo(row); info && CanEditLink(*info))
-            paths.push_back(info->m_url);
+            paths.push_back(info->m_url.str());
     for (const std::string& path : paths)
         if (CTanglewardenDoc* editor = openEditor(path))
             m_tree.AttachDocument(editor);

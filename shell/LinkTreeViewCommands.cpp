@@ -258,7 +258,7 @@ void CLinkTreeView::SaveLinkAs()
     if (!info)
         return;
     const bool folder = info->m_linkType == kTypeFtpList || info->m_linkType == kTypeLocalFolder;
-    (void)SaveLinksWithPrompt(this, *m_engine, {info->m_linkId}, folder, info->m_url);
+    (void)SaveLinksWithPrompt(this, *m_engine, {info->m_linkId}, folder, info->m_url.str());
 }
 
 void CLinkTreeView::NewTaskFromLink()
@@ -276,7 +276,7 @@ void CLinkTreeView::NewTaskFromLink()
 void CLinkTreeView::OpenInShell()
 {
     if (const CLinkInfo* info = GetSelectedInfo(); info && !info->m_url.empty())
-        (void)ShellOpen(info->m_url);
+        (void)ShellOpen(info->m_url.str());
 }
 
 bool CLinkTreeView::IsEditableLink(const CLinkInfo* info) const
@@ -289,7 +289,7 @@ void CLinkTreeView::EditLink()
     const CLinkInfo* info = GetSelectedInfo();
     if (!IsEditableLink(info) || !m_services.m_openEditor)
         return;
-    if (CTanglewardenDoc* editor = m_services.m_openEditor(info->m_url))
+    if (CTanglewardenDoc* editor = m_services.m_openEditor(info->m_url.str()))
     {
         AttachDocument(editor);
         // Its page's links show the states this task found for them (until

@@ -100,7 +100,7 @@ void CLinkTreeView::UpdateLevel(HTREEITEM parent, int depth)
             level.erase(found);
             delete old;
             m_tree->SetItemData(child, reinterpret_cast<DWORD_PTR>(fresh));
-            m_tree->SetItemText(child, fresh->m_name);
+            m_tree->SetItemText(child, fresh->m_name.str());
             m_tree->SetItemImage(child, icon, icon);
             // A level that was loaded stays in step; one still behind its
             // placeholder waits until it is opened.
@@ -119,7 +119,7 @@ void CLinkTreeView::UpdateLevel(HTREEITEM parent, int depth)
         if (!entry.m_info)
             continue;
         CLinkInfo* info = entry.m_info.release();
-        HTREEITEM item = m_tree->InsertItem(info->m_name, entry.m_icon, entry.m_icon, parent ? parent : TVI_ROOT);
+        HTREEITEM item = m_tree->InsertItem(info->m_name.str(), entry.m_icon, entry.m_icon, parent ? parent : TVI_ROOT);
         m_tree->SetItemData(item, reinterpret_cast<DWORD_PTR>(info));
         if (NeedsPlaceholder(*info))
         {
@@ -142,7 +142,7 @@ int CLinkTreeView::RefreshItem(HTREEITEM item)
     if (flags & CLinkNode::kCopiedContent)
     {
         const int icon = LinkTypeIcon(*info);
-        m_tree->SetItemText(item, info->m_name);
+        m_tree->SetItemText(item, info->m_name.str());
         m_tree->SetItemImage(item, icon, icon);
     }
     if (flags & CLinkNode::kCopiedChildren)

@@ -1,17 +1,37 @@
 #include "foundation/text/SharedText.h"
 
 #include <functional>
+#include <new>
 #include <ostream>
 #include <mutex>
 #include <vector>
 
+// The entry and its text (NUL-ended) in one allocation.
 struct CSharedText::CEntry
 {
-    CEntry(std::string_view text, size_t hash) : m_hash(hash), m_text(text) {}
+    CEntry(size_t size, size_t hash) : m_size(size), m_hash(hash) {}
+
+    char* Text() { return reinterpret_cast<char*>(this + 1); }
+    const char* Text() const { return reinterpret_cast<const char*>(this + 1); }
+    std::string_view View() const { return {Text(), m_size}; }
+
+    static CEntry* Make(std::string_view text, size_t hash)
+    {
+        void* memory = ::operator new(sizeof(CEntry) + text.size() + 1);
+        CEntry* entry = new (memory) CEntry(text.size(), hash);
+        text.copy(entry->Text(), text.size());
+        entry->Text()[text.size()] = '\0';
+        return entry;
+    }
+    static void Free(CEntry* entry)
+    {
+        entry->~CEntry();
+        ::operator delete(entry);
+    }
 
     std::atomic<uint32_t> m_refs{1};
+    size_t m_size;
     size_t m_hash;
-    std::string m_text;
 };
 
 namespace
@@ -40,7 +60,7 @@ public:
             const CSlot& slot = m_slots[i];
             if (slot.m_entry == nullptr)
                 return nullptr;
-            if (slot.m_entry != Tombstone() && slot.m_hash == hash && slot.m_entry->m_text == text)
+            if (slot.m_entry != Tombstone() && slot.m_hash == hash && slot.m_entry->View() == text)
                 return slot.m_entry;
         }
     }
@@ -136,11 +156,6 @@ CShard& ShardOf(size_t hash)
     return Shards()[(hash >> 58) % kShards];
 }
 
-const std::string& EmptyString()
-{
-    static const std::string* empty = new std::string;
-    return *empty;
-}
 } // namespace
 
 CSharedText::CEntry* CSharedText::Intern(std::string_view text)
@@ -162,7 +177,7 @@ CSharedText::CEntry* CSharedText::Intern(std::string_view text)
         }
         shard.m_entries.Remove(entry);
     }
-    CEntry* entry = new CEntry(text, hash);
+    CEntry* entry = CEntry::Make(text, hash);
     shard.m_entries.Insert(entry);
     return entry;
 }
@@ -184,7 +199,7 @@ void CSharedText::Release(CEntry* entry)
         // same text.
         shard.m_entries.Remove(entry);
     }
-    delete entry;
+    CEntry::Free(entry);
 }
 
 CSharedText& CSharedText::operator=(const CSharedText& other)
@@ -209,14 +224,19 @@ CSharedText& CSharedText::operator=(CSharedText&& other) noexcept
     return *this;
 }
 
-const std::string& CSharedText::str() const
+std::string_view CSharedText::view() const
 {
-    return m_entry != nullptr ? m_entry->m_text : EmptyString();
+    return m_entry != nullptr ? m_entry->View() : std::string_view();
+}
+
+const char* CSharedText::c_str() const
+{
+    return m_entry != nullptr ? m_entry->Text() : "";
 }
 
 std::string operator+(const CSharedText& a, std::string_view b)
 {
-    std::string sum = a.str();
+    std::string sum(a.view());
     sum += b;
     return sum;
 }
@@ -224,13 +244,13 @@ std::string operator+(const CSharedText& a, std::string_view b)
 std::string operator+(std::string_view a, const CSharedText& b)
 {
     std::string sum(a);
-    sum += b.str();
+    sum += b.view();
     return sum;
 }
 
 std::ostream& operator<<(std::ostream& out, const CSharedText& text)
 {
-    return out << text.str();
+    return out << text.view();
 }
 
 size_t CSharedText::PoolSize()

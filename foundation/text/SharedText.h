@@ -7,9 +7,10 @@
 // holder is one pointer wide, copying it is a reference count step, and an
 // empty text is a null pointer that touches no pool.
 //
-// It reads like a const std::string (and converts to one), so code written
-// for strings reads it unchanged; changes go through assignment, which
-// looks the new text up in the pool. The pool is split into shards with a
+// It reads like a const string (and converts to a std::string_view); a
+// std::string is made only where one is asked for (str()). Changes go
+// through assignment, which looks the new text up in the pool. The text is
+// kept inside the pool's entry: one allocation per distinct text. The pool is split into shards with a
 // lock each; a text leaves the pool with its last holder. One holder is not
 // safe to change from two threads at once, as a std::string is not.
 
@@ -39,38 +40,44 @@ public:
     CSharedText& operator=(const std::string& text) { return *this = CSharedText(text); }
     CSharedText& operator=(const char* text) { return *this = CSharedText(text); }
 
-    const std::string& str() const;
-    operator const std::string&() const { return str(); }
-    operator std::string_view() const { return str(); }
+    // The text; a view stays valid while this holder keeps it.
+    std::string_view view() const;
+    operator std::string_view() const { return view(); }
+    // A copy of the text.
+    std::string str() const { return std::string(view()); }
 
-    const char* c_str() const { return str().c_str(); }
-    const char* data() const { return str().data(); }
-    size_t size() const { return str().size(); }
-    size_t length() const { return str().size(); }
+    // Always ends with a NUL.
+    const char* c_str() const;
+    const char* data() const { return c_str(); }
+    size_t size() const { return view().size(); }
+    size_t length() const { return view().size(); }
     bool empty() const { return m_entry == nullptr; }
     void clear() { *this = CSharedText(); }
-    char operator[](size_t i) const { return str()[i]; }
-    char front() const { return str().front(); }
-    char back() const { return str().back(); }
-    std::string::const_iterator begin() const { return str().begin(); }
-    std::string::const_iterator end() const { return str().end(); }
-    size_t find(std::string_view what, size_t from = 0) const { return str().find(what, from); }
-    size_t find(char what, size_t from = 0) const { return str().find(what, from); }
-    size_t rfind(char what, size_t from = std::string::npos) const { return str().rfind(what, from); }
-    size_t rfind(std::string_view what, size_t from = std::string::npos) const { return str().rfind(what, from); }
-    std::string substr(size_t from, size_t count = std::string::npos) const { return str().substr(from, count); }
-    bool starts_with(std::string_view prefix) const { return str().starts_with(prefix); }
-    bool ends_with(std::string_view suffix) const { return str().ends_with(suffix); }
-    int compare(std::string_view other) const { return str().compare(other); }
+    char operator[](size_t i) const { return view()[i]; }
+    char front() const { return view().front(); }
+    char back() const { return view().back(); }
+    const char* begin() const { return c_str(); }
+    const char* end() const { return c_str() + size(); }
+    size_t find(std::string_view what, size_t from = 0) const { return view().find(what, from); }
+    size_t find(char what, size_t from = 0) const { return view().find(what, from); }
+    size_t rfind(char what, size_t from = std::string::npos) const { return view().rfind(what, from); }
+    size_t rfind(std::string_view what, size_t from = std::string::npos) const { return view().rfind(what, from); }
+    std::string substr(size_t from, size_t count = std::string::npos) const
+    {
+        return std::string(view().substr(from, count));
+    }
+    bool starts_with(std::string_view prefix) const { return view().starts_with(prefix); }
+    bool ends_with(std::string_view suffix) const { return view().ends_with(suffix); }
+    int compare(std::string_view other) const { return view().compare(other); }
 
     friend bool operator==(const CSharedText& a, const CSharedText& b)
     {
-        return a.m_entry == b.m_entry || a.str() == b.str();
+        return a.m_entry == b.m_entry || a.view() == b.view();
     }
-    friend bool operator==(const CSharedText& a, std::string_view b) { return a.str() == b; }
-    friend bool operator==(const CSharedText& a, const std::string& b) { return a.str() == b; }
-    friend bool operator==(const CSharedText& a, const char* b) { return a.str() == b; }
-    friend bool operator<(const CSharedText& a, const CSharedText& b) { return a.str() < b.str(); }
+    friend bool operator==(const CSharedText& a, std::string_view b) { return a.view() == b; }
+    friend bool operator==(const CSharedText& a, const std::string& b) { return a.view() == b; }
+    friend bool operator==(const CSharedText& a, const char* b) { return a.view() == b; }
+    friend bool operator<(const CSharedText& a, const CSharedText& b) { return a.view() < b.view(); }
     friend std::string operator+(const CSharedText& a, std::string_view b);
     friend std::string operator+(std::string_view a, const CSharedText& b);
     friend std::string operator+(const CSharedText& a, char b) { return a.str() + b; }

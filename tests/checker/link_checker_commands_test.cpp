@@ -598,7 +598,7 @@ struct CSavedLinks : CEngineFixture
             record->m_localPath = cache / ("copy" + std::to_string(m_ids.size()));
             record->m_hasLocalCopy = true;
             link->SetStateCounted(kStateDownloaded, engine->Stats());
-            WriteWhole(record->m_localPath, url);
+            WriteWhole(record->m_localPath.str(), url);
             m_ids.push_back(link->m_linkId);
         }
     }
@@ -643,7 +643,7 @@ TEST(LinkCheckerSave, OneLinkGoesToTheFileNamed)
     // A single target is a file name: an existing folder is not replaced.
     ::mkdir((out / "folder").c_str(), 0700);
     EXPECT_EQ(f.engine->SaveLinksAs(f.m_ids.data(), 1, out / "folder", f.m_log.Get()), 0);
-    const std::string source = f.engine->GetNodeById(f.m_ids[0])->GetUrlRecord()->m_localPath;
+    const std::string source = f.engine->GetNodeById(f.m_ids[0])->GetUrlRecord()->m_localPath.str();
     EXPECT_NE(f.Messages().find("Cannot copy file \"" + source + "\" to \"" + (out / "folder") + "\"."),
               std::string::npos)
         << f.Messages();
@@ -701,7 +701,7 @@ TEST(LinkCheckerSave, FailuresAreReportedAndTheOthersSaved)
 {
     CSavedLinks f({"http://site/p1.html", "http://site/p2.html"});
     CTempFolder out;
-    const std::string gone = f.engine->GetNodeById(f.m_ids[0])->GetUrlRecord()->m_localPath;
+    const std::string gone = f.engine->GetNodeById(f.m_ids[0])->GetUrlRecord()->m_localPath.str();
     ::unlink(gone.c_str());
     const int ids[] = {f.m_ids[0], 99, 100, f.m_ids[1]};
     EXPECT_EQ(f.engine->SaveLinksAs(ids, 4, out / "dir", f.m_log.Get()), 1);

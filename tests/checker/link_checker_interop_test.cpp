@@ -108,7 +108,7 @@ TEST(LinkCheckerInterop, ChecksATinySiteOnNginx)
             }
             if (e.state == kStateDownloaded)
             {
-                EXPECT_EQ(ReadWhole(found->GetUrlRecord()->m_localPath), ReadWhole(web.DocumentRoot() + "/" + e.path));
+                EXPECT_EQ(ReadWhole(found->GetUrlRecord()->m_localPath.str()), ReadWhole(web.DocumentRoot() + "/" + e.path));
             }
         }
         int waiting = 0;

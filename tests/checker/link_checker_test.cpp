@@ -538,9 +538,9 @@ TEST(LinkChecker, CrawlsALocalFolderWithThePageParser)
     const CLinkNode* page = nullptr;
     for (int i = 0; i < f.engine->GetLinkCount(); ++i)
     {
-        if (endsWith(f.Node(i)->m_url, "/a.txt"))
+        if (endsWith(f.Node(i)->m_url.str(), "/a.txt"))
             file = f.Node(i);
-        if (endsWith(f.Node(i)->m_url, "/sub/b.html"))
+        if (endsWith(f.Node(i)->m_url.str(), "/sub/b.html"))
             page = f.Node(i);
     }
     ASSERT_NE(file, nullptr);

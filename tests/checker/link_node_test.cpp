@@ -162,7 +162,7 @@ TEST(LinkNode, CountersEqualARecountAfterScriptedOperations)
     }
     frame->AddChildren(more, t.m_stats);
     for (CLinkNode* n : more)
-        n->AttachToUrlRecord(t.Record(n->m_url), t.m_stats);
+        n->AttachToUrlRecord(t.Record(n->m_url.str()), t.m_stats);
     missing->SetStateCounted(kStateDownloaded, t.m_stats);
     ExpectRecountEquals(t);
     EXPECT_EQ(t.m_stats.SumStates(CLinkStats::kAll), 11);

@@ -103,12 +103,12 @@ TEST_F(LinkSources, ExactlyThePlantedBrokenLinksUnderTheirParentsWithTheirTagTyp
     for (int i = 0; i < engine.GetLinkCount(); ++i)
     {
         const CLinkNode& node = *engine.GetNodeAt(i);
-        urls.insert(Relative(node.m_url));
+        urls.insert(Relative(node.m_url.str()));
         EXPECT_NE(node.m_state, kStateWaiting) << node.m_url;
         EXPECT_NE(node.m_state, kStateProcessing) << node.m_url;
         if (node.m_state == kStateBroken)
         {
-            found.insert({Relative(node.m_url), Relative(node.m_referrer), node.m_tagType});
+            found.insert({Relative(node.m_url.str()), Relative(node.m_referrer.str()), node.m_tagType});
             EXPECT_EQ(node.m_errorDetail, 1001) << node.m_url; // 404
         }
     }

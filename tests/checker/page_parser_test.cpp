@@ -59,7 +59,7 @@ public:
     void PrepareLink(CLinkNode& node, CEngineLock& lock) override
     {
         EXPECT_TRUE(lock.owns_lock());
-        node.AttachToUrlRecord(Record(node.m_url), m_stats);
+        node.AttachToUrlRecord(Record(node.m_url.str()), m_stats);
     }
     void UpdateLocalSize(CUrlRecord& record, int64_t size) override { record.m_localSize = size; }
     bool IsStopRequested() const override
@@ -88,7 +88,7 @@ public:
         node.m_state = kStateDownloaded;
         node.m_scope = kScopeInternal;
         AppendNode(std::move(owned));
-        CUrlRecord* record = Record(node.m_url);
+        CUrlRecord* record = Record(node.m_url.str());
         record->m_url = url;
         record->m_localPath = localPath;
         record->m_contentKind = kind;
@@ -375,7 +375,7 @@ TEST(PageParserTest, StyleSheetGivesItsCssReferencesResolvedAgainstItself)
 
         std::vector<std::string> urls;
         for (const CLinkNode* child : node.GetChildren())
-            urls.push_back(child->m_url);
+            urls.push_back(child->m_url.str());
         EXPECT_EQ(urls, c.children);
         if (c.path == page || urls.size() != 2)
             continue;

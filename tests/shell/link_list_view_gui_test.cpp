@@ -110,7 +110,7 @@ protected:
     {
         std::vector<std::string> urls;
         for (int row = 0; row < m_list->GetListCtrl().GetItemCount(); ++row)
-            urls.push_back(m_list->RowInfo(row)->m_url);
+            urls.push_back(m_list->RowInfo(row)->m_url.str());
         return urls;
     }
     int RowOf(const std::string& url) const

@@ -237,10 +237,10 @@ TEST_F(LinkTreeViewTest, ACheckOfALocalFolderRunsToItsEndAndTheTreeShowsWhatTheE
         EXPECT_EQ(row->second->m_state, node->m_state);
         EXPECT_EQ(row->second->m_linkType, node->m_linkType);
         EXPECT_EQ(row->second->m_url, node->m_url);
-        const CLinkNode* same = reference.Find(node->m_url, node->m_referrer, node->m_fragment);
+        const CLinkNode* same = reference.Find(node->m_url.str(), node->m_referrer.str(), node->m_fragment.str());
         ASSERT_NE(same, nullptr) << "the reference check found this link too";
         EXPECT_EQ(same->m_state, node->m_state);
-        states[node->m_url] = node->m_state;
+        states[node->m_url.str()] = node->m_state;
     }
     EXPECT_EQ(states[start], kStateDownloaded);
     EXPECT_EQ(states[folder / "site/missing.html"], kStateBroken);

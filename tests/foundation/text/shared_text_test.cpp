@@ -13,7 +13,7 @@ TEST(SharedText, EqualTextsShareOneEntryThatGoesWithItsLastHolder)
         const std::string text = "http://example.org/a/long/enough/path/page.html";
         CSharedText a = text;
         CSharedText b(std::string_view{text});
-        EXPECT_EQ(a.data(), b.data()) << "one copy of the text for both holders";
+        EXPECT_EQ(a.c_str(), b.c_str()) << "one copy of the text for both holders";
         EXPECT_EQ(CSharedText::PoolSize(), before + 1);
         CSharedText c = a;
         a = "something else";
@@ -31,8 +31,10 @@ TEST(SharedText, ReadsLikeAString)
     EXPECT_STREQ(empty.c_str(), "");
     EXPECT_EQ(empty, "");
     CSharedText text = "text/html";
-    const std::string& asString = text;
-    EXPECT_EQ(asString, "text/html");
+    const std::string_view asView = text;
+    EXPECT_EQ(asView, "text/html");
+    EXPECT_EQ(text.str(), "text/html");
+    EXPECT_EQ(std::string(text.c_str()), "text/html") << "the text ends with a NUL";
     EXPECT_EQ(text.find('/'), 4u);
     EXPECT_TRUE(text.starts_with("text/"));
     EXPECT_EQ(text + "; charset=utf-8", "text/html; charset=utf-8");

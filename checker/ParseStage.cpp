@@ -22,7 +22,7 @@ CParseStage::~CParseStage()
 int CParseStage::DefaultThreads()
 {
     const int cores = static_cast<int>(std::thread::hardware_concurrency());
-    return std::clamp(cores - 1, 1, 4);
+    return std::clamp(cores - 1, 1, 2);
 }
 
 void CParseStage::Submit(CLinkNode& node)

@@ -40,6 +40,7 @@ bench: deps
 	@cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTW_BUILD_BENCH=ON -DTW_BUILD_TESTS=OFF >/dev/null
 	@cmake --build build-bench -j $(JOBS)
 	@for b in build-bench/bench/*_bench; do [ -x "$$b" ] && "$$b"; done; true
+	@build-bench/bench/crawl_bench --pages 100000 --sides engine,wget2; true
 
 # A PNG of every window and dialog, taken offscreen, in build/screenshots/.
 screenshots: deps

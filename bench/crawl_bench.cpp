@@ -155,6 +155,12 @@ CPropertySet& LoadProgramSettings(const std::string& home, const std::string& ca
     return settings;
 }
 
+// The worker's home folder (settings and data) beside its cache folder.
+std::string WorkerHome(const std::string& cacheFolder)
+{
+    return cacheFolder + "-home";
+}
+
 // Checks `url` with the engine and the real transfer manager, writes
 // "urls links requests crawl-end-seconds teardown-end-seconds" (from the
 // worker's start) to `resultFile` and each broken URL, after
@@ -170,7 +176,7 @@ int RunCrawlWorker(const std::string& url, const std::string& resultFile, const 
     long checked = 0;
     long links = 0;
     SocketsStartup(1);
-    CPropertySet& settings = LoadProgramSettings(cacheFolder + "-home", cacheFolder);
+    CPropertySet& settings = LoadProgramSettings(WorkerHome(cacheFolder), cacheFolder);
 
     CTransferManagerOptions options;
     options.m_services.m_settings = &settings;
@@ -540,7 +546,7 @@ CSideResult RunEngine(const std::string& url, const fs::path& work, pid_t server
                 .insert(line.substr(blank + 1));
     }
     fs::remove_all(cache, error);
-    fs::remove_all(work / "engine-cache-home", error);
+    fs::remove_all(WorkerHome(cache.string()), error);
     return side;
 }
 
@@ -854,6 +860,22 @@ int main(int argc, char** argv)
             std::cout << ", instructions "
                       << Fixed(engine->m_figures.m_instructions / side.m_figures.m_instructions, 2) << "x";
         std::cout << "\n";
+    }
+
+    // The engine's goals: wall time at or below wget2's, CPU at most 1.5
+    // times wget2's, peak memory at most 3 KB per URL.
+    for (const CSideResult& side : sides)
+    {
+        if (engine == nullptr || side.m_name != "wget2" || !side.m_ran || side.m_figures.m_seconds <= 0)
+            continue;
+        const CRunFigures& e = engine->m_figures;
+        const double time = e.m_seconds / side.m_figures.m_seconds;
+        const double cpu = e.m_cpuSeconds / std::max(1e-9, side.m_figures.m_cpuSeconds);
+        const double perUrl = engine->m_urls > 0 ? double(e.m_peakKb) * 1024.0 / double(engine->m_urls) : 0;
+        auto verdict = [](bool met) { return met ? "met" : "NOT met"; };
+        std::cout << "Goals: time <= wget2's " << verdict(time <= 1.0) << " (" << Fixed(time, 2) << "x), CPU <= 1.5x "
+                  << "wget2's " << verdict(cpu <= 1.5) << " (" << Fixed(cpu, 2) << "x), peak <= 3 KB per URL "
+                  << verdict(perUrl <= 3072) << " (" << Fixed(perUrl, 0) << " B)\n";
     }
 
     if (site)

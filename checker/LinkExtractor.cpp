@@ -21,7 +21,6 @@ namespace
 {
 
 constexpr int kDetailUnresolvable = 102;
-constexpr int kActionDownloadLinks = 3;
 
 // References that name a local file whatever page they are on. A reference
 // beginning with '/' is not one of them: on a web page it is a path of the
@@ -63,7 +62,7 @@ CLinkExtractor::CLinkExtractor(const CExtractedPage& page, const CTaskSettings& 
     }
     m_referrer = m_page.m_baseUrl;
     m_recursion = GetIntOr(m_task, TASK_RECURSION, 1);
-    m_action = GetIntOr(m_task, TASK_ACTION, 0);
+    m_action = GetIntOr(m_task, TASK_ACTION, kActionCheck);
 }
 
 CLinkExtractor::~CLinkExtractor() = default;
@@ -163,13 +162,13 @@ void CLinkExtractor::AddReference(int tagType, std::string_view written, const s
     }
     if (tagType == kLinkFormAction && element)
     {
-        if (m_action != kActionDownloadLinks)
+        if (m_action != kActionDownload)
             AddForm(std::move(node), reference, *element);
         return;
     }
     if (reference.empty())
     {
-        if (m_action != kActionDownloadLinks)
+        if (m_action != kActionDownload)
         {
             node->SetBroken(kDetailUnresolvable);
             Collect(std::move(node));
@@ -201,7 +200,7 @@ void CLinkExtractor::AddReference(int tagType, std::string_view written, const s
     }
     if (reference.starts_with('#'))
     {
-        if (m_action == kActionDownloadLinks)
+        if (m_action == kActionDownload)
             return;
         node->m_name = node->m_fragment;
     }

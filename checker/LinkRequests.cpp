@@ -30,11 +30,6 @@
 
 namespace
 {
-// Task actions (property 116).
-constexpr int kActionBrowse = 1;
-constexpr int kActionBrowseOffline = 2;
-constexpr int kActionDownload = 3;
-
 // Job states of the transfer side.
 constexpr int kJobStopped = 1;
 constexpr int kJobWaiting = 2;

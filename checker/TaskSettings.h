@@ -58,6 +58,17 @@ enum TaskProperty : int
     TASK_FINISH_ON_MAX_REC = 118,
 };
 
+// The values of TASK_ACTION.
+enum TaskAction : int
+{
+    kActionCheck = 0,
+    kActionBrowse = 1,
+    kActionBrowseOffline = 2,
+    kActionDownload = 3,
+    kActionEdit = 4,
+    kActionNewPage = 5,
+};
+
 // Fills the task key table once per process; later calls return at once.
 void RegisterTaskKeys();
 // The task key table (registered on first use).

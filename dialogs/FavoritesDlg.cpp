@@ -30,9 +30,6 @@ namespace
 {
 constexpr int kImageFolder = 0;
 constexpr int kImageTask = 1;
-constexpr int kActionCheck = 0;
-constexpr int kActionBrowse = 1;
-constexpr int kActionOffline = 2;
 
 HTREEITEM ItemOf(IFavoritesTreeControl::Item item)
 {
@@ -140,7 +137,7 @@ CFavoritesDlg::CFavoritesDlg(CTaskDialogContext context, CPasswordStore* passwor
     OnCommand(IDC_FAV_HELP, [this] { OnHelp(); });
     OnCommand(IDC_FAV_CHECK, [this] { OnRun(IDC_FAV_CHECK, kActionCheck); });
     OnCommand(IDC_FAV_BROWSE, [this] { OnRun(IDC_FAV_BROWSE, kActionBrowse); });
-    OnCommand(IDC_FAV_OFFLINE, [this] { OnRun(IDC_FAV_OFFLINE, kActionOffline); });
+    OnCommand(IDC_FAV_OFFLINE, [this] { OnRun(IDC_FAV_OFFLINE, kActionBrowseOffline); });
 }
 
 CFavoritesDlg::~CFavoritesDlg()

@@ -25,8 +25,6 @@ namespace
 {
 constexpr int kUriLimit = 1024;
 constexpr int kActionCount = 5; // check, browse, offline, download, edit
-constexpr int kActionDownload = 3;
-constexpr int kActionEdit = 4;
 constexpr UINT kActionIcons[kActionCount] = {IDI_ACTION0, IDI_ACTION1, IDI_ACTION2, IDI_ACTION3, IDI_ACTION4};
 
 // The depth the last dialog's task held when it closed; 0 until the first

@@ -76,7 +76,7 @@ CWizardPage* CreateWizardPage(const std::string& name, CTaskSettings& task, CTas
         page->AddBinding(IDC_WIZARD_FOLDER, TASK_DOWNLOAD_FOLDER, CSettingBinding::kText);
         page->AddBinding(IDC_WIZARD_EXTERNAL, TASK_FILTER_EXTERNAL, CSettingBinding::kCheck);
         tips = {{IDC_WIZARD_RECURSION, "Enter maximum link recursion here"}};
-        if (GetIntOr(task, TASK_ACTION) == 3)
+        if (GetIntOr(task, TASK_ACTION) == kActionDownload)
         {
             tips.push_back({IDC_WIZARD_BROWSE_FOLDER, "Browse for local download path"});
             tips.push_back({IDC_WIZARD_FOLDER, "Enter local download path"});
@@ -218,7 +218,7 @@ void CTaskWizardDlg::UpdateParamPage()
     CWizardPage* page = GetCurrentPage();
     if (!page || page->GetPath() != kParam)
         return;
-    const bool download = GetIntOr(m_task, TASK_ACTION) == 3;
+    const bool download = GetIntOr(m_task, TASK_ACTION) == kActionDownload;
     for (int id : {IDC_WIZARD_FOLDER_LABEL, IDC_WIZARD_FOLDER, IDC_WIZARD_BROWSE_FOLDER})
     {
         if (QWidget* control = page->GetDlgItem(id))
@@ -240,7 +240,7 @@ void CTaskWizardDlg::OnNext()
         CWizardPage* page = GetCurrentPage();
         if (page && !page->UpdateData(true))
             return;
-        if (page && page->GetPath() == kParam && GetIntOr(m_task, TASK_ACTION) == 3 &&
+        if (page && page->GetPath() == kParam && GetIntOr(m_task, TASK_ACTION) == kActionDownload &&
             !ConfirmTaskDownloadFolder(*page, IDC_WIZARD_FOLDER, m_task, m_context.m_settings))
             return;
         m_task.SetString(TASK_NAME, m_task.GetUrl().c_str());

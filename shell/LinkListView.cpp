@@ -32,9 +32,6 @@
 
 namespace
 {
-// Room for the small icon before a row's name.
-constexpr int kRowIconWidth = 16 + 4;
-
 CLinkInfo* InfoOf(DWORD_PTR data)
 {
     return reinterpret_cast<CLinkInfo*>(data);
@@ -139,7 +136,7 @@ void CLinkListView::CreateList()
         std::vector<QString> typical;
         for (const LinkListColumn& column : columns)
             typical.push_back(QString::fromUtf8(column.m_typical));
-        FitColumnsToContent(m_list->ReportView()->header(), typical, kRowIconWidth);
+        FitColumnsToContent(m_list->ReportView()->header(), typical, kListRowIconWidth);
         PostToSelf(WM_VIEW_DEFERRED, kLayoutAutoSize);
     }
 

@@ -394,7 +394,7 @@ void CLinkTreeView::UpdateTitle()
     auto* document = dynamic_cast<CTanglewardenDoc*>(GetDocument());
     if (!document || !document->GetTask())
         return;
-    const bool offline = GetIntOr(*document->GetTask(), TASK_ACTION) == 2;
+    const bool offline = GetIntOr(*document->GetTask(), TASK_ACTION) == kActionBrowseOffline;
     document->SetTitle(MakeLinkTreeTitle(GetSelectedUrl(true), m_engine->GetRecursion(), offline));
 }
 

@@ -221,7 +221,7 @@ void CTransferQueueView::OnInitialUpdate()
     std::vector<QString> typical;
     for (const QueueColumn& column : kColumns)
         typical.push_back(QString::fromUtf8(column.m_typical));
-    FitColumnsToContent(m_list->ReportView()->header(), typical, 16 + 4);
+    FitColumnsToContent(m_list->ReportView()->header(), typical, kListRowIconWidth);
 
     connect(m_list, &CListCtrl::itemActivated, this, [this](int) { OnShowLog(); });
     connect(m_list, &CListCtrl::contextMenuRequested, this,

@@ -48,6 +48,9 @@ int FitColumnWidth(const QHeaderView* header, int column, const QString& typical
 // its width. For a list whose widths the user has not stored yet: stored
 // widths are the user's own and stay as they are.
 void FitColumnsToContent(QHeaderView* header, const std::vector<QString>& typical, int firstColumnExtra = 0);
+// The room a list's small row icon takes before the first column's text:
+// the 16-pixel picture and its gap.
+inline constexpr int kListRowIconWidth = 16 + 4;
 
 std::vector<int> GetColumnWidths(const QHeaderView* header);
 void SaveListColumns(IPropertySet& settings, const QHeaderView* header, int settingId);

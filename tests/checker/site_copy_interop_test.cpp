@@ -19,7 +19,6 @@
 
 namespace
 {
-constexpr int kActionDownload = 3;
 
 size_t Count(const std::string& text, const std::string& what)
 {

@@ -95,6 +95,9 @@ public:
 
 private:
     void WorkerLoop(CPoolWorker* worker);
+    // Under m_lock: a new worker with the call assigned; null when no thread
+    // could be begun.
+    CPoolWorker* StartWorkerLocked(PoolCallback callback, void* argument);
     // Under m_lock: moves the worker out of the pool to be joined later.
     void Leave(CPoolWorker* worker);
     // Under m_lock: joins the workers that left. Their threads take the lock
@@ -103,10 +106,12 @@ private:
     bool AllIdleLocked() const;
 
     const std::chrono::milliseconds m_idleTime;
-    // In creation order.
-    std::vector<std::unique_ptr<CPoolWorker>> m_workers;
+    // In creation order. Shared: Run wakes a worker after letting the lock
+    // go and holds it meanwhile, so that a worker that leaves in between
+    // cannot be freed under the wake.
+    std::vector<std::shared_ptr<CPoolWorker>> m_workers;
     // Workers that left and whose threads are still to be joined.
-    std::vector<std::unique_ptr<CPoolWorker>> m_finished;
+    std::vector<std::shared_ptr<CPoolWorker>> m_finished;
     mutable CCriticalSection m_lock;
     // Signalled when a worker finishes a call or leaves.
     mutable std::condition_variable_any m_changed;

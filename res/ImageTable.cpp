@@ -24,7 +24,7 @@ constexpr ImageDesc kBitmaps[] = {
     {IDB_LINE_LOCAL, ":/res/images/bitmap_184.png", 16, 1},
     {IDB_ACTIONS_LARGE, ":/res/images/bitmap_192.png", 32, 1},
     {IDB_VIEW_ICONS, ":/res/images/pic_view_icons_16.png", 16, 1},
-    {IDB_LISTS_SMALL, ":/res/images/bitmap_194.png", 16, 4},
+    {IDB_LISTS_SMALL, ":/res/images/bitmap_194.png", 16, 2},
     {IDB_WIZARD, ":/res/images/bitmap_195.png", 96, 1},
     {IDB_LINKS_SMALL, ":/res/images/bitmap_212.png", 16, 28},
     {IDB_SETTINGS_BANNER, ":/res/images/bitmap_226.png", 40, 1},

@@ -3,9 +3,10 @@
 
 Every picture is our own. The pictures of commands, task actions and links
 are vector drawings (pictures.py, painted by vector.py) written with alpha:
-each named picture at 16, 24 and 32 pixels as pic_<name>_<size>.png, and the
+each named picture at 16, 24 and 32 pixels as pic_<name>_<size>.png, the
 28 link pictures as the strips bitmap_212.png (16 pixels) and bitmap_248.png
-(32 pixels). The remaining strips (bitmap_<id>.png) are simple shapes with
+(32 pixels), and the Favourite Sites tree's and the link filter's pictures
+as bitmap_144.png and bitmap_194.png. The remaining strips (bitmap_<id>.png) are simple shapes with
 magenta (0xFF00FF) as the transparent colour, as the image lists expect.
 Run it again after changing a drawing; the images.qrc file lists the results.
 `draw_images.py --sheet FILE` also writes a contact sheet of every picture
@@ -20,7 +21,7 @@ import zlib
 
 sys.dont_write_bytecode = True  # keep the folder to the pictures
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from pictures import LINK_PICTURES, PICTURES  # noqa: E402
+from pictures import FAVOURITE_PICTURES, LINK_PICTURES, LIST_PICTURES, PICTURES  # noqa: E402
 from vector import Canvas  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -29,13 +30,11 @@ GEAR = (236, 238, 244)
 
 # id: (cell width, cell height, cells, glyph)
 BITMAPS = {
-    144: (16, 16, 2, "folder"),    # folder, task
     174: (16, 16, 1, "dot"),
     182: (16, 16, 1, "up"),
     183: (16, 16, 1, "down"),
     184: (16, 16, 1, "dot"),
     192: (32, 32, 1, "square"),
-    194: (16, 16, 4, "square"),
     195: (96, 160, 1, "wizard"),   # the task wizard's picture
     226: (40, 40, 1, "gear"),      # the Settings banner's emblem
     239: (16, 16, 1, "cross"),
@@ -44,7 +43,13 @@ BITMAPS = {
     2080: (16, 16, 2, "check"),
 }
 PICTURE_SIZES = (16, 24, 32)
-LINK_STRIPS = {212: 16, 248: 32}
+# Strips of vector pictures, with alpha: id: (cell size, pictures).
+PICTURE_STRIPS = {
+    144: (16, FAVOURITE_PICTURES),
+    194: (16, LIST_PICTURES),
+    212: (16, LINK_PICTURES),
+    248: (32, LINK_PICTURES),
+}
 
 
 def png(path, width, height, pixels, alpha):
@@ -83,8 +88,6 @@ def inside(glyph, x, y, w, h, index):
         return y < 3 * h / 4 and abs(x - w / 2 + 0.5) <= (3 * h / 4 - y) / 1.5 and y >= h / 4
     if glyph == "cross":
         return abs(x - y) <= 1 or abs(x - (w - 1 - y)) <= 1
-    if glyph == "folder" and index == 0:
-        return m <= x < w - m and (h // 4 <= y < h - m) or (m <= x < w // 2 and h // 8 <= y < h // 4)
     if glyph == "check":
         box = min(w, h) - 2 * m
         left = (w - box) // 2
@@ -178,8 +181,8 @@ def draw_picture(draw, size):
     return canvas.pixels()
 
 
-def draw_link_strip(ident, size):
-    cells = [draw_picture(draw, size) for draw in LINK_PICTURES]
+def draw_picture_strip(ident, size, draws):
+    cells = [draw_picture(draw, size) for draw in draws]
     pixels = []
     for y in range(size):
         for cell in cells:
@@ -203,6 +206,7 @@ def write_sheet(path):
     for size in (16, 32):
         rows.append([(draw_picture(draw, size), size) for draw in LINK_PICTURES[:14]])
         rows.append([(draw_picture(draw, size), size) for draw in LINK_PICTURES[14:]])
+    rows.append([(draw_picture(draw, 16), 16) for draw in FAVOURITE_PICTURES + LIST_PICTURES])
     width = max(sum(size * zoom + gap for _, size in row) for row in rows) + gap
     height = sum(max(size for _, size in row) * zoom + gap for row in rows) + gap
     sheet = [(235, 235, 235)] * (width * height)
@@ -224,14 +228,14 @@ def write_sheet(path):
 def main():
     for ident, (cw, ch, cells, glyph) in BITMAPS.items():
         draw_strip(ident, cw, ch, cells, glyph)
-    for ident, size in LINK_STRIPS.items():
-        draw_link_strip(ident, size)
+    for ident, (size, draws) in PICTURE_STRIPS.items():
+        draw_picture_strip(ident, size, draws)
     pictures = []
     for name, draw in PICTURES.items():
         for size in PICTURE_SIZES:
             pictures.append(picture_name(name, size))
             png(os.path.join(HERE, pictures[-1]), size, size, draw_picture(draw, size), True)
-    names = ["bitmap_%d.png" % i for i in sorted(list(BITMAPS) + list(LINK_STRIPS))] + pictures
+    names = ["bitmap_%d.png" % i for i in sorted(list(BITMAPS) + list(PICTURE_STRIPS))] + pictures
     with open(os.path.join(HERE, "..", "images.qrc"), "w") as qrc:
         qrc.write('<!DOCTYPE RCC>\n<RCC version="1.0">\n  <qresource prefix="/res">\n')
         for name in names:

@@ -1,8 +1,10 @@
 """The program's pictures: each a function that draws on a vector.Canvas in
 16 x 16 design units.
 
-Commands and task actions have a picture each (PICTURES, by name), and the
-link list and tree have 28 link pictures (LINK_PICTURES, by icon index).
+Commands and task actions have a picture each (PICTURES, by name), the
+link list and tree have 28 link pictures (LINK_PICTURES, by icon index),
+and the Favourite Sites tree and the link filter's lists have theirs
+(FAVOURITE_PICTURES, LIST_PICTURES).
 A picture must say what it stands for without its tool tip, and the link
 pictures must tell their states apart at a glance: OK is a green tick,
 broken a red cross, redirected a blue turning arrow, external (outside the check) a grey arrow
@@ -512,3 +514,24 @@ LINK_PICTURES = [
     lambda c: html_page(c, "cross"),       # 26 a page with broken links
     filtered,                              # 27 filtered out by the task's rules
 ]
+
+
+# -- the Favourite Sites tree and the link filter's lists --------------------
+def favourite_folder(c):
+    folder(c)
+
+
+def favourite_task(c):
+    """A site's page with a globe: a task kept among the favourites."""
+    page(c, 1.5, 1.5, 11.5, 14.5, lines=2)
+    globe(c, 10.5, 10.5, 4.5)
+
+
+def tag(c):
+    """Angle brackets: a kind of tag in a page."""
+    c.line([(6, 3.5), (1.8, 8), (6, 12.5)], DARK_BLUE, 1.8)
+    c.line([(10, 3.5), (14.2, 8), (10, 12.5)], DARK_BLUE, 1.8)
+
+
+FAVOURITE_PICTURES = [favourite_folder, favourite_task]  # folder, task
+LIST_PICTURES = [tag, globe]                            # a tag kind, a protocol

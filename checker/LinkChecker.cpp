@@ -84,6 +84,7 @@ void CLinkChecker::ClearLocked(bool giveMemoryBack)
     m_links.clear();
     m_links.shrink_to_fit();
     m_urlRecords.Clear();
+    m_localPathsTaken.clear();
     m_inFlightIds.clear();
     (void)m_hostGate.TakeAll();
     m_queueCursor = -1;

@@ -42,6 +42,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 class CFormData;
@@ -311,6 +312,11 @@ private:
     void PropagateToRepeats(CLinkNode* node);
     void RemoveInFlightId(int jobId);
     std::string MakeLocalPath(const CLinkNode* node) const;
+    // path for a new URL record, or "name[2].ext" (3, 4, ...) beside it when
+    // another record of the table has it: two URLs made into one name (a
+    // page outside the copied folder and one inside it, "/a.html" and
+    // "/docs/a.html") would otherwise overwrite each other's copy.
+    std::string TakeLocalPath(std::string path);
     void ParsePage(CLinkNode* node, CEngineLock& lock);
     // A finished job's answer goes into the site cache. On the crawl thread
     // it waits in a backlog that the thread stores while it has let the
@@ -395,6 +401,7 @@ private:
     bool m_progressPending = false;
     uint32_t m_lastProgressCall = 0;
 
+    std::unordered_set<std::string> m_localPathsTaken; // the records' local paths (TakeLocalPath)
     std::thread::id m_crawlThread; // the thread of the running crawl
     SiteCacheBacklog m_siteCacheBacklog;
     // Last, so that it goes first: its threads use the lock and the table.

@@ -241,7 +241,7 @@ CUrlRecord* CLinkChecker::PrepareLink(CLinkNode* node, CEngineLock& lock, std::v
             record->m_remoteTime = node->m_time;
             SetContentKind(record, node->m_linkType);
             record->m_url = node->m_url;
-            record->m_localPath = MakeLocalPath(node);
+            record->m_localPath = TakeLocalPath(MakeLocalPath(node));
             UpdateRemoteSize(record, node->m_linkType == kTypeFtpList ? -1 : node->m_size);
             if (record->m_url.empty())
                 SetLinkStatus(record, CUrlStatus::kError, kResultEmptyParameter, "empty url");
@@ -301,6 +301,27 @@ void CLinkChecker::PrepareLinks(const std::vector<CLinkNode*>& nodes, CEngineLoc
         CUrlRecord* record = probes[i].m_record;
         if (record->m_status.m_state == CUrlStatus::kWaiting && record->m_jobId == 0)
             SetLocalCopyInfo(record, found[i].size, found[i].time, found[i].attributes);
+    }
+}
+
+std::string CLinkChecker::TakeLocalPath(std::string path)
+{
+    if (path.empty())
+        return path;
+    if (!m_localPathsTaken.count(path))
+    {
+        m_localPathsTaken.insert(path);
+        return path;
+    }
+    // "name[2].ext", "name[3].ext", ... in the same folder.
+    const size_t slash = path.rfind('/');
+    const size_t dot = path.rfind('.');
+    const size_t split = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1) ? dot : path.size();
+    for (int n = 2;; ++n)
+    {
+        std::string variant = path.substr(0, split) + "[" + std::to_string(n) + "]" + path.substr(split);
+        if (m_localPathsTaken.insert(variant).second)
+            return variant;
     }
 }
 

@@ -104,4 +104,39 @@ TEST(SiteCopyInterop, FilesLandUnderTheNamesTheirLinksMean)
         EXPECT_TRUE(ReadWhole(copy / name) == content) << name;
     }
 }
+
+TEST(SiteCopyInterop, PagesOutsideTheCopiedFolderNeverTakeTheNameOfOneInsideIt)
+{
+    // "/same.html" and "/gone.html" lie outside the copied folder and come
+    // out under the same names as "docs/same.html" and "docs/gone.html".
+    // Each copy must stay whole: the missing one's answer once emptied the
+    // page's file before the page was read, so its links were never taken.
+    CNginxServer web;
+    ASSERT_TRUE(web.Start());
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {"docs/index.html",
+         "<html><a href=\"same.html\">in</a> <a href=\"/same.html\">out</a>"
+         " <a href=\"gone.html\">in</a> <a href=\"/gone.html\">out, missing</a></html>"},
+        {"docs/same.html", "<html>inside</html>"},
+        {"same.html", "<html>outside</html>"},
+        {"docs/gone.html", "<html><a href=\"deeper.html\">d</a></html>"},
+        {"docs/deeper.html", "<html>deeper</html>"},
+    };
+    for (const auto& [path, content] : files)
+        ASSERT_TRUE(web.WriteDocument(path, content));
+
+    CTempFolder copy;
+    {
+        CRealCrawl crawl;
+        CTaskSettings task("http://127.0.0.1:" + std::to_string(web.HttpPort()) + "/docs/index.html", &crawl.Settings());
+        task.SetInt(TASK_RECURSION, 5);
+        task.SetInt(TASK_ACTION, kActionDownload);
+        task.SetString(TASK_DOWNLOAD_FOLDER, copy.Path().c_str());
+        crawl.Check(task);
+    }
+    EXPECT_EQ(ReadWhole(copy / "same.html"), files[1].second);
+    EXPECT_EQ(ReadWhole(copy / "same[2].html"), files[2].second);
+    EXPECT_EQ(ReadWhole(copy / "gone.html"), files[3].second);
+    EXPECT_EQ(ReadWhole(copy / "deeper.html"), files[4].second) << "the page's links were taken";
+}
 } // namespace

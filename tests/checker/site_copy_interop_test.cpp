@@ -20,6 +20,17 @@
 namespace
 {
 
+// A "Download links" task from start into copy, five levels deep.
+void CopySite(const std::string& start, const CTempFolder& copy)
+{
+    CRealCrawl crawl;
+    CTaskSettings task(start, &crawl.Settings());
+    task.SetInt(TASK_RECURSION, 5);
+    task.SetInt(TASK_ACTION, kActionDownload);
+    task.SetString(TASK_DOWNLOAD_FOLDER, copy.Path().c_str());
+    crawl.Check(task);
+}
+
 size_t Count(const std::string& text, const std::string& what)
 {
     size_t count = 0;
@@ -58,14 +69,7 @@ TEST(SiteCopyInterop, FilesLandUnderTheNamesTheirLinksMean)
 
     CTempFolder copy;
     const std::string site = "http://127.0.0.1:" + std::to_string(web.HttpPort()) + "/";
-    {
-        CRealCrawl crawl;
-        CTaskSettings task(site + "docs/index.html", &crawl.Settings());
-        task.SetInt(TASK_RECURSION, 5);
-        task.SetInt(TASK_ACTION, kActionDownload);
-        task.SetString(TASK_DOWNLOAD_FOLDER, copy.Path().c_str());
-        crawl.Check(task);
-    }
+    CopySite(site + "docs/index.html", copy);
     // "section" (nginx sends the folder's page after a redirect) was saved
     // first; the page below it needed the folder and moved it inside.
     const std::vector<std::pair<std::string, std::string>> expected = {
@@ -88,14 +92,7 @@ TEST(SiteCopyInterop, FilesLandUnderTheNamesTheirLinksMean)
     EXPECT_EQ(Count(firstRun, "GET /docs/caf"), 1u) << firstRun;
 
     // Run again with nothing changed on the server: nothing is fetched whole.
-    {
-        CRealCrawl crawl;
-        CTaskSettings task(site + "docs/index.html", &crawl.Settings());
-        task.SetInt(TASK_RECURSION, 5);
-        task.SetInt(TASK_ACTION, kActionDownload);
-        task.SetString(TASK_DOWNLOAD_FOLDER, copy.Path().c_str());
-        crawl.Check(task);
-    }
+    CopySite(site + "docs/index.html", copy);
     const std::string secondRun = web.AccessLogOf(2 * Count(firstRun, "\n")).substr(firstRun.size());
     EXPECT_EQ(Count(secondRun, "\" 200 "), 0u) << secondRun;
     EXPECT_GE(Count(secondRun, "\" 304 "), 7u) << secondRun;
@@ -126,14 +123,7 @@ TEST(SiteCopyInterop, PagesOutsideTheCopiedFolderNeverTakeTheNameOfOneInsideIt)
         ASSERT_TRUE(web.WriteDocument(path, content));
 
     CTempFolder copy;
-    {
-        CRealCrawl crawl;
-        CTaskSettings task("http://127.0.0.1:" + std::to_string(web.HttpPort()) + "/docs/index.html", &crawl.Settings());
-        task.SetInt(TASK_RECURSION, 5);
-        task.SetInt(TASK_ACTION, kActionDownload);
-        task.SetString(TASK_DOWNLOAD_FOLDER, copy.Path().c_str());
-        crawl.Check(task);
-    }
+    CopySite("http://127.0.0.1:" + std::to_string(web.HttpPort()) + "/docs/index.html", copy);
     EXPECT_EQ(ReadWhole(copy / "same.html"), files[1].second);
     EXPECT_EQ(ReadWhole(copy / "same[2].html"), files[2].second);
     EXPECT_EQ(ReadWhole(copy / "gone.html"), files[3].second);

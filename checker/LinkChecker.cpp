@@ -295,6 +295,8 @@ void CLinkChecker::Finish(CEngineLock& lock)
             CrawlQueued(lock);
         }
     }
+    // Nothing is handed to the parse stage or the backlog past this point.
+    m_crawlThread = {};
     // Under the lock, so that a command queueing links meanwhile sees the
     // thread gone. The owner may destroy the engine as soon as IsRunning is
     // false; its destructor joins this thread, which only lets the lock go
@@ -370,12 +372,17 @@ void CLinkChecker::CollectFinished(NodeList& inFlight, CEngineLock& lock)
         FillInFlight(inFlight, static_cast<size_t>(m_maxInFlight), lock);
 }
 
-void CLinkChecker::WaitForParse(int timeoutMs, CEngineLock& lock)
+void CLinkChecker::UnlockForWait(CEngineLock& lock)
 {
-    const uint64_t seen = m_parseStage->GetGeneration();
     SiteCacheBacklog backlog = std::exchange(m_siteCacheBacklog, {});
     lock.unlock();
     StoreSiteCacheBacklog(std::move(backlog));
+}
+
+void CLinkChecker::WaitForParse(int timeoutMs, CEngineLock& lock)
+{
+    const uint64_t seen = m_parseStage->GetGeneration();
+    UnlockForWait(lock);
     m_parseStage->WaitForParse(seen, timeoutMs);
     lock.lock();
 }
@@ -385,11 +392,11 @@ void CLinkChecker::PollTransfers(NodeList& inFlight, CEngineLock& lock)
     CollectFinished(inFlight, lock);
     if (m_inFlightIds.empty() && !m_hostGate.IsEmpty() && !IsStopRequested())
     {
-        // Only links held for their hosts' answers: wait for one.
-        SiteCacheBacklog backlog = std::exchange(m_siteCacheBacklog, {});
-        lock.unlock();
-        StoreSiteCacheBacklog(std::move(backlog));
-        m_hostGate.WaitForAnswer(GetPendingParses() > 0 ? kParseWaitMs : kJobWaitMs);
+        // Only links held for their hosts' answers: wait for one (the
+        // pending count is the engine lock's, read before letting it go).
+        const int waitMs = GetPendingParses() > 0 ? kParseWaitMs : kJobWaitMs;
+        UnlockForWait(lock);
+        m_hostGate.WaitForAnswer(waitMs);
         lock.lock();
         return;
     }
@@ -404,9 +411,7 @@ void CLinkChecker::PollTransfers(NodeList& inFlight, CEngineLock& lock)
         const std::vector<int> ids = m_inFlightIds;
         const bool slotForParsedLinks =
             GetPendingParses() > 0 && inFlight.size() < static_cast<size_t>(m_maxInFlight);
-        SiteCacheBacklog backlog = std::exchange(m_siteCacheBacklog, {});
-        lock.unlock();
-        StoreSiteCacheBacklog(std::move(backlog));
+        UnlockForWait(lock);
         // Any end, not all: a slot is refilled as soon as its job ends.
         const int result = m_services.m_transport->WaitForAnyJob(ids.data(), static_cast<int>(ids.size()),
                                                                  slotForParsedLinks ? kParseWaitMs : kJobWaitMs);

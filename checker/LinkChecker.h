@@ -331,9 +331,19 @@ private:
     // otherwise ParsePage.
     void ParsePageLater(CLinkNode* node, CEngineLock& lock);
     void SetContentKind(CUrlRecord* record, int kind);
-    // The local copy's size, time and attributes on the record (size -1:
-    // none found).
-    void SetLocalCopyInfo(CUrlRecord* record, int64_t size, const COleDateTime& time, uint32_t attributes);
+    // What a look on disk found of a local copy (size -1: none).
+    struct CLocalCopyInfo
+    {
+        int64_t m_size = -1;
+        COleDateTime m_time;
+        uint32_t m_attributes = 0;
+    };
+    static CLocalCopyInfo LookAtLocalCopy(const std::string& path);
+    // The local copy's size, time and attributes on the record.
+    void SetLocalCopyInfo(CUrlRecord* record, const CLocalCopyInfo& info);
+    // Takes the site-cache backlog and lets the engine lock go for a wait,
+    // then files the backlog without the lock.
+    void UnlockForWait(CEngineLock& lock);
 
     // ---- Depth (LinkCheckerDepth.cpp) ----------------------------------------
     // A new link of a URL the table has. A depth is the URL's shortest

@@ -210,7 +210,7 @@ void CLinkExtractor::AddReference(int tagType, std::string_view written, const s
                                           ? std::string_view(url)
                                           : std::string_view(reference).substr(0, reference.find('#'));
         // Mostly the link as written: its text is then shared, not looked up.
-        if (name == node->m_sourceText.str())
+        if (name == node->m_sourceText.view())
             node->m_name = node->m_sourceText;
         else
             node->m_name = name;

@@ -250,14 +250,7 @@ CUrlRecord* CLinkChecker::PrepareLink(CLinkNode* node, CEngineLock& lock, std::v
             else if (probesLater != nullptr)
                 probesLater->push_back({record, record->m_localPath.str()});
             else
-            {
-                int64_t size = -1;
-                COleDateTime time;
-                uint32_t attributes = 0;
-                if (!GetFileInfo(record->m_localPath.str(), size, time, attributes))
-                    size = -1;
-                SetLocalCopyInfo(record, size, time, attributes);
-            }
+                SetLocalCopyInfo(record, LookAtLocalCopy(record->m_localPath.str()));
         }
     }
     node->m_localCopy = record->m_localPath;
@@ -266,11 +259,19 @@ CUrlRecord* CLinkChecker::PrepareLink(CLinkNode* node, CEngineLock& lock, std::v
     return record;
 }
 
-void CLinkChecker::SetLocalCopyInfo(CUrlRecord* record, int64_t size, const COleDateTime& time, uint32_t attributes)
+CLinkChecker::CLocalCopyInfo CLinkChecker::LookAtLocalCopy(const std::string& path)
 {
-    record->m_localTime = time;
-    record->m_localAttributes = attributes;
-    UpdateLocalSize(record, size);
+    CLocalCopyInfo info;
+    if (!GetFileInfo(path, info.m_size, info.m_time, info.m_attributes))
+        info.m_size = -1;
+    return info;
+}
+
+void CLinkChecker::SetLocalCopyInfo(CUrlRecord* record, const CLocalCopyInfo& info)
+{
+    record->m_localTime = info.m_time;
+    record->m_localAttributes = info.m_attributes;
+    UpdateLocalSize(record, info.m_size);
 }
 
 void CLinkChecker::PrepareLinks(const std::vector<CLinkNode*>& nodes, CEngineLock& lock)
@@ -280,19 +281,11 @@ void CLinkChecker::PrepareLinks(const std::vector<CLinkNode*>& nodes, CEngineLoc
         PrepareLink(node, lock, &probes);
     if (probes.empty())
         return;
-    struct CFound
-    {
-        int64_t size = -1;
-        COleDateTime time;
-        uint32_t attributes = 0;
-    };
-    std::vector<CFound> found(probes.size());
+    std::vector<CLocalCopyInfo> found;
+    found.reserve(probes.size());
     lock.unlock();
-    for (size_t i = 0; i < probes.size(); ++i)
-    {
-        if (!GetFileInfo(probes[i].m_path, found[i].size, found[i].time, found[i].attributes))
-            found[i].size = -1;
-    }
+    for (const CLocalCopyProbe& probe : probes)
+        found.push_back(LookAtLocalCopy(probe.m_path));
     lock.lock();
     for (size_t i = 0; i < probes.size(); ++i)
     {
@@ -300,7 +293,7 @@ void CLinkChecker::PrepareLinks(const std::vector<CLinkNode*>& nodes, CEngineLoc
         // the transfer, which looked later.
         CUrlRecord* record = probes[i].m_record;
         if (record->m_status.m_state == CUrlStatus::kWaiting && record->m_jobId == 0)
-            SetLocalCopyInfo(record, found[i].size, found[i].time, found[i].attributes);
+            SetLocalCopyInfo(record, found[i]);
     }
 }
 
@@ -308,11 +301,8 @@ std::string CLinkChecker::TakeLocalPath(std::string path)
 {
     if (path.empty())
         return path;
-    if (!m_localPathsTaken.count(path))
-    {
-        m_localPathsTaken.insert(path);
+    if (m_localPathsTaken.insert(path).second)
         return path;
-    }
     // "name[2].ext", "name[3].ext", ... in the same folder.
     const size_t slash = path.rfind('/');
     const size_t dot = path.rfind('.');

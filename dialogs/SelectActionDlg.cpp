@@ -114,7 +114,9 @@ bool CSelectActionDlg::OnInitDialog()
         Accept();
     });
     UpdateOk();
-    m_list->setFocus();
+    // The rows take the keys (the list control itself only holds them), so
+    // the arrow keys move the selection at once.
+    m_list->RowsWidget()->setFocus(Qt::OtherFocusReason);
     return false;
 }
 

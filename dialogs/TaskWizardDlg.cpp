@@ -14,7 +14,6 @@
 #include "res/Resources.h"
 
 #include <QCompleter>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -106,12 +105,6 @@ CTaskWizardDlg::CTaskWizardDlg(CTaskDialogContext context, QWidget* parent)
     OnCommand(IDC_WIZARD_COMPOSE, [this] { OnCompose(); });
     OnCommand(IDC_WIZARD_BROWSE_FOLDER, [this] { OnBrowseFolder(); });
     OnCommand(IDC_WIZARD_PROPERTIES, [this] { OnProperties(); });
-    // No button is the default, so Enter presses none of them.
-    for (QPushButton* button : findChildren<QPushButton*>())
-    {
-        button->setAutoDefault(false);
-        button->setDefault(false);
-    }
 }
 
 CTaskWizardDlg::~CTaskWizardDlg()
@@ -148,6 +141,14 @@ bool CTaskWizardDlg::OnInitDialog()
         }
     }
     FitAreaToLargestPage(*m_pageArea);
+    // Enter is Next (Finish on the last page), from any field of any page;
+    // while Next is disabled it does nothing. No other button ever becomes
+    // the default by taking the focus, so Enter in the address field never
+    // opens a file dialog.
+    for (QPushButton* button : findChildren<QPushButton*>())
+        button->setAutoDefault(false);
+    if (auto* next = qobject_cast<QPushButton*>(GetDlgItem(IDC_WIZARD_NEXT)))
+        next->setDefault(true);
     // The URL field completes from the addresses used before.
     for (CWizardPage* page : m_pages)
     {
@@ -249,13 +250,6 @@ void CTaskWizardDlg::OnNext()
         return;
     }
     ShowPage(m_current + 1);
-}
-
-void CTaskWizardDlg::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-        return;
-    CDialog::keyPressEvent(event);
 }
 
 void CTaskWizardDlg::CheckUrl()

@@ -7,8 +7,8 @@
 // name its start address.
 //
 // Finish is the Next button on the last page, known by the page index, not
-// by the button's text. Enter does nothing (no button is the default), so a
-// stray Enter in a field never ends the wizard; Esc and Cancel end it with
+// by the button's text. Next is the default button: Enter presses Next (or
+// Finish) on every page, and no other button; Esc and Cancel end it with
 // IDCANCEL. Next stays disabled on the "url" page while the address is not
 // accepted (CheckStartUrl), and leaving a page that does not read back
 // (a depth outside 1 to 1000) keeps it in front.
@@ -73,9 +73,9 @@ public:
 
 protected:
     bool OnInitDialog() override;
-    // Enter does not end the wizard.
+    // Enter reaches the default button, Next, and only through it: a dialog's
+    // OK would end the wizard on any page.
     void OnOK() override {}
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void CheckUrl();

@@ -443,11 +443,32 @@ void CMainFrame::FillAddressHistory()
     QComboBox* combo = GetUrlCombo();
     if (!combo)
         return;
+    // Only the first fill puts an address into the box (the most recent).
+    // A later one (another copy saved the history, or it was cleared)
+    // changes the list alone: what the box shows, maybe half typed, stays,
+    // with its cursor and selection.
+    QLineEdit* edit = combo->lineEdit();
+    const bool keep = m_addressFilled && edit;
+    const QString shown = combo->currentText();
+    const int cursor = edit ? edit->cursorPosition() : 0;
+    const int selectionStart = edit ? edit->selectionStart() : -1;
+    const int selectionLength = edit ? edit->selectedText().size() : 0;
     combo->clear();
     for (const std::string& url : GetHistoryList())
         combo->addItem(QString::fromStdString(url));
-    if (combo->count() > 0)
+    if (keep)
+    {
+        combo->setEditText(shown);
+        if (selectionStart >= 0)
+            edit->setSelection(selectionStart, selectionLength);
+        else
+            edit->setCursorPosition(cursor);
+    }
+    else if (combo->count() > 0)
+    {
         combo->setCurrentIndex(0);
+    }
+    m_addressFilled = true;
 }
 
 std::unique_ptr<QMenu> CMainFrame::BuildPopupMenu(unsigned menuId)
@@ -797,10 +818,7 @@ void CMainFrame::AddQuickConnectCommands()
 
 void CMainFrame::AddCommands()
 {
-    OnCommand(ID_WINDOW_CLOSE_ALL, [this] {
-        if (m_hooks.m_closeAllDocuments)
-            m_hooks.m_closeAllDocuments();
-    });
+    OnCommand(ID_WINDOW_CLOSE_ALL, [this] { (void)CloseAllChildren(); });
     OnCommand(ID_VIEW_TABBED_BAR, [this] { ToggleBar(m_bottom); });
     OnUpdateCommand(ID_VIEW_TABBED_BAR, [this](CCmdUI& ui) { ui.SetCheck(m_bottom && m_bottom->isVisible()); });
     OnCommand(ID_VIEW_QUICK_CONNECT, [this] { ToggleBar(m_quickHolder); });

@@ -90,7 +90,6 @@ public:
     {
         std::function<void(const CPropertySet& task)> m_openTask;
         std::function<void(int kind)> m_closeAllOfKind;
-        std::function<void()> m_closeAllDocuments;
         // Edits a copy of the task in the Link properties dialog; true on OK.
         std::function<bool(CTaskSettings& task)> m_editTaskProperties;
         // Help for a context (0 with command 0: the contents).
@@ -121,8 +120,9 @@ public:
     // the frame last closed; a layout that cannot be read keeps the
     // default, the toolbar above the quick-connect bar.
     void LoadRememberedStrings();
-    // The URL combo box emptied and filled from the URL history, the most
-    // recent first and selected.
+    // The URL combo box's list emptied and filled from the URL history, the
+    // most recent first; the first fill also shows that one in the box, a
+    // later one leaves the box's text as it is.
     void FillAddressHistory();
 
     // The tab (and caption) text of a child frame, with the prefix of its
@@ -236,6 +236,7 @@ private:
     std::string m_ownMessage;
     std::string m_ownMessagePath;
     std::string m_shownMessagePath;
+    bool m_addressFilled = false;
     std::string m_toolbarLayout;
     std::string m_quickConnectLayout;
 };

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QCompleter>
 #include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
@@ -50,6 +51,16 @@ CQuickConnectBar::CQuickConnectBar(CPropertySet& settings, CCmdTarget& owner, QW
     m_urlCombo->setInsertPolicy(QComboBox::NoInsert);
     m_urlCombo->setMinimumContentsLength(12);
     m_urlCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    // The history is offered in a list below the box; the text is the
+    // user's until an entry is picked (the box's own inline completion
+    // would fill it in, and Enter would then only accept the completion).
+    // Matching as typed, so leaving the box never swaps the text for an
+    // entry that differs from it only in case.
+    if (QCompleter* completer = m_urlCombo->completer())
+    {
+        completer->setCompletionMode(QCompleter::PopupCompletion);
+        completer->setCaseSensitivity(Qt::CaseSensitive);
+    }
     m_depthEdit->setObjectName("DepthEdit");
     AttachSpin(*this, IDC_QC_DEPTH_SPIN, IDC_QC_DEPTH, kMinDepth, kMaxDepth);
     SetDepth(GetIntOr(m_settings, SETTING_MISC_MAX_RECURSION, 1));

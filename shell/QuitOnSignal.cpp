@@ -93,7 +93,12 @@ void CQuitOnSignal::OnRequest()
         qApp->installEventFilter(this);
         m_filtering = true;
     }
-    QCoreApplication::quit();
+    // exit, not quit: quit first asks every window to close, and a window
+    // with unsaved changes asks the user, whose question the filter above
+    // cancels at once, so the close and with it the quit would be refused
+    // and the program left running with every later question cancelled.
+    // The shutdown after the loop closes the windows without asking.
+    QCoreApplication::exit(0);
 }
 
 bool CQuitOnSignal::eventFilter(QObject* watched, QEvent* event)

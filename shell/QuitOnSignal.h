@@ -5,8 +5,8 @@
 // and tells the other running copies, and the program ends with status 0.
 // The signal handler only notes the request and writes a byte to a socket;
 // the UI thread reads it, ends every modal dialog that is open (a start-up
-// action may have opened one before the main loop runs) and quits the event
-// loops.
+// action may have opened one before the main loop runs) and ends the event
+// loops, without asking the windows to close (nobody is there to answer).
 //
 // One object, made on the UI thread before start-up runs, so that a signal
 // is never left to its default action (which ends the process unsaved); the

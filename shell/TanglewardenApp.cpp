@@ -54,6 +54,7 @@
 #include <QString>
 
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
@@ -234,13 +235,10 @@ bool CTanglewardenApp::InitInstance(const std::vector<std::string>& args)
         settings.SetInt(SETTING_LAYOUT_PROGRAM_START_EVENT, kStartNewDocument);
     }
 
-    // With a start-up action the window is placed hidden and shown once the
-    // action (which may run a dialog) is done.
-    const int action = GetIntOr(settings, SETTING_LAYOUT_PROGRAM_START_EVENT);
-    const bool hiddenStart = m_commandLine.m_nShellCommand == CCommandLineInfo::FileNew &&
-                             action >= kStartNewDocument && action <= kStartPasswords;
-    ApplyFramePlacement(settings.GetStringValue(SETTING_LAYOUT_MAIN_FRAME), m_mainFrame,
-                        hiddenStart ? kShowHidden : kShowNormal);
+    // The main window comes first, placed (maximised when it was) the same
+    // way on every start, and laid out: the windows opened in it take their
+    // size from its area, and a start-up dialog opens over it.
+    ApplyFramePlacement(settings.GetStringValue(SETTING_LAYOUT_MAIN_FRAME), m_mainFrame, kShowNormal);
     m_mainFrame->LoadRememberedStrings();
     m_mainFrame->FillAddressHistory();
 
@@ -274,8 +272,6 @@ bool CTanglewardenApp::InitInstance(const std::vector<std::string>& args)
         RunStartupAction();
     }
 
-    if (hiddenStart)
-        m_mainFrame->show();
     return true;
 }
 
@@ -298,7 +294,6 @@ void CTanglewardenApp::CreateMainFrame()
     CMainFrame::CHooks hooks;
     hooks.m_openTask = [](const CPropertySet& task) { OpenTaskWindow(task); };
     hooks.m_closeAllOfKind = [this](int kind) { m_docManager->CloseAllOfKind(kind); };
-    hooks.m_closeAllDocuments = [this] { m_docManager->CloseAllDocuments(); };
     hooks.m_winHelp = [this](unsigned data, unsigned command) { WinHelp(data, command); };
     hooks.m_editTaskProperties = [this](CTaskSettings& task) {
         return EditLinkProperties(task, GetTaskDialogContext(), m_mainFrame);
@@ -355,6 +350,15 @@ int CTanglewardenApp::Run(const std::vector<std::string>& args)
     int code = 1;
     if (running)
         code = CQuitOnSignal::IsRequested() ? 0 : QApplication::exec();
+    // Nobody is there to answer a save question now: what it would have
+    // asked about is dropped, and said so where a session keeps a
+    // program's messages.
+    if (CQuitOnSignal::IsRequested() && m_docManager)
+    {
+        for (const std::string& name : m_docManager->GetUnsavedDocumentNames())
+            std::fprintf(stderr, "%s: stopped by a signal; unsaved changes to %s were dropped\n",
+                         LoadResourceString(IDR_MAINFRAME), name.c_str());
+    }
     const int exitCode = ExitInstance();
     return running ? (code != 0 ? code : exitCode) : 1;
 }

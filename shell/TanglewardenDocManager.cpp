@@ -82,20 +82,7 @@ CFrameWnd* FrameOf(CDocument& document)
 
 void ActivateDocumentFrame(CDocument& document)
 {
-    CFrameWnd* frame = FrameOf(document);
-    if (!frame)
-        return;
-    if (auto* child = dynamic_cast<CMDIChildWnd*>(frame))
-    {
-        if (QWidget* sub = child->parentWidget(); sub && sub->isMinimized())
-            sub->showNormal();
-        child->MDIActivate();
-        return;
-    }
-    if (frame->isMinimized())
-        frame->showNormal();
-    frame->raise();
-    frame->activateWindow();
+    document.BringFrameToFront();
 }
 
 CHTMLEditView* FindEditView(CDocument& document)
@@ -226,6 +213,20 @@ std::vector<CTanglewardenDoc*> CTanglewardenDocManager::GetDocumentsOfKind(int k
         }
     }
     return documents;
+}
+
+std::vector<std::string> CTanglewardenDocManager::GetUnsavedDocumentNames() const
+{
+    std::vector<std::string> names;
+    for (const KindDesc& row : kKinds)
+    {
+        for (const CTanglewardenDoc* document : GetDocumentsOfKind(row.m_kind))
+        {
+            if (document->HasUnsavedChanges())
+                names.push_back(document->GetSaveName());
+        }
+    }
+    return names;
 }
 
 CTanglewardenDoc* CTanglewardenDocManager::NewDocumentOfKind(int kind)

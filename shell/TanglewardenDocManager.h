@@ -138,6 +138,9 @@ public:
 
     // The documents of a kind, in the order they were made.
     std::vector<CTanglewardenDoc*> GetDocumentsOfKind(int kind) const;
+    // The names (as the save question gives them) of the open documents
+    // with unsaved changes, kind by kind.
+    std::vector<std::string> GetUnsavedDocumentNames() const;
 
 private:
     // "Failed to create empty document." when there is no template; true

@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QEvent>
+#include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QStyle>
@@ -33,6 +34,20 @@ constexpr CFrameClass kFrameClasses[] = {
     {kKindTask, 4, SETTING_LAYOUT_LINK_TREE, 0},
     {kKindTextEditor, 5, SETTING_LAYOUT_EDIT, 250},
 };
+
+// The room an MDI area gives its windows. While the main window has not been
+// shown its layout has not run and the area still has a widget's first,
+// tiny size: the layout is run for it, so a window placed then is not made
+// a title strip of that size.
+QSize RoomOf(QMdiArea* area)
+{
+    if (!area)
+        return {};
+    QWidget* window = area->window();
+    if (!window->isVisible() && window->layout())
+        window->layout()->activate();
+    return area->viewport()->size();
+}
 
 QMdiArea* AreaOf(QWidget* sub)
 {
@@ -191,8 +206,7 @@ void CTanglewardenFrame::PreCreateWindow(CCreateStruct& cs)
     if (!m_placementId || !m_settings)
         return;
     // The rectangle is kept in the coordinates of the MDI area.
-    const QMdiArea* area = AreaOf(SubWindow());
-    const QSize room = area ? area->viewport()->size() : QSize();
+    const QSize room = RoomOf(AreaOf(SubWindow()));
     const std::string stored = CheckedPlacement(m_settings->GetStringValue(m_placementId), room.width(), room.height());
     if (stored.empty())
         return;
@@ -215,9 +229,9 @@ void CTanglewardenFrame::OnCreate()
         // Nothing stored yet: a usable size, not the widget's minimum, each
         // new window a title bar's height below and right of the one before,
         // starting again at the corner before one would leave the area.
-        if (const QMdiArea* area = AreaOf(sub))
+        if (QMdiArea* area = AreaOf(sub))
         {
-            const QSize room = area->viewport()->size();
+            const QSize room = RoomOf(area);
             const QSize size = room * 2 / 3;
             const int step = std::max(1, sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, sub));
             const int fits = std::max(1, std::min(room.width() - size.width(), room.height() - size.height()) / step + 1);
@@ -247,8 +261,8 @@ bool CTanglewardenFrame::eventFilter(QObject* watched, QEvent* event)
 void CTanglewardenFrame::ActivateFrame(int showCommand)
 {
     QWidget* sub = SubWindow();
-    const QMdiArea* area = AreaOf(sub);
-    const QSize room = area ? area->viewport()->size() : QSize();
+    QMdiArea* area = AreaOf(sub);
+    const QSize room = RoomOf(area);
     // Only a usable placement says anything, its state included.
     const bool storedMaximised =
         m_placementId && m_settings && g_totalFrames == 1 &&
@@ -277,12 +291,12 @@ void CTanglewardenFrame::SavePlacement()
     if (m_placementSaved || !m_placementId || !m_settings)
         return;
     QWidget* sub = SubWindow();
-    const QMdiArea* area = AreaOf(sub);
+    QMdiArea* area = AreaOf(sub);
     if (!area)
         return;
     m_placementSaved = true;
     const QRect normal = sub->isMaximized() || sub->isMinimized() ? m_normalGeometry : sub->geometry();
-    const QSize room = area->viewport()->size();
+    const QSize room = RoomOf(area);
     const int state = sub->isMaximized() ? 1 : 0;
     // A collapsed window is not passed on: the next one opens at the default.
     const std::string text = FormatPlacement(normal.left(), normal.top(), normal.right() + 1, normal.bottom() + 1,

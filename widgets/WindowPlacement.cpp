@@ -89,40 +89,52 @@ QSize DecorationOf(const QWidget* window)
     return extra.expandedTo(QSize(0, 0));
 }
 
-// Once the window manager has framed the window, the decorations come off
-// the size it was given, and the frame is kept on its screen. Gives up when
-// nothing arrives within a few seconds (a platform without decorations).
+// Once the window manager has framed the window in its normal state, the
+// decorations come off the size it was given, and the frame is kept on its
+// screen. A window shown maximised or minimised is waited for until it is
+// first restored, however long that takes: until then its normal frame is
+// the one it was given (PendingFrameOf), since the decorations of a
+// maximised window (a title bar without borders) are not those of a normal
+// one. Gives up when nothing arrives within a few seconds of the normal
+// state (a platform without decorations).
 class CFrameFitter : public QObject
 {
 public:
     static constexpr const char* kName = "FrameFitter";
 
-    CFrameFitter(QWidget* window, QSize frameSize) : QObject(window), m_window(window), m_frameSize(frameSize)
+    CFrameFitter(QWidget* window, const QRect& frame) : QObject(window), m_window(window), m_frame(frame)
     {
         // One per window: a later placement replaces the earlier one's.
         delete window->findChild<QObject*>(kName, Qt::FindDirectChildrenOnly);
         setObjectName(kName);
         window->installEventFilter(this);
-        m_deadline.start();
     }
+
+    const QRect& Frame() const { return m_frame; }
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (watched != m_window)
             return false;
         const QEvent::Type type = event->type();
-        if (type != QEvent::Move && type != QEvent::Resize && type != QEvent::Show && type != QEvent::Expose)
+        if (type != QEvent::Move && type != QEvent::Resize && type != QEvent::Show && type != QEvent::Expose &&
+            type != QEvent::WindowStateChange)
             return false;
-        if (m_deadline.elapsed() > kGiveUpMs)
+        if (m_window->windowState() != Qt::WindowNoState)
+            return false;
+        if (!m_normalSince.isValid())
+            m_normalSince.start();
+        if (m_normalSince.elapsed() > kGiveUpMs)
         {
+            m_window->removeEventFilter(this);
             deleteLater();
             return false;
         }
         const QSize decoration = DecorationOf(m_window);
-        if (decoration.isEmpty() || m_window->windowState() != Qt::WindowNoState)
+        if (decoration.isEmpty())
             return false;
         m_window->removeEventFilter(this);
-        m_window->resize((m_frameSize - decoration).expandedTo(m_window->minimumSize()));
+        m_window->resize((m_frame.size() - decoration).expandedTo(m_window->minimumSize()));
         (void)KeepFrameOnScreen(m_window);
         deleteLater();
         return false;
@@ -131,9 +143,18 @@ public:
 private:
     static constexpr qint64 kGiveUpMs = 5000;
     QWidget* m_window;
-    QSize m_frameSize;
-    QElapsedTimer m_deadline;
+    QRect m_frame;
+    QElapsedTimer m_normalSince;
 };
+
+// The normal frame a window was given and has not been framed in yet; null
+// when it has been (or was never placed).
+const QRect* PendingFrameOf(const QWidget* window)
+{
+    const auto* fitter =
+        dynamic_cast<const CFrameFitter*>(window->findChild<QObject*>(CFrameFitter::kName, Qt::FindDirectChildrenOnly));
+    return fitter ? &fitter->Frame() : nullptr;
+}
 
 QSize ScreenSizeOf(const QWidget* window)
 {
@@ -282,14 +303,19 @@ void RestoreWindowPlacement(IPropertySet& settings, QWidget* window, int setting
 std::string GetFramePlacementText(const QWidget* window)
 {
     const bool maximized = window->isMaximized();
-    QRect normal = maximized || window->isMinimized() || window->isFullScreen() ? window->normalGeometry()
-                                                                                : window->geometry();
+    const bool away = maximized || window->isMinimized() || window->isFullScreen();
+    QRect normal = away ? window->normalGeometry() : window->geometry();
     // The frame around the normal rectangle: the client less the decorations'
     // offsets and plus their extent.
     const QRect frame = window->frameGeometry();
     const QRect client = window->geometry();
     normal.adjust(frame.left() - client.left(), frame.top() - client.top(), frame.right() - client.right(),
                   frame.bottom() - client.bottom());
+    // Never restored since it was placed: the frame it was given, unchanged
+    // by a start and an exit (the decorations measured now are not a normal
+    // window's).
+    if (const QRect* pending = PendingFrameOf(window); pending && away)
+        normal = *pending;
     // Screen coordinates; the screen's available area (less its panels) is
     // what the frame must fit.
     const QScreen* screen = ScreenOf(normal);
@@ -352,7 +378,7 @@ void ApplyFramePlacement(std::string_view text, QWidget* window, int showCommand
     window->resize((frame.size() - DecorationOf(window)).expandedTo(window->minimumSize()));
     window->move(frame.topLeft());
     if (!window->isVisible())
-        new CFrameFitter(window, frame.size());
+        new CFrameFitter(window, frame);
     switch (ChoosePlacementShowCommand(showCommand, state))
     {
     case kShowHidden:

@@ -106,14 +106,27 @@ bool CTanglewardenDoc::CanCloseFrame(CFrameWnd* frame)
     return !HasContent() || CDocument::CanCloseFrame(frame);
 }
 
+std::string CTanglewardenDoc::GetSaveName() const
+{
+    // A task by its start address (saved or not), a text by its file, else
+    // by its title ("[Untitled]" for a new page).
+    std::string name = m_task ? GetDisplayName() : GetPathName();
+    if (name.empty())
+        name = GetTitle();
+    if (name.empty())
+        name = LoadResourceString(IDS_UNTITLED);
+    return name;
+}
+
 bool CTanglewardenDoc::SaveModified()
 {
-    if (!IsModified() || !HasContent())
+    if (!HasUnsavedChanges())
         return true;
     if (GetIntOr(m_settings, SETTING_PROMPTS_SAVE) == 0)
         return true;
-    const std::string name = GetPathName().empty() ? std::string(LoadResourceString(IDS_UNTITLED)) : GetPathName();
-    const std::string question = QString("Save changes to %1?").arg(QString::fromStdString(name)).toStdString();
+    const std::string question =
+        QString("Save changes to %1?").arg(QString::fromStdString(GetSaveName())).toStdString();
+    BringFrameToFront(); // the question is asked in front of what it is about
     switch (AfxMessageBox(question, MB_YESNOCANCEL | MB_ICONQUESTION))
     {
     case IDCANCEL: return false;

@@ -72,9 +72,14 @@ public:
 
     // A document with no content may always close.
     bool CanCloseFrame(CFrameWnd* frame) override;
-    // True when the document is unmodified, holds nothing, or "Prompts/Save"
-    // is 0 (changes are dropped); otherwise asks "Save changes to %1?" with
-    // the path or "Untitled".
+    // Whether the document holds a task or text with changes not saved.
+    bool HasUnsavedChanges() const { return HasContent() && IsModified(); }
+    // The name its window's tab shows: a task's start address, a text's
+    // path or else its title, "Untitled" when there is none.
+    std::string GetSaveName() const;
+    // True when the document has no unsaved changes or "Prompts/Save" is 0
+    // (changes are dropped); otherwise asks "Save changes to %1?" with
+    // GetSaveName, in front of the document's window.
     bool SaveModified() override;
     // Without a path asks through the document manager's prompt ("Save As"
     // when replacing); false when the document holds nothing, the prompt was

@@ -158,6 +158,29 @@ void CDocument::OnCloseDocument()
         m_pDocTemplate->RemoveDocument(this); // deletes this
 }
 
+void CDocument::BringFrameToFront()
+{
+    CFrameWnd* frame = nullptr;
+    for (CView* view : m_views)
+    {
+        if ((frame = WindowFrameOf(view)) != nullptr)
+            break;
+    }
+    if (!frame)
+        return;
+    if (auto* child = dynamic_cast<CMDIChildWnd*>(frame))
+    {
+        child->MDIActivate(); // restores a minimised child and raises it
+        if (CMDIFrameWnd* main = child->GetMDIFrame(); main && main->isMinimized())
+            main->showNormal();
+        return;
+    }
+    if (frame->isMinimized())
+        frame->showNormal();
+    frame->raise();
+    frame->activateWindow();
+}
+
 bool CDocument::CanCloseFrame(CFrameWnd* frame)
 {
     for (CView* view : m_views)
@@ -177,6 +200,7 @@ bool CDocument::SaveModified()
     if (name.empty())
         name = "Untitled";
     const std::string question = QString("Save changes to %1?").arg(QString::fromStdString(name)).toStdString();
+    BringFrameToFront(); // the question is asked in front of what it is about
     switch (AfxMessageBox(question, MB_YESNOCANCEL | MB_ICONQUESTION))
     {
     case IDCANCEL: return false;

@@ -68,6 +68,11 @@ public:
     // delete it. Nothing may use the document afterwards.
     virtual void OnCloseDocument();
 
+    // Brings the window that shows the document to the front (restored when
+    // minimised, activated inside its MDI frame), so a question about it is
+    // asked in front of it. Nothing without a view.
+    void BringFrameToFront();
+
     // Whether the frame may close: yes when another frame still shows the
     // document, else as SaveModified says.
     virtual bool CanCloseFrame(CFrameWnd* frame);

@@ -143,6 +143,76 @@ CMDIFrameWnd::CMDIFrameWnd(QWidget* parent) : CFrameWnd(parent), m_mdiArea(new Q
     setCentralWidget(m_mdiArea);
     connect(m_mdiArea, &QMdiArea::subWindowActivated, this,
             [this](QMdiSubWindow* sub) { OnSubWindowActivated(sub); });
+    AddWindowKeys();
+}
+
+void CMDIFrameWnd::OnChildStateChanged(QMdiSubWindow* sub, Qt::WindowStates before, Qt::WindowStates now)
+{
+    if (m_syncingStates)
+        return;
+    const bool wasMaximised = before.testFlag(Qt::WindowMaximized);
+    const bool isMaximised = now.testFlag(Qt::WindowMaximized);
+    const QList<QMdiSubWindow*> subs = m_mdiArea->subWindowList();
+    const bool othersMaximised = std::any_of(subs.begin(), subs.end(), [sub](const QMdiSubWindow* other) {
+        return other != sub && other->isMaximized();
+    });
+    QMdiSubWindow* active = m_mdiArea->activeSubWindow();
+    m_syncingStates = true;
+    if (isMaximised != wasMaximised && !now.testFlag(Qt::WindowMinimized))
+    {
+        // Maximised or restored: every other window that is not put away
+        // follows, each keeping the rectangle it returns to.
+        for (QMdiSubWindow* other : subs)
+        {
+            if (other == sub || other->isMinimized() || other->isMaximized() == isMaximised)
+                continue;
+            if (isMaximised)
+                other->showMaximized();
+            else
+                other->showNormal();
+        }
+    }
+    else if (before.testFlag(Qt::WindowMinimized) && !isMaximised && othersMaximised)
+    {
+        // Brought back from the shelf while the others are maximised.
+        sub->showMaximized();
+    }
+    // Changing another's state may activate it: the window that was active
+    // stays active and in front.
+    if (active && m_mdiArea->activeSubWindow() != active)
+        m_mdiArea->setActiveSubWindow(active);
+    if (active)
+        active->raise();
+    m_syncingStates = false;
+}
+
+void CMDIFrameWnd::AddWindowKeys()
+{
+    // The order the windows were opened in (that of the tabs and the Window
+    // menu), not the area's own default, which steps back and forth between
+    // the two most recent.
+    m_mdiArea->setActivationOrder(QMdiArea::CreationOrder);
+    // Maximised is one state of all children (OnChildStateChanged); the
+    // area's own rule would restore the maximised one whenever another is
+    // activated, leaving it restored behind.
+    m_mdiArea->setOption(QMdiArea::DontMaximizeSubWindowOnActivation);
+    const auto add = [this](const QList<QKeySequence>& keys, auto handler) {
+        auto* action = new QAction(this);
+        action->setShortcuts(keys);
+        action->setShortcutContext(Qt::WindowShortcut);
+        connect(action, &QAction::triggered, this, handler);
+        addAction(action);
+    };
+    add({QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_F6)},
+        [this] { m_mdiArea->activateNextSubWindow(); });
+    add({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab),
+         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F6)},
+        [this] { m_mdiArea->activatePreviousSubWindow(); });
+    // As the child's close box: its documents may ask first.
+    add({QKeySequence(Qt::CTRL | Qt::Key_F4)}, [this] {
+        if (QMdiSubWindow* sub = m_mdiArea->currentSubWindow())
+            sub->close();
+    });
 }
 
 CMDIFrameWnd::~CMDIFrameWnd()
@@ -274,6 +344,16 @@ void CMDIFrameWnd::AddChild(CMDIChildWnd* child)
     }
     QMdiSubWindow* sub = m_mdiArea->addSubWindow(child);
     sub->setStyle(m_subWindowStyle);
+    // The window menu of each child would claim Ctrl+F4 (and Ctrl+W) for
+    // itself, and keys claimed twice do nothing: the main window's keys
+    // (AddWindowKeys) close the active child.
+    if (QMenu* system = sub->systemMenu())
+    {
+        for (QAction* action : system->actions())
+            action->setShortcuts({});
+    }
+    connect(sub, &QMdiSubWindow::windowStateChanged, this,
+            [this, sub](Qt::WindowStates before, Qt::WindowStates now) { OnChildStateChanged(sub, before, now); });
     sub->setAttribute(Qt::WA_DeleteOnClose);
     child->setAttribute(Qt::WA_DeleteOnClose);
     // When the last child goes the area names no active one, so the frame's
@@ -312,10 +392,49 @@ bool CMDIFrameWnd::OnCmdMsg(UINT id, CommandRequest request, CCmdUI* ui)
     return application && application->OnCmdMsg(id, request, ui);
 }
 
+std::vector<CDocument*> CMDIFrameWnd::GetChildDocuments() const
+{
+    std::vector<CDocument*> documents;
+    for (CMDIChildWnd* child : GetChildren())
+    {
+        for (CView* view : child->findChildren<CView*>())
+        {
+            CDocument* document = view->GetDocument();
+            if (document && std::find(documents.begin(), documents.end(), document) == documents.end())
+                documents.push_back(document);
+        }
+    }
+    return documents;
+}
+
+bool CMDIFrameWnd::CloseAllChildren()
+{
+    // One question per document, all of them before anything closes: closing
+    // window by window would have lost the documents answered before a
+    // Cancel.
+    for (CDocument* document : GetChildDocuments())
+    {
+        if (!document->SaveModified()) // brings its window forward to ask
+            return false;
+    }
+    // Closing a document closes its windows, which then have no document
+    // left to ask about. The list is read again after each close: a document
+    // may take others along.
+    const size_t count = GetChildDocuments().size();
+    for (size_t i = 0; i < count; ++i)
+    {
+        const std::vector<CDocument*> left = GetChildDocuments();
+        if (left.empty())
+            break;
+        left.front()->OnCloseDocument();
+    }
+    m_mdiArea->closeAllSubWindows();
+    return m_mdiArea->subWindowList().isEmpty();
+}
+
 void CMDIFrameWnd::closeEvent(QCloseEvent* event)
 {
-    m_mdiArea->closeAllSubWindows();
-    if (!m_mdiArea->subWindowList().isEmpty())
+    if (!CloseAllChildren())
     {
         event->ignore();
         return;

@@ -24,6 +24,7 @@
 class CDocument;
 class CView;
 class QMdiArea;
+class QMdiSubWindow;
 class QMenu;
 class QStyle;
 
@@ -104,6 +105,14 @@ public:
 
     QMdiArea* MdiArea() const { return m_mdiArea; }
 
+    // Closes every child, as Window > Close All and closing the program do:
+    // each modified document is asked about once (SaveModified, in front of
+    // its window), in the order the windows were opened; a
+    // Cancel (or a save that fails) closes nothing at all. Then every
+    // document goes without another question, and the children without a
+    // document are closed. False when the user cancelled or a child stayed.
+    bool CloseAllChildren();
+
     // Makes menu list the open children below its own items each time it
     // opens, in the order they were opened, the active one ticked; choosing
     // one activates it. A frame that swaps its menu bar calls this for the
@@ -113,7 +122,7 @@ public:
     bool OnCmdMsg(UINT id, CommandRequest request, CCmdUI* ui) override;
 
 protected:
-    // Closes every child first (each may refuse); stays open when one is
+    // Closes every child first (CloseAllChildren); stays open when one is
     // left.
     void closeEvent(QCloseEvent* event) override;
     // The active child changed, or the last one went (active null): a frame
@@ -124,16 +133,31 @@ protected:
 private:
     friend class CMDIChildWnd;
 
+    // The keys every multi-window desktop program has, wherever the focus is
+    // in the main window: Ctrl+Tab (or Ctrl+F6) and Ctrl+Shift+Tab step
+    // through the children in the order they were opened, round; Ctrl+F4
+    // closes the active child as its close box does.
+    void AddWindowKeys();
+    // Maximised is one state shared by all children, as in any tabbed
+    // program: one maximised or restored takes every other along (a
+    // minimised one stays on its shelf, and comes back maximised while the
+    // others are), each keeping its own restored rectangle; opening,
+    // closing and switching windows leave it as it is.
+    void OnChildStateChanged(QMdiSubWindow* sub, Qt::WindowStates before, Qt::WindowStates now);
+
     // Another child became the active one: the one before it hears first,
     // then the focus moves into the new one unless it is there already.
     // The main window losing the focus changes nothing here.
     void OnSubWindowActivated(QWidget* subWindow);
     // A child going away is never told anything again.
     void ForgetChild(const CMDIChildWnd* child);
+    // The documents the children show, in the order the windows opened.
+    std::vector<CDocument*> GetChildDocuments() const;
 
     QMdiArea* m_mdiArea;
     QPointer<CMDIChildWnd> m_lastActive;
     QStyle* m_subWindowStyle = nullptr; // the children's frames' style; owned by this frame
+    bool m_syncingStates = false;
 };
 
 // A document window inside the MDI area; as a frame it can hold toolbars and

@@ -1,8 +1,8 @@
 // The Select New Action dialog and the task wizard, driven as a user does:
 // an action chosen in the list, the wizard walked page by page to Finish
 // (a web site, a local folder, a URL list), and the task it makes compared
-// with the same task written by hand as a project file. Enter never ends
-// the wizard; Finish is the last page, whatever the button says.
+// with the same task written by hand as a project file. Enter is Next (or
+// Finish) on every page; Finish is the last page, whatever the button says.
 
 #include "dialogs/LinkGeneralPage.h"
 #include "dialogs/LinkPropertiesDlg.h"
@@ -80,7 +80,7 @@ void WalkWizard(CTaskWizardDlg& wizard, const WizardInput& input)
     ASSERT_TRUE(wizard.GetDlgItem(IDC_WIZARD_NEXT)->isEnabled());
     ClickControl(wizard.GetDlgItem(IDC_WIZARD_NEXT));
     ASSERT_EQ(wizard.GetCurrentPage()->GetPath(), "param");
-    EXPECT_EQ(NextText(wizard), "Finish");
+    EXPECT_EQ(NextText(wizard), "&Finish");
     TypeText(PageItem(wizard, IDC_WIZARD_RECURSION), input.m_depth);
     auto* external = qobject_cast<QCheckBox*>(PageItem(wizard, IDC_WIZARD_EXTERNAL));
     if (external->isChecked() != input.m_external)
@@ -192,30 +192,57 @@ TEST_F(TaskWizardTest, WalkedToFinishMakesTheTaskItsProjectFileDescribes)
     }
 }
 
-TEST_F(TaskWizardTest, EnterNeverEndsTheWizardAndEscCancelsIt)
+TEST_F(TaskWizardTest, EnterPressesNextOrFinishOnEveryPageAndNoOtherButton)
 {
-    CTaskWizardDlg wizard(m_context);
-    wizard.m_task.SetInt(TASK_ACTION, 0);
-    m_driver.SetDialogScript([&](QDialog&) {
-        ClickControl(wizard.GetDlgItem(IDC_WIZARD_NEXT));
-        TypeText(PageItem(wizard, IDC_WIZARD_URL), "http://example.com/");
-        QTest::keyClick(PageItem(wizard, IDC_WIZARD_URL), Qt::Key_Return);
-        EXPECT_EQ(wizard.GetCurrentIndex(), 1);
-        ClickControl(wizard.GetDlgItem(IDC_WIZARD_NEXT));
-        ASSERT_TRUE(wizard.IsLastPage());
-        for (int key : {Qt::Key_Return, Qt::Key_Enter})
-        {
-            QTest::keyClick(PageItem(wizard, IDC_WIZARD_RECURSION), static_cast<Qt::Key>(key));
-            QTest::keyClick(&wizard, static_cast<Qt::Key>(key));
-            wizard.GetDlgItem(IDC_WIZARD_NEXT)->setFocus();
+    // Enter from where the focus is on each page: the intro's Next button,
+    // the address field, the depth field.
+    for (int key : {Qt::Key_Return, Qt::Key_Enter})
+    {
+        CScriptedFilePicker picker;
+        CTaskWizardDlg wizard(m_context);
+        wizard.m_task.SetInt(TASK_ACTION, 0);
+        m_driver.SetDialogScript([&](QDialog&) {
             QTest::keyClick(wizard.GetDlgItem(IDC_WIZARD_NEXT), static_cast<Qt::Key>(key));
-        }
-        EXPECT_TRUE(wizard.isVisible());
-        EXPECT_EQ(wizard.result(), IDCANCEL);
-        QTest::keyClick(PageItem(wizard, IDC_WIZARD_RECURSION), Qt::Key_Escape);
-    });
-    EXPECT_EQ(wizard.DoModal(), IDCANCEL);
-    EXPECT_TRUE(wizard.m_task.GetStringValue(TASK_NAME).empty()) << "only Finish names the task";
+            ASSERT_EQ(wizard.GetCurrentIndex(), 1) << "the intro page";
+            QWidget* url = PageItem(wizard, IDC_WIZARD_URL);
+            QTest::keyClick(url, static_cast<Qt::Key>(key));
+            EXPECT_EQ(wizard.GetCurrentIndex(), 1) << "Next is disabled without an address";
+            TypeText(url, "http://example.com/");
+            QTest::keyClick(url, static_cast<Qt::Key>(key));
+            ASSERT_EQ(wizard.GetCurrentIndex(), 2);
+            EXPECT_TRUE(picker.m_fileRequests.empty()) << "Enter in the address field is not Browse";
+            EXPECT_EQ(wizard.result(), IDCANCEL);
+            QTest::keyClick(PageItem(wizard, IDC_WIZARD_RECURSION), static_cast<Qt::Key>(key));
+        });
+        EXPECT_EQ(wizard.DoModal(), IDOK) << key;
+        EXPECT_EQ(wizard.m_task.GetStringValue(TASK_NAME), "http://example.com/");
+        EXPECT_TRUE(picker.m_fileRequests.empty());
+    }
+}
+
+TEST_F(TaskWizardTest, AltFPressesFinishAndEscCancels)
+{
+    for (const bool finish : {true, false})
+    {
+        CTaskWizardDlg wizard(m_context);
+        wizard.m_task.SetInt(TASK_ACTION, 0);
+        m_driver.SetDialogScript([&](QDialog&) {
+            GoToParamPage(wizard);
+            wizard.activateWindow(); // mnemonics are keys of the active window
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&wizard));
+            QWidget* depth = PageItem(wizard, IDC_WIZARD_RECURSION);
+            const QString before = qobject_cast<QLineEdit*>(depth)->text();
+            QTest::keyClick(depth, finish ? Qt::Key_F : Qt::Key_Escape, finish ? Qt::AltModifier : Qt::NoModifier);
+            EXPECT_EQ(qobject_cast<QLineEdit*>(depth)->text(), before) << "nothing typed into the field";
+            // A mnemonic shows the button pressed for a moment, then clicks.
+            if (finish)
+            {
+                EXPECT_TRUE(QTest::qWaitFor([&] { return wizard.result() == IDOK; }, 5000));
+            }
+        });
+        EXPECT_EQ(wizard.DoModal(), finish ? IDOK : IDCANCEL);
+        EXPECT_EQ(wizard.m_task.GetStringValue(TASK_NAME).empty(), !finish) << "only Finish names the task";
+    }
 }
 
 TEST_F(TaskWizardTest, FinishIsTheLastPageNotTheButtonsText)
@@ -466,6 +493,28 @@ TEST_F(TaskWizardTest, SelectActionOpensOnTheLastActionAndStaysOpenWhenAStepIsCa
     ASSERT_EQ(picker.m_fileRequests.size(), 2u);
     EXPECT_EQ(picker.m_fileRequests[0].m_filter,
               "HTML Files (*.html;*.htm)|*.html;*.htm|Text Files (*.txt)|*.txt|All Files (*.*)|*.*||");
+}
+
+TEST_F(TaskWizardTest, SelectActionOpensWithItsRowsTakingTheArrowKeysAtOnce)
+{
+    struct Case
+    {
+        int m_view; // icons, list, details
+        Qt::Key m_key;
+    };
+    for (const Case c : {Case{0, Qt::Key_Right}, Case{1, Qt::Key_Down}, Case{2, Qt::Key_Down}})
+    {
+        m_settings.SetInt(SETTING_LAYOUT_NEW_TASK_LIST_TYPE, c.m_view);
+        m_settings.SetInt(SETTING_LINKS_DEFAULT_TASK, 0);
+        CSelectActionDlg dialog(m_context);
+        RunSelect(dialog, [&](CSelectActionDlg& shown) {
+            CListCtrl* list = shown.GetList();
+            EXPECT_EQ(shown.focusWidget(), list->RowsWidget()) << c.m_view;
+            EXPECT_EQ(list->GetItemState(0, LVIS_SELECTED | LVIS_FOCUSED), LVIS_SELECTED | LVIS_FOCUSED);
+            QTest::keyClick(shown.focusWidget(), c.m_key);
+            EXPECT_EQ(list->GetNextItem(-1, LVNI_SELECTED), 1) << c.m_view;
+        });
+    }
 }
 
 TEST_F(TaskWizardTest, NewPageNeedsNothingMoreAndEscCancels)

@@ -55,7 +55,11 @@
 #include <QTest>
 #include <QToolBar>
 
+#include <QTimer>
+
 #include <clocale>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <ftw.h>
 #include <unistd.h>
@@ -164,9 +168,9 @@ TEST_F(AppStartTest, AFirstStartRegistersTheFileTypeWritesNothingElseAndSavesAtE
     EXPECT_FALSE(ReadWhole(m_temp / "data/Quorvat Software/Tanglewarden/Settings.xml").empty());
 }
 
-// Actions 2 to 4 send their command to the main window while it is still
-// hidden; it is shown once the command returns.
-TEST_F(AppStartTest, StartUpActionsSendTheirCommandsBeforeTheWindowShows)
+// Actions 2 to 4 send their command to the main window once it is shown, so
+// their dialog opens over it.
+TEST_F(AppStartTest, StartUpActionsSendTheirCommandsOnceTheWindowShows)
 {
     const std::pair<int, UINT> cases[] = {
         {2, ID_TOOLS_FAVORITES}, {3, ID_TOOLS_SETTINGS}, {4, ID_TOOLS_PASSWORDS}};
@@ -174,7 +178,7 @@ TEST_F(AppStartTest, StartUpActionsSendTheirCommandsBeforeTheWindowShows)
     {
         StoreSettings({{SETTING_MISC_FIRST_LAUNCH, 1}, {SETTING_LAYOUT_PROGRAM_START_EVENT, action}});
         std::vector<UINT> sent;
-        bool visibleDuringCommand = true;
+        bool visibleDuringCommand = false;
         for (UINT id : {ID_TOOLS_FAVORITES, ID_TOOLS_SETTINGS, ID_TOOLS_PASSWORDS})
         {
             App().RegisterCommand(id, [&, id] {
@@ -184,9 +188,70 @@ TEST_F(AppStartTest, StartUpActionsSendTheirCommandsBeforeTheWindowShows)
         }
         ASSERT_TRUE(App().InitInstance({}));
         EXPECT_EQ(sent, std::vector<UINT>{command}) << action;
-        EXPECT_FALSE(visibleDuringCommand) << action;
+        EXPECT_TRUE(visibleDuringCommand) << action;
         EXPECT_TRUE(App().GetMainWindow()->isVisible()) << action;
         m_app.reset();
+    }
+}
+
+// The first start's Select New Action dialog opens over the shown main
+// window, its rows taking the keys with the first action selected.
+TEST_F(AppStartTest, TheFirstStartsSelectNewActionOpensOverTheShownMainWindow)
+{
+    bool ran = false;
+    m_driver.SetDialogScript([&](QDialog& shown) {
+        auto* select = dynamic_cast<CSelectActionDlg*>(&shown);
+        if (!select)
+            return;
+        ran = true;
+        EXPECT_TRUE(App().GetMainWindow()->isVisible());
+        EXPECT_EQ(select->parentWidget(), App().GetMainWindow());
+        EXPECT_EQ(select->focusWidget(), select->GetList()->RowsWidget());
+        EXPECT_EQ(select->GetList()->GetNextItem(-1, LVNI_SELECTED), 0);
+    });
+    ASSERT_TRUE(App().InitInstance({}));
+    EXPECT_TRUE(ran);
+}
+
+// A maximised main window comes back maximised on every kind of start, and
+// a start and an exit leave its stored placement as it was.
+TEST_F(AppStartTest, TheMainWindowsPlacementComesBackTheSameOnEveryStart)
+{
+    struct Case
+    {
+        const char* m_stored;
+        int m_action;
+        bool m_projectFile;
+    };
+    const Case cases[] = {
+        {"2:30:798:520:1", 1, false}, {"2:30:798:520:1", 0, false}, {"2:30:798:520:1", 3, true},
+        {"2:30:798:520:0", 1, false}, {"2:30:798:520:0", 3, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.m_stored) + " action " + std::to_string(c.m_action));
+        ASSERT_TRUE(StorePreviousRunSettings([&c](CPropertySet& settings) {
+            settings.SetInt(SETTING_MISC_FIRST_LAUNCH, 1);
+            settings.SetInt(SETTING_LAYOUT_PROGRAM_START_EVENT, c.m_action);
+            settings.SetString(SETTING_LAYOUT_MAIN_FRAME, c.m_stored);
+        }));
+        App().RegisterCommand(ID_TOOLS_SETTINGS, [] {});
+        std::vector<std::string> args;
+        if (c.m_projectFile)
+            args.push_back(ProjectFile("site.vbb", "http://127.0.0.1:9/"));
+        for (int run = 0; run < 2; ++run)
+        {
+            ASSERT_TRUE(App().InitInstance(args));
+            CMainFrame* main = App().GetMainWindow();
+            QTest::qWait(0);
+            EXPECT_EQ(main->isMaximized(), c.m_stored[std::strlen(c.m_stored) - 1] == '1') << run;
+            EXPECT_TRUE(main->isVisible());
+            EXPECT_TRUE(main->close()); // where the placement is saved
+            m_app.reset();
+            EXPECT_TRUE(StorePreviousRunSettings([&c](CPropertySet& settings) {
+                EXPECT_EQ(settings.GetStringValue(SETTING_LAYOUT_MAIN_FRAME), c.m_stored);
+            }));
+        }
     }
 }
 
@@ -639,7 +704,7 @@ TEST_F(AppStartTest, QuittingWithAnUnsavedQuickConnectTaskAsksFirst)
     m_driver.QueueAnswer(IDCANCEL);
     EXPECT_FALSE(main->close());
     ASSERT_EQ(m_driver.Boxes().size(), 1u);
-    EXPECT_EQ(m_driver.Boxes()[0].m_text, std::string("Save changes to ") + LoadResourceString(IDS_UNTITLED) + "?");
+    EXPECT_EQ(m_driver.Boxes()[0].m_text, "Save changes to http://127.0.0.1:9/?") << "named as its tab names it";
     EXPECT_EQ(m_driver.Boxes()[0].m_type, MB_YESNOCANCEL | MB_ICONQUESTION);
     EXPECT_EQ(App().GetDocManager()->GetDocumentsOfKind(kKindTask).size(), 1u) << "Cancel keeps the window";
 
@@ -647,6 +712,38 @@ TEST_F(AppStartTest, QuittingWithAnUnsavedQuickConnectTaskAsksFirst)
     EXPECT_TRUE(main->close());
     EXPECT_EQ(m_driver.Boxes().size(), 2u);
     App().ExitInstance();
+}
+
+// A stop signal with an unsaved task open (the question Exit would ask has
+// nobody to answer it): the program ends in order at once, naming what it
+// dropped, and asks nothing.
+TEST_F(AppStartTest, AStopSignalWithAnUnsavedTaskEndsTheProgramAndNamesWhatWasDropped)
+{
+    for (const int signal : {SIGTERM, SIGINT})
+    {
+        StoreSettings({{SETTING_MISC_FIRST_LAUNCH, 1}, {SETTING_LAYOUT_PROGRAM_START_EVENT, 0}});
+        App().AddWindowRegistration(CLinkTreeFrame::RegisterTaskWindow);
+        // Once the loop runs: a task from the address box, never saved, then
+        // the signal. The loop is ended from here only if the signal fails.
+        QTimer::singleShot(0, [this, signal] {
+            CMainFrame* main = App().GetMainWindow();
+            main->GetUrlCombo()->setEditText("http://127.0.0.1:9/");
+            ASSERT_TRUE(main->ExecuteCommand(ID_QC_START_KEY));
+            ASSERT_TRUE(App().GetDocManager()->GetDocumentsOfKind(kKindTask).at(0)->IsModified());
+            ::raise(signal);
+        });
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+        watchdog.start(10000);
+        testing::internal::CaptureStderr();
+        const int code = App().Run({});
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(code, 0) << signal << " (99: still running)";
+        EXPECT_NE(said.find("unsaved changes to http://127.0.0.1:9/ were dropped"), std::string::npos) << said;
+        EXPECT_TRUE(m_driver.Boxes().empty()) << "nobody is asked";
+        m_app.reset();
+    }
 }
 
 TEST_F(AppStartTest, FileNewOpensTheWizardsTaskAsAnOpenedProjectWouldBe)

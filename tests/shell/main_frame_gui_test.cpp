@@ -434,6 +434,51 @@ TEST_F(MainFrameTest, ANewWindowJoinsAMaximisedOneMaximisedAndTabsBringTheirWind
     EXPECT_EQ(stack.last(), second->parentWidget()) << "the clicked tab's window is on top";
 }
 
+TEST_F(MainFrameTest, MaximisedIsOneStateOfAllWindowsAndEachRestoresToItsOwnSize)
+{
+    CTanglewardenFrame* editor = Open(kKindTextEditor, "/home/user/a.txt");
+    QWidget* editorSub = editor->parentWidget();
+    editorSub->setGeometry(30, 40, 420, 310);
+    editorSub->showMaximized();
+    const auto allMaximised = [this] {
+        for (CMDIChildWnd* child : m_frame->GetChildren())
+        {
+            if (!child->parentWidget()->isMaximized())
+                return false;
+        }
+        return true;
+    };
+    // Opening others (a task, the transfer queue, a report) keeps it.
+    CTanglewardenFrame* task = Open(kKindTask, "http://example.test/");
+    CTanglewardenFrame* queue = Open(kKindTransferQueue);
+    CTanglewardenFrame* report = Open(kKindLinkReport, "report");
+    EXPECT_TRUE(allMaximised()) << "opening";
+    // Switching, with the keys and through the tabs.
+    QTest::keyClick(m_frame->MDIGetActive(), Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_TRUE(allMaximised()) << "Ctrl+Tab";
+    m_frame->MDIActivate(task);
+    EXPECT_TRUE(allMaximised()) << "activation";
+    // Closing the active one.
+    queue->MDIActivate();
+    queue->MDIDestroy();
+    QTest::qWait(0);
+    ASSERT_NE(m_frame->MDIGetActive(), nullptr);
+    EXPECT_TRUE(allMaximised()) << "closing";
+
+    // Restoring one restores all, each to the rectangle it had, never to
+    // a strip: the editor where it was put, the others at the default size.
+    const QSize usual = m_frame->MdiArea()->viewport()->size() * 2 / 3;
+    editor->MDIActivate();
+    editorSub->showNormal();
+    EXPECT_EQ(editorSub->geometry(), QRect(30, 40, 420, 310));
+    for (CTanglewardenFrame* other : {task, report})
+    {
+        EXPECT_FALSE(other->parentWidget()->isMaximized());
+        EXPECT_EQ(other->parentWidget()->size(), usual);
+    }
+    EXPECT_EQ(m_frame->MDIGetActive(), editor) << "the window acted on stays in front";
+}
+
 TEST_F(MainFrameTest, TheTitleNamesTheActiveWindowAndTheMessagePaneItsLine)
 {
     EXPECT_EQ(m_frame->windowTitle().toStdString(), "Tanglewarden");
@@ -888,6 +933,68 @@ TEST_F(MainFrameTest, TheHistoryBroadcastRefillsTheAddressBox)
     ASSERT_EQ(m_frame->GetUrlCombo()->count(), 2);
     EXPECT_EQ(m_frame->GetUrlCombo()->itemText(0), "http://second.example/");
     EXPECT_EQ(m_frame->GetUrlCombo()->currentText(), "http://second.example/");
+}
+
+TEST_F(MainFrameTest, TheAddressBoxOffersTheHistoryAndEnterChecksWhatTheUserTyped)
+{
+    GetHistoryList() = {"http://127.0.0.1:29410/index.html", "http://127.0.0.1:29410/other/"};
+    m_frame->FillAddressHistory();
+    QLineEdit* address = m_frame->GetUrlCombo()->lineEdit();
+    ASSERT_NE(address, nullptr);
+    m_frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_frame.get()));
+    struct Case
+    {
+        const char* m_typed;
+        const char* m_error; // empty: a task opens for the typed text
+    };
+    const Case cases[] = {
+        {"http://127.0.0.1:29410/", ""},
+        {"http://127.0.0.1:29410/o", ""},
+        {"htp://127.0.0.1:29410/", "Unknown protocol 'htp'"},
+    };
+    for (const Case& c : cases)
+    {
+        CRecordingModalDriver driver;
+        m_opened.clear();
+        address->clear();
+        address->setFocus();
+        QTest::keyClicks(address, c.m_typed);
+        EXPECT_EQ(address->text(), c.m_typed) << "nothing filled in";
+        QTest::keyClick(address, Qt::Key_Return);
+        if (*c.m_error)
+        {
+            EXPECT_TRUE(m_opened.empty());
+            ASSERT_EQ(driver.Boxes().size(), 1u);
+            EXPECT_EQ(driver.Boxes()[0].m_text, c.m_error);
+        }
+        else
+        {
+            EXPECT_EQ(m_opened, (std::vector<std::pair<std::string, int>>{{c.m_typed, 1}}));
+        }
+        QTest::qWait(0);
+        EXPECT_EQ(m_frame->GetUrlCombo()->currentText().toStdString(), c.m_typed) << "the typed text stays";
+    }
+}
+
+TEST_F(MainFrameTest, AHistorySavedByAnotherCopyNeverChangesWhatIsBeingTyped)
+{
+    InitInstanceBroadcast lifetime;
+    const WindowHandle window = CWidgetWindow::Attach(m_frame.get());
+    GetHistoryList() = {"http://mine.example/"};
+    m_frame->FillAddressHistory();
+    QLineEdit* address = m_frame->GetUrlCombo()->lineEdit();
+    address->setText("http://typ");
+    address->setCursorPosition(4);
+
+    GetHistoryList() = {"http://theirs.example/", "http://mine.example/"};
+    ASSERT_TRUE(PostMessage(window, GetInstanceBroadcastMessage(), kBroadcastHistorySaved, 0));
+    QTest::qWait(0);
+    ASSERT_EQ(m_frame->GetUrlCombo()->count(), 2) << "the list is the merged one";
+    EXPECT_EQ(address->text(), "http://typ");
+    EXPECT_EQ(address->cursorPosition(), 4);
+    EXPECT_TRUE(m_frame->ExecuteCommand(ID_QC_START_KEY));
+    EXPECT_EQ(m_opened, (std::vector<std::pair<std::string, int>>{{"http://typ", 1}}));
 }
 
 TEST_F(MainFrameTest, TheFocusComesBackAfterTheWindowWasInactive)

@@ -135,6 +135,10 @@ public:
             return false;
         m_window->removeEventFilter(this);
         m_window->resize((m_frame.size() - decoration).expandedTo(m_window->minimumSize()));
+        // A window first shown maximised is restored wherever the window
+        // manager likes: it goes where it was placed.
+        if (m_window->frameGeometry().topLeft() != m_frame.topLeft())
+            m_window->move(m_frame.topLeft());
         (void)KeepFrameOnScreen(m_window);
         deleteLater();
         return false;

@@ -108,11 +108,8 @@ bool CTanglewardenDoc::CanCloseFrame(CFrameWnd* frame)
 
 std::string CTanglewardenDoc::GetSaveName() const
 {
-    // A task by its start address (saved or not), a text by its file, else
-    // by its title ("[Untitled]" for a new page).
+    // A task by its start address (saved or not), a text by its file.
     std::string name = m_task ? GetDisplayName() : GetPathName();
-    if (name.empty())
-        name = GetTitle();
     if (name.empty())
         name = LoadResourceString(IDS_UNTITLED);
     return name;

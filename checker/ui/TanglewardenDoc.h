@@ -75,7 +75,7 @@ public:
     // Whether the document holds a task or text with changes not saved.
     bool HasUnsavedChanges() const { return HasContent() && IsModified(); }
     // The name its window's tab shows: a task's start address, a text's
-    // path or else its title, "Untitled" when there is none.
+    // path; "Untitled" for a text without one.
     std::string GetSaveName() const;
     // True when the document has no unsaved changes or "Prompts/Save" is 0
     // (changes are dropped); otherwise asks "Save changes to %1?" with

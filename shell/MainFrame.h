@@ -13,7 +13,7 @@
 // login prompt or the server certificate question, or, while one is open, is
 // handed to it, so the user never sees two. The
 // broadcast of another running copy that saved the URL history refills the
-// address box. When the frame is deactivated it remembers the focused
+// address box's list, never what the box shows. When the frame is deactivated it remembers the focused
 // control and gives the focus back to it when it is activated again, unless
 // another child became the active one meanwhile: that child gets the focus.
 //

@@ -267,9 +267,8 @@ void CTanglewardenFrame::ActivateFrame(int showCommand)
     const bool storedMaximised =
         m_placementId && m_settings && g_totalFrames == 1 &&
         IsPlacementMaximized(CheckedPlacement(m_settings->GetStringValue(m_placementId), room.width(), room.height())) > 0;
-    // A new window joins a maximised one maximised, as the area shows them:
-    // the area has maximised it already when it took over the place of a
-    // maximised one, and that must not be undone here.
+    // A new window joins maximised ones maximised: maximised is one state
+    // of all the area's windows, which must not be undone here.
     bool joinsMaximised = sub->isMaximized();
     if (area)
     {

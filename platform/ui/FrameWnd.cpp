@@ -143,6 +143,10 @@ CMDIFrameWnd::CMDIFrameWnd(QWidget* parent) : CFrameWnd(parent), m_mdiArea(new Q
     setCentralWidget(m_mdiArea);
     connect(m_mdiArea, &QMdiArea::subWindowActivated, this,
             [this](QMdiSubWindow* sub) { OnSubWindowActivated(sub); });
+    // Maximised is one state of all children (OnChildStateChanged); the
+    // area's own rule would restore the maximised one whenever another is
+    // activated, leaving it restored behind.
+    m_mdiArea->setOption(QMdiArea::DontMaximizeSubWindowOnActivation);
     AddWindowKeys();
 }
 
@@ -192,10 +196,6 @@ void CMDIFrameWnd::AddWindowKeys()
     // menu), not the area's own default, which steps back and forth between
     // the two most recent.
     m_mdiArea->setActivationOrder(QMdiArea::CreationOrder);
-    // Maximised is one state of all children (OnChildStateChanged); the
-    // area's own rule would restore the maximised one whenever another is
-    // activated, leaving it restored behind.
-    m_mdiArea->setOption(QMdiArea::DontMaximizeSubWindowOnActivation);
     const auto add = [this](const QList<QKeySequence>& keys, auto handler) {
         auto* action = new QAction(this);
         action->setShortcuts(keys);

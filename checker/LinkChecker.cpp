@@ -326,20 +326,20 @@ bool CLinkChecker::FillInFlight(NodeList& inFlight, size_t limit, CEngineLock& l
         inFlight.push_back(node);
         StartLink(node, lock);
     }
-    return !inFlight.empty() || !m_hostGate.IsEmpty() || GetPendingParses() > 0;
+    const bool busy = !inFlight.empty() || !m_hostGate.IsEmpty() || GetPendingParses() > 0;
+    if (!busy && QueueLinksAtDepthLimit())
+        return FillInFlight(inFlight, limit, lock);
+    return busy;
 }
 
 CLinkNode* CLinkChecker::GetNextQueued()
 {
     if (m_queueCursor < 0)
         m_queueCursor = 0;
-    const bool finishOnMaxRecursion = GetIntOr(m_task, TASK_FINISH_ON_MAX_REC) != 0;
     while (static_cast<size_t>(m_queueCursor) < m_links.size())
     {
         CLinkNode* node = m_links[static_cast<size_t>(m_queueCursor)].get();
         ++m_queueCursor;
-        if (node->m_state == kStateMaxRecursion && finishOnMaxRecursion)
-            node->SetStateCounted(kStateWaiting, m_stats);
         if (node->m_state == kStateWaiting)
             return node;
     }

@@ -358,6 +358,13 @@ private:
     // placed from its old depth.
     void LowerChildrenDepth(CLinkNode* page);
     void QueueWithinLimit(CLinkNode* link);
+    // With "FinishOnMaxRec", once nothing else is left to fetch or parse:
+    // the links held at the depth limit (not those past it) become Waiting,
+    // to be asked for information only. Not before: a link's depth is final only when every
+    // page within the limit is read, and one checked at the limit that a
+    // later page brings within it would never be followed. True when any
+    // link was queued.
+    bool QueueLinksAtDepthLimit();
     void SetDepth(CLinkNode* node, int depth);
 
     // ---- Views' helpers (LinkCheckerQueries.cpp, LinkCheckerCommands.cpp) ---

@@ -77,3 +77,27 @@ void CLinkChecker::QueueWithinLimit(CLinkNode* link)
     if (m_queueCursor > index)
         m_queueCursor = index;
 }
+
+bool CLinkChecker::QueueLinksAtDepthLimit()
+{
+    if (GetIntOr(m_task, TASK_FINISH_ON_MAX_REC) == 0 || IsStopRequested())
+        return false;
+    // Only the links at the limit itself: a page there may still be read
+    // (a download task fetches it whole, a server that refuses HEAD answers
+    // a GET), and the links found on it, past the limit, stay held; taking
+    // them too would follow the site to its end.
+    const int recursion = GetIntOr(m_task, TASK_RECURSION);
+    int first = -1;
+    for (const auto& node : m_links)
+    {
+        if (node->m_state != kStateMaxRecursion || node->m_depth > recursion)
+            continue;
+        node->SetStateCounted(kStateWaiting, m_stats);
+        if (first < 0)
+            first = node->m_linkId - 100;
+    }
+    if (first < 0)
+        return false;
+    m_queueCursor = first;
+    return true;
+}

@@ -178,6 +178,7 @@ void CLinkNode::AdjustStats(CLinkStats& stats, int delta) const
     for (int group = 0; group < groups; ++group)
     {
         stats.m_brokenReferences[group] += delta * m_brokenChildren;
+        stats.m_brokenPages[group] += m_brokenChildren > 0 ? delta : 0;
         AddAt(stats.m_linkTypes[group], m_linkType, delta);
         AddAt(stats.m_states[group], m_state, delta);
         AddAt(stats.m_scopes[group], m_scope, delta);
@@ -199,9 +200,16 @@ void CLinkNode::RemoveFromStats(CLinkStats& stats) const
 
 void CLinkNode::AddBrokenReferences(CLinkStats& stats, int delta) const
 {
-    stats.m_brokenReferences[CLinkStats::kAll] += delta;
-    if (IsFirstOccurrence())
-        stats.m_brokenReferences[CLinkStats::kUnique] += delta;
+    // The broken-children count has already moved by delta: the page counts
+    // as one with broken links when it crossed zero.
+    const int wasPage = m_brokenChildren - delta > 0 ? 1 : 0;
+    const int pageDelta = (m_brokenChildren > 0 ? 1 : 0) - wasPage;
+    const int groups = IsFirstOccurrence() ? 2 : 1;
+    for (int group = 0; group < groups; ++group)
+    {
+        stats.m_brokenReferences[group] += delta;
+        stats.m_brokenPages[group] += pageDelta;
+    }
     stats.Touch();
 }
 

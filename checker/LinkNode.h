@@ -143,7 +143,9 @@ public:
 private:
     // Adds delta (+1 or -1) times the node's counters to its groups.
     void AdjustStats(CLinkStats& stats, int delta) const;
-    // Adds delta to the broken references of this node's groups.
+    // Adds delta to the broken references of this node's groups, after its
+    // broken-children count moved by delta, and moves its pages-with-broken-
+    // links count when that count crossed zero.
     void AddBrokenReferences(CLinkStats& stats, int delta) const;
     // What this node adds to its parent's children size.
     int64_t SizeContribution() const;

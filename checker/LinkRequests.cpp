@@ -521,7 +521,10 @@ int CLinkChecker::ChooseRequestKind(const CLinkNode* node, const CUrlRecord* rec
     const int action = GetIntOr(m_task, TASK_ACTION);
     if (action == kActionDownload || action == kActionBrowse || record->m_recheck)
         return LI_OP_DOWNLOAD;
-    if (node->m_depth + 1 >= GetIntOr(m_task, TASK_RECURSION) && GetIntOr(m_task, TASK_FINISH_ON_MAX_REC) != 0)
+    // A link at the depth limit is checked without being followed. The pages
+    // above the limit are still fetched whole: their links are the ones the
+    // limit holds (the start page of a depth-1 check among them).
+    if (node->m_depth >= GetIntOr(m_task, TASK_RECURSION) && GetIntOr(m_task, TASK_FINISH_ON_MAX_REC) != 0)
         return LI_OP_FILE_INFO;
     if (node->m_url.empty() || node->m_linkType == kTypeHtml)
         return LI_OP_DOWNLOAD;

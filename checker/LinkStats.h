@@ -35,7 +35,8 @@ public:
 
     bool operator==(const CLinkStats& other) const = default;
 
-    int32_t m_brokenReferences[kGroupCount];
+    int32_t m_brokenReferences[kGroupCount]; // broken links, summed over the pages they are on
+    int32_t m_brokenPages[kGroupCount];      // pages with at least one broken link on them
     int32_t m_linkTypes[kGroupCount][kLinkTypeCount];
     int32_t m_states[kGroupCount][kLinkStateCount];
     int32_t m_scopes[kGroupCount][kLinkScopeCount];

@@ -1,5 +1,6 @@
 #include "checker/ReportWriter.h"
 
+#include "checker/CheckSummary.h"
 #include "checker/LinkNames.h"
 #include "checker/LinkNode.h"
 #include "checker/LinkStats.h"
@@ -144,27 +145,6 @@ int ReportGroupEntries(int groupKind)
     return kEntries[NormalGroupKind(groupKind)];
 }
 
-int ReportGroupCount(const CLinkStats& stats, int groupKind, int entry, int group)
-{
-    if (entry < 0 || entry >= ReportGroupEntries(groupKind) || group < 0 || group >= CLinkStats::kGroupCount)
-        return 0;
-    switch (NormalGroupKind(groupKind))
-    {
-    case 1:
-        return stats.m_states[group][entry];
-    case 2:
-        return stats.m_linkTypes[group][entry];
-    case 3:
-        return stats.m_protocols[group][entry];
-    case 4:
-        return stats.m_scopes[group][entry];
-    case 5:
-        return stats.m_tagTypes[group][entry];
-    default:
-        return stats.SumStates(group);
-    }
-}
-
 bool ReportGroupSelected(int groupKind, int entry, const CLinkViewFilter& selection)
 {
     switch (NormalGroupKind(groupKind))
@@ -204,6 +184,16 @@ bool ReportNodeInGroup(const CLinkNode& node, int groupKind, int entry, bool con
     default:
         return true;
     }
+}
+
+std::string ListedGroupName(int groupKind, int entry, const CLinkViewFilter& selection)
+{
+    // Downloaded links not asked for: the group holds only the pages that
+    // contain broken links, and says so.
+    if (NormalGroupKind(groupKind) == 1 && entry == kStateDownloaded && selection.m_containsBroken &&
+        !MaskHasBit(selection.m_stateMask, entry))
+        return "Pages containing broken links";
+    return ReportGroupName(groupKind, entry);
 }
 
 std::string ReportGroupName(int groupKind, int entry)
@@ -286,8 +276,9 @@ void CReportWriter::WriteHeader()
                                  : FormatDateTime(COleDateTime::GetCurrentTime(), "");
     if (!m_html)
     {
-        Raw(Format("Tanglewarden's Report for \"%s\" generated on %s.\r\n\r\n", Text(root.m_url).c_str(),
+        Raw(Format("Tanglewarden's Report for \"%s\" generated on %s.\r\n", Text(root.m_url).c_str(),
                    when.c_str()));
+        Raw(SummaryLine() + "\r\n\r\n");
         return;
     }
     const std::string title = Format("Tanglewarden's Report for \"%s\" generated on %s",
@@ -295,6 +286,15 @@ void CReportWriter::WriteHeader()
     const std::string start = Format("Starting link: <a href=\"%s\" target=\"_blank\">%s</a>",
                                      EscapeXmlEntities(LinkHref(root)).c_str(), Text(root.m_url).c_str());
     Raw(Format(kHtmlHead, title.c_str(), kStyleSheet, "Tanglewarden's summary link report", start.c_str()));
+    Raw(Info(Text(SummaryLine())) + "\r\n\r\n");
+}
+
+std::string CReportWriter::SummaryLine() const
+{
+    const CCheckSummary summary = CCheckSummary::Of(*m_source.m_stats);
+    if (!m_source.m_crawlEnded)
+        return Format("Checking: %d of %d links, ", summary.m_done, summary.m_links) + summary.BrokenText();
+    return "Check finished: " + summary.FinishedText();
 }
 
 void CReportWriter::WriteStatistics()
@@ -310,8 +310,11 @@ void CReportWriter::WriteStatistics()
     number("Unique links", stats.SumStates(CLinkStats::kUnique));
     number("Checked links", stats.CountChecked(CLinkStats::kAll));
     number("Processed links", stats.CountProcessed(CLinkStats::kAll));
-    number("Broken links", stats.m_states[CLinkStats::kAll][kStateBroken]);
-    number("Pages containing broken links", stats.m_brokenReferences[CLinkStats::kUnique]);
+    // The same counts as the check's summary: unique links, with every
+    // occurrence beside them.
+    const CCheckSummary summary = CCheckSummary::Of(stats);
+    Raw(Format("%sBroken links: %d%s%s\r\n", prefix, summary.m_broken, summary.OccurrencesText().c_str(), suffix));
+    number("Pages containing broken links", summary.m_brokenPages);
     number("Links processed last time", stats.CountProcessed(CLinkStats::kAll) - m_source.m_processedAtStart);
     size("Total bytes downloaded", stats.m_bytesDownloaded);
     size("Total bytes received", stats.m_bytesReceived);
@@ -336,19 +339,31 @@ bool CReportWriter::WriteList()
             return false;
         if (!ReportGroupSelected(kind, entry, selection))
             continue;
-        Raw(Format("\r\n%sLink group: %s (%d/%d)%s\r\n", m_html ? kInfoStart : "",
-                   Text(ReportGroupName(kind, entry)).c_str(),
-                   ReportGroupCount(*m_source.m_stats, kind, entry, CLinkStats::kAll),
-                   ReportGroupCount(*m_source.m_stats, kind, entry, CLinkStats::kUnique),
-                   m_html ? kInfoEnd : ""));
+        const auto listed = [&](const CLinkNode& node) {
+            return ReportNodeInGroup(node, kind, entry, selection.m_containsBroken) && PassesMasks(node, selection);
+        };
+        // The header counts the links the group lists, never the whole
+        // group of the statistics: a selection of the broken only, say, is
+        // not headed by the number of every link.
+        int all = 0;
+        int unique = 0;
+        for (const auto& node : *m_source.m_links)
+        {
+            if (listed(*node))
+            {
+                ++all;
+                unique += node->IsFirstOccurrence() ? 1 : 0;
+            }
+        }
+        Raw(Format("\r\n%sLink group: %s (%d in all, %d unique)%s\r\n", m_html ? kInfoStart : "",
+                   Text(ListedGroupName(kind, entry, selection)).c_str(), all, unique, m_html ? kInfoEnd : ""));
         for (const auto& node : *m_source.m_links)
         {
             if (m_source.m_stopRequested())
                 return false;
             if (selection.m_hideRepeats && !node->IsFirstOccurrence())
                 continue;
-            if (ReportNodeInGroup(*node, kind, entry, selection.m_containsBroken) &&
-                PassesMasks(*node, selection))
+            if (listed(*node))
                 Raw(FormatLinkLine(*node, m_template));
         }
     }

@@ -81,6 +81,9 @@ private:
     // An information line: in HTML inside the "xinfo" span with a break.
     std::string Info(const std::string& text) const;
     void WriteHeader();
+    // The check's summary line ("Check finished: ..."), as the task window's
+    // message pane shows it.
+    std::string SummaryLine() const;
     bool WriteList();
     bool WriteTree();
     void WriteOrphans();
@@ -95,14 +98,14 @@ private:
     std::string m_indented;
 };
 
-// The counter of entry in the statistics for a group kind (1 states, 2 link
-// types, 3 protocols, 4 scopes, 5 tag types; 0 the sum of the states), in
-// group 0 all links or 1 unique links.
-int ReportGroupCount(const CLinkStats& stats, int groupKind, int entry, int group);
 // Whether the selection's mask of the group kind has the entry (kind 0
 // always; state entry 3 always with contains-broken).
 bool ReportGroupSelected(int groupKind, int entry, const CLinkViewFilter& selection);
 bool ReportNodeInGroup(const CLinkNode& node, int groupKind, int entry, bool containsBroken);
 std::string ReportGroupName(int groupKind, int entry);
+// The name a list report heads a group with for a selection: the group's
+// name, or "Pages containing broken links" for the Downloaded group that
+// only the contains-broken flag selects.
+std::string ListedGroupName(int groupKind, int entry, const CLinkViewFilter& selection);
 // The number of entries of a group kind (1 for kind 0 and unknown kinds).
 int ReportGroupEntries(int groupKind);

@@ -60,14 +60,34 @@ const TaskKeyRow kTaskKeys[] = {
     {"FilterExternal", TASK_FILTER_EXTERNAL, true, 0, "0"},
 };
 
-bool IsTaskKeyId(int id)
+// Where a task made in this program starts from values other than the key
+// table's. The table's value is what a project file or favourite means when
+// it leaves the key out (files hold only what differs from it), so it stays
+// as files written before were read; a new task checks the links at the
+// depth limit without following them, and ftp links beside http and https.
+struct NewTaskValue
+{
+    int id;
+    const char* text;
+};
+const NewTaskValue kNewTaskValues[] = {
+    {TASK_FINISH_ON_MAX_REC, "1"},
+    {TASK_FILTER_PROTOCOLS, "0000000E"},
+};
+
+const TaskKeyRow* FindTaskKey(int id)
 {
     for (const TaskKeyRow& row : kTaskKeys)
     {
         if (row.id == id)
-            return true;
+            return &row;
     }
-    return false;
+    return nullptr;
+}
+
+bool IsTaskKeyId(int id)
+{
+    return FindTaskKey(id) != nullptr;
 }
 
 // The first empty element "Item" after the declaration, in document order
@@ -109,6 +129,8 @@ CTaskSettings::CTaskSettings(std::string_view startUri, const IPropertySet* sett
     // The defaults go through this class's setters, so the filter keys reach
     // the filter.
     GetTaskKeyTable().ApplyDefaults(*this);
+    for (const NewTaskValue& value : kNewTaskValues)
+        SetString(value.id, value.text);
     SetString(TASK_URI, std::string(startUri).c_str());
     if (settings)
     {
@@ -215,9 +237,16 @@ bool CTaskSettings::ReadXml(CXmlNode& root)
     CXmlNode* item = FindItemElement(*declaration);
     if (!item)
         return false;
-    GetTaskKeyTable().ApplyAttributeList(item->GetAttributeText(), *this, true);
+    ApplyStoredAttributes(item->GetAttributeText());
     m_postFileLeave = PostFileLeave::kAsk;
     return true;
+}
+
+void CTaskSettings::ApplyStoredAttributes(std::string_view attributes)
+{
+    for (const NewTaskValue& value : kNewTaskValues)
+        SetString(value.id, FindTaskKey(value.id)->textDefault);
+    GetTaskKeyTable().ApplyAttributeList(attributes, *this, true);
 }
 
 bool CTaskSettings::PostsTo(const std::string& url) const

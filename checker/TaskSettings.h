@@ -77,8 +77,10 @@ const CPropertyKeyTable& GetTaskKeyTable();
 class CTaskSettings : public CPropertySet
 {
 public:
-    // Every key's default, the start URI and, when settings are given, their
-    // "Misc/Download Folder" as the download folder.
+    // A new task: every key's default, except that it checks the links at
+    // the depth limit ("FinishOnMaxRec" 1) and ftp links (the protocol mask
+    // holds ftp beside http and https); the start URI and, when settings are
+    // given, their "Misc/Download Folder" as the download folder.
     explicit CTaskSettings(std::string_view startUri = {}, const IPropertySet* settings = nullptr);
     CTaskSettings(const CTaskSettings& other);
     CTaskSettings& operator=(const CTaskSettings& other);
@@ -107,6 +109,11 @@ public:
     // declaration or the Item element is missing. A task read so must ask
     // before it sends a POST file (PostFileLeave::kAsk).
     bool ReadXml(CXmlNode& root);
+    // Applies the attributes of a stored task (a project file's or a
+    // favourite's Item element). A key the text leaves out reads as the key
+    // table's default, as it did when the text was written, even where a new
+    // task starts from another value.
+    void ApplyStoredAttributes(std::string_view attributes);
 
     PostFileLeave GetPostFileLeave() const { return m_postFileLeave; }
     void SetPostFileLeave(PostFileLeave leave) { m_postFileLeave = leave; }

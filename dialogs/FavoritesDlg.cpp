@@ -247,7 +247,7 @@ void CFavoritesDlg::LoadTaskOf(HTREEITEM item)
 {
     m_task = CTaskSettings({}, m_context.m_settings);
     if (const CXmlNode* node = NodeOf(item))
-        GetTaskKeyTable().ApplyAttributeList(node->GetAttributeText(), m_task, true);
+        m_task.ApplyStoredAttributes(node->GetAttributeText());
 }
 
 void CFavoritesDlg::ShowPageFor(HTREEITEM item)

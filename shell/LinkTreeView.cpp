@@ -209,8 +209,7 @@ void CLinkTreeView::OnEngineProgress()
         FillList(kDeferredFillMs);
         return;
     }
-    if (m_runShown)
-        PublishProgress(true);
+    PublishRunEnd();
     if (m_reportPause)
         m_reportPause->quit();
     if (m_waitDialog)
@@ -264,6 +263,20 @@ void CLinkTreeView::PublishProgress(bool ended)
     stats.Touch();
     m_engine->GetStatistics(stats);
     PublishProgress(stats, ended);
+}
+
+void CLinkTreeView::PublishRunEnd()
+{
+    // One copy of the last counts for every view, taken after the run's last
+    // count: the link groups must not wait for the next tick of the timer
+    // while the tab already says the check finished.
+    CLinkStats stats;
+    stats.Touch();
+    m_engine->GetStatistics(stats);
+    if (m_statisticsSink)
+        m_statisticsSink(stats);
+    if (m_runShown)
+        PublishProgress(stats, true);
 }
 
 void CLinkTreeView::PublishProgress(const CLinkStats& stats, bool ended)

@@ -1,45 +1,44 @@
 #include "shell/TaskProgress.h"
 
-#include "checker/LinkStats.h"
 #include "platform/core/Text.h"
 
 CTaskProgress MakeTaskProgress(const CLinkStats& stats, bool running)
 {
-    constexpr int kGroup = CLinkStats::kUnique;
     CTaskProgress progress;
-    progress.m_found = stats.SumStates(kGroup);
-    const int pending = stats.CountInProgress(kGroup);
-    const int stopped = stats.m_states[kGroup][kStateStopped];
-    progress.m_checked = progress.m_found - pending - stopped;
-    progress.m_broken = stats.m_states[kGroup][kStateBroken];
+    progress.m_summary = CCheckSummary::Of(stats);
+    const CCheckSummary& summary = progress.m_summary;
     if (running)
         progress.m_state = CTaskProgress::kRunning;
     else
-        progress.m_state = pending + stopped > 0 ? CTaskProgress::kStopped : CTaskProgress::kFinished;
+        progress.m_state =
+            summary.m_inProgress + summary.m_stopped > 0 ? CTaskProgress::kStopped : CTaskProgress::kFinished;
     return progress;
 }
 
 std::string TaskProgressTabStatus(const CTaskProgress& progress)
 {
+    const CCheckSummary& summary = progress.m_summary;
     switch (progress.m_state)
     {
-    case CTaskProgress::kRunning: return Format("[checking %d/%d]", progress.m_checked, progress.m_found);
+    case CTaskProgress::kRunning: return Format("[checking %d/%d]", summary.m_done, summary.m_links);
     case CTaskProgress::kStopped: return "[stopped]";
     case CTaskProgress::kFinished: break;
     }
-    return "[finished]";
+    const int unchecked = summary.m_depthLimit + summary.m_external;
+    return unchecked > 0 ? Format("[finished, %d not checked]", unchecked) : std::string("[finished]");
 }
 
 std::string TaskProgressMessage(const CTaskProgress& progress)
 {
+    const CCheckSummary& summary = progress.m_summary;
     switch (progress.m_state)
     {
     case CTaskProgress::kRunning:
-        return Format("Checking: %d of %d links, %d broken", progress.m_checked, progress.m_found, progress.m_broken);
+        return Format("Checking: %d of %d links, ", summary.m_done, summary.m_links) + summary.BrokenText();
     case CTaskProgress::kStopped:
-        return Format("Check stopped: %d of %d links checked, %d broken", progress.m_checked, progress.m_found,
-                      progress.m_broken);
+        return Format("Check stopped: %d of %d links checked, ", summary.m_done, summary.m_links) +
+               summary.BrokenText();
     case CTaskProgress::kFinished: break;
     }
-    return Format("Check finished: %d links, %d broken", progress.m_found, progress.m_broken);
+    return "Check finished: " + summary.FinishedText();
 }

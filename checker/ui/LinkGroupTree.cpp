@@ -180,8 +180,10 @@ std::string CLinkGroupTree::RowText(int code)
 int CLinkGroupTree::GetRowCount(int code, const CLinkStats& stats, int half)
 {
     half = half == CLinkStats::kUnique ? CLinkStats::kUnique : CLinkStats::kAll;
+    // The row shows the pages the flag lists, as a report's "Pages
+    // containing broken links" counts them.
     if (code == kCodeContainBroken)
-        return stats.m_brokenReferences[half];
+        return stats.m_brokenPages[half];
     // The same figure in every group: each link has exactly one state.
     if (IsAllCode(code))
         return stats.SumStates(half);

@@ -3,6 +3,7 @@
 
 #include "EngineFixture.h"
 
+#include "checker/CheckSummary.h"
 #include "checker/FormData.h"
 #include "checker/LinkChecker.h"
 #include "checker/LinkNode.h"
@@ -307,6 +308,58 @@ TEST(LinkCheckerCommands, ContinueTaskGoesDeeperUpToRecursion1000)
     EXPECT_EQ(f.engine->ContinueTask(5), 0);
     EXPECT_EQ(f.engine->GetRecursion(), 1000);
     EXPECT_EQ(f.Node(0)->m_state, kStateMaxRecursion);
+}
+
+// The summary at every progress call of an engine, read where the call is
+// made (under the engine's lock), and passed on to the fixture's counter.
+struct CSummarySampler
+{
+    static inline const CLinkChecker* s_engine = nullptr;
+    static inline std::vector<CCheckSummary> s_seen;
+
+    static void Call(std::intptr_t)
+    {
+        s_seen.push_back(CCheckSummary::Of(s_engine->GetStats()));
+        CountProgress(0);
+    }
+};
+
+// Continue after a check holds the links at the depth limit as not done:
+// going deeper adds links but never takes the count of those done back.
+TEST(LinkCheckerCommands, ContinueNeverTakesTheProgressBack)
+{
+    CEngineFixture f;
+    BuildSmallSite(f.transport);
+    // Six pages more at the limit, so that the deeper run has work.
+    CFakeReply p2;
+    for (int i = 0; i < 6; ++i)
+        p2.links.push_back("http://site/q" + std::to_string(i) + ".html");
+    f.transport.m_site["http://site/p2.html"] = p2;
+    for (int i = 0; i < 6; ++i)
+        f.transport.m_site["http://site/q" + std::to_string(i) + ".html"] = CFakeReply{};
+    f.SetTask("http://site/index.html", 2);
+    f.RunToEnd();
+    const CCheckSummary before = CCheckSummary::Of(f.engine->GetStats());
+    ASSERT_EQ(before.m_depthLimit, 7);
+    ASSERT_EQ(before.m_inProgress, 0);
+
+    CSummarySampler::s_engine = f.engine.get();
+    CSummarySampler::s_seen.clear();
+    f.engine->SetProgressCallback(&CSummarySampler::Call, 0);
+    EXPECT_EQ(f.RunCommand([&] { return f.engine->ContinueTask(1); }), 7);
+    f.engine->SetProgressCallback(&CountProgress, 0);
+    ASSERT_GE(CSummarySampler::s_seen.size(), 2u);
+    int done = before.m_done;
+    for (const CCheckSummary& seen : CSummarySampler::s_seen)
+    {
+        EXPECT_GE(seen.m_done, done) << "progress went back";
+        EXPECT_GE(seen.m_links, before.m_links);
+        done = seen.m_done;
+    }
+    const CCheckSummary after = CCheckSummary::Of(f.engine->GetStats());
+    EXPECT_EQ(after.m_depthLimit, 0);
+    EXPECT_EQ(after.m_done, after.m_links);
+    EXPECT_EQ(after.m_done, before.m_done + 7);
 }
 
 // A Stop leaves links Stopped at whatever depth they were; Continue takes

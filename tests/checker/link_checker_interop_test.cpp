@@ -1,5 +1,6 @@
 #include "RealCrawl.h"
 
+#include "checker/CheckSummary.h"
 #include "checker/LinkChecker.h"
 #include "checker/LinkNode.h"
 #include "checker/UrlRecord.h"
@@ -561,7 +562,9 @@ TEST(LinkCheckerInterop, AServerThatRefusesHeadIsAskedWithGet)
 // short way to x goes through a slow page (nginx sends it at 8 KB/s), so x
 // is first found the long way round, four links down, where its link y
 // would be held at the limit; the slow page's link brings x up to two, and
-// y and z are checked after all.
+// y and z are checked after all. The link at the limit, w, is asked for
+// information only, once every depth is final: y, held at the limit for a
+// while, is read as a page all the same.
 TEST(LinkCheckerInterop, DepthLimitedCountsDoNotDependOnTiming)
 {
     CNginxServer web;
@@ -603,7 +606,7 @@ TEST(LinkCheckerInterop, DepthLimitedCountsDoNotDependOnTiming)
             {"p1.html", 1, kStateDownloaded},    {"p2.html", 2, kStateDownloaded},
             {"p3.html", 3, kStateDownloaded},    {"x.html", 2, kStateDownloaded},
             {"y.html", 3, kStateDownloaded},     {"z.html", 4, kStateDownloaded},
-            {"w.html", 5, kStateMaxRecursion},
+            {"w.html", 5, kStateInfoOnly},
         };
         for (const auto& e : expected)
         {
@@ -624,6 +627,69 @@ TEST(LinkCheckerInterop, DepthLimitedCountsDoNotDependOnTiming)
         outcomes.push_back(outcome);
     }
     EXPECT_EQ(outcomes[0], outcomes[1]);
+}
+
+// A new task checks the links at the depth limit without following them:
+// asked for information only (HEAD), a missing page there is broken, and a
+// page there is not read, so nothing past the limit is found. A task that
+// keeps them unchecked (a project file that stored it so) says how many it
+// left and why.
+TEST(LinkCheckerInterop, ANewTaskChecksTheLinksAtTheDepthLimit)
+{
+    CNginxServer web;
+    ASSERT_TRUE(web.Start());
+    const auto page = [&](const std::string& path, const std::string& links)
+    { ASSERT_TRUE(web.WriteDocument(path, "<html>" + links + "</html>")); };
+    page("index.html", "<a href=\"a.html\">a</a><a href=\"gone1.html\">1</a>");
+    page("a.html", "<a href=\"b.html\">b</a>");
+    page("b.html", "<a href=\"c.html\">c</a><a href=\"gone3.html\">3</a>");
+    page("c.html", "<a href=\"d.html\">d</a>");
+    page("d.html", "");
+    const std::string site = "http://127.0.0.1:" + std::to_string(web.HttpPort()) + "/";
+
+    const struct
+    {
+        int recursion;
+        bool newTask;             // false: "FinishOnMaxRec" stored off
+        const char* broken;       // the missing page at the limit
+        const char* limitPage;    // the page at the limit: asked for, not read
+        const char* unseen;       // the first page past the limit
+        const char* summary;
+    } cases[] = {
+        {1, true, "gone1.html", "a.html", "b.html", "3 links, 1 broken"},
+        {3, true, "gone3.html", "c.html", "d.html", "6 links, 2 broken"},
+        {1, false, nullptr, "a.html", "b.html",
+         "3 links, 0 broken, 2 not checked (depth limit: Task > Continue Task checks them)"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.recursion) + (c.newTask ? " new task" : " stored off"));
+        const size_t logStart = web.AccessLog().size();
+        CRealCrawl crawl;
+        CTaskSettings task(site + "index.html", &crawl.Settings());
+        task.SetInt(TASK_RECURSION, c.recursion);
+        if (!c.newTask)
+            task.ApplyStoredAttributes("FinishOnMaxRec=\"0\"");
+        crawl.Check(task);
+        const CLinkChecker& engine = crawl.Engine();
+        const std::string log = web.AccessLog().substr(logStart);
+
+        if (c.broken != nullptr)
+        {
+            const CLinkNode* broken = FindUrl(engine, site + c.broken);
+            ASSERT_NE(broken, nullptr);
+            EXPECT_EQ(broken->m_state, kStateBroken);
+            EXPECT_EQ(broken->m_depth, c.recursion);
+            EXPECT_EQ(CountRequests(log, std::string("/") + c.broken), 1u) << log;
+        }
+        const CLinkNode* limit = FindUrl(engine, site + c.limitPage);
+        ASSERT_NE(limit, nullptr);
+        EXPECT_EQ(limit->m_state, c.newTask ? kStateInfoOnly : kStateMaxRecursion);
+        EXPECT_EQ(log.find("GET /" + std::string(c.limitPage) + " "), std::string::npos) << log;
+        EXPECT_EQ(CountRequests(log, std::string("/") + c.limitPage), c.newTask ? 1u : 0u) << log;
+        EXPECT_EQ(FindUrl(engine, site + c.unseen), nullptr);
+        EXPECT_EQ(CCheckSummary::Of(engine.GetStats()).FinishedText(), c.summary);
+    }
 }
 
 // A server that rate-limits (tests/servers/http_rate_limit_server.py)

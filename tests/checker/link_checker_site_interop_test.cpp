@@ -96,6 +96,7 @@ const CExpectedLink kWebLinks[] = {
     {"@WEB@/images/photo.jpg", "@WEB@/docs/guide.html", "", kStateInfoOnly, "="},
     {"@WEB@/docs/api/index.html", "@WEB@/docs/guide.html", "", kStateDownloaded, "="},
     {"@WEB@/", "@WEB@/docs/guide.html", "#top", kStateDownloaded, "@WEB@/index.html"},
+    {"@WEB@/missing.html", "@WEB@/docs/guide.html", "", kStateBroken, ""},
     {"@WEB@/images/photo.jpg", "@WEB@/frames/content.html", "", kStateInfoOnly, "="},
     {"@WEB@/frames/gone.html", "@WEB@/frames/content.html", "", kStateBroken, ""},
     {"@WEB@/js/app.js", "@WEB@/docs/api/details.html", "", kStateInfoOnly, "="},
@@ -184,6 +185,7 @@ const CExpectedLink kLocalLinks[] = {
     {"@ROOT@/images/photo.jpg", "@ROOT@/docs/guide.html", "", kStateDownloaded, "="},
     {"@ROOT@/docs/api/index.html", "@ROOT@/docs/guide.html", "", kStateDownloaded, "="},
     {"@ROOT@/", "@ROOT@/docs/guide.html", "#top", kStateNotSupported, ""},
+    {"@ROOT@/missing.html", "@ROOT@/docs/guide.html", "", kStateBroken, ""},
     {"@ROOT@/", "@ROOT@/docs/new-place.html", "", kStateNotSupported, ""},
     {"@ROOT@/docs/api/details.html", "@ROOT@/docs/new-place.html", "", kStateDownloaded, "="},
     {"@ROOT@/images/photo.jpg", "@ROOT@/frames/content.html", "", kStateDownloaded, "="},
@@ -218,9 +220,9 @@ protected:
     {
         CTaskSettings task(m_site.Fill(start), &m_crawl.Settings());
         task.SetInt(TASK_RECURSION, 10);
-        // External links are checked, over HTTP and FTP.
+        // External links are checked; a new task checks them over HTTP,
+        // HTTPS and FTP.
         task.SetInt(TASK_FILTER_EXTERNAL, 1);
-        task.SetInt(TASK_FILTER_PROTOCOLS, (1 << URL_SCHEME_HTTP) | (1 << URL_SCHEME_FTP));
         m_crawl.Check(task);
     }
 
@@ -376,9 +378,13 @@ TEST_F(SiteCheck, OverHttpTheTextReportListsTheBrokenLinksWithTheirPages)
     for (const std::string& entry : BrokenList("broken-web.txt"))
         expected.insert(entry.substr(0, entry.rfind(' ')));
     EXPECT_EQ(listed, expected) << report;
+    // Broken links are counted as the list names them, once each, with every
+    // occurrence beside them.
     const CLinkStats stats = m_crawl.Engine().GetStats();
-    EXPECT_NE(report.find("\r\nBroken links: " + std::to_string(stats.m_states[CLinkStats::kAll][kStateBroken]) +
-                          "\r\n"),
+    const int occurrences = stats.m_states[CLinkStats::kAll][kStateBroken];
+    ASSERT_GT(occurrences, static_cast<int>(expected.size()));
+    EXPECT_NE(report.find("\r\nBroken links: " + std::to_string(expected.size()) + " (" +
+                          std::to_string(occurrences) + " occurrences)\r\n"),
               std::string::npos)
         << report;
     EXPECT_EQ(report.find("Link group: Downloaded"), std::string::npos) << report;

@@ -250,7 +250,7 @@ TEST(ReportWriter, GroupKindsOutsideTheTableReportAllLinks)
     CReportOptions zero;
     const std::string report = MaskDates(f.Report(nine));
     EXPECT_EQ(report, MaskDates(f.Report(zero)));
-    EXPECT_NE(report.find("Link group: All links (9/8)"), std::string::npos) << report;
+    EXPECT_NE(report.find("Link group: All links (9 in all, 8 unique)"), std::string::npos) << report;
 
     // Hiding repeats leaves the second p1.html out of a list.
     CReportOptions hidden;
@@ -260,6 +260,43 @@ TEST(ReportWriter, GroupKindsOutsideTheTableReportAllLinks)
     EXPECT_NE(list.find("\r\n2\r\n"), std::string::npos);
     EXPECT_EQ(list.find("\r\n6\r\n"), std::string::npos);
     EXPECT_NE(f.Report(zero).find("Link 6: http://site/p1.html"), std::string::npos);
+}
+
+// A group's header counts the links the group lists (every occurrence, then
+// unique links), and a Downloaded group that only the contains-broken flag
+// brings in is named for what it holds.
+TEST(ReportWriter, GroupHeadersCountWhatTheyList)
+{
+    CReportTable f;
+    constexpr int kBroken = 1 << kStateBroken;
+    constexpr int kDownloaded = 1 << kStateDownloaded;
+    const struct
+    {
+        int kind;
+        int stateMask;
+        int containsBroken;
+        std::vector<std::string> headers; // every group header, in order
+    } cases[] = {
+        {0, -1, 1, {"All links (9 in all, 8 unique)"}},
+        {0, kBroken, 1, {"All links (2 in all, 2 unique)"}},
+        {0, kBroken, 0, {"All links (1 in all, 1 unique)"}},
+        {1, kBroken, 1, {"Pages containing broken links (1 in all, 1 unique)", "Broken (1 in all, 1 unique)"}},
+        {1, kBroken, 0, {"Broken (1 in all, 1 unique)"}},
+        {1, kBroken | kDownloaded, 1, {"Downloaded (4 in all, 3 unique)", "Broken (1 in all, 1 unique)"}},
+    };
+    for (const auto& c : cases)
+    {
+        CReportOptions options;
+        options.m_groupKind = c.kind;
+        options.m_selection.m_stateMask = c.stateMask;
+        options.m_selection.m_containsBroken = c.containsBroken;
+        const std::string report = f.Report(options);
+        std::vector<std::string> headers;
+        for (size_t at = report.find("Link group: "); at != std::string::npos;
+             at = report.find("Link group: ", at + 1))
+            headers.push_back(report.substr(at + 12, report.find("\r\n", at) - at - 12));
+        EXPECT_EQ(headers, c.headers) << report;
+    }
 }
 
 // ---- The report job ------------------------------------------------------------------

@@ -73,12 +73,14 @@ TEST(TaskSettings, DefaultsOfANewTask)
     EXPECT_EQ(task.GetStringValue(TASK_DOWNLOAD_FOLDER), "/home/u/Downloads");
     EXPECT_EQ(GetIntOr(task, TASK_RECURSION), 1);
     EXPECT_EQ(GetIntOr(task, TASK_IGNORE_EMPTY), 1);
-    EXPECT_EQ(task.GetStringValue(TASK_FINISH_ON_MAX_REC), "0");
+    // The links at the depth limit are checked: a user who asks to check a
+    // page expects its links checked.
+    EXPECT_EQ(task.GetStringValue(TASK_FINISH_ON_MAX_REC), "1");
     EXPECT_EQ(task.GetStringValue(TASK_FILTER_TAGS), "FFFFFFFF");
     // HTTP and HTTPS: most sites are https, and a task that filtered
-    // HTTPS out would check an https site's start page and nothing else.
-    EXPECT_EQ(task.GetStringValue(TASK_FILTER_PROTOCOLS), "00000006");
-    EXPECT_EQ(task.GetFilter(), CTaskFilter());
+    // HTTPS out would check an https site's start page and nothing else;
+    // FTP, which the program speaks as well.
+    EXPECT_EQ(task.GetStringValue(TASK_FILTER_PROTOCOLS), "0000000E");
     for (int id = 0; id < kTaskFilterIdCount; ++id)
         EXPECT_TRUE(task.Has(id)) << id;
 }
@@ -136,10 +138,63 @@ TEST(TaskSettings, CopyAndReset)
 
 TEST(ProjectFile, DefaultTaskIsGolden)
 {
+    // A new task's file names the two keys where it starts away from the
+    // key table, so that it reads back the same.
     CTaskSettings task;
     const std::string bytes = Store(task);
-    EXPECT_NE(bytes.find("<Item  />"), std::string::npos) << bytes;
+    EXPECT_NE(bytes.find("<Item FinishOnMaxRec=\"1\" FilterProtocols=\"0000000E\" />"), std::string::npos)
+        << bytes;
     ExpectGolden("default_task.vbb", bytes);
+    CTaskSettings none;
+    none.Clear();
+    GetTaskKeyTable().ApplyDefaults(none);
+    EXPECT_NE(Store(none).find("<Item  />"), std::string::npos);
+}
+
+// A key a stored task leaves out means the key table's value, as it did
+// when the file was written: files written before new tasks checked the
+// links at the depth limit and ftp links keep doing what they did, a
+// stored value is kept, and a new task reads back as it was saved.
+TEST(ProjectFile, KeysLeftOutReadAsTheTableNotAsANewTask)
+{
+    const struct
+    {
+        const char* attributes;
+        const char* finishOnMaxRec;
+        int protocols;
+    } cases[] = {
+        {"URI=\"http://h/\"", "0", 0x6},
+        {"URI=\"http://h/\" FinishOnMaxRec=\"0\"", "0", 0x6},
+        {"URI=\"http://h/\" FinishOnMaxRec=\"1\"", "1", 0x6},
+        {"URI=\"http://h/\" FilterProtocols=\"0000000E\"", "0", 0xE},
+        {"URI=\"http://h/\" FilterProtocols=\"00000002\" FinishOnMaxRec=\"1\"", "1", 0x2},
+    };
+    for (const auto& c : cases)
+    {
+        const std::string file = std::string("<?xml version=\"1.0\"?>\r\n<Favorite>X-Favorite\r\n  <Item ") +
+                                 c.attributes + " />\r\n</Favorite>\r\n";
+        // Loaded over a new task, as a window opening a project file does.
+        CTaskSettings loaded;
+        Load(loaded, file);
+        EXPECT_EQ(loaded.GetStringValue(TASK_FINISH_ON_MAX_REC), c.finishOnMaxRec) << c.attributes;
+        EXPECT_EQ(loaded.GetFilter().m_protocolMask, c.protocols) << c.attributes;
+        CTaskSettings favourite;
+        favourite.ApplyStoredAttributes(c.attributes);
+        EXPECT_EQ(favourite.GetStringValue(TASK_FINISH_ON_MAX_REC), c.finishOnMaxRec) << c.attributes;
+        EXPECT_EQ(favourite.GetFilter().m_protocolMask, c.protocols) << c.attributes;
+    }
+
+    // A new task turned back to the table's values saves and reads them so.
+    for (const char* finish : {"0", "1"})
+    {
+        CTaskSettings task("http://h/");
+        task.SetString(TASK_FINISH_ON_MAX_REC, finish);
+        task.SetInt(TASK_FILTER_PROTOCOLS, 0x6);
+        CTaskSettings loaded;
+        Load(loaded, Store(task));
+        EXPECT_EQ(loaded.GetStringValue(TASK_FINISH_ON_MAX_REC), finish);
+        EXPECT_EQ(loaded.GetFilter().m_protocolMask, 0x6);
+    }
 }
 
 TEST(ProjectFile, EveryKeyTaskIsGoldenAndReadsBack)

@@ -55,6 +55,7 @@
 #include <QPointer>
 #include <QTest>
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 #include <set>
@@ -556,6 +557,14 @@ TEST(LinkTreeFrameReportTest, TheReportCommandWritesTheEnginesReportThroughTheOp
     frame->resize(900, 600);
     frame->InitialUpdateFrame(true);
     CLinkTreeView& tree = *frame->GetTreeView();
+    // Every block of counts the link groups are given, with what the tab
+    // said at that moment.
+    std::vector<std::pair<CLinkStats, std::string>> groupCounts;
+    CLinkGeneralView* general = frame->GetGeneralView();
+    tree.SetStatisticsSink([&, general](const CLinkStats& stats) {
+        general->SetCounts(stats);
+        groupCounts.emplace_back(stats, frame->GetFrameStatus());
+    });
     ASSERT_TRUE(tree.StartTask(false));
     // The window says that it checks from the start, and how far it is.
     EXPECT_EQ(frame->GetFrameStatus().rfind("[checking ", 0), 0u) << frame->GetFrameStatus();
@@ -567,6 +576,14 @@ TEST(LinkTreeFrameReportTest, TheReportCommandWritesTheEnginesReportThroughTheOp
     EXPECT_TRUE(QTest::qWaitFor([&] { return frame->GetFrameStatus() == "[finished]"; }, 5000))
         << frame->GetFrameStatus();
     EXPECT_EQ(frame->GetMessageText(), "Check finished: 4 links, 1 broken");
+    // The link groups had the last counts before the tab said the check had
+    // finished, not a tick of the timer later.
+    const CLinkStats last = tree.GetEngine().GetStats();
+    EXPECT_TRUE(std::any_of(groupCounts.begin(), groupCounts.end(), [&](const auto& pushed) {
+        return std::ranges::equal(pushed.first.m_states[CLinkStats::kAll], last.m_states[CLinkStats::kAll]) &&
+               std::ranges::equal(pushed.first.m_states[CLinkStats::kUnique], last.m_states[CLinkStats::kUnique]) &&
+               pushed.second.rfind("[checking ", 0) == 0;
+    })) << "the link groups were given the last counts only after the check finished";
 
     // The options dialog is ended with OK; a Wait dialog, should the report
     // take long, ends with the job.
@@ -600,7 +617,7 @@ TEST(LinkTreeFrameReportTest, TheReportCommandWritesTheEnginesReportThroughTheOp
         return std::regex_replace(text, stamp, "<time>");
     };
     EXPECT_EQ(timeless(written), timeless(expectedText));
-    EXPECT_NE(written.find("Link group: All links (5/4)"), std::string::npos) << written;
+    EXPECT_NE(written.find("Link group: All links (5 in all, 4 unique)"), std::string::npos) << written;
     EXPECT_EQ(launcher.m_opened, std::vector<std::string>{file});
     EXPECT_TRUE(driver.Boxes().empty());
     // The window says where the report went, and offers to open it again.

@@ -9,7 +9,9 @@
 #include "../checker/FixtureSite.h"
 #include "../editor/BufferText.h"
 
+#include "checker/CheckSummary.h"
 #include "checker/LinkNode.h"
+#include "checker/ReportWriter.h"
 #include "checker/TaskSettings.h"
 #include "checker/ui/LinkGroupTree.h"
 #include "checker/ui/TanglewardenDoc.h"
@@ -23,6 +25,7 @@
 #include "platform/core/RecordingDesktop.h"
 #include "platform/core/RefPtr.h"
 #include "platform/ui/RecordingModalDriver.h"
+#include "platform/core/Text.h"
 #include "res/Resources.h"
 #include "shell/LinkGeneralView.h"
 #include "shell/LinkListRows.h"
@@ -263,11 +266,157 @@ protected:
         EXPECT_EQ(m_launcher.m_opened, std::vector<std::string>{file});
     }
 
+    // The broken links of the site's own pages, as the fixture lists them:
+    // the links to other sites are not checked with a new task's defaults.
+    std::set<std::string> KnownBrokenUrls() const
+    {
+        std::istringstream broken(ReadWhole(kSiteFolder + "/broken-web.txt"));
+        std::set<std::string> urls;
+        for (std::string line; std::getline(broken, line);)
+        {
+            if (!line.empty() && line[0] != '#' && line.starts_with("http://127.0.0.1:@PORT@/"))
+                urls.insert(m_site.Fill(line.substr(0, line.find(' '))));
+        }
+        return urls;
+    }
+
+    // Every place that sums the check up gives the same counts: the message
+    // pane, the tab, the link groups, and each report style's statistics,
+    // header, group headers and listing. The site's broken links are known;
+    // their occurrences and the pages they are on are counted here from the
+    // engine's table.
+    void ExpectCountsAgree(CLinkTreeFrame& frame)
+    {
+        const CLinkChecker& engine = frame.GetTreeView()->GetEngine();
+        const std::set<std::string> known = KnownBrokenUrls();
+        ASSERT_EQ(known.size(), 3u);
+        int occurrences = 0;
+        int external = 0;
+        std::set<std::string> brokenUrls;
+        std::set<int> pages; // link ids of the pages with broken links on them
+        for (int i = 0; i < engine.GetLinkCount(); ++i)
+        {
+            const CLinkNode* node = engine.GetNodeAt(i);
+            external += node->m_state == kStateIsExternal && node->IsFirstOccurrence() ? 1 : 0;
+            if (node->m_state != kStateBroken)
+                continue;
+            ++occurrences;
+            brokenUrls.insert(node->m_url.str());
+            pages.insert(node->GetParent()->GetFirstOccurrence()->m_linkId);
+        }
+        EXPECT_EQ(brokenUrls, known);
+        EXPECT_GT(occurrences, 3) << "the fixture links a missing page from more than one page";
+        EXPECT_GT(external, 0);
+        const std::string occurrencesText = Format(" (%d occurrences)", occurrences);
+
+        // The message pane and the tab.
+        const std::string message = frame.GetMessageText();
+        EXPECT_NE(message.find(", 3 broken" + occurrencesText + ", "), std::string::npos) << message;
+        EXPECT_NE(message.find(Format("%d external not checked (Task > Check External Links checks them)", external)),
+                  std::string::npos)
+            << message;
+        EXPECT_EQ(frame.GetFrameStatus(), Format("[finished, %d not checked]", external));
+
+        // The link groups: every occurrence, and unique links.
+        CLinkGroupTree& groups = *frame.GetGeneralView()->GetGroupTree();
+        const int brokenRow = groups.FindRow(CLinkGroupTree::kCodeStateFirst + kStateBroken);
+        const int pagesRow = groups.FindRow(CLinkGroupTree::kCodeContainBroken);
+        ASSERT_GE(brokenRow, 0);
+        ASSERT_GE(pagesRow, 0);
+        EXPECT_EQ(groups.GetItemText(brokenRow, 1), std::to_string(occurrences));
+        EXPECT_EQ(groups.GetItemText(brokenRow, 2), "3");
+        EXPECT_EQ(groups.GetItemText(pagesRow, 2), std::to_string(pages.size()));
+
+        // Each report style, with only Broken ticked: "#order#" names each
+        // listed link, and its indentation tells a tree's children.
+        for (int format = 0; format < 4; ++format)
+        {
+            SCOPED_TRACE(format);
+            CReportOptions options;
+            options.m_format = format;
+            options.m_statistics = true;
+            options.m_groupKind = 1;
+            options.m_template = "#%order%#";
+            options.m_selection.m_stateMask = 1 << kStateBroken;
+            options.m_selection.m_hideRepeats = 1;
+            CRefPtr<CTransferLog> log = CRefPtr<CTransferLog>::Adopt(new CTransferLog());
+            frame.GetTreeView()->GetEngine().WriteReport(*log.Get(), options);
+            std::string report;
+            log->GetText(report);
+            const bool html = format == 1 || format == 3;
+            const std::string breakText = html ? "</span><br>" : "";
+            std::string summary = message;
+            for (size_t at = summary.find('>'); html && at != std::string::npos; at = summary.find('>', at))
+                summary.replace(at, 1, "&gt;");
+            EXPECT_NE(report.find(summary + (html ? "</span>" : "\r\n")), std::string::npos)
+                << "the header sums the check up as the window does\n" << report;
+            EXPECT_NE(report.find("Broken links: 3" + occurrencesText + breakText + "\r\n"), std::string::npos)
+                << report;
+            EXPECT_NE(report.find(Format("Pages containing broken links: %d", int(pages.size())) + breakText + "\r\n"),
+                      std::string::npos)
+                << report;
+            EXPECT_EQ(report.find("Link group: Downloaded"), std::string::npos) << report;
+
+            std::set<std::string> listedBroken;
+            std::set<int> listedPages;
+            std::string group;
+            int page = 0;
+            std::istringstream lines(report);
+            for (std::string line; std::getline(lines, line);)
+            {
+                if (const size_t at = line.find("Link group: "); at != std::string::npos)
+                {
+                    group = line.substr(at + 12, line.find(" (", at) - at - 12);
+                    const std::string counts = line.substr(line.find(" (", at));
+                    if (group == "Broken")
+                        EXPECT_EQ(counts.substr(0, counts.find(')') + 1), Format(" (%d in all, 3 unique)", occurrences));
+                    else if (group == "Pages containing broken links")
+                        EXPECT_NE(counts.find(Format(", %d unique)", int(pages.size()))), std::string::npos) << line;
+                    else
+                        ADD_FAILURE() << "a group not asked for: " << line;
+                    continue;
+                }
+                static const std::regex kOrder("#([0-9]+)#");
+                std::smatch found;
+                if (!std::regex_search(line, found, kOrder))
+                    continue;
+                const CLinkNode* node = engine.GetNodeAt(std::stoi(found[1].str()) - 1);
+                ASSERT_NE(node, nullptr) << line;
+                const bool child = line.starts_with("  ") || line.find("&nbsp;&nbsp;#") != std::string::npos;
+                if (format >= 2 && !child)
+                {
+                    page = node->m_linkId;
+                    continue;
+                }
+                if (node->m_state == kStateBroken)
+                {
+                    EXPECT_TRUE(listedBroken.insert(node->m_url.str()).second || format >= 2) << "listed twice: " << line;
+                    if (format >= 2)
+                        listedPages.insert(page);
+                }
+                else if (node->m_brokenChildren > 0 && (format >= 2 || group == "Pages containing broken links"))
+                {
+                    // A page with broken links on it, asked for by the
+                    // contains-broken flag.
+                    if (format < 2)
+                        listedPages.insert(node->m_linkId);
+                }
+                else
+                {
+                    ADD_FAILURE() << "not asked for: " << line;
+                }
+            }
+            EXPECT_EQ(listedBroken, known);
+            EXPECT_EQ(listedPages, pages);
+        }
+    }
+
     void ExpectWindowIsTheEngines(CLinkTreeFrame& frame)
     {
         EXPECT_EQ(frame.GetFrameTitle().find(m_site.Fill("@WEB@/")), 0u) << frame.GetFrameTitle();
         ExpectListIsTheEngines(frame);
         ExpectGroupCountsAreTheEngines(frame);
+        ExpectCountsAgree(frame);
         ExpectReportIsTheEngines(frame);
         ExpectTreeIsTheEngines(frame);
         EXPECT_TRUE(m_driver.Boxes().empty());

@@ -14,24 +14,35 @@ TEST(TaskProgress, TabAndMessageSayWhetherTheCheckRunsEndedOrStoppedWithTheCount
 {
     struct Case
     {
-        int m_waiting, m_processing, m_downloaded, m_broken, m_external, m_stopped;
+        int m_waiting, m_processing, m_downloaded, m_broken, m_external, m_stopped, m_depthLimit;
+        int m_brokenOccurrences;
         bool m_running;
         const char* m_tab;
         const char* m_message;
     };
     const Case cases[] = {
-        {0, 1, 0, 0, 0, 0, true, "[checking 0/1]", "Checking: 0 of 1 links, 0 broken"},
-        {20, 8, 9, 2, 1, 0, true, "[checking 12/40]", "Checking: 12 of 40 links, 2 broken"},
-        {0, 0, 37, 2, 1, 0, false, "[finished]", "Check finished: 40 links, 2 broken"},
-        {0, 0, 0, 0, 0, 0, false, "[finished]", "Check finished: 0 links, 0 broken"},
-        {0, 0, 9, 2, 1, 28, false, "[stopped]", "Check stopped: 12 of 40 links checked, 2 broken"},
-        {3, 0, 9, 2, 1, 0, false, "[stopped]", "Check stopped: 12 of 15 links checked, 2 broken"},
+        {0, 1, 0, 0, 0, 0, 0, 0, true, "[checking 0/1]", "Checking: 0 of 1 links, 0 broken"},
+        {20, 8, 9, 2, 1, 0, 0, 2, true, "[checking 12/40]", "Checking: 12 of 40 links, 2 broken"},
+        // Links at the depth limit are not done while the run goes on.
+        {5, 0, 9, 2, 0, 0, 10, 2, true, "[checking 11/26]", "Checking: 11 of 26 links, 2 broken"},
+        {0, 0, 37, 2, 0, 0, 0, 2, false, "[finished]", "Check finished: 39 links, 2 broken"},
+        {0, 0, 37, 2, 0, 0, 0, 5, false, "[finished]", "Check finished: 39 links, 2 broken (5 occurrences)"},
+        {0, 0, 0, 0, 0, 0, 0, 0, false, "[finished]", "Check finished: 0 links, 0 broken"},
+        // What the check left unchecked is counted and named, never a bare
+        // "0 broken".
+        {0, 0, 2, 0, 0, 0, 12, 0, false, "[finished, 12 not checked]",
+         "Check finished: 14 links, 0 broken, 12 not checked (depth limit: Task > Continue Task checks them)"},
+        {0, 0, 37, 2, 1, 0, 0, 2, false, "[finished, 1 not checked]",
+         "Check finished: 40 links, 2 broken, 1 external not checked (Task > Check External Links checks them)"},
+        {0, 0, 2, 1, 4, 0, 3, 3, false, "[finished, 7 not checked]",
+         "Check finished: 10 links, 1 broken (3 occurrences), 3 not checked (depth limit: Task > Continue Task "
+         "checks them), 4 external not checked (Task > Check External Links checks them)"},
+        {0, 0, 9, 2, 1, 28, 0, 2, false, "[stopped]", "Check stopped: 12 of 40 links checked, 2 broken"},
+        {3, 0, 9, 2, 1, 0, 0, 2, false, "[stopped]", "Check stopped: 12 of 15 links checked, 2 broken"},
     };
     for (const Case& c : cases)
     {
         CLinkStats stats;
-        // Repeated links count in the all-links group only: they must not
-        // show.
         auto& unique = stats.m_states[CLinkStats::kUnique];
         unique[kStateWaiting] = c.m_waiting;
         unique[kStateProcessing] = c.m_processing;
@@ -39,8 +50,12 @@ TEST(TaskProgress, TabAndMessageSayWhetherTheCheckRunsEndedOrStoppedWithTheCount
         unique[kStateBroken] = c.m_broken;
         unique[kStateIsExternal] = c.m_external;
         unique[kStateStopped] = c.m_stopped;
-        stats.m_states[CLinkStats::kAll][kStateBroken] = 99;
+        unique[kStateMaxRecursion] = c.m_depthLimit;
+        // Repeated links count in the all-links group only: the links and
+        // their states are unique links, the broken also every occurrence.
+        stats.m_states[CLinkStats::kAll][kStateBroken] = c.m_brokenOccurrences;
         stats.m_states[CLinkStats::kAll][kStateDownloaded] = 999;
+        stats.m_states[CLinkStats::kAll][kStateMaxRecursion] = 999;
         const CTaskProgress progress = MakeTaskProgress(stats, c.m_running);
         EXPECT_EQ(TaskProgressTabStatus(progress), c.m_tab) << c.m_message;
         EXPECT_EQ(TaskProgressMessage(progress), c.m_message);

@@ -209,7 +209,10 @@ void CLinkTreeView::OnEngineProgress()
         FillList(kDeferredFillMs);
         return;
     }
-    PublishRunEnd();
+    // The run's last counts, to every view at once: the link groups must
+    // not wait for the next tick of the timer while the tab already says
+    // the check finished.
+    PublishCounts(m_runShown, true);
     if (m_reportPause)
         m_reportPause->quit();
     if (m_waitDialog)
@@ -248,13 +251,7 @@ void CLinkTreeView::OnTimer(UINT_PTR id)
     // shows them.
     if (!m_statisticsSink && !progress)
         return;
-    CLinkStats stats;
-    stats.Touch();
-    m_engine->GetStatistics(stats);
-    if (m_statisticsSink)
-        m_statisticsSink(stats);
-    if (progress)
-        PublishProgress(stats, !running);
+    PublishCounts(progress, !running);
 }
 
 void CLinkTreeView::PublishProgress(bool ended)
@@ -265,18 +262,15 @@ void CLinkTreeView::PublishProgress(bool ended)
     PublishProgress(stats, ended);
 }
 
-void CLinkTreeView::PublishRunEnd()
+void CLinkTreeView::PublishCounts(bool progress, bool ended)
 {
-    // One copy of the last counts for every view, taken after the run's last
-    // count: the link groups must not wait for the next tick of the timer
-    // while the tab already says the check finished.
     CLinkStats stats;
     stats.Touch();
     m_engine->GetStatistics(stats);
     if (m_statisticsSink)
         m_statisticsSink(stats);
-    if (m_runShown)
-        PublishProgress(stats, true);
+    if (progress)
+        PublishProgress(stats, ended);
 }
 
 void CLinkTreeView::PublishProgress(const CLinkStats& stats, bool ended)

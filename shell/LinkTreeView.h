@@ -189,9 +189,9 @@ private:
     // it ended (ended: the run is known to be over).
     void PublishProgress(const CLinkStats& stats, bool ended);
     void PublishProgress(bool ended);
-    // The end of a run: the last counts to the statistics sink, and to the
-    // progress sink when it showed the run.
-    void PublishRunEnd();
+    // One copy of the counts to the statistics sink and, with progress, to
+    // the progress sink (ended: the run is known to be over).
+    void PublishCounts(bool progress, bool ended);
     void EndOfRunRefresh();
     void FillList(int delayMs);
     void Shutdown();

@@ -243,7 +243,9 @@ TEST_F(LinkGroupTreeTest, CountsAreGroupedByThousandsEmptyForZeroAndAllSumsTheSt
     stats.m_states[CLinkStats::kUnique][kStateDownloaded] = 999;
     stats.m_states[CLinkStats::kAll][kStateBroken] = 3;
     stats.m_states[CLinkStats::kUnique][kStateBroken] = 1;
-    stats.m_brokenReferences[CLinkStats::kAll] = 2;
+    // Three broken links on two pages: "Contain broken" counts the pages.
+    stats.m_brokenReferences[CLinkStats::kAll] = 3;
+    stats.m_brokenPages[CLinkStats::kAll] = 2;
     stats.m_scopes[CLinkStats::kAll][kScopeInternal] = 1000;
     m_tree.SetCounts(stats);
 

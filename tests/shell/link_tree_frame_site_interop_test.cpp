@@ -475,6 +475,37 @@ TEST_F(TaskWindowSiteCheck, AProjectOnTheCommandLineIsCheckedAndTheWindowShowsTh
     EXPECT_TRUE(picture.save("link_tree_frame_finished_check.png"));
 }
 
+// The check a new user starts first: the site's address in the quick-connect
+// bar at its depth 1. The start page's links are checked without being
+// followed, so its two broken links on the site are reported, and nothing
+// is left unchecked at the depth limit.
+TEST_F(TaskWindowSiteCheck, AQuickConnectCheckAtDepthOneReportsTheStartPagesBrokenLinks)
+{
+    ASSERT_TRUE(m_app->InitInstance({}));
+    CMainFrame* main = m_app->GetMainWindow();
+    main->GetUrlCombo()->setEditText(QString::fromStdString(m_site.Fill("@WEB@/")));
+    main->GetDepthEdit()->setText("1");
+    ASSERT_TRUE(main->ExecuteCommand(ID_QC_START_KEY));
+    CLinkTreeFrame* frame = FinishedWindow();
+    ASSERT_NE(frame, nullptr);
+    const CLinkChecker& engine = frame->GetTreeView()->GetEngine();
+    EXPECT_EQ(engine.GetRecursion(), 1);
+    std::set<std::string> broken;
+    for (int i = 0; i < engine.GetLinkCount(); ++i)
+    {
+        const CLinkNode* node = engine.GetNodeAt(i);
+        EXPECT_NE(node->m_state, kStateMaxRecursion) << node->m_url;
+        if (node->m_state == kStateBroken)
+            broken.insert(node->m_url.str());
+    }
+    EXPECT_EQ(broken, (std::set<std::string>{m_site.Fill("@WEB@/missing.html"), m_site.Fill("@WEB@/fail/report.html")}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frame->GetFrameStatus().rfind("[finished", 0) == 0; }, 5000))
+        << frame->GetFrameStatus();
+    const std::string message = frame->GetMessageText();
+    EXPECT_NE(message.find(", 2 broken, "), std::string::npos) << message;
+    EXPECT_EQ(message.find("depth limit"), std::string::npos) << message;
+}
+
 TEST_F(TaskWindowSiteCheck, AnAddressTypedIntoNewTaskIsCheckedAndTheWindowShowsTheEnginesResults)
 {
     ASSERT_TRUE(m_app->InitInstance({}));

@@ -160,13 +160,14 @@ public:
     // ---- Commands for the views (LinkCheckerCommands.cpp) -------------------
     // Those that queue links reset the queue cursor and start the thread
     // when it is idle; those that change states call the progress callback.
-    // Whether there are Stopped links, or Max recursion links and room
-    // below Recursion 1000.
+    // Whether there are Stopped links, or, with room below Recursion 1000,
+    // Max recursion links or pages read for information only at the limit.
     bool CanContinueTask() const;
     // Re-queues every Stopped link the filter accepts, whatever its depth;
-    // when links wait at the depth limit and Recursion is below 1000, raises
-    // it by n (at most to 1000) and re-queues those too. The number
-    // re-queued.
+    // when links wait at the depth limit, or pages there were asked for
+    // information only ("FinishOnMaxRec"), and Recursion is below 1000,
+    // raises it by n (at most to 1000), re-queues those links and has those
+    // pages read whole. The number re-queued.
     int ContinueTask(int n);
     bool CanCheckExternalLinks() const;
     // Re-queues every Stopped or Is External link (not Extra external) the
@@ -379,6 +380,11 @@ private:
     CLinkNode* FirstOccurrenceOf(CLinkNode* node) const;
     // Sets a re-queued link Waiting; the caller counts it.
     void Requeue(CLinkNode* node, CEngineLock& lock);
+    // A page of the site checked at the depth limit for information only
+    // ("FinishOnMaxRec"): going deeper has it read whole.
+    bool IsPageCheckedAtLimit(const CLinkNode& node, int recursion) const;
+    // Whether going deeper has anything to take up.
+    bool HasDeeperWork(int recursion) const;
     // The end of a command that queued count links: progress, and when any
     // was queued a fresh cursor and a started thread.
     void AfterQueueing(int count);

@@ -75,9 +75,24 @@ bool CLinkChecker::CanContinueTask() const
     CEngineLock lock(m_lock);
     // Links a Stop left behind go on at any depth; those held at the depth
     // limit need room to go deeper.
+    const int recursion = GetIntOr(m_task, TASK_RECURSION);
     return m_stats.m_states[CLinkStats::kAll][kStateStopped] > 0 ||
-           (m_stats.m_states[CLinkStats::kAll][kStateMaxRecursion] > 0 &&
-            GetIntOr(m_task, TASK_RECURSION) < kMaxRecursion);
+           (recursion < kMaxRecursion && HasDeeperWork(recursion));
+}
+
+bool CLinkChecker::IsPageCheckedAtLimit(const CLinkNode& node, int recursion) const
+{
+    return node.m_state == kStateInfoOnly && node.m_depth >= recursion && node.m_scope == kScopeInternal &&
+           node.m_linkType == kTypeHtml && node.IsFirstOccurrence() && node.GetUrlRecord() != nullptr &&
+           GetIntOr(m_task, TASK_FINISH_ON_MAX_REC) != 0;
+}
+
+bool CLinkChecker::HasDeeperWork(int recursion) const
+{
+    if (m_stats.m_states[CLinkStats::kAll][kStateMaxRecursion] > 0)
+        return true;
+    return std::any_of(m_links.begin(), m_links.end(),
+                       [&](const auto& node) { return IsPageCheckedAtLimit(*node, recursion); });
 }
 
 int CLinkChecker::ContinueTask(int n)
@@ -86,18 +101,29 @@ int CLinkChecker::ContinueTask(int n)
         return 0;
     CEngineLock lock(m_lock);
     const int recursion = GetIntOr(m_task, TASK_RECURSION);
-    const bool deeper = recursion < kMaxRecursion && m_stats.m_states[CLinkStats::kAll][kStateMaxRecursion] > 0;
-    if (deeper)
-        m_task.SetInt(TASK_RECURSION, std::min(recursion + std::max(n, 0), kMaxRecursion));
+    const bool deeper = recursion < kMaxRecursion && HasDeeperWork(recursion);
     int count = 0;
     for (const auto& node : m_links)
     {
-        if ((node->m_state == kStateStopped || deeper) && node->CanResume(m_task.GetFilter()))
+        if (deeper && IsPageCheckedAtLimit(*node, recursion))
+        {
+            // Only its information was fetched: this time the page comes,
+            // and its links are found.
+            CUrlRecord* record = node->GetUrlRecord();
+            record->m_status.SetState(CUrlStatus::kWaiting, 0);
+            record->m_recheck = true;
+            Requeue(node.get(), lock);
+            PropagateToRepeats(node.get());
+            ++count;
+        }
+        else if ((node->m_state == kStateStopped || deeper) && node->CanResume(m_task.GetFilter()))
         {
             Requeue(node.get(), lock);
             ++count;
         }
     }
+    if (deeper)
+        m_task.SetInt(TASK_RECURSION, std::min(recursion + std::max(n, 0), kMaxRecursion));
     AfterQueueing(count);
     return count;
 }

@@ -362,6 +362,56 @@ TEST(LinkCheckerCommands, ContinueNeverTakesTheProgressBack)
     EXPECT_EQ(after.m_done, before.m_done + 7);
 }
 
+// A check that asked the pages at its depth limit for information only goes
+// deeper on Continue: those pages are read whole, and the links found on
+// them are the new limit, asked for information in their turn.
+TEST(LinkCheckerCommands, ContinueReadsThePagesCheckedAtTheLimit)
+{
+    CEngineFixture f;
+    BuildSmallSite(f.transport);
+    f.SetTask("http://site/index.html", 1, 1);
+    f.RunToEnd();
+    const auto kinds = [&](const std::string& url) {
+        std::vector<int> seen;
+        for (const auto& request : f.transport.Requests())
+        {
+            if (request.url == url)
+                seen.push_back(request.kind);
+        }
+        return seen;
+    };
+    ASSERT_EQ(f.Find("http://site/p1.html")->m_state, kStateInfoOnly);
+    EXPECT_EQ(kinds("http://site/p1.html"), std::vector<int>{LI_OP_FILE_INFO});
+    EXPECT_EQ(f.Find("http://site/deep.html"), nullptr);
+    EXPECT_EQ(f.CountState(kStateMaxRecursion), 0);
+    EXPECT_TRUE(f.engine->CanContinueTask());
+
+    // p1 and p2; the image is no page, and the external page is not the
+    // site's.
+    EXPECT_EQ(f.RunCommand([&] { return f.engine->ContinueTask(1); }), 2);
+    EXPECT_EQ(f.engine->GetRecursion(), 2);
+    EXPECT_EQ(f.Find("http://site/p1.html")->m_state, kStateDownloaded);
+    EXPECT_EQ(kinds("http://site/p1.html"), (std::vector<int>{LI_OP_FILE_INFO, LI_OP_DOWNLOAD}));
+    EXPECT_EQ(kinds("http://site/img.png"), std::vector<int>{LI_OP_FILE_INFO});
+    const CLinkNode* deep = f.Find("http://site/deep.html");
+    ASSERT_NE(deep, nullptr);
+    EXPECT_EQ(deep->m_state, kStateInfoOnly);
+    EXPECT_EQ(kinds("http://site/deep.html"), std::vector<int>{LI_OP_FILE_INFO});
+    f.ExpectNothingPending();
+    f.ExpectStatsEqualRecount();
+
+    // A check that keeps the links at the limit unchecked has no such pages.
+    CEngineFixture kept;
+    BuildSmallSite(kept.transport);
+    kept.SetTask("http://site/index.html", 1, 0);
+    kept.RunToEnd();
+    const int held = kept.CountState(kStateMaxRecursion);
+    EXPECT_GT(held, 2);
+    EXPECT_EQ(kept.RunCommand([&] { return kept.engine->ContinueTask(1); }), held);
+    EXPECT_EQ(kept.Find("http://site/p1.html")->m_state, kStateDownloaded);
+    EXPECT_EQ(kept.Find("http://site/deep.html")->m_state, kStateMaxRecursion);
+}
+
 // A Stop leaves links Stopped at whatever depth they were; Continue takes
 // them up again, also with Recursion at its top, and raises Recursion only
 // when links wait at the depth limit.

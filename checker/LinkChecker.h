@@ -380,6 +380,9 @@ private:
     CLinkNode* FirstOccurrenceOf(CLinkNode* node) const;
     // Sets a re-queued link Waiting; the caller counts it.
     void Requeue(CLinkNode* node, CEngineLock& lock);
+    // Re-queues a first occurrence and its repeats; one checked for
+    // information only is fetched whole this time.
+    void RequeueWhole(CLinkNode* first, CEngineLock& lock);
     // A page of the site checked at the depth limit for information only
     // ("FinishOnMaxRec"): going deeper has it read whole.
     bool IsPageCheckedAtLimit(const CLinkNode& node, int recursion) const;

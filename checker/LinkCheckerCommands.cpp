@@ -52,6 +52,19 @@ void CLinkChecker::Requeue(CLinkNode* node, CEngineLock& lock)
     PrepareLink(node, lock);
 }
 
+void CLinkChecker::RequeueWhole(CLinkNode* first, CEngineLock& lock)
+{
+    CUrlRecord* record = first->GetUrlRecord();
+    if (record != nullptr && first->m_state == kStateInfoOnly)
+    {
+        // Only the information was fetched: this time the body comes.
+        record->m_status.SetState(CUrlStatus::kWaiting, 0);
+        record->m_recheck = true;
+    }
+    Requeue(first, lock);
+    PropagateToRepeats(first);
+}
+
 void CLinkChecker::AfterQueueing(int count)
 {
     NotifyProgressLocked(true);
@@ -107,13 +120,8 @@ int CLinkChecker::ContinueTask(int n)
     {
         if (deeper && IsPageCheckedAtLimit(*node, recursion))
         {
-            // Only its information was fetched: this time the page comes,
-            // and its links are found.
-            CUrlRecord* record = node->GetUrlRecord();
-            record->m_status.SetState(CUrlStatus::kWaiting, 0);
-            record->m_recheck = true;
-            Requeue(node.get(), lock);
-            PropagateToRepeats(node.get());
+            // This time the page comes, and its links are found.
+            RequeueWhole(node.get(), lock);
             ++count;
         }
         else if ((node->m_state == kStateStopped || deeper) && node->CanResume(m_task.GetFilter()))
@@ -191,15 +199,7 @@ int CLinkChecker::RecheckLinks(const int* ids, int count)
         CLinkNode* first = FirstOccurrenceOf(GetNodeById(ids[i]));
         if (!first->IsRecheckable())
             continue;
-        CUrlRecord* record = first->GetUrlRecord();
-        if (record != nullptr && first->m_state == kStateInfoOnly)
-        {
-            // Only the information was fetched: this time the body comes.
-            record->m_status.SetState(CUrlStatus::kWaiting, 0);
-            record->m_recheck = true;
-        }
-        Requeue(first, lock);
-        PropagateToRepeats(first);
+        RequeueWhole(first, lock);
         ++requeued;
     }
     AfterQueueing(requeued);

@@ -20,6 +20,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QPushButton>
 #include <QResizeEvent>
 
 #include <algorithm>
@@ -27,20 +28,24 @@
 namespace
 {
 constexpr int kTextHeight = 150;
+// The text's and the Close button's distance from the box's edges, and the
+// room between the text and the button.
+constexpr int kMargin = 8;
 // Colouriser mode 5: the view keeps the spans its owner makes.
 constexpr int kOwnerSpans = 5;
 constexpr int kRedKind = 17;
 constexpr int kBlueKind = 18;
 constexpr int kHeadingLine = 5;
 
+// Lines short enough for the box's width, so that no line needs scrolling.
 const char* const kNotice = "Copyright (c) Quorvat Software. All rights reserved.\r\n"
                             "\r\n"
                             "Tanglewarden checks the links of web sites, local files and FTP folders.\r\n"
                             "\r\n"
                             "NOTICE\r\n"
-                            "This program is provided \"as is\", without warranty of any kind, express or\r\n"
-                            "implied. In no event shall the authors be liable for any claim, damages or\r\n"
-                            "other liability arising from the use of this program.\r\n";
+                            "This program is provided \"as is\", without warranty of any kind,\r\n"
+                            "express or implied. In no event shall the authors be liable for any\r\n"
+                            "claim, damages or other liability arising from the use of this program.\r\n";
 
 COLORREF ToColorRef(const QColor& color)
 {
@@ -48,10 +53,12 @@ COLORREF ToColorRef(const QColor& color)
 }
 } // namespace
 
-CAboutDlg::CAboutDlg(const std::string& product, const std::string& version, std::string homePage, QWidget* parent)
+CAboutDlg::CAboutDlg(const std::string& product, const std::string& version, const std::string& buildDate,
+                     std::string homePage, QWidget* parent)
     : CDialog(IDD_ABOUTBOX, parent), m_homePage(std::move(homePage))
 {
-    m_aboutText = Format("%s, v.%s, %s\r\n", product.c_str(), version.c_str(), "Build Feb 05, 2004") + kNotice;
+    m_aboutText =
+        Format("%s, v.%s, %s\r\n", product.c_str(), version.c_str(), ("Build " + buildDate).c_str()) + kNotice;
     if (const DialogDesc* description = FindDialog(IDD_ABOUTBOX))
         setWindowTitle(QString::fromUtf8(description->m_caption));
     const QImage icon = LoadIconResource(IDI_MAINFRAME);
@@ -66,6 +73,10 @@ CAboutDlg::CAboutDlg(const std::string& product, const std::string& version, std
     SetDlgItem(IDC_ABOUT_PICTURE, m_picture);
     // Not a registered control: it is destroyed when the text view comes.
     m_textPlaceholder = new QWidget(this);
+    // A way out that the mouse finds; Enter and Esc end the box as well.
+    m_close = new QPushButton(QStringLiteral("Close"), this);
+    m_close->setDefault(true);
+    SetDlgItem(IDOK, m_close);
 }
 
 CAboutDlg::~CAboutDlg() = default;
@@ -121,17 +132,22 @@ void CAboutDlg::DrawSkin()
 void CAboutDlg::Layout()
 {
     const int width = std::max(m_picture->GetBitmap().GetSize().width(), 1);
-    ResizeWindowToClient(this, width, kSkinHeight + 160);
+    const QSize button = m_close->sizeHint();
+    const int buttonTop = kSkinHeight + 10 + kTextHeight + kMargin;
+    const int height = buttonTop + button.height() + kMargin;
+    ResizeWindowToClient(this, width, height);
     // The smallest the box may be made.
-    setMinimumSize(width, kSkinHeight + 160);
+    setMinimumSize(width, height);
     m_picture->setGeometry(0, 0, width, kSkinHeight);
     m_picture->SetOffset(0, 0);
-    m_textRect = QRect(0, kSkinHeight + 10, width, kTextHeight);
+    // The text keeps a margin from both sides of the box.
+    m_textRect = QRect(kMargin, kSkinHeight + 10, width + 30 - 2 * kMargin, kTextHeight);
     if (m_textView)
         m_textView->setGeometry(m_textRect);
     else if (m_textPlaceholder)
         m_textPlaceholder->setGeometry(m_textRect);
-    ResizeWindowToClient(this, width + 30, kSkinHeight + 160);
+    m_close->setGeometry(width + 30 - kMargin - button.width(), buttonTop, button.width(), button.height());
+    ResizeWindowToClient(this, width + 30, height);
     m_lastClient = size();
     update();
 }
@@ -270,6 +286,8 @@ void CAboutDlg::resizeEvent(QResizeEvent* event)
     rect.setRight(rect.right() + change.width());
     rect.setBottom(rect.bottom() + change.height());
     m_textView->setGeometry(rect);
+    // The Close button keeps to the bottom right corner.
+    m_close->move(m_close->pos() + QPoint(change.width(), change.height()));
     m_lastClient = event->size();
 }
 
@@ -282,7 +300,7 @@ void CAboutDlg::changeEvent(QEvent* event)
 
 void CAboutDlg::keyPressEvent(QKeyEvent* event)
 {
-    // Enter is OK although the box has no button for it.
+    // Enter is OK wherever the focus is, the text view included.
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier)
     {
         EndDialog(IDOK);
@@ -291,8 +309,9 @@ void CAboutDlg::keyPressEvent(QKeyEvent* event)
     CDialog::keyPressEvent(event);
 }
 
-void ShowAboutDialog(const std::string& product, const std::string& version, const std::string& homePage)
+void ShowAboutDialog(const std::string& product, const std::string& version, const std::string& buildDate,
+                     const std::string& homePage)
 {
-    CAboutDlg dialog(product, version, homePage);
+    CAboutDlg dialog(product, version, buildDate, homePage);
     dialog.DoModal();
 }

@@ -1,7 +1,8 @@
 #pragma once
 // CAboutDlg, "About Tanglewarden": a skin picture with one clickable area
 // (the home page) above a read-only editor view that shows the version line
-// (blue) and a legal notice whose heading, the sixth line, is red. The box
+// (blue) and a legal notice whose heading, the sixth line, is red, and a
+// Close button at the bottom right. The box
 // has no frame handling of its own: it is moved by dragging the picture
 // anywhere outside the clickable area. A click opens the home page only when
 // the button goes down and up on the area; anything else is a drag or
@@ -19,6 +20,7 @@
 #include <string>
 
 class CColorEditView;
+class QPushButton;
 class CPictureWnd;
 
 class CAboutDlg : public CDialog
@@ -31,10 +33,10 @@ public:
     static constexpr int kSkinWidth = 600;
     static QRect HotArea() { return QRect(QPoint(115, 20), QPoint(279, 39)); }
 
-    // product and version name the program on the first line; homePage is
-    // what the clickable area opens.
-    CAboutDlg(const std::string& product, const std::string& version, std::string homePage,
-              QWidget* parent = nullptr);
+    // product, version and the day of the build ("Dec 12, 2026") name the
+    // program on the first line; homePage is what the clickable area opens.
+    CAboutDlg(const std::string& product, const std::string& version, const std::string& buildDate,
+              std::string homePage, QWidget* parent = nullptr);
     ~CAboutDlg() override;
 
     // 0 when the point (picture coordinates) lies in the clickable area,
@@ -65,6 +67,7 @@ private:
     CPictureWnd* m_picture = nullptr;
     QWidget* m_textPlaceholder = nullptr;
     CColorEditView* m_textView = nullptr;
+    QPushButton* m_close = nullptr;
     QPoint m_dragStart;
     bool m_dragging = false;
     int m_pressedArea = -1;
@@ -74,4 +77,5 @@ private:
 };
 
 // Runs the About box modally.
-void ShowAboutDialog(const std::string& product, const std::string& version, const std::string& homePage);
+void ShowAboutDialog(const std::string& product, const std::string& version, const std::string& buildDate,
+                     const std::string& homePage);

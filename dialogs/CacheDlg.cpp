@@ -42,6 +42,16 @@ std::string ProtocolFolderOf(const std::string& sitePath)
 }
 } // namespace
 
+std::string SiteFolderAddress(const std::string& protocol, const std::string& folder)
+{
+    std::string site = folder;
+    const size_t blank = site.rfind(' ');
+    if (blank != std::string::npos && blank + 1 < site.size() &&
+        site.find_first_not_of("0123456789", blank + 1) == std::string::npos)
+        site[blank] = ':';
+    return protocol + "://" + site;
+}
+
 CCacheDlg::CCacheDlg(std::string cacheFolder, QWidget* parent)
     : CDialog(IDD_CACHE, parent), m_cacheFolder(std::move(cacheFolder))
 {
@@ -122,7 +132,7 @@ void CCacheDlg::FillList()
             {
                 m_paths.push_back(CombinePath(protocolFolder, name));
                 if (m_list)
-                    m_list->InsertItem(m_list->GetItemCount(), std::string(protocol) + "://" + name);
+                    m_list->InsertItem(m_list->GetItemCount(), SiteFolderAddress(protocol, name));
             }
         }
     }

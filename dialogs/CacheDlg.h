@@ -59,5 +59,10 @@ private:
     std::vector<std::string> m_paths;
 };
 
+// A row's text: the site folder's name as an address. The folder of a site
+// on another port than its scheme's ends in a blank and the port, as a file
+// name may not hold ':' everywhere; the address has "host:port".
+std::string SiteFolderAddress(const std::string& protocol, const std::string& folder);
+
 // Runs the Cache dialog modally over the cache folder.
 void ShowCacheDialog(const std::string& cacheFolder);

@@ -4,6 +4,12 @@
 
 #include <QPainter>
 
+namespace
+{
+// The size a page's picture is drawn at.
+constexpr int kPictureSize = 32;
+} // namespace
+
 CSettingsBanner::CSettingsBanner(unsigned bitmapId, QWidget* parent) : QWidget(parent)
 {
     QImage loaded = LoadBitmapResource(bitmapId);
@@ -44,6 +50,12 @@ void CSettingsBanner::SetCaption(std::string caption)
     update();
 }
 
+void CSettingsBanner::SetPicture(const QIcon& picture)
+{
+    m_picture = picture;
+    update();
+}
+
 QSize CSettingsBanner::sizeHint() const
 {
     return {200, minimumHeight()};
@@ -63,7 +75,13 @@ void CSettingsBanner::paintEvent(QPaintEvent*)
         painter.drawLine(x, 0, x, height());
     }
     const int top = (height() - m_bitmap.height()) / 2;
-    if (!m_bitmap.isNull())
+    if (!m_picture.isNull())
+    {
+        QRect place(0, 0, kPictureSize, kPictureSize);
+        place.moveCenter(QRect(16, top, m_bitmap.width(), m_bitmap.height()).center());
+        m_picture.paint(&painter, place);
+    }
+    else if (!m_bitmap.isNull())
         painter.drawImage(16, top, m_bitmap);
     if (m_caption.empty())
         return;

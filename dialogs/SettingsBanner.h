@@ -4,8 +4,11 @@
 // bitmap at x = 16 vertically centred with its magenta pixels left out, and
 // the current page's caption as a title (bold, larger than the dialog's
 // text) in white 16 pixels right of the bitmap, level with its top. The
-// bitmap is the Settings emblem, a light gear. UI thread only.
+// bitmap is the Settings emblem, a light gear; a page's own picture, when it
+// has one, is drawn in its place (centred in the emblem's room, so the
+// caption never moves). UI thread only.
 
+#include <QIcon>
 #include <QImage>
 #include <QWidget>
 
@@ -19,6 +22,8 @@ public:
     CSettingsBanner(unsigned bitmapId, QWidget* parent = nullptr);
 
     void SetCaption(std::string caption);
+    // The page's picture; a null icon brings the emblem back.
+    void SetPicture(const QIcon& picture);
     const std::string& GetCaption() const { return m_caption; }
     QSize sizeHint() const override;
 
@@ -29,5 +34,6 @@ private:
     QFont CaptionFont() const;
 
     QImage m_bitmap; // magenta already transparent
+    QIcon m_picture;
     std::string m_caption;
 };

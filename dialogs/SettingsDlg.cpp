@@ -4,15 +4,28 @@
 #include "platform/ui/DialogBuilder.h"
 #include "platform/ui/TreeCtrl.h"
 #include "res/Resources.h"
+#include "res/SettingsPageIcons.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedLayout>
+#include <QStyle>
+#include <QTreeWidgetItemIterator>
+
+#include <algorithm>
 
 namespace
 {
+// The room a row takes around its picture and its text (the gap between
+// them, the margins the rows are drawn with), and right of the widest row's
+// text, so that it does not touch the frame.
+constexpr int kTreeTextMargin = 8;
+// The size of the pages' pictures in the tree.
+constexpr int kTreePictureSize = 16;
+
 std::string WithoutLeadingBackslashes(std::string path)
 {
     const size_t first = path.find_first_not_of('\\');
@@ -76,8 +89,6 @@ void CSettingsDlg::BuildControls()
             case IDC_SETTINGS_TREE:
                 m_tree = static_cast<CTreeCtrl*>(widget);
                 m_tree->setHeaderHidden(true);
-                // Wide enough for the captions of the pages, as described.
-                m_tree->setMinimumWidth(DialogUnitsOf(font()).ToPixelsX(control.m_width));
                 grid->addWidget(widget, 1, 0);
                 break;
             case IDC_SETTINGS_STATIC:
@@ -142,6 +153,8 @@ CSettingsPage* CSettingsDlg::FindPage(const std::string& path) const
 bool CSettingsDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
+    if (m_tree)
+        m_tree->SetImageList(&m_pageImages);
     for (const auto& page : m_pages)
     {
         if (!page->CreateFromTemplate(m_pageArea))
@@ -150,6 +163,11 @@ bool CSettingsDlg::OnInitDialog()
         page->hide();
         page->setEnabled(false);
         QTreeWidgetItem* item = AddTreePath(page->GetPath(), page->GetCaption(), page->GetOrder());
+        if (const QIcon picture = LoadSettingsPageIcon(page->GetTemplateId()); item && !picture.isNull())
+        {
+            const int image = m_pageImages.Add(picture.pixmap(kTreePictureSize).toImage());
+            m_tree->SetItemImage(item, image, image);
+        }
         page->AttachToOwner(this, WM_PAGE_MODIFIED, reinterpret_cast<std::uintptr_t>(item));
     }
     if (m_tree)
@@ -159,10 +177,33 @@ bool CSettingsDlg::OnInitDialog()
             const int second = reinterpret_cast<CSettingsTreeItem*>(b)->m_order;
             return first < second ? -1 : first > second ? 1 : 0;
         });
+        FitTreeToPages();
     }
     EnableApply(false);
     SelectPageByPath(m_startPath);
     return true;
+}
+
+void CSettingsDlg::FitTreeToPages()
+{
+    // As wide as the widest page's row (its indent and picture included)
+    // and the label above it: the pages, not the tree, get the rest.
+    const QFontMetrics metrics(m_tree->font());
+    const int icon = m_tree->iconSize().isValid() ? m_tree->iconSize().width()
+                                                  : m_tree->style()->pixelMetric(QStyle::PM_SmallIconSize);
+    int widest = 0;
+    for (QTreeWidgetItemIterator item(m_tree); *item; ++item)
+    {
+        int depth = m_tree->rootIsDecorated() ? 1 : 0;
+        for (const QTreeWidgetItem* up = (*item)->parent(); up; up = up->parent())
+            ++depth;
+        widest = std::max(widest, depth * m_tree->indentation() + icon + kTreeTextMargin +
+                                      metrics.horizontalAdvance((*item)->text(0)));
+    }
+    int width = widest + 2 * m_tree->frameWidth() + kTreeTextMargin;
+    if (QWidget* label = GetDlgItem(IDC_SETTINGS_CATEGORY))
+        width = std::max(width, label->sizeHint().width());
+    m_tree->setFixedWidth(width);
 }
 
 QTreeWidgetItem* CSettingsDlg::AddTreePath(std::string path, const std::string& caption, int order)
@@ -279,7 +320,10 @@ void CSettingsDlg::ShowPage(CSettingsPage* page)
     }
     m_currentPath = page ? page->GetPath() : std::string();
     if (m_banner)
+    {
         m_banner->SetCaption(page ? page->GetCaption() : std::string());
+        m_banner->SetPicture(page ? LoadSettingsPageIcon(page->GetTemplateId()) : QIcon());
+    }
 }
 
 std::string CSettingsDlg::GetBannerCaption() const

@@ -13,6 +13,7 @@
 // UI thread only.
 
 #include "dialogs/SettingsPage.h"
+#include "platform/ui/ImageList.h"
 
 #include <functional>
 #include <memory>
@@ -91,6 +92,7 @@ private:
     void OnTreeSelChanged();
     void OnPageModified();
     QTreeWidgetItem* FindTreeItem(const CSettingsPage* page) const;
+    void FitTreeToPages();
 
     std::string m_startPath;
     std::vector<std::unique_ptr<CSettingsPage>> m_pages; // in the order added
@@ -98,6 +100,8 @@ private:
     CSettingsPage* m_current = nullptr;
     std::string m_currentPath;
     CTreeCtrl* m_tree = nullptr;
+    // The pages' pictures, one each, as the tree shows them.
+    CImageList m_pageImages{16, 16};
     CSettingsBanner* m_banner = nullptr;
     QWidget* m_pageArea = nullptr;
     QStackedLayout* m_pageStack = nullptr;

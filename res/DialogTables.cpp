@@ -52,7 +52,7 @@ constexpr ControlDesc kBase64[] = {
 };
 
 constexpr ControlDesc kWait[] = {
-    {ControlKind::Static, IDC_WAIT_TEXT, "", 7, 7, 160, 20},
+    {ControlKind::Static, IDC_WAIT_TEXT, "Writing the report. Please wait...", 7, 7, 160, 20},
     {ControlKind::Button, 2, "Cancel", 60, 32, 50, 14},
 };
 
@@ -293,8 +293,8 @@ constexpr ControlDesc kTaskWizard[] = {
 
 constexpr ControlDesc kWizardIntro[] = {
     {ControlKind::Static, 0,
-     "This wizard sets up a new task in three short steps: where the task starts, "
-     "how deep it follows links, and where it keeps what it downloads.\n\n"
+     "This wizard sets up a new task in two short steps: where the task starts, "
+     "then how deep it follows links and where it keeps what it downloads.\n\n"
      "Click Next to continue.",
      7, 7, 206, 60},
 };

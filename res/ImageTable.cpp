@@ -1,4 +1,5 @@
 #include "res/Resources.h"
+#include "res/SettingsPageIcons.h"
 
 #include <QIcon>
 #include <QString>
@@ -89,6 +90,17 @@ constexpr ThemedIconDesc kActionIcons[] = {
     {IDI_ACTION5, "document-new", "new"},
 };
 
+// The Settings pages, by their descriptions' ids: each category its own
+// picture in the tree and the banner.
+constexpr ThemedIconDesc kSettingsPageIcons[] = {
+    {IDD_SETTINGS_GENERAL, "preferences-system", "settings"},
+    {IDD_SETTINGS_LINKS, nullptr, "check_links"},
+    {IDD_SETTINGS_CONNECTIONS, "network-transmit-receive", "connection"},
+    {IDD_SETTINGS_PROXY, "network-server", "proxy"},
+    {IDD_SETTINGS_HTTP, "applications-internet", "web"},
+    {IDD_SETTINGS_FTP, "folder-remote", "ftp"},
+};
+
 constexpr int kPictureSizes[] = {16, 24, 32};
 
 QIcon LoadThemed(std::span<const ThemedIconDesc> table, UINT id)
@@ -152,4 +164,14 @@ QIcon LoadCommandIcon(UINT command)
 QIcon LoadActionIcon(UINT iconId)
 {
     return LoadThemed(kActionIcons, iconId);
+}
+
+std::span<const ThemedIconDesc> GetSettingsPageIcons()
+{
+    return kSettingsPageIcons;
+}
+
+QIcon LoadSettingsPageIcon(UINT pageTemplate)
+{
+    return LoadThemed(kSettingsPageIcons, pageTemplate);
 }

@@ -69,11 +69,11 @@ void CLinkGeneralView::resizeEvent(QResizeEvent* event)
 void CLinkGeneralView::OnViewDeferred(WPARAM wParam)
 {
     m_list->setGeometry(rect());
-    // The list sizes its name column on its own resizes; after the fill the
+    // The list sizes its columns on its own resizes; after the fill the
     // names may have changed without one. Ctrl held asks for it by hand.
     const bool control = (QApplication::keyboardModifiers() & Qt::ControlModifier) != 0;
     if (wParam != 0 || control)
-        m_list->SizeFirstColumn();
+        m_list->SizeColumns();
     if (wParam == 1 && m_list->GetItemCount() > 0)
     {
         m_list->SetItemState(0, LVIS_FOCUSED, LVIS_FOCUSED);

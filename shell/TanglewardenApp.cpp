@@ -28,6 +28,7 @@
 #include "foundation/desktop/ShellHelpers.h"
 #include "foundation/stores/Favorites.h"
 #include "foundation/stores/PasswordStore.h"
+#include "shell/BuildInfo.h"
 #include "shell/MainFrame.h"
 #include "shell/TanglewardenFrame.h"
 #include "shell/TanglewardenTemplate.h"
@@ -129,7 +130,7 @@ CTanglewardenApp::CTanglewardenApp()
     OnCommand(ID_APP_ABOUT, [] {
         CAppIdentity& identity = GetAppIdentity();
         ShowAboutDialog(identity.GetString(CAppIdentity::kProduct), identity.GetString(CAppIdentity::kVersion),
-                        GetSettings().GetStringValue(SETTING_IDENTITY_WEB_SITE));
+                        kBuildDate, GetSettings().GetStringValue(SETTING_IDENTITY_WEB_SITE));
     });
     OnUpdateCommand(ID_SHOW_TRANSFER_QUEUE, [this](CCmdUI& ui) { ui.Enable(HasTransferQueueWindow()); });
     // The favourites run through the foundation's hook, which opens the task
@@ -169,7 +170,7 @@ bool CTanglewardenApp::InitInstance(const std::vector<std::string>& args)
     identity.SetString(CAppIdentity::kWebPage1, "https://tanglewarden.quorvat.example/news");
     identity.SetString(CAppIdentity::kWebPage2, "https://tanglewarden.quorvat.example/help");
     identity.SetString(CAppIdentity::kProduct, "Tanglewarden");
-    identity.SetString(CAppIdentity::kVersion, "1.4.0");
+    identity.SetString(CAppIdentity::kVersion, kBuildVersion);
     SetMessageBoxCaption(LoadResourceString(IDR_MAINFRAME));
 
     (void)m_smallImages.AddStrip(LoadBitmapResource(IDB_LINKS_SMALL));
@@ -301,10 +302,12 @@ void CTanglewardenApp::CreateMainFrame()
     hooks.m_prompts = &GetPromptQueue();
     hooks.m_recentFiles = [this] { return m_docManager->GetRecentFiles(); };
     hooks.m_openRecentFile = [this](size_t index) { m_docManager->OpenRecentFile(index); };
-    auto* frame = new CMainFrame(GetSettings(), std::move(hooks));
+    // The program's icon on every window that sets none of its own: the
+    // main frame, its children, the dialogs and the file dialogs.
     const QImage icon = LoadIconResource(IDI_MAINFRAME);
     if (!icon.isNull())
-        frame->setWindowIcon(QIcon(QPixmap::fromImage(icon)));
+        QApplication::setWindowIcon(QIcon(QPixmap::fromImage(icon)));
+    auto* frame = new CMainFrame(GetSettings(), std::move(hooks));
     frame->SetApplicationTarget(this);
     if (!frame->OnCreate())
     {

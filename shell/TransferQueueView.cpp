@@ -33,6 +33,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
+#include <numeric>
 
 namespace
 {
@@ -54,8 +56,14 @@ constexpr QueueColumn kColumns[kTransferQueueColumnCount] = {
     {IDS_QUEUE_COLUMN_TIME, LVCFMT_LEFT, 70, "0:00:00"},
     {IDS_QUEUE_COLUMN_TIME_LEFT, LVCFMT_LEFT, 70, "0:00:00"},
     {IDS_QUEUE_COLUMN_SPEED, LVCFMT_LEFT, 70, "1,234.5 KB/s"},
-    {IDS_QUEUE_COLUMN_STATUS, LVCFMT_LEFT, 120, "Connecting..."},
+    {IDS_QUEUE_COLUMN_STATUS, LVCFMT_LEFT, 120, "remote file not found"},
 };
+
+// The address and the local path never grow past these shares of the
+// list's width to show a long text whole, so that the numbers and the state
+// stay in view; the numbers' columns have no such limit.
+constexpr double kNameShare = 0.35;
+constexpr double kPathShare = 0.25;
 
 // Layout requests of WM_VIEW_DEFERRED.
 constexpr uintptr_t kLayoutAfterSize = 0;
@@ -114,8 +122,10 @@ bool DrawProgressCell(COwnerDrawListCtrl& list, int row, int column, QPainter& p
 {
     if (column != kProgressColumn)
         return false;
+    const std::string text = list.GetItemText(row, column);
     QRect bar = cell.adjusted(1, 1, -1, -1);
-    if (bar.width() <= 0 || bar.height() <= 0)
+    // No percentage, no bar: a row that moves no content shows none.
+    if (text.empty() || bar.width() <= 0 || bar.height() <= 0)
         return false;
     // A sunken edge two pixels deep.
     const QPalette& palette = list.palette();
@@ -123,12 +133,31 @@ bool DrawProgressCell(COwnerDrawListCtrl& list, int row, int column, QPainter& p
     Draw3dRect(painter, bar.adjusted(1, 1, -1, -1), GetSysColor(kColor3DDkShadow, palette),
                GetSysColor(kColor3DLight, palette));
     bar.adjust(2, 2, -2, -2);
-    const std::string text = list.GetItemText(row, column);
     const double percent = std::atof(text.c_str());
     const int fill = ProgressBarFill(bar.width(), percent);
     if (fill > 0 && bar.height() > 0)
         painter.fillRect(QRect(bar.left(), bar.top(), fill, bar.height()), ProgressBarColor(percent, state));
     return false;
+}
+
+int QueueRowKind(int operation, int state, int64_t done, int64_t total)
+{
+    // A check asks for a page's content but only looks at other files: one
+    // that ended without moving any of a file's bytes was a request for
+    // its information.
+    constexpr int kFinished = 4;
+    if (operation == LI_OP_CHECK && state == kFinished && done == 0 && total > 0)
+        return LI_OP_FILE_INFO;
+    return operation;
+}
+
+std::string TransferPercentText(int operation, int64_t done, int64_t total)
+{
+    // A request for information moves no content: a share of it would read
+    // as a transfer that never started.
+    if (operation == LI_OP_FILE_INFO || done < 0)
+        return std::string();
+    return FormatPercent(done, total, "");
 }
 
 bool IsResumableIcon(int icon)
@@ -222,6 +251,8 @@ void CTransferQueueView::OnInitialUpdate()
     for (const QueueColumn& column : kColumns)
         typical.push_back(QString::fromUtf8(column.m_typical));
     FitColumnsToContent(m_list->ReportView()->header(), typical, kListRowIconWidth);
+    // The last column, the state, takes whatever room the others leave.
+    m_list->ReportView()->header()->setStretchLastSection(true);
 
     connect(m_list, &CListCtrl::itemActivated, this, [this](int) { OnShowLog(); });
     connect(m_list, &CListCtrl::contextMenuRequested, this,
@@ -284,6 +315,7 @@ void CTransferQueueView::Refresh()
     // starts after it instead of adding those jobs a second time.
     uint32_t newest = static_cast<uint32_t>(lastAdded);
     m_list->SetRedraw(false);
+    const int firstNew = m_list->GetItemCount();
     for (int id : ids)
     {
         newest = std::max(newest, static_cast<uint32_t>(id));
@@ -299,6 +331,9 @@ void CTransferQueueView::Refresh()
         m_list->SetItemData(row, static_cast<DWORD_PTR>(id));
         m_rowMap[id] = row;
     }
+    std::vector<int> added(static_cast<size_t>(m_list->GetItemCount() - firstNew));
+    std::iota(added.begin(), added.end(), firstNew);
+    FitColumnsToRows(added);
     m_list->SetRedraw(true);
     m_list->update();
     m_lastAddedId = static_cast<int>(newest);
@@ -386,14 +421,39 @@ void CTransferQueueView::UpdateItem()
         return;
     std::vector<int> ids;
     (void)m_manager.GetGroupIds(ids, m_stampKey);
+    std::vector<int> rows;
     for (int id : ids)
     {
         CJobStatus status;
         if (m_manager.GetJobStatus(id, status) != 0)
             continue;
         const int row = FindRow(id);
-        if (row >= 0)
-            SetItemFromJob(row, status, nullptr);
+        if (row < 0)
+            continue;
+        SetItemFromJob(row, status, nullptr);
+        rows.push_back(row);
+    }
+    FitColumnsToRows(rows);
+}
+
+void CTransferQueueView::FitColumnsToRows(const std::vector<int>& rows)
+{
+    if (rows.empty())
+        return;
+    // Every column but the last, which stretches, grows to show what the
+    // rows hold; none shrinks under the user's hand.
+    QHeaderView* header = m_list->ReportView()->header();
+    const int room = m_list->ReportView()->viewport()->width();
+    for (int column = 0; column + 1 < kTransferQueueColumnCount; ++column)
+    {
+        std::vector<QString> texts;
+        texts.reserve(rows.size());
+        for (int row : rows)
+            texts.push_back(QString::fromStdString(m_list->GetItemText(row, column)));
+        const int maximum = column == 0   ? static_cast<int>(room * kNameShare)
+                            : column == 1 ? static_cast<int>(room * kPathShare)
+                                          : std::numeric_limits<int>::max();
+        WidenColumnToTexts(header, column, texts, column == 0 ? kListRowIconWidth : 0, maximum);
     }
 }
 
@@ -402,22 +462,23 @@ void CTransferQueueView::SetItemFromJob(int row, const CJobStatus& status, const
     const int jobId = static_cast<int>(m_list->GetItemData(row));
     const auto operation = m_operations.find(jobId);
     const int kind = properties ? properties->GetOperation() : (operation != m_operations.end() ? operation->second : 0);
-    std::string statusText;
-    const int icon = LinkStatusText(status.m_state, status.m_result, kind, &statusText);
-    m_list->SetItemImage(row, icon);
-    if (properties)
-        m_list->SetItemText(row, 1, CProtocolClient::GetLocalFilePath(*properties));
     // Bytes done over the total: a download fills its local file up to the
     // remote size; an upload sends its local file.
     const bool upload = kind == LI_OP_UPLOAD;
     const int64_t done = upload ? status.m_remoteBytes : status.m_localBytes;
     const int64_t total = upload ? status.m_localBytes : status.m_remoteBytes;
+    const int shownKind = QueueRowKind(kind, status.m_state, done, total);
+    std::string statusText;
+    const int icon = LinkStatusText(status.m_state, status.m_result, shownKind, &statusText);
+    m_list->SetItemImage(row, icon);
+    if (properties)
+        m_list->SetItemText(row, 1, CProtocolClient::GetLocalFilePath(*properties));
     m_list->SetItemText(row, 3, FormatSizeWithBytes(total, 0, ""));
     m_list->SetItemText(row, 2, FormatSizeWithBytes(done, 0, ""));
     m_list->SetItemText(row, 7, FormatSpeed(status.m_rate, ""));
     m_list->SetItemText(row, 5, FormatDuration(status.m_elapsedSeconds, ""));
     m_list->SetItemText(row, 6, FormatDuration(status.m_remainingSeconds, ""));
-    m_list->SetItemText(row, 4, done < 0 ? std::string() : FormatPercent(done, total, ""));
+    m_list->SetItemText(row, 4, TransferPercentText(shownKind, done, total));
     m_list->SetItemText(row, 8, statusText);
 }
 
@@ -528,9 +589,17 @@ void CTransferQueueView::Layout(uintptr_t mode)
     // of column 0 and the update of the rows now on screen.
     if (!m_list)
         return;
+    // The columns fit their content as rows come (FitColumnsToRows) and the
+    // last one stretches; Control asks for the names to take the room left.
     const bool control = (QApplication::keyboardModifiers() & Qt::ControlModifier) != 0;
-    if (control || mode == kLayoutFirst)
+    if (control)
         AutoSizeListColumn(m_list->ReportView()->header(), 0, 100);
+    // A wider list leaves room for more of the rows on screen.
+    std::vector<int> shown;
+    const int top = m_list->GetTopIndex();
+    for (int row = top; row >= 0 && row < std::min(m_list->GetItemCount(), top + m_list->GetCountPerPage() + 1); ++row)
+        shown.push_back(row);
+    FitColumnsToRows(shown);
     if (mode == kLayoutFirst)
         return;
     ScheduleUpdate(kScrollDelayMs);

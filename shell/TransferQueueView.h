@@ -30,7 +30,9 @@
 
 #include <QColor>
 
+#include <cstdint>
 #include <functional>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -61,10 +63,22 @@ QColor ProgressBarColor(double percent, unsigned state);
 // The bar's filled width within the bar's inner width.
 int ProgressBarFill(int width, double percent);
 // Draws column 4's sunken bar and its fill (the cell text is the
-// percentage); leaves every other cell alone. Always false: the list's
+// percentage; an empty cell has no bar); leaves every other cell alone.
+// Always false: the list's
 // default drawing then writes the text over the bar.
 bool DrawProgressCell(COwnerDrawListCtrl& list, int row, int column, QPainter& painter, const QRect& cell,
                       unsigned state, const ListColumn& columnInfo);
+
+// The request kind a row is shown as: a check that finished without moving
+// any of a file's bytes (done 0 of a known total) only looked at the file,
+// so it shows as a request for information (its picture, its state text and
+// no share done); any other job as its own kind.
+int QueueRowKind(int operation, int state, int64_t done, int64_t total);
+
+// Column 4's text: the share of the total done ("12.50 %"); empty when
+// nothing is known (done < 0) and for a request for information only, which
+// moves no content.
+std::string TransferPercentText(int operation, int64_t done, int64_t total);
 
 // Whether a row with this icon is resumed by Resume: its status group is the
 // error group (stopped, suspended, skipped, failed or unknown) and its icon
@@ -139,6 +153,7 @@ private:
     void PruneItems();
     void SetItemFromJob(int row, const CJobStatus& status, const CLinkItem* properties);
     void RebuildRowMap();
+    void FitColumnsToRows(const std::vector<int>& rows);
     void ReleaseVisibleJobs();
     void Layout(uintptr_t mode);
     void PostToSelf(uint32_t message, uintptr_t wParam);

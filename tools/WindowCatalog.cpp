@@ -222,7 +222,7 @@ std::vector<CCatalogEntry> MakeCatalog()
                                   { return std::make_unique<CCacheDlg>(services.m_cacheFolder); }));
     entries.push_back(DialogEntry("about", IDD_ABOUTBOX,
                                   [](const CCatalogServices&) {
-                                      return std::make_unique<CAboutDlg>("Tanglewarden", "1.4.0",
+                                      return std::make_unique<CAboutDlg>("Tanglewarden", "1.4.0", "Dec 12, 2026",
                                                                          "http://www.example.com/");
                                   }));
     entries.push_back({"properties",

@@ -1,36 +1,31 @@
 // Writes a PNG of every window and dialog of the program into one folder
 // (the first argument; "screenshots" when none is given), so that anyone
 // can look at them all at once. The program runs in a temporary home, as a
-// first start does: the main window is taken with a task window that has
-// checked a small local site, then every dialog of the catalogue in each of
-// its states. Run it on Qt's offscreen platform (tools/screenshots does).
+// first start does: its own windows are taken as a user meets them
+// (ProgramWindows.h: the main window, a task window during and after its
+// check, an editor, the transfer queue, a log, a report, a form), then every
+// dialog of the catalogue in each of its states. Run it on Qt's offscreen
+// platform (tools/screenshots does).
 
+#include "tools/LoopbackSite.h"
+#include "tools/ProgramWindows.h"
 #include "tools/WindowCatalog.h"
 
-#include "checker/TaskSettings.h"
-#include "checker/ui/TanglewardenDoc.h"
-#include "foundation/properties/PropertySet.h"
 #include "foundation/stores/CookieStore.h"
 #include "foundation/stores/PasswordStore.h"
 #include "foundation/stores/Settings.h"
 #include "platform/ui/RecordingModalDriver.h"
 #include "shell/LinkTreeFrame.h"
-#include "shell/LinkTreeView.h"
 #include "shell/MainFrame.h"
 #include "shell/TanglewardenApp.h"
-#include "shell/TanglewardenDocManager.h"
 #include "transfer/auth/PromptRequestQueue.h"
 
 #include "tests/support/ProgramHome.h"
 
 #include <QDir>
-#include <QPixmap>
 #include <QTest>
 
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <memory>
 #include <string>
 
 namespace
@@ -48,32 +43,6 @@ void Save(const QString& folder, const std::string& name, QWidget& window)
     }
     ++g_failed;
     std::fprintf(stderr, "cannot write %s\n", path.toLocal8Bit().constData());
-}
-
-void WriteFile(const std::string& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-// A few pages with one broken link, checked in a task window.
-std::string MakeSampleProject(const std::string& home)
-{
-    const std::string site = home + "/site";
-    std::filesystem::create_directories(site);
-    WriteFile(site + "/index.html",
-              "<html><head><title>Sample site</title></head><body>\n"
-              "<a href=\"about.html\">About</a> <a href=\"news.html\">News</a>\n"
-              "<a href=\"missing.html\">Missing page</a> <img src=\"logo.png\">\n</body></html>\n");
-    WriteFile(site + "/about.html", "<a href=\"index.html\">Home</a>\n");
-    WriteFile(site + "/news.html", "<a href=\"index.html\">Home</a> <a href=\"about.html\">About</a>\n");
-    WriteFile(site + "/logo.png", "not really an image");
-    const std::string project = home + "/sample.vbb";
-    CPropertySet settings;
-    CTaskSettings task(site + "/index.html");
-    task.SetInt(TASK_RECURSION, 3);
-    CTanglewardenDoc document(settings);
-    document.SetTask(&task);
-    return document.OnSaveDocument(project) ? project : std::string();
 }
 } // namespace
 
@@ -94,22 +63,15 @@ int main(int argc, char* argv[])
     EnterProgramHome(env, temp);
     CRecordingModalDriver driver;
     {
+        CLoopbackSite site(SampleWebPages());
         CTanglewardenApp app;
         app.AddWindowRegistration(CLinkTreeFrame::RegisterTaskWindow);
-        const std::string project = MakeSampleProject(temp.Path());
+        const std::string project = site.Start() ? MakeSampleProject(temp.Path(), site) : std::string();
+        const WindowLook save = [&folder](const std::string& name, QWidget& window) { Save(folder, name, window); };
         if (!project.empty() && app.InitInstance({project}) && app.GetMainWindow())
         {
-            CMainFrame& frame = *app.GetMainWindow();
-            frame.resize(1000, 700);
-            const std::vector<CTanglewardenDoc*> tasks = app.GetDocManager()->GetDocumentsOfKind(kKindTask);
-            if (CLinkTreeView* tree = tasks.empty() ? nullptr : CLinkTreeFrame::FindTreeView(*tasks[0]))
-            {
-                CLinkChecker& engine = tree->GetEngine();
-                if (!QTest::qWaitFor([&] { return engine.GetLinkCount() > 1 && !engine.IsRunning(); }, 20000))
-                    std::fprintf(stderr, "the check did not end in time\n");
-            }
-            QTest::qWait(200);
-            Save(folder, "main-window", frame);
+            app.GetMainWindow()->resize(1366, 768);
+            g_failed += LookAtProgramWindows(app, site, temp.Path(), save);
         }
         else
         {
@@ -126,7 +88,6 @@ int main(int argc, char* argv[])
         services.m_cookies = &cookies;
         services.m_prompts = &prompts;
         services.m_cacheFolder = temp / "cache";
-        const WindowLook save = [&folder](const std::string& name, QWidget& window) { Save(folder, name, window); };
         for (const CCatalogEntry& entry : DialogCatalog())
             entry.m_open(services, save);
         app.ExitInstance();

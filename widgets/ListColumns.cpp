@@ -4,6 +4,7 @@
 #include "platform/core/Text.h"
 
 #include <QAbstractItemView>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QString>
 #include <QStyle>
@@ -106,6 +107,27 @@ int FitColumnWidth(const QHeaderView* header, int column, const QString& typical
     const int forValue =
         typical.isEmpty() ? 0 : list->fontMetrics().horizontalAdvance(typical) + kCellMargins + std::max(extra, 0);
     return std::max({forTitle, forValue, minimum});
+}
+
+void WidenColumnToTexts(QHeaderView* header, int column, const std::vector<QString>& texts, int extra, int maximum)
+{
+    if (!header || column < 0 || column >= header->count() || texts.empty())
+        return;
+    const QWidget* list = header->parentWidget() ? header->parentWidget() : header;
+    const QFontMetrics metrics = list->fontMetrics();
+    const QString* widest = &texts.front();
+    int widestAdvance = metrics.horizontalAdvance(*widest);
+    for (const QString& text : texts)
+    {
+        if (const int advance = metrics.horizontalAdvance(text); advance > widestAdvance)
+        {
+            widest = &text;
+            widestAdvance = advance;
+        }
+    }
+    const int width = std::min(FitColumnWidth(header, column, *widest, extra, 0), maximum);
+    if (width > header->sectionSize(column))
+        header->resizeSection(column, width);
 }
 
 void FitColumnsToContent(QHeaderView* header, const std::vector<QString>& typical, int firstColumnExtra)

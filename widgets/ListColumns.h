@@ -48,6 +48,11 @@ int FitColumnWidth(const QHeaderView* header, int column, const QString& typical
 // its width. For a list whose widths the user has not stored yet: stored
 // widths are the user's own and stay as they are.
 void FitColumnsToContent(QHeaderView* header, const std::vector<QString>& typical, int firstColumnExtra = 0);
+// Widens a column to show the widest of texts whole (in the list's font,
+// with the cell's margins and extra), but never past maximum; a column
+// already that wide keeps its width. For columns whose texts grow as rows
+// come and change (counts, addresses, states).
+void WidenColumnToTexts(QHeaderView* header, int column, const std::vector<QString>& texts, int extra, int maximum);
 // The room a list's small row icon takes before the first column's text:
 // the 16-pixel picture and its gap.
 inline constexpr int kListRowIconWidth = 16 + 4;

@@ -50,6 +50,8 @@ constexpr int kImageLastChecked = 6;
 
 constexpr int kStateImageWidth = 30;
 constexpr int kFirstColumnMinimum = 100;
+// A count column never grows past this (a count of 12 digits fits).
+constexpr int kCountColumnMaximum = 160;
 
 const QColor kHeaderBand(230, 230, 220);
 const QColor kAllText(0, 0, 180);
@@ -332,7 +334,7 @@ void CLinkGroupTree::Fill(bool oneColumn)
     RebuildRows();
     SetItemState(0, LVIS_FOCUSED, LVIS_FOCUSED);
     EnsureVisible(0);
-    SizeFirstColumn();
+    SizeColumns();
 }
 
 int CLinkGroupTree::InsertRow(int index, int code)
@@ -415,9 +417,20 @@ int CLinkGroupTree::GetNameColumnContentWidth() const
     return std::max(rows, ReportView()->header()->sectionSizeHint(0));
 }
 
-void CLinkGroupTree::SizeFirstColumn()
+void CLinkGroupTree::SizeColumns()
 {
-    AutoSizeListColumn(ReportView()->header(), 0, std::max(kFirstColumnMinimum, GetNameColumnContentWidth()));
+    QHeaderView* header = ReportView()->header();
+    if (!m_oneColumn && GetColumnCount() >= 3)
+    {
+        for (int column : {1, 2})
+        {
+            std::vector<QString> counts;
+            for (int row = 0; row < GetItemCount(); ++row)
+                counts.push_back(QString::fromStdString(GetItemText(row, column)));
+            WidenColumnToTexts(header, column, counts, 0, kCountColumnMaximum);
+        }
+    }
+    AutoSizeListColumn(header, 0, kFirstColumnMinimum);
 }
 
 // ---- Counts -----------------------------------------------------------------
@@ -427,6 +440,9 @@ void CLinkGroupTree::SetCounts(const CLinkStats& stats)
     for (int row = 0; row < GetItemCount(); ++row)
         UpdateRowCounts(row, stats, false);
     m_stats = stats;
+    // Counts grow as a check goes on; their columns grow with them.
+    if (m_filled)
+        SizeColumns();
 }
 
 void CLinkGroupTree::UpdateRowCounts(int row, const CLinkStats& stats, bool force)
@@ -479,7 +495,7 @@ void CLinkGroupTree::OnRowAction(int row, bool inform, Action action)
     // Last, so that a group taller than the page keeps its header in view.
     EnsureVisible(header);
     SetItemState(header, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
-    SizeFirstColumn();
+    SizeColumns();
 }
 
 void CLinkGroupTree::ToggleSelectedRows()
@@ -521,6 +537,10 @@ bool CLinkGroupTree::IsOnCheckBox(int row, const QPoint& point) const
 bool CLinkGroupTree::eventFilter(QObject* watched, QEvent* event)
 {
     QWidget* rows = ReportView()->viewport();
+    // The rows' width changes without the list's when the vertical scroll
+    // bar comes or goes.
+    if (watched == rows && event->type() == QEvent::Resize && m_filled)
+        SizeColumns();
     if (watched == rows &&
         (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick))
     {
@@ -563,7 +583,7 @@ void CLinkGroupTree::resizeEvent(QResizeEvent* event)
     // The names take whatever room the list gains or loses, so that no name
     // is cut while the pane has room for it.
     if (m_filled)
-        SizeFirstColumn();
+        SizeColumns();
 }
 
 bool CLinkGroupTree::DrawCell(int row, int column, QPainter& painter, const QRect& cell, UINT state,

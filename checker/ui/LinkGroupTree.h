@@ -108,9 +108,11 @@ public:
     // The width column 0 needs to show every shown row's name and the
     // column's title whole: the state image, the text, the cell margins.
     int GetNameColumnContentWidth() const;
-    // Column 0 takes the room the other columns leave (all of the list in
-    // the one-column form), and never less than its content's width.
-    void SizeFirstColumn();
+    // The count columns widen to show every count and their titles whole;
+    // column 0 takes the room they leave (all of the list in the
+    // one-column form), never less than 100 pixels, so that the counts stay
+    // in view in a narrow pane.
+    void SizeColumns();
 
     bool IsGroupExpanded(int group) const;
     bool IsGroupAll(int group) const;

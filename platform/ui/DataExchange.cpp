@@ -86,7 +86,14 @@ void DDX_Text(CDataExchange& dx, int id, std::string& value)
     }
     const QString text = QString::fromStdString(value);
     if (QLineEdit* edit = LineEditOf(control))
+    {
         edit->setText(text);
+        // A combo box's text, a choice such as a user agent, reads from its
+        // start, as its list does; a plain field keeps the cursor at the
+        // end, where a path shows its last folder.
+        if (qobject_cast<QComboBox*>(control) && !edit->hasFocus())
+            edit->setCursorPosition(0);
+    }
     else if (auto* plain = qobject_cast<QPlainTextEdit*>(control))
         plain->setPlainText(text);
     else if (auto* label = qobject_cast<QLabel*>(control))

@@ -111,7 +111,7 @@ QWidget* CreateControl(const ControlDesc& control)
     case ControlKind::List: widget = new CListCtrl; break;
     case ControlKind::Tree: widget = new CTreeCtrl; break;
     case ControlKind::Group: widget = new QGroupBox(text); break;
-    case ControlKind::Spin: widget = new QSpinBox; break;
+    case ControlKind::Spin: widget = new CSpinButton; break;
     case ControlKind::Progress: widget = new QProgressBar; break;
     case ControlKind::Picture: {
         auto* picture = new QLabel;

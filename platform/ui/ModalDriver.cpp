@@ -1,11 +1,19 @@
 #include "platform/ui/ModalDriver.h"
+#include "platform/ui/MessageBoxCaption.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
 
 namespace
 {
+// The room a window manager's title bar takes beside the caption: the
+// window's icon and its minimise, maximise and close buttons.
+constexpr int kTitleBarRoom = 160;
+
 class CQtModalDriver : public IModalDriver
 {
 public:
@@ -42,6 +50,7 @@ public:
         for (const Button& button : buttons)
             all |= button.m_button;
         box.setStandardButtons(all);
+        FitMessageBoxToCaption(box);
         const int pressed = box.exec();
         for (const Button& button : buttons)
         {
@@ -74,6 +83,21 @@ std::string& Caption()
     return caption;
 }
 } // namespace
+
+void FitMessageBoxToCaption(QMessageBox& box)
+{
+    // A message box sizes itself to its text and buttons; its layout is the
+    // one thing it keeps to, so a row as wide as the caption needs goes
+    // there. Title bars set their captions in bold.
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid)
+        return;
+    QFont title = box.font();
+    title.setBold(true);
+    const int width = QFontMetrics(title).horizontalAdvance(box.windowTitle()) + kTitleBarRoom;
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+}
 
 IModalDriver* InstallModalDriver(IModalDriver* driver)
 {

@@ -40,7 +40,7 @@ BITMAPS = {
     239: (16, 16, 1, "cross"),
     240: (30, 16, 6, "groups"),  # link-group rows: tree lines and check boxes
     247: (16, 16, 1, "square"),
-    2080: (16, 16, 2, "check"),
+    2080: (16, 16, 2, "check"),  # a list row's check box: empty, ticked
 }
 PICTURE_SIZES = (16, 24, 32)
 # Strips of vector pictures, with alpha: id: (cell size, pictures).
@@ -88,13 +88,6 @@ def inside(glyph, x, y, w, h, index):
         return y < 3 * h / 4 and abs(x - w / 2 + 0.5) <= (3 * h / 4 - y) / 1.5 and y >= h / 4
     if glyph == "cross":
         return abs(x - y) <= 1 or abs(x - (w - 1 - y)) <= 1
-    if glyph == "check":
-        box = min(w, h) - 2 * m
-        left = (w - box) // 2
-        edge = x in (left, left + box - 1) or y in (m, m + box - 1)
-        in_box = left <= x < left + box and m <= y < m + box
-        tick = index % 2 == 1 and in_box and abs((x - left) - (box - 1 - (y - m)) * 0.6 - box * 0.2) <= 1
-        return in_box and (edge or tick)
     return m <= x < w - m and m <= y < h - m
 
 
@@ -125,19 +118,24 @@ def group_pixel(x, y, cell):
         return LINE
     if y == 8 and 7 <= x <= 13:
         return LINE
-    left, top, size = 15, 2, 12
-    if left <= x < left + size and top <= y < top + size:
-        if x in (left, left + size - 1) or y in (top, top + size - 1):
-            return BOX
-        # A tick: down from the left to a low point, then up to the right.
-        dx, dy = x - left, y - top
-        if ticked and ((3 <= dx <= 5 and abs(dy - (dx + 3)) <= 0) or
-                       (5 <= dx <= 9 and abs(dy - (13 - dx)) <= 0) or
-                       (3 <= dx <= 5 and abs(dy - (dx + 4)) <= 0) or
-                       (5 <= dx <= 9 and abs(dy - (12 - dx)) <= 0)):
-            return TICK
-        return (255, 255, 255)
-    return MAGENTA
+    return check_box_pixel(x - 15, y - 2, ticked)
+
+
+def check_box_pixel(dx, dy, ticked):
+    """A 12-pixel check box with its top left corner at (0, 0): a dark edge,
+    white inside and, when ticked, a green tick."""
+    size = 12
+    if not (0 <= dx < size and 0 <= dy < size):
+        return MAGENTA
+    if dx in (0, size - 1) or dy in (0, size - 1):
+        return BOX
+    # A tick: down from the left to a low point, then up to the right.
+    if ticked and ((3 <= dx <= 5 and abs(dy - (dx + 3)) <= 0) or
+                   (5 <= dx <= 9 and abs(dy - (13 - dx)) <= 0) or
+                   (3 <= dx <= 5 and abs(dy - (dx + 4)) <= 0) or
+                   (5 <= dx <= 9 and abs(dy - (12 - dx)) <= 0)):
+        return TICK
+    return (255, 255, 255)
 
 
 def wizard_pixel(x, y, w, h):
@@ -166,6 +164,8 @@ def draw_strip(ident, cw, ch, cells, glyph):
                 pixels.append(group_pixel(cx, y, cell))
             elif glyph == "wizard":
                 pixels.append(wizard_pixel(cx, y, cw, ch))
+            elif glyph == "check":
+                pixels.append(check_box_pixel(cx - 2, y - 2, cell == 1))
             elif glyph == "gear":
                 pixels.append(GEAR if inside(glyph, cx, y, cw, ch, cell) else MAGENTA)
             elif inside(glyph, cx, y, cw, ch, cell):

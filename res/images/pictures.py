@@ -321,6 +321,32 @@ def key(c):
     c.line([(14.5, 8), (14.5, 10.5)], (170, 120, 0), 1.6)
 
 
+def web(c):
+    globe(c, 8, 8, 6.8)
+
+
+def connection(c):
+    """Two arrows, one each way: what goes to a server and what comes back."""
+    c.line([(1.5, 5.5), (11, 5.5)], GREEN, 2.0)
+    arrow_head(c, (14.5, 5.5), 0, 4.2, GREEN)
+    c.line([(14.5, 10.5), (5, 10.5)], BLUE, 2.0)
+    arrow_head(c, (1.5, 10.5), 180, 4.2, BLUE)
+
+
+def proxy(c):
+    """A server in front of the world: the way out goes through it."""
+    globe(c, 10, 6, 5.5)
+    c.rect(1.5, 7.5, 8.5, 14.5, LIGHT_GREY, INK, radius=0.8)
+    for y in (9.8, 12.2):
+        c.line([(3, y), (7, y)], INK, 1.0)
+
+
+def ftp(c):
+    """A folder on a far machine: files fetched by name."""
+    folder(c, 0.5, 1.5, 12.5, 11.5)
+    globe(c, 11.5, 11.5, 4.2)
+
+
 # By name; the program's icon tables name them, and each is written at 16,
 # 24 and 32 pixels as pic_<name>_<size>.png.
 PICTURES = {
@@ -350,6 +376,10 @@ PICTURES = {
     "view_details": view_details,
     "lock": lock,
     "key": key,
+    "web": web,
+    "connection": connection,
+    "proxy": proxy,
+    "ftp": ftp,
 }
 
 

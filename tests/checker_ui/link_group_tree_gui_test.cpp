@@ -11,6 +11,7 @@
 
 #include <QHeaderView>
 #include <QImage>
+#include <QFontMetrics>
 #include <QTest>
 #include <QTreeView>
 
@@ -369,5 +370,35 @@ TEST(LinkGroupTreeOneColumn, SpansTheListWithOneColumnAndNoCounts)
     tree.resize(500, 400);
     QApplication::processEvents();
     EXPECT_EQ(tree.GetColumnWidth(0), tree.ReportView()->viewport()->width());
+}
+
+// Large counts show whole, and in a narrow pane the names give way so that
+// both count columns stay in view.
+TEST(LinkGroupTreeCounts, LargeCountsShowWholeAndBothColumnsStayInView)
+{
+    TestApplication();
+    CLinkGroupTree tree;
+    tree.resize(300, 400);
+    tree.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tree));
+    tree.Fill(false);
+    CLinkStats stats;
+    stats.m_states[CLinkStats::kAll][kStateDownloaded] = 176543;
+    stats.m_states[CLinkStats::kUnique][kStateDownloaded] = 1234567;
+    tree.SetCounts(stats);
+    QApplication::processEvents();
+    const int row = tree.FindRow(CLinkGroupTree::kCodeStateFirst + kStateDownloaded);
+    ASSERT_GE(row, 0);
+    const QFontMetrics metrics = tree.ReportView()->fontMetrics();
+    for (int column : {1, 2})
+    {
+        const QString count = QString::fromStdString(tree.GetItemText(row, column));
+        ASSERT_FALSE(count.isEmpty());
+        EXPECT_GT(tree.GetColumnWidth(column), metrics.horizontalAdvance(count) + 2 * COwnerDrawListCtrl::kCellMargin)
+            << count.toStdString() << " is cut";
+    }
+    QHeaderView* header = tree.ReportView()->header();
+    EXPECT_LE(header->sectionViewportPosition(2) + tree.GetColumnWidth(2), tree.ReportView()->viewport()->width())
+        << "the Unique column is out of view";
 }
 } // namespace

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QTest>
 
 #include <functional>
@@ -39,7 +40,7 @@ protected:
     // Runs the box with script acting as the user; the result code.
     int Run(const std::function<void(CAboutDlg&)>& script)
     {
-        CAboutDlg dialog("Tanglewarden", "1.4.0", "https://home.example/");
+        CAboutDlg dialog("Tanglewarden", "1.4.0", "Dec 12, 2026", "https://home.example/");
         m_driver.SetDialogScript([&](QDialog&) { script(dialog); });
         return dialog.DoModal();
     }
@@ -63,7 +64,7 @@ TEST_F(AboutBoxTest, TextViewShowsTheVersionLineAndTheNoticeInTheirColours)
         ASSERT_GT(buffer->GetLineCount(), 5);
         const CEditLine* version = buffer->GetLine(0);
         EXPECT_EQ(version->GetText().substr(0, static_cast<size_t>(version->GetTextEnd())),
-                  "Tanglewarden, v.1.4.0, Build Feb 05, 2004");
+                  "Tanglewarden, v.1.4.0, Build Dec 12, 2026");
         // Painting runs the colouriser; the box's own spans must survive it.
         view->grab();
         const auto firstSpanKind = [&](int line) {
@@ -95,13 +96,23 @@ TEST_F(AboutBoxTest, LayoutAndMinimumSizeAndTheViewFollowsTheBox)
         EXPECT_EQ(dialog.GetDlgItem(IDC_ABOUT_PICTURE), picture);
         const int width = CAboutDlg::kSkinWidth;
         EXPECT_EQ(picture->geometry(), QRect(0, 0, width, CAboutDlg::kSkinHeight));
-        EXPECT_EQ(dialog.GetTextView()->geometry(), QRect(0, CAboutDlg::kSkinHeight + 10, width, 150));
-        EXPECT_EQ(dialog.size(), QSize(width + 30, CAboutDlg::kSkinHeight + 160));
-        EXPECT_EQ(dialog.minimumSize(), QSize(width, CAboutDlg::kSkinHeight + 160));
+        // The text keeps 8 pixels from both sides; the Close button sits 8
+        // pixels below it and from the bottom right corner.
+        const QRect text(8, CAboutDlg::kSkinHeight + 10, width + 30 - 16, 150);
+        EXPECT_EQ(dialog.GetTextView()->geometry(), text);
+        auto* close = qobject_cast<QPushButton*>(dialog.GetDlgItem(IDOK));
+        ASSERT_NE(close, nullptr);
+        EXPECT_EQ(close->text(), "Close");
+        EXPECT_EQ(close->geometry().top(), text.bottom() + 1 + 8);
+        EXPECT_EQ(close->geometry().right(), text.right());
+        const int height = close->geometry().bottom() + 1 + 8;
+        EXPECT_EQ(dialog.size(), QSize(width + 30, height));
+        EXPECT_EQ(dialog.minimumSize(), QSize(width, height));
 
         dialog.resize(dialog.width() + 40, dialog.height() + 25);
         QApplication::processEvents();
-        EXPECT_EQ(dialog.GetTextView()->geometry(), QRect(0, CAboutDlg::kSkinHeight + 10, width + 40, 175));
+        EXPECT_EQ(dialog.GetTextView()->geometry(), text.adjusted(0, 0, 40, 25));
+        EXPECT_EQ(close->geometry().bottomRight(), QPoint(text.right() + 40, height - 1 - 8 + 25));
         dialog.resize(10, 10);
         QApplication::processEvents();
         EXPECT_EQ(dialog.size(), dialog.minimumSize());

@@ -118,6 +118,27 @@ TEST_F(CacheDialogTest, RowsAreSiteFoldersByProtocolAndCleanAllLeavesTheOutsideA
     ExpectOutsideIntact(m_outside);
 }
 
+// A site on another port than its scheme's is kept as "host port"; the
+// row shows it as an address.
+TEST(CacheDialogRows, SiteFoldersReadAsAddresses)
+{
+    const struct
+    {
+        const char* m_protocol;
+        const char* m_folder;
+        const char* m_row;
+    } cases[] = {
+        {"http", "127.0.0.1 29410", "http://127.0.0.1:29410"},
+        {"ftp", "user@files.example 2121", "ftp://user@files.example:2121"},
+        {"https", "one.example", "https://one.example"},
+        {"http", "odd name", "http://odd name"},
+        {"http", "host 80x", "http://host 80x"},
+        {"http", "host ", "http://host "},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SiteFolderAddress(c.m_protocol, c.m_folder), c.m_row) << c.m_folder;
+}
+
 TEST_F(CacheDialogTest, CleanAllAnsweredNoDeletesNothing)
 {
     m_driver.QueueAnswer(IDNO);

@@ -34,7 +34,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTreeWidget>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -409,6 +411,8 @@ TEST_F(SettingsDialogTest, HttpSampleFollowsEveryChange)
         EXPECT_EQ(agents->count(), 18);
         EXPECT_EQ(agents->itemText(0), "Tanglewarden 1.0");
         EXPECT_EQ(agents->currentText(), "Tanglewarden");
+        ASSERT_NE(agents->lineEdit(), nullptr);
+        EXPECT_EQ(agents->lineEdit()->cursorPosition(), 0) << "a long agent would show its end, not its name";
         EXPECT_TRUE(agents->isEnabled());
         EXPECT_FALSE(http.IsModified());
 
@@ -472,6 +476,43 @@ TEST_F(SettingsDialogTest, BannerPaintsTheCaptionOfThePageShown)
 
         dialog.SelectPageByPath("");
         EXPECT_EQ(whitePixels(banner->grab().toImage(), 0), 0) << "no page, no caption";
+        Click(dialog.GetDlgItem(IDCANCEL));
+    });
+}
+
+// Each category has its own picture, in the tree and in the banner, and the
+// tree is as wide as its rows need: the room goes to the pages.
+TEST_F(SettingsDialogTest, EachCategoryHasItsOwnPictureAndTheTreeFitsItsRows)
+{
+    GetSettings().SetString(SETTING_LAYOUT_LAST_SETTINGS_PATH, "General");
+    const auto emblem = [](CSettingsDlg& dialog) {
+        QWidget* banner = dialog.GetDlgItem(IDC_SETTINGS_BANNER);
+        return banner ? banner->grab().toImage().copy(0, 0, 16 + LoadBitmapResource(IDB_SETTINGS_BANNER).width(),
+                                                      banner->height())
+                      : QImage();
+    };
+    Run([&](CSettingsDlg& dialog) {
+        dialog.resize(dialog.sizeHint());
+        CTreeCtrl* tree = dialog.GetTree();
+        std::vector<QImage> pictures;
+        int widest = 0;
+        for (QTreeWidgetItem* item = tree->GetRootItem(); item; item = tree->GetNextVisibleItem(item))
+        {
+            EXPECT_FALSE(item->icon(0).isNull()) << tree->GetItemText(item) << " has no picture";
+            const QImage picture = item->icon(0).pixmap(QSize(16, 16)).toImage();
+            for (const QImage& other : pictures)
+                EXPECT_NE(picture, other) << tree->GetItemText(item) << " shares its picture";
+            pictures.push_back(picture);
+            const QRect row = tree->visualItemRect(item);
+            widest = std::max(widest, row.left() + tree->sizeHintForIndex(tree->indexFromItem(item)).width());
+        }
+        EXPECT_EQ(pictures.size(), 6u);
+        EXPECT_LE(widest, tree->viewport()->width()) << "a row is cut";
+        EXPECT_LE(tree->viewport()->width(), widest + 16) << "the tree is wider than its rows";
+
+        const QImage general = emblem(dialog);
+        dialog.SelectPageByPath("HTTP");
+        EXPECT_NE(emblem(dialog), general) << "the banner shows the same picture on two pages";
         Click(dialog.GetDlgItem(IDCANCEL));
     });
 }

@@ -315,6 +315,25 @@ TEST_F(TaskWizardTest, StepsKeepTheSize)
     EXPECT_EQ(wizard.DoModal(), IDOK);
 }
 
+// The first page promises as many steps as follow it.
+TEST_F(TaskWizardTest, TheIntroductionCountsTheStepsThatFollowIt)
+{
+    CTaskWizardDlg wizard(m_context);
+    m_driver.SetDialogScript([&](QDialog&) {
+        ASSERT_EQ(wizard.GetCurrentIndex(), 0);
+        QString intro;
+        for (const QLabel* label : wizard.GetCurrentPage()->findChildren<QLabel*>())
+            intro += label->text();
+        const char* const counts[] = {"no", "one", "two", "three", "four", "five"};
+        const int steps = wizard.GetPageCount() - 1;
+        ASSERT_TRUE(steps >= 1 && steps < 6);
+        EXPECT_TRUE(intro.contains(QStringLiteral("in %1 short steps").arg(QLatin1String(counts[steps]))))
+            << intro.toStdString() << " (" << steps << " steps)";
+        QTest::keyClick(&wizard, Qt::Key_Escape);
+    });
+    EXPECT_EQ(wizard.DoModal(), IDCANCEL);
+}
+
 TEST_F(TaskWizardTest, TheDepthArrowsStepTheDepthWithinItsRange)
 {
     CTaskWizardDlg wizard(m_context);

@@ -1,12 +1,15 @@
 // Every dialog of the program, opened as the program opens it at the size
-// it opens with, reads as a dialog: no two controls overlap, none lies
-// outside the window, no text is cut off, no label shows a literal '&',
-// every spin box is attached to the edit beside it, every field is at
-// least as wide as it must be, and no two controls of a window answer the
-// same Alt key. The dialogs come from the catalogue of the program's
-// windows; a description no catalogue entry shows is opened as a plain
-// dialog built from it, so a new description is checked from the start.
+// it opens with, and every window of a running program reads as a desktop
+// window: no two controls overlap, none lies outside the window, no text is
+// cut off, no label shows a literal '&', every spin box is attached to the
+// edit beside it and shows only its arrows, every field is at least as wide
+// as it must be, and no two controls of a window answer the same Alt key.
+// The dialogs come from the catalogue of the program's windows; a
+// description no catalogue entry shows is opened as a plain dialog built
+// from it, so a new description is checked from the start.
 
+#include "tools/LoopbackSite.h"
+#include "tools/ProgramWindows.h"
 #include "tools/WindowCatalog.h"
 
 #include "foundation/properties/PropertySet.h"
@@ -15,10 +18,16 @@
 #include "foundation/stores/Settings.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/DialogBuilder.h"
+#include "platform/ui/RecordingModalDriver.h"
 #include "platform/ui/SpinBuddy.h"
+#include "platform/ui/View.h"
+#include "shell/LinkTreeFrame.h"
+#include "shell/MainFrame.h"
+#include "shell/TanglewardenApp.h"
 #include "transfer/auth/PromptRequestQueue.h"
 
 #include "tests/support/Mnemonic.h"
+#include "tests/support/ProgramHome.h"
 #include "tests/support/QtApplication.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TempFolder.h"
@@ -54,11 +63,24 @@ bool IsControl(const QWidget* widget)
            qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QComboBox*>(widget) ||
            qobject_cast<const QAbstractSpinBox*>(widget) || qobject_cast<const QAbstractScrollArea*>(widget) ||
            qobject_cast<const QGroupBox*>(widget) || qobject_cast<const QProgressBar*>(widget) ||
-           qobject_cast<const QTabBar*>(widget) || CDialog::GetDlgCtrlID(widget) != 0;
+           qobject_cast<const QTabBar*>(widget) || qobject_cast<const CView*>(widget) ||
+           CDialog::GetDlgCtrlID(widget) != 0;
+}
+
+// Where a control shows in the window: the part of it that the widgets
+// between it and the window leave in sight (a scrolling page shows only
+// what its viewport holds).
+QRect PlaceIn(QWidget& window, const QWidget* control)
+{
+    QRect place(control->mapTo(&window, QPoint(0, 0)), control->size());
+    for (const QWidget* up = control->parentWidget(); up && up != &window; up = up->parentWidget())
+        place &= QRect(up->mapTo(&window, QPoint(0, 0)), up->size());
+    return place;
 }
 
 // The controls a user sees: not the parts of a control (a combo box's edit,
-// a list's scroll bars), and a group box only as the frame around its own.
+// a list's scroll bars); a group box only as the frame around its own, a
+// window's view as a control of its own and the frame around those in it.
 std::vector<QWidget*> VisibleControls(QWidget& window)
 {
     std::vector<QWidget*> controls;
@@ -68,16 +90,13 @@ std::vector<QWidget*> VisibleControls(QWidget& window)
             continue;
         bool part = false;
         for (QWidget* up = widget->parentWidget(); up && up != &window && !part; up = up->parentWidget())
-            part = up->isWindow() || (IsControl(up) && !qobject_cast<QGroupBox*>(up) && !qobject_cast<CDialog*>(up));
-        if (!part)
+            part = up->isWindow() || (IsControl(up) && !qobject_cast<QGroupBox*>(up) && !qobject_cast<CDialog*>(up) &&
+                                      !qobject_cast<CView*>(up));
+        // Scrolled out of sight: nothing of it shows.
+        if (!part && !PlaceIn(window, widget).isEmpty())
             controls.push_back(widget);
     }
     return controls;
-}
-
-QRect PlaceIn(QWidget& window, const QWidget* control)
-{
-    return QRect(control->mapTo(&window, QPoint(0, 0)), control->size());
 }
 
 std::string Describe(const QWidget* control)
@@ -178,6 +197,13 @@ void CheckWindow(const std::string& name, QWidget& window)
 
         if (auto* spin = qobject_cast<QSpinBox*>(control))
         {
+            // The number lives in the buddy: no sliver of the spin box's own
+            // field shows between it and the arrows.
+            if (const auto* field = spin->findChild<QLineEdit*>())
+            {
+                EXPECT_FALSE(field->geometry().intersects(spin->rect()))
+                    << Describe(control) << " shows a sliver of its own field";
+            }
             const QLineEdit* buddy = GetSpinBuddy(spin);
             ASSERT_NE(buddy, nullptr) << Describe(control) << " has no buddy";
             const QRect edit = PlaceIn(window, buddy);
@@ -256,6 +282,42 @@ TEST_F(DialogLayoutTest, EveryDialogOpensLaidOutAsADesktopDialog)
     }
 }
 
+// The program's own windows, opened in a running program as a user meets
+// them (a task window during and after its check, an editor, the transfer
+// queue, a log, a report, a form, the main window), pass the same checks.
+TEST(ProgramWindowLayoutTest, TheProgramsOwnWindowsAreLaidOutAsDesktopWindows)
+{
+    TestApplication();
+    CTempFolder temp;
+    ScopedEnvironment env;
+    EnterProgramHome(env, temp);
+    CRecordingModalDriver driver;
+    std::set<std::string> names;
+    {
+        CLoopbackSite site(SampleWebPages());
+        ASSERT_TRUE(site.Start());
+        const std::string project = MakeSampleProject(temp.Path(), site);
+        ASSERT_FALSE(project.empty());
+        CTanglewardenApp app;
+        app.AddWindowRegistration(CLinkTreeFrame::RegisterTaskWindow);
+        if (app.InitInstance({project}) && app.GetMainWindow())
+        {
+            app.GetMainWindow()->resize(1366, 768);
+            const WindowLook check = [&names](const std::string& name, QWidget& window) {
+                EXPECT_TRUE(names.insert(name).second) << name << " looked at twice";
+                CheckWindow(name, window);
+            };
+            EXPECT_EQ(LookAtProgramWindows(app, site, temp.Path(), check), 0);
+        }
+        else
+            ADD_FAILURE() << "the program did not start";
+        app.ExitInstance();
+    }
+    LeaveProgramHome();
+    EXPECT_EQ(names, (std::set<std::string>{"task-window-checking", "task-window", "main-window", "form", "editor",
+                                            "transfers", "log", "report-window"}));
+}
+
 // The checks themselves catch what they are for: a hand-made dialog with
 // each fault fails.
 TEST_F(DialogLayoutTest, TheChecksCatchOverlapsCutTextLiteralAmpersandsAndLooseSpins)
@@ -280,7 +342,8 @@ TEST_F(DialogLayoutTest, TheChecksCatchOverlapsCutTextLiteralAmpersandsAndLooseS
     std::string all;
     for (int i = 0; i < failures.size(); ++i)
         all += failures.GetTestPartResult(i).message() + std::string("\n");
-    for (const char* fault : {"literal '&'", "is cut off", "overlaps", "outside the window", "has no buddy"})
+    for (const char* fault :
+         {"literal '&'", "is cut off", "overlaps", "outside the window", "sliver of its own field", "has no buddy"})
         EXPECT_NE(all.find(fault), std::string::npos) << fault << " not caught in:\n" << all;
 }
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "platform/ui/DataExchange.h"
 #include "platform/ui/Dialog.h"
+#include "platform/ui/MessageBoxCaption.h"
 #include "platform/ui/RecordingModalDriver.h"
 
 #include "tests/support/QtApplication.h"
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -244,5 +246,26 @@ TEST_F(DialogTest, AReplacedControlTakesTheOldOnesPlaceIdAndLabel)
     auto* stray = new QComboBox(&dialog);
     EXPECT_FALSE(dialog.ReplaceDlgItem(1002, stray)) << "no such control";
     EXPECT_EQ(dialog.GetDlgItem(1002), nullptr);
+}
+
+// A message box with a short text is still wide enough for its caption and
+// a title bar's buttons: the caption is never cut to "Tang...arden".
+TEST(MessageBoxTest, AShortTextStillLeavesRoomForTheWholeCaption)
+{
+    TestApplication();
+    for (const char* caption : {"Tanglewarden", "A much longer caption than any message box text here"})
+    {
+        QMessageBox box;
+        box.setWindowTitle(QString::fromUtf8(caption));
+        box.setText(QStringLiteral("Done."));
+        box.setStandardButtons(QMessageBox::Ok);
+        FitMessageBoxToCaption(box);
+        box.show();
+        QApplication::processEvents();
+        QFont bold = box.font();
+        bold.setBold(true);
+        EXPECT_GE(box.width(), QFontMetrics(bold).horizontalAdvance(box.windowTitle()) + 150) << caption;
+        box.close();
+    }
 }
 } // namespace

@@ -5,6 +5,7 @@
 // image exists.
 
 #include "res/Resources.h"
+#include "res/SettingsPageIcons.h"
 
 #include <gtest/gtest.h>
 
@@ -155,6 +156,7 @@ TEST(ResourceTables, ToolbarsHaveCommandsAndPicturesForEveryButton)
     ASSERT_FALSE(LoadBitmapResource(IDB_LINKS_SMALL).isNull()); // the resource file is registered
     std::vector<ThemedIconDesc> icons(GetCommandIcons().begin(), GetCommandIcons().end());
     icons.insert(icons.end(), GetActionIcons().begin(), GetActionIcons().end());
+    icons.insert(icons.end(), GetSettingsPageIcons().begin(), GetSettingsPageIcons().end());
     for (const ThemedIconDesc& icon : icons)
     {
         for (int size : {16, 24, 32})

@@ -269,11 +269,15 @@ TEST_F(AppStartTest, ActionNothingRunsNoCommandAndStartUpGoesOn)
 
 // The stores' dialogs, the Cache dialog and the About box are the
 // application's commands; action 4 runs the Passwords dialog at start-up.
+// Each shows the program's icon.
 TEST_F(AppStartTest, StoreCacheAndAboutCommandsRunTheirDialogs)
 {
     StoreSettings({{SETTING_MISC_FIRST_LAUNCH, 1}, {SETTING_LAYOUT_PROGRAM_START_EVENT, 4}});
     std::vector<std::string> ran;
-    m_driver.SetDialogScript([&](QDialog& dialog) { ran.emplace_back(dialog.metaObject()->className()); });
+    m_driver.SetDialogScript([&](QDialog& dialog) {
+        ran.emplace_back(dialog.metaObject()->className());
+        EXPECT_FALSE(dialog.windowIcon().isNull()) << ran.back() << " has a blank window icon";
+    });
     ASSERT_TRUE(App().InitInstance({}));
     EXPECT_EQ(ran, std::vector<std::string>{"CPasswordsDlg"});
     CMDIFrameWnd* frame = App().GetMainWindow();

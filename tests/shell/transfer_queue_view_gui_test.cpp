@@ -13,6 +13,7 @@
 #include "transfer/base/LogRegistry.h"
 #include "transfer/base/TransferLogInterface.h"
 #include "transfer/jobs/TransferManager.h"
+#include "widgets/ListColumns.h"
 #include "widgets/OwnerDrawListCtrl.h"
 
 #include "tests/support/QtApplication.h"
@@ -23,6 +24,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QMenu>
 #include <QScrollBar>
 #include <QTest>
@@ -146,6 +150,51 @@ TEST(TransferQueueProgress, TheFillIsTheTruncatedShareOfTheBarAndStaysInside)
         EXPECT_EQ(ProgressBarFill(c.width, c.percent), c.fill) << c.width << " at " << c.percent;
 }
 
+// A request for information moves no content, so it has no share done to
+// show (it would read "0.00 %" beside its "info OK").
+TEST(TransferQueueProgress, OnlyRequestsThatMoveContentShowAShareDone)
+{
+    struct Case
+    {
+        int operation;
+        int64_t done;
+        int64_t total;
+        const char* text;
+    };
+    const Case cases[] = {
+        {LI_OP_DOWNLOAD, 50, 200, "25.00 %"},  {LI_OP_DOWNLOAD, 0, 5000, "0.00 %"},
+        {LI_OP_DOWNLOAD, -1, 5000, ""},        {LI_OP_UPLOAD, 200, 200, "100.00 %"},
+        {LI_OP_CHECK, 10, 40, "25.00 %"},      {LI_OP_FILE_INFO, 0, 5000, ""},
+        {LI_OP_FILE_INFO, 5000, 5000, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TransferPercentText(c.operation, c.done, c.total), c.text)
+            << c.operation << ": " << c.done << " of " << c.total;
+}
+
+// A check that only looked at a file (finished, none of its bytes moved)
+// shows as a request for information, not as a download stuck at 0 %.
+TEST(TransferQueueProgress, ACheckThatOnlyLookedAtAFileShowsAsARequestForInformation)
+{
+    struct Case
+    {
+        int operation;
+        int state;
+        int64_t done;
+        int64_t total;
+        int shown;
+    };
+    const Case cases[] = {
+        {LI_OP_CHECK, 4, 0, 19, LI_OP_FILE_INFO},  {LI_OP_CHECK, 4, 19, 19, LI_OP_CHECK},
+        {LI_OP_CHECK, 3, 0, 19, LI_OP_CHECK},      {LI_OP_CHECK, 4, 0, 0, LI_OP_CHECK},
+        {LI_OP_CHECK, 4, 0, -1, LI_OP_CHECK},      {LI_OP_DOWNLOAD, 4, 0, 19, LI_OP_DOWNLOAD},
+        {LI_OP_FILE_INFO, 4, 0, 19, LI_OP_FILE_INFO},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(QueueRowKind(c.operation, c.state, c.done, c.total), c.shown)
+            << c.operation << " in state " << c.state << ": " << c.done << " of " << c.total;
+}
+
 TEST(TransferQueueResume, OnlyRowsOfTheErrorGroupAreResumedAndNeverIcon10)
 {
     struct Case
@@ -220,6 +269,39 @@ TEST_F(TransferQueueViewTest, RowsShowEveryJobOnceWithItsUrlPathAndStatus)
     EXPECT_EQ(RowIds(), ids) << "nothing new: no row added";
     m_view.reset();
     EXPECT_EQ(GetTransferQueueWnd(), nullptr);
+}
+
+// Each column shows what its rows hold and the last one, the state, takes
+// the room left, however wide the window is made.
+TEST_F(TransferQueueViewTest, ColumnsFitTheirRowsAndTheLastStretches)
+{
+    CLinkItem request;
+    const std::string url = "http://127.0.0.1:29410/downloads/folder/file-at-its-end.html";
+    ASSERT_TRUE(request.SetUrl(url.c_str(), true));
+    request.SetString(LI_LOCAL_FILE, (m_folder / "file-at-its-end.html").c_str());
+    request.SetOperationAndFlags(LI_OP_DOWNLOAD, 0);
+    int id = 0;
+    ASSERT_EQ(m_manager->AddJob(request, &id, false), 0);
+    CTransferQueueView& view = MakeView();
+    QApplication::processEvents(); // the first layout is posted
+    COwnerDrawListCtrl* list = view.GetList();
+    QTreeView* rows = list->ReportView();
+    const QFontMetrics metrics = rows->fontMetrics();
+    for (int width : {1300, 1900})
+    {
+        view.resize(width, view.height());
+        QApplication::processEvents();
+        for (int column : {0, 1})
+        {
+            const int needed = metrics.horizontalAdvance(QString::fromStdString(list->GetItemText(0, column))) +
+                               (column == 0 ? kListRowIconWidth : 0);
+            EXPECT_GT(rows->columnWidth(column), needed) << "at " << width << " column " << column << " cuts its text";
+        }
+        const int last = kTransferQueueColumnCount - 1;
+        EXPECT_EQ(rows->header()->sectionViewportPosition(last) + rows->columnWidth(last),
+                  rows->viewport()->width())
+            << "at " << width << " the last column leaves a gap";
+    }
 }
 
 TEST_F(TransferQueueViewTest, JobsAddedWhileTheViewRefreshesGetOneRowEach)

@@ -223,6 +223,11 @@ TEST_F(PromptDialogsTest, WaitIgnoresEnterAndEndsOnEsc)
     bool openAfterEnter = false;
     m_driver.SetDialogScript([&](QDialog&) {
         Activate(dialog);
+        // It says what it waits for, beside its Cancel.
+        auto* text = qobject_cast<QLabel*>(dialog.GetDlgItem(IDC_WAIT_TEXT));
+        ASSERT_NE(text, nullptr);
+        EXPECT_TRUE(text->isVisible());
+        EXPECT_TRUE(text->text().contains("report")) << text->text().toStdString();
         QWidget* cancel = dialog.GetDlgItem(IDCANCEL);
         ASSERT_NE(cancel, nullptr);
         cancel->setFocus();

@@ -169,7 +169,8 @@ int LookAtProgramWindows(CTanglewardenApp& app, CLoopbackSite& site, const std::
     site.ReleaseHeld();
     if (QTest::qWaitFor([&] { return !engine.IsRunning(); }, kWaitMs))
     {
-        QTest::qWait(300);
+        // The link groups' counts follow about once a second.
+        QTest::qWait(1200);
         look("task-window", *ChildWindowOf(taskFrame));
         look("main-window", *main);
     }

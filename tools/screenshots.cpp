@@ -26,6 +26,7 @@
 #include <QTest>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 namespace
@@ -88,6 +89,9 @@ int main(int argc, char* argv[])
         services.m_cookies = &cookies;
         services.m_prompts = &prompts;
         services.m_cacheFolder = temp / "cache";
+        // Two cached sites, one of them on a port of its own.
+        for (const char* site : {"http/www.example.com", "http/127.0.0.1 29410"})
+            std::filesystem::create_directories(services.m_cacheFolder + "/" + site + "/index");
         for (const CCatalogEntry& entry : DialogCatalog())
             entry.m_open(services, save);
         app.ExitInstance();

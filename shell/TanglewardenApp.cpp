@@ -14,6 +14,7 @@
 #include "foundation/stores/SettingIds.h"
 #include "foundation/stores/Settings.h"
 #include "platform/core/Registry.h"
+#include "platform/core/ThreadSanitizer.h"
 #include "platform/ui/FrameWnd.h"
 #include "dialogs/FavoritesDlg.h"
 #include "dialogs/SelectActionDlg.h"
@@ -385,6 +386,8 @@ bool CTanglewardenApp::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == CPostedMessageEvent::EventType())
     {
         const auto* posted = static_cast<const CPostedMessageEvent*>(event);
+        // Often made on a worker thread and brought here by Qt's queue.
+        AcceptHandOff(posted);
         (void)OnInstanceBroadcast(posted->Message(), m_mainFrame ? CWidgetWindow::HandleOf(m_mainFrame) : nullptr);
     }
     return QObject::eventFilter(watched, event);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <mutex>
 
 namespace
@@ -131,7 +132,15 @@ void CPeriodicPoster::PosterLoop()
 
 CPeriodicPoster& GetPeriodicPoster()
 {
-    static CPeriodicPoster* poster = new CPeriodicPoster();
+    static CPeriodicPoster* poster = [] {
+        auto* made = new CPeriodicPoster();
+        // The entries' owners may be gone without removing them, or may have
+        // removed them one by one (the thread then ended on its own and is
+        // not joined until the next Add). Either way the thread is joined
+        // before the process ends; the program's shutdown has usually done it.
+        std::atexit([] { GetPeriodicPoster().RemoveAll(); });
+        return made;
+    }();
     return *poster;
 }
 

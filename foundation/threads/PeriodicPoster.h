@@ -93,8 +93,11 @@ private:
     CEvent m_wake;
 };
 
-// The process-wide poster (never destroyed: its thread may still run while
-// the process exits; the shutdown calls RemoveAllPeriodicPosts).
+// The process-wide poster. It is never destroyed (windows of other statics
+// may still remove their entries while the process exits), but its thread
+// is joined at exit: the program's shutdown calls RemoveAllPeriodicPosts,
+// and a handler the first call registers with atexit does the same for every
+// process that ends without it (test programs among them).
 CPeriodicPoster& GetPeriodicPoster();
 
 // The program's interface to the process-wide poster; see CPeriodicPoster.

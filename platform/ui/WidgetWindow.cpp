@@ -1,5 +1,7 @@
 #include "platform/ui/WidgetWindow.h"
 
+#include "platform/core/ThreadSanitizer.h"
+
 #include <QCoreApplication>
 #include <QWidget>
 
@@ -19,6 +21,9 @@ std::unordered_map<WindowHandle, QWidget*>& Widgets()
 CPostedMessageEvent::CPostedMessageEvent(const WindowMessage& message, uint64_t sequence)
     : QEvent(EventType()), m_message(message), m_sequence(sequence)
 {
+    // Readers that look at the event before the adapter's lock (the
+    // application's event filter) accept it (see ThreadSanitizer.h).
+    AnnounceHandOff(this);
 }
 
 QEvent::Type CPostedMessageEvent::EventType()

@@ -165,7 +165,10 @@ protected:
 
     CNginxServer m_web;
     CTempFolder m_folder;
-    CPropertySet m_settings;
+    // Locked, as the program's settings are: the windows write to the set
+    // (the quick-connect bar stores its depth when it goes) while the
+    // manager's threads read it.
+    CPropertySet m_settings{true};
     CLogRegistry m_logs;
     std::unique_ptr<CTransferManager> m_manager;
     std::unique_ptr<CWatchedManager> m_watched;

@@ -10,9 +10,14 @@
 
 namespace
 {
-// Nice values: 19 is the lowest the system offers.
-constexpr int kNiceLowest = 19;
-constexpr int kNiceBelowNormal = 10;
+// Nice values. "Lowest" is two steps below normal: low enough that the UI
+// thread is served first, high enough that the work still gets a fair share
+// of a core beside any busy process (at 19 it gets about 1.5 %, so a build
+// running beside the program starves every crawl and transfer). Idle is the
+// one level left at the bottom of the scale.
+constexpr int kNiceIdle = 19;
+constexpr int kNiceLowest = 5;
+constexpr int kNiceBelowNormal = 2;
 
 pid_t CurrentThreadId()
 {
@@ -23,7 +28,9 @@ pid_t CurrentThreadId()
 bool SetCurrentThreadPriority(int priority)
 {
     int targetNice;
-    if (priority <= THREAD_PRIORITY_LOWEST)
+    if (priority <= THREAD_PRIORITY_IDLE)
+        targetNice = kNiceIdle;
+    else if (priority <= THREAD_PRIORITY_LOWEST)
         targetNice = kNiceLowest;
     else if (priority == THREAD_PRIORITY_BELOW_NORMAL)
         targetNice = kNiceBelowNormal;

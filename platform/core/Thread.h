@@ -1,8 +1,8 @@
 #pragma once
 // Threads of the program: a std::thread whose body first lowers the priority
 // of its own thread, best effort. The program's background threads run at the
-// lowest priority so that the desktop stays responsive while a site is
-// checked or copied.
+// lowest priority (nice +5) so that the desktop stays responsive while a site
+// is checked or copied, without being starved by other busy processes.
 //
 // A CThread is always joined by its owner: Join before the object goes away.
 // The destructor joins as a last resort (it never lets a joinable std::thread

@@ -66,9 +66,11 @@ TEST(Thread, LowersItsOwnPriorityOnly)
         int expectedNice;
     };
     const Case cases[] = {
-        {THREAD_PRIORITY_LOWEST, 19},
+        // Lowest stays well above the bottom of the scale, so that busy
+        // processes beside the program do not starve its work.
+        {THREAD_PRIORITY_LOWEST, std::max(ownNice, 5)},
         {THREAD_PRIORITY_IDLE, 19},
-        {THREAD_PRIORITY_BELOW_NORMAL, std::max(ownNice, 10)},
+        {THREAD_PRIORITY_BELOW_NORMAL, std::max(ownNice, 2)},
         {THREAD_PRIORITY_NORMAL, ownNice},
         {THREAD_PRIORITY_HIGHEST, ownNice},
     };

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <sys/resource.h>
@@ -144,14 +145,14 @@ TEST(WorkerThread, StopFromTheBodyItselfDoesNotWaitForItself)
 
 TEST(WorkerThread, ThreadRunsAtTheObjectsPriority)
 {
+    errno = 0;
+    const int ownNice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)));
     CTestWorker lowest;
     ASSERT_TRUE(lowest.Start());
     ASSERT_TRUE(lowest.m_started.Wait(kGenerousMs));
-    EXPECT_EQ(lowest.m_nice, 19);
+    EXPECT_EQ(lowest.m_nice, std::max(ownNice, 5));
     lowest.Stop();
 
-    errno = 0;
-    const int ownNice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)));
     CTestWorker normal;
     normal.SetPriority(THREAD_PRIORITY_NORMAL);
     ASSERT_TRUE(normal.Start());

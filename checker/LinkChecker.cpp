@@ -217,6 +217,13 @@ int CLinkChecker::Run()
         else
             Crawl(lock);
     }
+    else if (!IsReportJob())
+    {
+        // Stopped before the crawl began (a Stop right after Continue): the
+        // links queued for it end Stopped all the same, for Continue to find;
+        // left Waiting, no command could take them up again.
+        StopQueued(lock);
+    }
     Finish(lock);
     return 0;
 }
@@ -255,16 +262,22 @@ void CLinkChecker::CrawlQueued(CEngineLock& lock)
             CollectFinished(inFlight, lock);
             while (GetPendingParses() > 0)
                 WaitForParse(kJobWaitMs, lock);
-            for (CLinkNode* node : m_hostGate.TakeAll())
-                StartLink(node, lock);
-            while (CLinkNode* node = GetNextQueued())
-                StartLink(node, lock);
+            StopQueued(lock);
             return;
         }
         NotifyProgressLocked(false);
         if (!FillInFlight(inFlight, static_cast<size_t>(m_maxInFlight), lock))
             return;
     }
+}
+
+void CLinkChecker::StopQueued(CEngineLock& lock)
+{
+    // With the stop asked for, StartLink ends each link Stopped.
+    for (CLinkNode* node : m_hostGate.TakeAll())
+        StartLink(node, lock);
+    while (CLinkNode* node = GetNextQueued())
+        StartLink(node, lock);
 }
 
 void CLinkChecker::Finish(CEngineLock& lock)

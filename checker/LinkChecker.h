@@ -270,6 +270,9 @@ private:
     // held for its host's answer.
     bool FillInFlight(NodeList& inFlight, size_t limit, CEngineLock& lock);
     CLinkNode* GetNextQueued();
+    // After a stop: every link held for its host or still queued ends
+    // Stopped (none is left Waiting for a run that will not come).
+    void StopQueued(CEngineLock& lock);
     // Whether the link would start a transfer to a host whose name is still
     // being looked up; the gate then holds it (see HostGate.h).
     bool HoldForHost(CLinkNode* node);

@@ -22,6 +22,7 @@
 #include "platform/core/Text.h"
 #include "platform/core/TickCount.h"
 #include "transfer/base/TransferLimits.h"
+#include "transfer/client/LocalNaming.h"
 #include "transfer/client/ResourceKind.h"
 #include "transfer/ftp/FtpListing.h"
 
@@ -153,7 +154,19 @@ bool CPageParser::ReadContent(CLinkNode& node, CUrlRecord& record, CLinkExtracto
     // name and a folder by itself, and both read as "cannot open" with the
     // missing file's code, as any other failure keeps its own.
     CRawFile file;
-    if (!file.Open(path, O_RDONLY))
+    bool opened = file.Open(path, O_RDONLY);
+    if (!opened && errno == EISDIR && !local)
+    {
+        // A page below this URL needed its name for a folder after the page
+        // was saved: the page is that folder's page now.
+        const std::string page = path + "/" + std::string(kFolderPageName);
+        opened = file.Open(page, O_RDONLY);
+        if (opened)
+            record.m_localPath = page;
+        else
+            errno = EISDIR;
+    }
+    if (!opened)
     {
         if (errno == ENOENT || errno == EISDIR)
             FailOpen(node, record, FileErrorToResultCode(ENOENT), kParseCannotOpen);

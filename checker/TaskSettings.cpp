@@ -60,6 +60,21 @@ const TaskKeyRow kTaskKeys[] = {
     {"FilterExternal", TASK_FILTER_EXTERNAL, true, 0, "0"},
 };
 
+// What a project file keeps beside the task keys: what the task does and
+// where a copy goes, so that a saved copy task opens as the same copy task.
+// They are no task keys (favourites and dialogs leave them alone), and are
+// written after the keys, so a file without them reads as before.
+CPropertyKeyTable& ProjectOnlyKeyTable()
+{
+    static CPropertyKeyTable table;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        table.Add("Action", TASK_ACTION, PropertyValue::InitInt(kActionCheck), false);
+        table.Add("DownloadFolder", TASK_DOWNLOAD_FOLDER, PropertyValue::InitString(""), false);
+    });
+    return table;
+}
+
 // Where a task made in this program starts from values other than the key
 // table's. The table's value is what a project file or favourite means when
 // it leaves the key out (files hold only what differs from it), so it stays
@@ -217,6 +232,11 @@ std::string CTaskSettings::FormatProjectText()
 {
     std::string attributes;
     GetTaskKeyTable().FormatAttributes(*this, attributes);
+    std::string projectOnly;
+    ProjectOnlyKeyTable().FormatAttributes(*this, projectOnly);
+    if (!attributes.empty() && !projectOnly.empty())
+        attributes += ' ';
+    attributes += projectOnly;
 
     const std::unique_ptr<CXmlNode> root = CXmlNode::Create();
     CXmlNode* declaration = root->AddChild({}, {}, {}, CXmlNode::kProcessing);
@@ -238,6 +258,7 @@ bool CTaskSettings::ReadXml(CXmlNode& root)
     if (!item)
         return false;
     ApplyStoredAttributes(item->GetAttributeText());
+    ProjectOnlyKeyTable().ApplyAttributeList(item->GetAttributeText(), *this, true);
     m_postFileLeave = PostFileLeave::kAsk;
     return true;
 }

@@ -8,8 +8,11 @@
 // Project files (".vbb") hold one task as markup: an XML declaration, a
 // "Favorite" element with the text "X-Favorite", and an empty "Item" element
 // whose attributes are the task keys that differ from their defaults, in key
-// table order. The action (116) and the download folder (117) have no key and
-// are never written.
+// table order. The action (116) and the download folder (117) have no task
+// key (favourites and dialogs do not carry them), but the project file keeps
+// them after the keys ("Action", "DownloadFolder", when not 0 or empty), so
+// a saved copy task reopens as that copy task; a file without them leaves
+// the task's own values.
 //
 // A task has no lock: one thread uses it at a time.
 
@@ -53,8 +56,8 @@ enum TaskProperty : int
     TASK_FAVORITE_ID = 113,
     TASK_NAME = 114,
     TASK_IGNORE_EMPTY = 115,
-    TASK_ACTION = 116,          // no key: 0 check, 1 browse, 2 browse offline, 3 download, 4 edit, 5 new page
-    TASK_DOWNLOAD_FOLDER = 117, // no key
+    TASK_ACTION = 116,          // no task key: 0 check, 1 browse, 2 browse offline, 3 download, 4 edit, 5 new page
+    TASK_DOWNLOAD_FOLDER = 117, // no task key
     TASK_FINISH_ON_MAX_REC = 118,
 };
 

@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -610,6 +611,78 @@ TEST(LinkCheckerCommands, StoppingAProcessingLinkStopsItsJobAtOnce)
         f.ExpectNothingPending();
         f.ExpectStatsEqualRecount();
     }
+}
+
+// Stop and Continue given in quick turns, a Stop coming before or while a
+// run takes the queued links up: every run ends with no link left Waiting
+// or Processing, so either nothing is left to do or Continue can take up
+// what the Stop left; and the counts stay those of the table.
+TEST(LinkCheckerCommands, QuickStopsAndContinuesNeverLeaveLinksPending)
+{
+    CEngineFixture f;
+    CFakeReply index;
+    for (int i = 0; i < 40; ++i)
+    {
+        index.links.push_back("http://site/p" + std::to_string(i) + ".html");
+        f.transport.m_site[index.links.back()] = CFakeReply{};
+    }
+    f.transport.m_site["http://site/index.html"] = index;
+    f.SetTask("http://site/index.html", 3);
+    ASSERT_TRUE(f.engine->Start());
+    f.engine->Stop();
+    for (int round = 0; round < 200 && f.engine->CanContinueTask(); ++round)
+    {
+        SCOPED_TRACE(round);
+        ASSERT_GT(f.engine->ContinueTask(0), 0);
+        // Every third Stop lets the run take a few links first.
+        if (round % 3 == 2)
+            std::this_thread::yield();
+        f.engine->Stop();
+        ASSERT_FALSE(f.engine->IsRunning());
+        f.ExpectNothingPending();
+        f.ExpectStatsEqualRecount();
+        ASSERT_TRUE(f.CountState(kStateStopped) == 0 || f.engine->CanContinueTask());
+    }
+    // The last Continue runs to the end: every link checked.
+    if (f.engine->CanContinueTask())
+        f.RunCommand([&] { return f.engine->ContinueTask(0); });
+    EXPECT_EQ(f.CountState(kStateStopped), 0);
+    EXPECT_EQ(f.CountState(kStateDownloaded), 41);
+    f.ExpectNothingPending();
+}
+
+// A file stopped in the middle and taken up by Continue, whose resume the
+// server then refuses (416): the run ends with the file Broken, counted so,
+// and nothing left Stopped or pending.
+TEST(LinkCheckerCommands, AContinuedFileThatFailsEndsBrokenAndCounted)
+{
+    CEngineFixture f;
+    CFakeReply index;
+    index.links = {"http://site/big.bin"};
+    f.transport.m_site["http://site/index.html"] = index;
+    CFakeReply big;
+    big.resourceType = 4;
+    big.hold = true;
+    f.transport.m_site["http://site/big.bin"] = big;
+    f.SetTask("http://site/index.html", 3);
+    ASSERT_TRUE(f.engine->Start());
+    ASSERT_TRUE(f.transport.WaitForHeldJobs(1, 20s));
+    f.engine->Stop();
+    ASSERT_EQ(f.Find("http://site/big.bin")->m_state, kStateStopped);
+    ASSERT_TRUE(f.engine->CanContinueTask());
+
+    big.hold = false;
+    big.result = kResultBadResumeOffset;
+    f.transport.m_site["http://site/big.bin"] = big;
+    EXPECT_EQ(f.RunCommand([&] { return f.engine->ContinueTask(0); }), 1);
+    EXPECT_EQ(f.Find("http://site/big.bin")->m_state, kStateBroken);
+    const CLinkStats stats = f.engine->GetStats();
+    EXPECT_EQ(stats.m_states[CLinkStats::kUnique][kStateBroken], 1);
+    EXPECT_EQ(stats.m_states[CLinkStats::kUnique][kStateStopped], 0);
+    EXPECT_EQ(stats.CountInProgress(CLinkStats::kUnique), 0);
+    EXPECT_FALSE(f.engine->CanContinueTask());
+    f.ExpectNothingPending();
+    f.ExpectStatsEqualRecount();
 }
 
 // ---- Forms --------------------------------------------------------------------------

@@ -212,8 +212,8 @@ TEST(ProjectFile, EveryKeyTaskIsGoldenAndReadsBack)
         EXPECT_EQ(loaded.GetStringValue(id), task.GetStringValue(id)) << table.GetEntry(i).m_name;
     }
     EXPECT_EQ(loaded.GetFilter(), task.GetFilter());
-    // The action and the download folder have no key.
-    EXPECT_FALSE(loaded.CPropertySet::Has(TASK_ACTION));
+    // The action has no task key, but the project file keeps it.
+    EXPECT_EQ(GetIntOr(loaded, TASK_ACTION), kActionDownload);
     EXPECT_EQ(Store(loaded), bytes);
 }
 
@@ -230,15 +230,53 @@ TEST(ProjectFile, ZerosThatDifferFromTheirDefaultsSurvive)
     EXPECT_EQ(GetIntOr(loaded, TASK_IGNORE_EMPTY, -1), 0);
 }
 
-TEST(ProjectFile, DownloadFolderIsNotSaved)
+// A copy task opens again as that copy task: its action and download
+// folder come back from the file, over the opening program's own folder. A
+// file without them (a checking task, or an older file) leaves the task's
+// own values.
+TEST(ProjectFile, ActionAndDownloadFolderComeBack)
 {
     CPropertySet settings;
     settings.SetString(SETTING_MISC_DOWNLOAD_FOLDER, "/dl");
-    CTaskSettings task("http://h/", &settings);
-    CTaskSettings loaded;
-    Load(loaded, Store(task));
-    EXPECT_EQ(loaded.GetStringValue(TASK_DOWNLOAD_FOLDER), "");
-    EXPECT_EQ(loaded.GetUrl(), "http://h/");
+    CPropertySet elsewhere;
+    elsewhere.SetString(SETTING_MISC_DOWNLOAD_FOLDER, "/elsewhere");
+    const struct
+    {
+        const char* name;
+        int action;
+        const char* folder;
+        const char* written; // "" for nothing beside the task keys
+        int actionRead;
+        const char* folderRead;
+    } cases[] = {
+        {"copy", kActionDownload, "/home/u/my copy", "Action=\"3\" DownloadFolder=\"/home/u/my copy\"",
+         kActionDownload, "/home/u/my copy"},
+        {"check", kActionCheck, "", "", kActionCheck, "/elsewhere"},
+        {"browse offline", kActionBrowseOffline, "/dl", "Action=\"2\" DownloadFolder=\"/dl\"",
+         kActionBrowseOffline, "/dl"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CTaskSettings task("http://h/", &settings);
+        task.SetInt(TASK_ACTION, c.action);
+        task.SetString(TASK_DOWNLOAD_FOLDER, c.folder);
+        const std::string bytes = Store(task);
+        if (*c.written)
+        {
+            EXPECT_NE(bytes.find("<Item URI=\"http://h/\" " + std::string(c.written) + " />"), std::string::npos)
+                << bytes;
+        }
+        else
+        {
+            EXPECT_NE(bytes.find("<Item URI=\"http://h/\" />"), std::string::npos) << bytes;
+        }
+        CTaskSettings loaded({}, &elsewhere);
+        Load(loaded, bytes);
+        EXPECT_EQ(GetIntOr(loaded, TASK_ACTION), c.actionRead);
+        EXPECT_EQ(loaded.GetStringValue(TASK_DOWNLOAD_FOLDER), c.folderRead);
+        EXPECT_EQ(loaded.GetUrl(), "http://h/");
+    }
 }
 
 TEST(ProjectFile, HandWrittenFile)

@@ -14,6 +14,7 @@
 #include "transfer/base/TransferProgress.h"
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,8 @@ public:
     int Connect(CLinkItem&, ITransferLog*) override
     {
         ++connects;
+        if (onConnect)
+            onConnect();
         if (IsAborted())
             return kResultStopped;
         if (connectResult == kResultOk)
@@ -78,6 +81,8 @@ public:
 
     // Script.
     std::string body;
+    // What happens elsewhere while the job connects (another download).
+    std::function<void()> onConnect;
     std::vector<Attempt> attempts;
     int connectResult = kResultOk;
     int remoteInfoResult = kResultOk;

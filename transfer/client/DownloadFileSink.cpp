@@ -1,6 +1,9 @@
 #include "transfer/client/DownloadFileSink.h"
 
+#include "transfer/client/DownloadInflation.h"
 #include "transfer/client/DownloadVersion.h"
+
+#include "foundation/files/FileSystem.h"
 
 #include <utility>
 
@@ -58,6 +61,23 @@ bool CDownloadFileSink::Begin()
 {
     if (m_failed)
         return false;
+    if (MustInflateDownload(m_response))
+    {
+        // Made afresh: a file an earlier run left there goes (a link itself,
+        // never what it points to). The hidden file needs no record: it is
+        // never continued.
+        m_file.SetWriteOutObserver(nullptr);
+        const std::string received = ReceivedBodyPath(m_path);
+        (void)DeleteFileForce(received);
+        if (!m_file.Open(received, CBufferedFile::modeCreateNew))
+        {
+            m_failed = true;
+            return false;
+        }
+        m_compressed = true;
+        m_begun = true;
+        return true;
+    }
     // Each step leaves a record that is true should the program die after
     // it: old bytes are marked a partial of no known version (never
     // continued, never kept as finished) before the file is emptied, and

@@ -7,7 +7,11 @@
 // (Complete) needs no such record. It starts the file over, instead of
 // appending, when the file is a finished copy being replaced (a conditional
 // request answered with a new version) or when the server answers a resume
-// with the whole file (Seek(0, 0) from the protocol client).
+// with the whole file (Seek(0, 0) from the protocol client). A compressed
+// body never reaches the file: it goes to the hidden file of
+// ReceivedBodyPath (DownloadInflation.h), so whatever the file held (an
+// older finished copy, a partial) stays until the inflated file replaces
+// it.
 
 #include "foundation/files/BufferedFile.h"
 #include "foundation/text/StreamInterface.h"
@@ -46,6 +50,9 @@ public:
     void Complete();
     // Whether the body began: the file holds the response's bytes.
     bool HasBegun() const { return m_begun; }
+    // Whether the body began in the hidden file of a compressed body (the
+    // stream's file is then that one).
+    bool IsCompressed() const { return m_compressed; }
 
 private:
     bool Begin();
@@ -58,5 +65,6 @@ private:
     const CLinkItem& m_response;
     bool m_replace;
     bool m_begun = false;
+    bool m_compressed = false;
     bool m_failed = false;
 };

@@ -10,8 +10,6 @@
 #include "transfer/client/ProtocolClient.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <sys/stat.h>
 
 namespace
 {
@@ -54,37 +52,24 @@ int TransferResultOf(int readerResult, const CTransferGzipSink& sink, const std:
     }
 }
 
-// Anything at all at path, a dangling link included.
-bool EntryExists(const std::string& path)
+// A hidden name beside path: "<folder>/.<name><suffix>".
+std::string HiddenBeside(const std::string& path, const char* suffix)
 {
-    struct stat status;
-    return ::lstat(path.c_str(), &status) == 0;
-}
-
-// The final step for gzip: the received file moves aside to "<path>.gz" and
-// the inflated file takes its place.
-int KeepCompressedBeside(const std::string& path, const std::string& tempPath, ITransferLog* log)
-{
-    const std::string compressed = path + ".gz";
-    // Only a file (or a link) is ever deleted to free the name, never a
-    // folder.
-    if (DirectoryExists(compressed) || (!DeleteFileForce(compressed) && EntryExists(compressed)))
-    {
-        LogMessage(log, kLogError, kMessageCannotRemoveFile, compressed.c_str());
-        return kResultAccessDenied;
-    }
-    if (!MovePath(path, compressed))
-        return kResultAccessDenied;
-    if (!MovePath(tempPath, path))
-    {
-        // The download goes back where it was; the inflated data stays in
-        // the temporary file.
-        MovePath(compressed, path);
-        return kResultAccessDenied;
-    }
-    return kResultOk;
+    const size_t slash = path.rfind('/');
+    const size_t nameAt = slash == std::string::npos ? 0 : slash + 1;
+    return path.substr(0, nameAt) + "." + path.substr(nameAt) + suffix;
 }
 } // namespace
+
+std::string ReceivedBodyPath(const std::string& path)
+{
+    return HiddenBeside(path, ".tw-part");
+}
+
+std::string InflatingPath(const std::string& path)
+{
+    return HiddenBeside(path, ".tw-inflate");
+}
 
 bool MustInflateDownload(const CLinkItem& request)
 {
@@ -161,38 +146,29 @@ int InflateDownloadedFile(const CProtocolClient& client, const std::string& path
                           ITransferLog* log, int64_t& length)
 {
     LogFormat(log, kLogStatus, "Decompressing file %s.", path.c_str());
-    const std::string tempPath = path + "~.xed";
+    const std::string received = ReceivedBodyPath(path);
+    const std::string tempPath = InflatingPath(path);
     int result;
     {
-        const int64_t received = GetFileSize64(path);
+        const int64_t receivedSize = GetFileSize64(received);
         const int64_t sizeCap =
-            std::max(kMinInflatedSizeCap, kMaxInflationRatio * std::max<int64_t>(received, 0));
+            std::max(kMinInflatedSizeCap, kMaxInflationRatio * std::max<int64_t>(receivedSize, 0));
         CTransferGzipSink sink(tempPath, client, sizeCap);
-        int readerResult = InflateBodyFile(path, coding, sink);
+        int readerResult = InflateBodyFile(received, coding, sink);
         // Bytes still buffered must reach the disk before the data counts
         // as inflated.
         if (!sink.Finish() && readerResult == kResultOk)
             readerResult = kReaderSinkFailed;
         result = TransferResultOf(readerResult, sink, tempPath, log);
     }
+    // Compressed bytes are never continued: the body goes either way.
+    (void)DeleteFileForce(received);
     if (result != kResultOk)
     {
         if (FileExists(tempPath))
             DeleteFileForce(tempPath);
         return result;
     }
-
-    if (coding == kCodingDeflate)
-    {
-        if (std::rename(tempPath.c_str(), path.c_str()) != 0)
-            return kResultAccessDenied;
-    }
-    else
-    {
-        result = KeepCompressedBeside(path, tempPath, log);
-        if (result != kResultOk)
-            return result;
-    }
-    length = GetFileSize64(path);
+    length = GetFileSize64(tempPath);
     return kResultOk;
 }

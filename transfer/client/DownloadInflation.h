@@ -1,17 +1,14 @@
 #pragma once
 // Inflating a downloaded body that the server sent compressed
 // ("Content-Encoding: gzip" or "deflate", as the requests advertise). The
-// body is first stored as received at the local path; it is then inflated
-// into the temporary file "<path>~.xed" beside it, and only a complete,
-// sound inflation replaces anything:
-// - gzip: any file at "<path>.gz" is deleted, the received file becomes
-//   "<path>.gz" and the inflated file takes the local path, so the
-//   compressed original stays beside it;
-// - deflate: the inflated file replaces the received one in one rename
-//   (the data is no gzip file, so it is not kept under a ".gz" name).
-// A damaged or truncated body, a stop, or an inflated file that could not
-// all be written fails, removes the temporary file and leaves the received
-// file and any earlier "<path>.gz" untouched.
+// body is stored as received in a hidden file beside the local path
+// (ReceivedBodyPath), inflated into another (InflatingPath), and only a
+// complete, sound inflation takes the local path, in one rename; the
+// received body then goes. Neither hidden name is a name of the copy, so a
+// site's own "name.gz" keeps its place, and a copy holds no compressed twin
+// of its files. A damaged or truncated body, a stop, or an inflated file
+// that could not all be written fails and removes both hidden files: what
+// stood at the local path (an older copy) stays as it was.
 
 #include "foundation/files/GzipReader.h"
 #include "transfer/http/ContentCoding.h"
@@ -73,15 +70,22 @@ private:
     int m_error = 0;
 };
 
-// Inflates the received file at path (coding gzip or deflate) as described
-// above, logging "Decompressing file %s." first. On success (0) length is
-// the size of the inflated file.
-// Failures: 3 stopped; 1009 damaged or truncated data (message 48 as an
-// error line), or data that inflates past kMaxInflationRatio times the
-// received size and kMinInflatedSizeCap (TransferLimits.h); the temporary file's error code when it cannot be opened
-// (message 29); 109 or 111 when it cannot all be written; 108 when the
-// received file cannot be read, or when a delete or rename of the final
-// step fails (for gzip the received file is then put back at path where it
-// can be; the temporary file stays).
+// The hidden files a compressed body passes through on its way to path:
+// "<folder>/.<name>.tw-part" holds the body as received,
+// "<folder>/.<name>.tw-inflate" the inflated data until it takes path.
+std::string ReceivedBodyPath(const std::string& path);
+std::string InflatingPath(const std::string& path);
+
+// Inflates the body received at ReceivedBodyPath(path) (coding gzip or
+// deflate) into InflatingPath(path), logging "Decompressing file %s." (with
+// path) first, and removes the received body whatever the outcome. On
+// success (0) the inflated file waits at InflatingPath(path) for the caller
+// to move it to its place, and length is its size.
+// Failures (the inflated file is then removed too): 3 stopped; 1009 damaged
+// or truncated data (message 48 as an error line), or data that inflates
+// past kMaxInflationRatio times the received size and kMinInflatedSizeCap
+// (TransferLimits.h); the temporary file's error code when it cannot be
+// opened (message 29); 109 or 111 when it cannot all be written; 108 when
+// the received file cannot be read.
 int InflateDownloadedFile(const CProtocolClient& client, const std::string& path, EContentCoding coding,
                           ITransferLog* log, int64_t& length);

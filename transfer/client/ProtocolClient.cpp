@@ -24,6 +24,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,6 +37,59 @@ constexpr int kKindLocalFolder = 10;
 constexpr const char* kLocalTimeFormat = "%m/%d/%Y %H:%M:%S";
 
 std::atomic<int> g_instanceCounter{0};
+
+// Downloads of one copy of a site run side by side, and a page "docs" and
+// the pages below "docs/" need the same name, once as a file and once as a
+// folder. Every step that makes, clears or moves such a name, or puts a
+// finished file at its name, runs under this lock, so each sees the others'
+// steps whole and the outcome does not hang on which download ends first.
+// (Recursive: a download's open takes it around the folder steps, which
+// take it themselves.)
+std::recursive_mutex& PlacingLock()
+{
+    static std::recursive_mutex lock;
+    return lock;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The name of the open file written for path: path, or "<path>/index.html"
+// when a download that needed a folder at path moved the file there
+// (MoveFileOutOfTheWay) while it was written.
+std::string WhereTheFileIs(int fd, const std::string& path)
+{
+    std::lock_guard<std::recursive_mutex> lock(PlacingLock());
+    struct stat open = {};
+    struct stat named = {};
+    if (::fstat(fd, &open) != 0 || (::lstat(path.c_str(), &named) == 0 && SameFile(open, named)))
+        return path;
+    const std::string page = path + "/" + std::string(kFolderPageName);
+    if (::lstat(page.c_str(), &named) == 0 && SameFile(open, named))
+        return page;
+    return path;
+}
+
+// Puts the finished file made at temp at path, in one rename. A folder that
+// pages below the URL made at path meanwhile takes it as its page (path
+// changes then), as a folder found there before the download does. On
+// failure temp is removed and 108 returned.
+int PlaceFinishedFile(const std::string& temp, std::string& path, ITransferLog* log)
+{
+    std::lock_guard<std::recursive_mutex> lock(PlacingLock());
+    if (DirectoryExists(path))
+    {
+        path += "/" + std::string(kFolderPageName);
+        LogFormat(log, kLogStatus, "A folder stands at the file's name: the file goes into it as %s.",
+                  path.c_str());
+    }
+    if (::rename(temp.c_str(), path.c_str()) == 0)
+        return kResultOk;
+    (void)DeleteFileForce(temp);
+    return kResultAccessDenied;
+}
 
 // Property 603, when it reads as a date, as the file's modification time
 // (best effort: a file whose date cannot be set is still a good file). file:
@@ -141,6 +195,7 @@ bool IsRetryableResult(int code)
 
 int ClearFolderInTheWay(const std::string& path, ITransferLog* log)
 {
+    std::lock_guard<std::recursive_mutex> lock(PlacingLock());
     if (!DirectoryExists(path))
         return kResultOk;
     // rmdir removes only an empty folder, and only a real one (a link to a
@@ -231,6 +286,7 @@ int CProtocolClient::EnsureLocalDir(const std::string& path, ITransferLog* log)
     // A file right below the root needs no folder.
     if (folder.empty() || DirectoryExists(folder))
         return kResultOk;
+    std::lock_guard<std::recursive_mutex> lock(PlacingLock());
     LogFormat(log, kLogStatus, "Creating new local dir %s.", folder.c_str());
     if (!CreateDirectoryTree(folder) && !(MoveFileOutOfTheWay(folder, log) && CreateDirectoryTree(folder)))
     {
@@ -244,7 +300,7 @@ int CProtocolClient::DownloadToFile(CLinkItem& request, ITransferLog* log, ITran
 {
     if (IsAborted())
         return kResultStopped;
-    const std::string path = GetLocalFilePath(request);
+    std::string path = GetLocalFilePath(request);
     if (path.find('/') == std::string::npos)
         return EnsureLocalDir(path, log); // refuses the name
     // The open comes first and tells whether it made the file: the folder
@@ -256,6 +312,9 @@ int CProtocolClient::DownloadToFile(CLinkItem& request, ITransferLog* log, ITran
     int result = kResultOk;
     if (!opened)
     {
+        // The folder made here holds the file before another download can
+        // clear it again as an empty folder in its way.
+        std::lock_guard<std::recursive_mutex> lock(PlacingLock());
         result = EnsureLocalDir(path, log);
         if (result != kResultOk)
             return result;
@@ -295,8 +354,16 @@ int CProtocolClient::DownloadToFile(CLinkItem& request, ITransferLog* log, ITran
         result = file.GetLastError() ? file.GetLastError() : kResultWriteError;
     // Read once: every record below is of this response.
     SDownloadVersion version = DownloadVersionOf(request);
-    if (sink.HasBegun())
+    if (sink.HasBegun() && !sink.IsCompressed())
     {
+        // Written while a page below the URL needed its name for a folder:
+        // the file is that folder's page now.
+        const std::string moved = WhereTheFileIs(file.GetFile().GetDescriptor(), path);
+        if (moved != path)
+        {
+            path = moved;
+            request.SetString(LI_LOCAL_FILE, path.c_str());
+        }
         // The old copy is gone: another attempt continues the new one.
         request.Remove(LI_IF_NONE_MATCH);
         request.Remove(LI_IF_MODIFIED_SINCE);
@@ -362,9 +429,10 @@ int CProtocolClient::DownloadToFile(CLinkItem& request, ITransferLog* log, ITran
             const EContentCoding coding = GetContentCoding(encoding);
             result = InflateDownloadedFile(*this, path, coding, log, length);
             version.m_coding.clear();
-            // The compressed original kept beside it is no partial of ours.
-            if (result == kResultOk && coding == kCodingGzip)
-                RemoveDownloadVersion(path + ".gz");
+            if (result == kResultOk)
+                result = PlaceFinishedFile(InflatingPath(path), path, log);
+            if (result == kResultOk)
+                request.SetString(LI_LOCAL_FILE, path.c_str());
         }
         if (result == kResultOk)
         {
@@ -385,14 +453,19 @@ int CProtocolClient::DownloadToFile(CLinkItem& request, ITransferLog* log, ITran
             }
         }
     }
+    // Compressed bytes are never continued; a failed inflation has removed
+    // them itself.
+    if (result != kResultOk && sink.IsCompressed() && !inflated)
+        (void)DeleteFileForce(ReceivedBodyPath(path));
     if (result != kResultOk && FileExists(path))
     {
         // Only the resource's own bytes of a known version can be continued;
-        // compressed bytes (also a body refused when inflated) or nothing at
-        // all are not left under the file's name.
+        // compressed bytes (left by an older run) or nothing at all are not
+        // left under the file's name. A compressed body never reached it:
+        // an older copy there stays.
         SDownloadVersion left;
         const bool partial = ReadDownloadVersion(path, left) && left.m_partial;
-        if (inflated || (partial && !left.m_coding.empty()) || (!existed && GetFileSize64(path) == 0))
+        if ((partial && !left.m_coding.empty()) || (!existed && GetFileSize64(path) == 0))
             DeleteFileForce(path);
     }
     if (result == kResultOk)

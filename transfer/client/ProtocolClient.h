@@ -85,8 +85,12 @@ public:
     // carries the record of DownloadVersion.h: a partial of the response's
     // version once body bytes reach it, finished on success. A
     // body whose property 609 is "gzip" or "x-gzip" (unless property 600 is
-    // "application/x-tar") or "deflate" is then inflated in place
-    // (DownloadInflation.h). On success the meter gets the final length,
+    // "application/x-tar") or "deflate" never reaches the file: it is
+    // received and inflated in hidden files beside it, and the inflated file
+    // then replaces it whole (DownloadInflation.h), so an older copy stays
+    // until then. A page below the URL that needs the file's name for a
+    // folder meanwhile makes the file that folder's "index.html": property
+    // 51 then names it there. On success the meter gets the final length,
     // property 602 is set to it, and property 603, when it reads as a date,
     // becomes the file's modification time; a failed or partial download
     // keeps the local date. On success properties 702 to 704 describe the
@@ -99,9 +103,9 @@ public:
     // cannot be opened (message 29); 109 or 111 when the data could not all
     // be written; whatever Download returns; the inflation's codes. A failed
     // download deletes a file that it created and left empty, a compressed
-    // partial, and a body whose inflation failed (a refused decompression
-    // bomb among them): nothing that cannot be continued stays under the
-    // file's name. A partial of the resource's own bytes stays for a later
+    // partial of an older run, and the hidden files of a compressed body
+    // (one refused as a decompression bomb among them): nothing that cannot
+    // be continued stays under the file's name or beside it. A partial of the resource's own bytes stays for a later
     // resume (the job removes it where resume is off).
     [[nodiscard]] virtual int DownloadToFile(CLinkItem& request, ITransferLog* log, ITransferProgress* meter);
 

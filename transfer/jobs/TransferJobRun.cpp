@@ -125,6 +125,10 @@ private:
     bool AskIfChanged(const SDownloadVersion& local, bool recorded);
     // Where resume is off, a failed download leaves no partial behind.
     void DeletePartialLeft();
+    // A folder that holds anything stands at the local path (pages below
+    // this URL made it, also while this job ran): the URL's own page goes
+    // into it, and both are kept. True when the local path changed.
+    bool GoIntoFolderAtName();
     int FetchRemoteInfo(bool force, bool errorsAsErrors);
     int Connect();
     int AttemptLoop(bool restartFromZero);
@@ -369,16 +373,8 @@ int CTransferJob::CRunContext::Transfer(bool localInfoRead)
         binaryResume = false;
     bool localExists =
         localInfoRead ? m_localExistsAtStart : m_client.GetLocalFileInfo(m_job, m_log.Get()) == kResultOk;
-    if (localExists && Kind(LI_LOCAL_RESOURCE_TYPE) == kKindLocalFolder && HasEntries(m_localPath))
-    {
-        // Pages below this URL came first and made a folder of its name:
-        // the URL's own page goes into it, and both are kept.
-        m_localPath = CombinePath(m_localPath, std::string(kFolderPageName));
-        m_job.SetString(LI_LOCAL_FILE, m_localPath.c_str());
-        LogFormat(m_log.Get(), kLogStatus, "A folder stands at the file's name: the file goes into it as %s.",
-                  m_localPath.c_str());
+    if (localExists && Kind(LI_LOCAL_RESOURCE_TYPE) == kKindLocalFolder && GoIntoFolderAtName())
         localExists = m_client.GetLocalFileInfo(m_job, m_log.Get()) == kResultOk;
-    }
     ShowLocalAndRemote(0);
 
     int result = SkipRule(localExists);
@@ -416,10 +412,11 @@ int CTransferJob::CRunContext::Transfer(bool localInfoRead)
     if ((resume || binaryResume) && localExists && localKind == kKindLocalFolder)
     {
         // Only an empty folder gives way: a resume must never delete
-        // what the user keeps in a folder of that name.
+        // what the user keeps in a folder of that name (nor what a page
+        // below this URL has just put into it).
         result = ClearFolderInTheWay(m_localPath, m_log.Get());
         if (result != kResultOk)
-            return result;
+            return GoIntoFolderAtName() ? Transfer(false) : result;
         localExists = false;
     }
     else if (localExists && localKind != kKindLocalFolder)
@@ -543,6 +540,17 @@ bool CTransferJob::CRunContext::AskIfChanged(const SDownloadVersion& local, bool
     return true;
 }
 
+bool CTransferJob::CRunContext::GoIntoFolderAtName()
+{
+    if (GetPathKind(m_localPath) != kPathDirectory || !HasEntries(m_localPath))
+        return false;
+    m_localPath = CombinePath(m_localPath, std::string(kFolderPageName));
+    m_job.SetString(LI_LOCAL_FILE, m_localPath.c_str());
+    LogFormat(m_log.Get(), kLogStatus, "A folder stands at the file's name: the file goes into it as %s.",
+              m_localPath.c_str());
+    return true;
+}
+
 void CTransferJob::CRunContext::DeletePartialLeft()
 {
     // Without resume an older file was deleted before the download, unless
@@ -561,6 +569,7 @@ int CTransferJob::CRunContext::AttemptLoop(bool restartFromZero)
     const int retries = GetIntOr(m_job, LI_TRANSFER_RETRIES);
     int attempts = 0;
     bool restart = false;
+    bool intoFolder = false;
     for (;;)
     {
         if (restart && FileExists(m_localPath))
@@ -582,6 +591,8 @@ int CTransferJob::CRunContext::AttemptLoop(bool restartFromZero)
             return result;
         }
         result = m_client.DownloadToFile(m_job, m_log.Get(), &meter);
+        // The download may have put its file inside a folder of its name.
+        m_localPath = m_job.GetStringValue(LI_LOCAL_FILE);
         m_job.SetPhase(kJobPhaseDone);
         // A finished download has read the file's information at its close
         // (one look-up of the path fewer for every file).
@@ -598,6 +609,14 @@ int CTransferJob::CRunContext::AttemptLoop(bool restartFromZero)
         }
         if (m_client.IsAborted() || m_job.IsStopRequested())
             return kResultStopped;
+        // Pages below this URL made a folder of its name after the job
+        // looked: the page goes into it, at once and uncounted (once: the
+        // name inside is no folder's).
+        if (result == kResultAccessDenied && !intoFolder && GoIntoFolderAtName())
+        {
+            intoFolder = true;
+            continue;
+        }
         if (result == kResultBadResumeOffset)
         {
             restart = true;

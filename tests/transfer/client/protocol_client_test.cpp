@@ -1,4 +1,5 @@
 #include "transfer/client/ProtocolClient.h"
+#include "transfer/client/DownloadInflation.h"
 #include "transfer/client/DownloadVersion.h"
 
 #include "foundation/files/FileSystem.h"
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <future>
 #include <string>
 #include <sys/stat.h>
@@ -77,6 +79,8 @@ public:
         lastLength = length;
         if (!body.empty() && file.Write(body.data(), int32_t(body.size())) != int32_t(body.size()))
             return kResultDiskFull;
+        if (whileDownloading)
+            whileDownloading();
         if (abortAfterDownload)
             SetAborted(1);
         return downloadResult;
@@ -92,6 +96,9 @@ public:
     int connects = 0;
     std::string body;
     int downloadResult = kResultOk;
+    // Runs after the body is written, before the download ends: what
+    // another download does meanwhile.
+    std::function<void()> whileDownloading;
     bool abortAfterDownload = false;
     int downloads = 0;
     int64_t lastOffset = -2;
@@ -361,6 +368,9 @@ TEST(ProtocolClient, AbortEndsTheRetryWaitAtOnce)
     EXPECT_FALSE(log.Contains("Connection failed."));
 }
 
+// A compressed body passes through hidden files and leaves only the
+// inflated file under its name: a site's own "page.html.gz" beside it (even
+// a read-only one) keeps its bytes, and no compressed twin is left.
 TEST(ProtocolClient, InflatesCompressedBodies)
 {
     const std::string page = Page();
@@ -371,22 +381,20 @@ TEST(ProtocolClient, InflatesCompressedBodies)
         const char* contentType;
         int windowBits;
         bool inflated;
-        bool keepsGz;
     } cases[] = {
-        {"gzip", "gzip", "text/html", kGzip, true, true},
-        {"x-gzip", "x-gzip", "text/html", kGzip, true, true},
-        {"any case and blanks", " GZip ", "text/html", kGzip, true, true},
-        {"deflate as zlib", "deflate", "text/html", kZlib, true, false},
-        {"deflate as bare data", "Deflate", "text/html", kBareDeflate, true, false},
-        {"a tar archive stays as received", "gzip", "Application/X-Tar", kGzip, false, false},
+        {"gzip", "gzip", "text/html", kGzip, true},
+        {"x-gzip", "x-gzip", "text/html", kGzip, true},
+        {"any case and blanks", " GZip ", "text/html", kGzip, true},
+        {"deflate as zlib", "deflate", "text/html", kZlib, true},
+        {"deflate as bare data", "Deflate", "text/html", kBareDeflate, true},
+        {"a tar archive stays as received", "gzip", "Application/X-Tar", kGzip, false},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
         CTempFolder dir;
         const std::string path = dir / "page.html";
-        // A read-only leftover under the ".gz" name does not stop the move.
-        WriteWhole(path + ".gz", "old");
+        WriteWhole(path + ".gz", "the site's own archive");
         ::chmod((path + ".gz").c_str(), 0444);
 
         CFakeClient client;
@@ -405,12 +413,78 @@ TEST(ProtocolClient, InflatesCompressedBodies)
         ASSERT_EQ(meter.calls.size(), 2u);
         EXPECT_EQ(meter.calls[1], (MeterCall{'V', int64_t(expected.size()), int64_t(expected.size())}));
         EXPECT_EQ(log.Contains("S:\tDecompressing file " + path + ".\r\n"), c.inflated);
-        EXPECT_TRUE(ReadWhole(path + ".gz") == (c.keepsGz ? client.body : "old"));
-        EXPECT_FALSE(Exists(path + "~.xed"));
+        EXPECT_EQ(ReadWhole(path + ".gz"), "the site's own archive");
+        EXPECT_EQ(FilesBelow(dir.Path()), (std::set<std::string>{"page.html", "page.html.gz"}));
     }
 }
 
-TEST(ProtocolClient, GzipNameTakenByAFolder)
+// An older finished copy stays whole until the new one replaces it: a
+// compressed body stopped or refused never touches it.
+TEST(ProtocolClient, CompressedBodyReplacesAnOlderCopyOnlyWhenWhole)
+{
+    const std::string page = Page();
+    const std::string gzip = Compress(page, kGzip);
+    const struct
+    {
+        const char* name;
+        std::string body;
+        bool abortAfterDownload;
+        int expected;
+    } cases[] = {
+        {"whole", gzip, false, kResultOk},
+        {"stopped", gzip, true, kResultStopped},
+        {"cut short", gzip.substr(0, gzip.size() / 2), false, kResultProtocolError},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CTempFolder dir;
+        const std::string path = dir / "page.html";
+        WriteWhole(path, "older copy");
+        CFakeClient client;
+        client.body = c.body;
+        client.abortAfterDownload = c.abortAfterDownload;
+        CLinkItem request = Request(path);
+        request.SetString(LI_IF_MODIFIED_SINCE, "Tue, 14 Nov 2023 22:13:20 GMT");
+        request.SetString(LI_CONTENT_ENCODING, "gzip");
+        EXPECT_EQ(client.DownloadToFile(request, nullptr, nullptr), c.expected);
+        EXPECT_TRUE(ReadWhole(path) == (c.expected == kResultOk ? page : "older copy"));
+        EXPECT_EQ(FilesBelow(dir.Path()), std::set<std::string>{"page.html"});
+    }
+}
+
+// Another download needs the page's name for a folder ("docs/x.html" while
+// "docs" is written): the page becomes that folder's "index.html", and the
+// item names it there, whether the body went to the file or to the hidden
+// files of a compressed body.
+TEST(ProtocolClient, APageWhoseNameBecomesAFolderMeanwhileIsItsFolderPage)
+{
+    const std::string page = Page();
+    for (const char* encoding : {"", "gzip"})
+    {
+        SCOPED_TRACE(encoding);
+        CTempFolder dir;
+        const std::string path = dir / "docs";
+        CFakeClient client;
+        client.body = *encoding ? Compress(page, kGzip) : page;
+        client.whileDownloading = [&] {
+            CFakeClient other;
+            ASSERT_EQ(other.EnsureLocalDir(path + "/x.html", nullptr), kResultOk);
+            WriteWhole(path + "/x.html", "below");
+        };
+        CLinkItem request = Request(path);
+        request.SetString(LI_CONTENT_ENCODING, encoding);
+        CCapturedLog log;
+        ASSERT_EQ(client.DownloadToFile(request, log.Get(), nullptr), kResultOk) << log.Text();
+        EXPECT_EQ(CProtocolClient::GetLocalFilePath(request), path + "/index.html");
+        EXPECT_TRUE(ReadWhole(path + "/index.html") == page);
+        EXPECT_EQ(ReadWhole(path + "/x.html"), "below");
+        EXPECT_EQ(FilesBelow(dir.Path()), (std::set<std::string>{"docs/index.html", "docs/x.html"}));
+        EXPECT_EQ(Size(request, LI_LOCAL_SIZE), int64_t(page.size()));
+    }
+}
+
+TEST(ProtocolClient, AFolderNamedLikeACompressedTwinIsLeftAlone)
 {
     CTempFolder dir;
     const std::string path = dir / "page.html";
@@ -421,14 +495,9 @@ TEST(ProtocolClient, GzipNameTakenByAFolder)
     client.body = Compress(page, kGzip);
     CLinkItem request = Request(path);
     request.SetString(LI_CONTENT_ENCODING, "gzip");
-    CCapturedLog log;
-    EXPECT_EQ(client.DownloadToFile(request, log.Get(), nullptr), kResultAccessDenied);
+    EXPECT_EQ(client.DownloadToFile(request, nullptr, nullptr), kResultOk);
     EXPECT_EQ(ReadWhole(path + ".gz/inside"), "kept");
-    // No compressed body under the page's name.
-    EXPECT_FALSE(Exists(path));
-    // The inflated data is not thrown away.
-    EXPECT_TRUE(ReadWhole(path + "~.xed") == page);
-    EXPECT_TRUE(log.Contains("E:\tCannot remove file \"" + path + ".gz\".\r\n"));
+    EXPECT_TRUE(ReadWhole(path) == page);
 }
 
 // A symbolic link planted in the download folder, at the download's own name
@@ -439,7 +508,7 @@ TEST(ProtocolClient, PlantedSymbolicLinksAreNeverWrittenThrough)
     const struct
     {
         const char* name;
-        const char* linkSuffix; // appended to the download's path
+        const char* linkAt; // "": the download's path; else which hidden name
         const char* encoding;
         int result;
     } cases[] = {
@@ -447,7 +516,9 @@ TEST(ProtocolClient, PlantedSymbolicLinksAreNeverWrittenThrough)
         {"at the name", "", "", kResultAccessDenied},
         // The temporary name of the inflation: the link goes, a new file
         // takes its place, and the download ends well.
-        {"at the temporary name", "~.xed", "deflate", kResultOk},
+        {"at the temporary name", "inflating", "deflate", kResultOk},
+        // The hidden name of the received body: the same.
+        {"at the received body's name", "received", "deflate", kResultOk},
     };
     for (const auto& c : cases)
     {
@@ -456,7 +527,10 @@ TEST(ProtocolClient, PlantedSymbolicLinksAreNeverWrittenThrough)
         const std::string victim = outside / "victim.txt";
         WriteWhole(victim, "untouched");
         const std::string path = dir / "page.html";
-        const std::string link = path + c.linkSuffix;
+        const std::string where = c.linkAt;
+        const std::string link = where == "inflating" ? InflatingPath(path)
+                                 : where == "received" ? ReceivedBodyPath(path)
+                                                       : path;
         ASSERT_EQ(::symlink(victim.c_str(), link.c_str()), 0) << c.name;
         const std::string page = Page();
         CFakeClient client;
@@ -516,7 +590,7 @@ TEST(ProtocolClient, CompressedBodyFailuresKeepTheEarlierFiles)
         SCOPED_TRACE(c.name);
         CTempFolder dir;
         const std::string path = dir / "page.html";
-        WriteWhole(path + ".gz", "earlier copy");
+        WriteWhole(path + ".gz", "the site's own archive");
         CFakeClient client;
         client.body = c.body;
         client.abortAfterDownload = c.abortAfterDownload;
@@ -527,11 +601,10 @@ TEST(ProtocolClient, CompressedBodyFailuresKeepTheEarlierFiles)
         CCapturedLog log;
         EXPECT_EQ(client.DownloadToFile(request, log.Get(), &meter), c.expected);
         // Nothing stays under the page's name (compressed bytes are no
-        // copy of it, nor a partial to continue), the earlier copy is
-        // untouched, and the half-inflated temporary file is gone.
+        // copy of it, nor a partial to continue), the file beside it is
+        // untouched, and the hidden files are gone.
         EXPECT_FALSE(Exists(path));
-        EXPECT_EQ(ReadWhole(path + ".gz"), "earlier copy");
-        EXPECT_FALSE(Exists(path + "~.xed"));
+        EXPECT_EQ(FilesBelow(dir.Path()), std::set<std::string>{"page.html.gz"});
         EXPECT_EQ(meter.calls.size(), 1u);
         EXPECT_EQ(Size(request, LI_SIZE), int64_t(c.body.size()));
         if (c.expected == kResultProtocolError)
@@ -563,8 +636,7 @@ TEST(ProtocolClient, DecompressionBombFailsAndLeavesNoInflatedFile)
     EXPECT_EQ(client.DownloadToFile(request, log.Get(), nullptr), kResultProtocolError);
     EXPECT_TRUE(log.Contains("E:\tProtocol error: compressed body inflates beyond any sound size.\r\n"))
         << log.Text();
-    EXPECT_FALSE(Exists(path + "~.xed"));
-    EXPECT_FALSE(Exists(path));
+    EXPECT_TRUE(FilesBelow(dir.Path()).empty());
 
     // Within the floor of the cap, the same ratio is a sound file.
     const std::string small(1024 * 1024, '\0');
@@ -593,10 +665,8 @@ TEST(ProtocolClient, InflatedFileThatCannotBeWrittenFails)
         result = client.DownloadToFile(request, log.Get(), nullptr);
     }
     EXPECT_EQ(result, kResultWriteError);
-    EXPECT_FALSE(Exists(path));
-    EXPECT_FALSE(Exists(path + ".gz"));
-    EXPECT_FALSE(Exists(path + "~.xed"));
-    EXPECT_TRUE(log.Contains("E:\tCannot write file \"" + path + "~.xed\".\r\n"));
+    EXPECT_TRUE(FilesBelow(dir.Path()).empty());
+    EXPECT_TRUE(log.Contains("E:\tCannot write file \"" + InflatingPath(path) + "\".\r\n"));
 }
 
 TEST(ProtocolClient, BodyLeftInTheBufferThatCannotBeWrittenFails)

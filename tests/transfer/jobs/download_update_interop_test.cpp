@@ -26,6 +26,8 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <iterator>
+#include <set>
 #include <string>
 
 namespace
@@ -153,6 +155,40 @@ TEST_F(DownloadUpdateInterop, StoppedGzipDownloadIsNeverContinued)
     EXPECT_EQ(Count(nginx.AccessLogOf(3), "\"GET /app.txt HTTP/1.1\" 200"), 2u) << nginx.AccessLog();
 }
 
+// An update of a file served compressed, stopped in the middle, keeps the
+// old copy whole, and leaves nothing beside it; the next run takes the new
+// version.
+TEST_F(DownloadUpdateInterop, StoppedUpdateOfACompressedFileKeepsTheOldCopy)
+{
+    const std::string before = Text(3 << 20, 6);
+    Serve("big.txt", before, 1700000000);
+    RunJob("big.txt");
+    ASSERT_TRUE(ReadWhole(folder / "big.txt") == before);
+    const std::string after = Text(3 << 20, 7);
+    Serve("big.txt", after, 1700000100);
+
+    // The request an update run makes for a finished copy.
+    SDownloadVersion version;
+    ASSERT_TRUE(ReadDownloadVersion(folder / "big.txt", version));
+    CHttpClient client(1);
+    client.SetServices(CTransferServices{.m_settings = &settings});
+    CLinkItem request;
+    ASSERT_TRUE(request.SetUrl(Url("big.txt").c_str(), true));
+    request.LoadOptionsFrom(settings);
+    request.SetString(LI_LOCAL_FILE, (folder / "big.txt").c_str());
+    request.SetString(LI_IF_NONE_MATCH, version.m_etag.c_str());
+    request.SetString(LI_IF_MODIFIED_SINCE, version.m_lastModified.c_str());
+    CStopOnFirstBytes stop(client);
+    ASSERT_EQ(client.Connect(request, nullptr), kResultOk);
+    ASSERT_EQ(client.DownloadToFile(request, nullptr, &stop), kResultStopped);
+    EXPECT_TRUE(ReadWhole(folder / "big.txt") == before);
+    EXPECT_EQ(FilesBelow(folder.Path()), std::set<std::string>{"big.txt"});
+
+    RunJob("big.txt");
+    EXPECT_TRUE(ReadWhole(folder / "big.txt") == after);
+    EXPECT_EQ(FilesBelow(folder.Path()), std::set<std::string>{"big.txt"});
+}
+
 // A partial of one version is never continued with the bytes of another:
 // the file grew and changed on the server between the two runs.
 TEST_F(DownloadUpdateInterop, PartialOfAnOlderVersionStartsAgain)
@@ -257,6 +293,8 @@ TEST_F(DownloadUpdateInterop, RunAgainFetchesOnlyWhatChanged)
     {
         EXPECT_TRUE(ReadWhole(folder / names[i]) == contents[i]) << names[i];
     }
+    // The compressed texts leave no compressed twin beside them.
+    EXPECT_EQ(FilesBelow(folder.Path()), std::set<std::string>(std::begin(names), std::end(names)));
     const std::string access = nginx.AccessLogOf(10);
     EXPECT_EQ(Count(access, "\"GET /same.bin HTTP/1.1\" 304"), 1u) << access;
     EXPECT_EQ(Count(access, "\"GET /kept.txt HTTP/1.1\" 304"), 1u) << access;

@@ -200,28 +200,40 @@ TEST_F(TransferJobTest, BinaryResumeOfATextFile)
 }
 
 // A download that meets a folder with content where its file should be
-// (pages below the URL came first) never deletes it: the file goes into
-// the folder as its page, and both are kept.
+// (pages below the URL came first, or came while the job ran) never deletes
+// it nor fails on it: the file goes into the folder as its page, and both
+// are kept.
 TEST_F(TransferJobTest, AFolderWithContentTakesTheFileAsItsPage)
 {
-    for (const int flags : {0, 1 << LI_FLAG_RESUME})
+    for (const bool whileRunning : {false, true})
     {
-        SCOPED_TRACE(flags);
-        CTempFolder caseFolder;
-        const std::string path = caseFolder / "docs";
-        ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
-        WriteWhole(path + "/keep.txt", "precious");
-        CFakeProtocolClient fake;
-        fake.body = "hello world";
-        CTransferJob folderJob;
-        folderJob.SetUrl("http://files.example/docs", true);
-        folderJob.SetString(LI_LOCAL_FILE, path.c_str());
-        folderJob.SetOperationAndFlags(LI_OP_DOWNLOAD, flags);
-        folderJob.SetClient(&fake);
-        EXPECT_EQ(folderJob.Run(settings), kJobListFinished);
-        EXPECT_EQ(ReadWhole(path + "/keep.txt"), "precious");
-        EXPECT_EQ(ReadWhole(path + "/index.html"), "hello world");
-        EXPECT_EQ(folderJob.GetStringValue(LI_LOCAL_FILE), path + "/index.html");
+        for (const int flags : {0, 1 << LI_FLAG_RESUME, 1 << LI_FLAG_BINARY_RESUME})
+        {
+            SCOPED_TRACE(std::to_string(flags) + (whileRunning ? ", made while the job runs" : ""));
+            CTempFolder caseFolder;
+            const std::string path = caseFolder / "docs";
+            const auto makeFolder = [&] {
+                if (DirectoryExists(path))
+                    return;
+                ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
+                WriteWhole(path + "/keep.txt", "precious");
+            };
+            CFakeProtocolClient fake;
+            fake.body = "hello world";
+            if (whileRunning)
+                fake.onConnect = makeFolder;
+            else
+                makeFolder();
+            CTransferJob folderJob;
+            folderJob.SetUrl("http://files.example/docs", true);
+            folderJob.SetString(LI_LOCAL_FILE, path.c_str());
+            folderJob.SetOperationAndFlags(LI_OP_DOWNLOAD, flags);
+            folderJob.SetClient(&fake);
+            EXPECT_EQ(folderJob.Run(settings), kJobListFinished);
+            EXPECT_EQ(ReadWhole(path + "/keep.txt"), "precious");
+            EXPECT_EQ(ReadWhole(path + "/index.html"), "hello world");
+            EXPECT_EQ(folderJob.GetStringValue(LI_LOCAL_FILE), path + "/index.html");
+        }
     }
 }
 

@@ -211,8 +211,9 @@ void CLinkTreeView::OnEngineProgress()
     }
     // The run's last counts, to every view at once: the link groups must
     // not wait for the next tick of the timer while the tab already says
-    // the check finished.
-    PublishCounts(m_runShown, true);
+    // the check finished. A run that began and ended between two ticks has
+    // its end shown too.
+    PublishCounts(m_runShown || m_engine->GetCrawlEnd() != m_shownCrawlEnd, true);
     if (m_reportPause)
         m_reportPause->quit();
     if (m_waitDialog)
@@ -276,6 +277,8 @@ void CLinkTreeView::PublishCounts(bool progress, bool ended)
 void CLinkTreeView::PublishProgress(const CLinkStats& stats, bool ended)
 {
     m_runShown = !ended;
+    if (ended)
+        m_shownCrawlEnd = m_engine->GetCrawlEnd();
     if (m_progressSink)
         m_progressSink(MakeTaskProgress(stats, !ended));
 }

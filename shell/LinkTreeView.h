@@ -29,6 +29,7 @@
 #include "platform/ui/View.h"
 #include "platform/ui/WindowTimers.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -255,5 +256,9 @@ private:
     std::function<void(const CLinkStats&)> m_statisticsSink;
     std::function<void(const CTaskProgress&)> m_progressSink;
     bool m_runShown = false; // the last progress handed on was of a running check
+    // The engine's crawl end (GetCrawlEnd) that the last ended progress
+    // handed on was of: a run that began and ended between two looks of
+    // the timer still gets its end shown.
+    uint32_t m_shownCrawlEnd = 0;
     bool m_shutDown = false;
 };

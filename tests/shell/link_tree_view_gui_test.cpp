@@ -28,7 +28,9 @@
 #include "shell/LinkListPane.h"
 #include "shell/LinkTreeView.h"
 #include "shell/LinkViewFrame.h"
+#include "shell/TaskProgress.h"
 #include "transfer/base/LogRegistry.h"
+#include "transfer/base/ResultCodes.h"
 #include "transfer/base/TransferLog.h"
 #include "widgets/TabbedBar.h"
 #include "widgets/WaitDlg.h"
@@ -725,6 +727,43 @@ TEST_F(LinkTreeViewTest, FiftyQueuedProgressMessagesRefreshOnce)
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     EXPECT_EQ(window.List().m_fills, std::vector<int>{0}) << "one end-of-run refresh fills the list once, at once";
+}
+
+// A Stop and a Continue in quick turns, each run over before the view's
+// timer looked: the summary the view hands on after every run is that of
+// the table, and a file the Continue took up that fails shows Broken there.
+TEST_F(LinkTreeViewTest, EveryRunsEndIsShownAlsoWhenTheTimerNeverSawItRun)
+{
+    CTempFolder cache;
+    CPropertySet settings;
+    settings.SetString(SETTING_MISC_CACHE_FOLDER, cache.Path().c_str());
+    CFakeCrawlTransport transport;
+    transport.m_site["http://site.test/big.bin"].resourceType = 4;
+    transport.m_site["http://site.test/big.bin"].hold = true;
+    CTreeWindow window(Services(transport, settings), settings, "http://site.test/big.bin", 3);
+    CLinkTreeView& view = window.View();
+    std::vector<CTaskProgress> shown;
+    view.SetProgressSink([&](const CTaskProgress& progress) { shown.push_back(progress); });
+    CLinkChecker& engine = view.GetEngine();
+    const auto expectShownAsTheTable = [&](CTaskProgress::State state, int checked, int broken) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !engine.IsRunning(); }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.empty() && shown.back().m_state == state; }, 5000))
+            << (shown.empty() ? -1 : int(shown.back().m_state));
+        EXPECT_EQ(shown.back().m_found, 1);
+        EXPECT_EQ(shown.back().m_checked, checked);
+        EXPECT_EQ(shown.back().m_broken, broken);
+    };
+
+    ASSERT_TRUE(view.StartTask(false));
+    ASSERT_TRUE(transport.WaitForHeldJobs(1, 20s));
+    engine.Stop();
+    expectShownAsTheTable(CTaskProgress::kStopped, 0, 0);
+
+    transport.m_site["http://site.test/big.bin"].hold = false;
+    transport.m_site["http://site.test/big.bin"].result = kResultBadResumeOffset;
+    shown.clear();
+    ASSERT_EQ(engine.ContinueTask(0), 1);
+    expectShownAsTheTable(CTaskProgress::kFinished, 1, 1);
 }
 
 TEST_F(LinkTreeViewTest, ClosingTheViewDuringACheckStopsTheEngineAndDropsLaterProgress)

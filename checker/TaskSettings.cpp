@@ -232,8 +232,15 @@ std::string CTaskSettings::FormatProjectText()
 {
     std::string attributes;
     GetTaskKeyTable().FormatAttributes(*this, attributes);
+    // The folder only where the action makes a copy in it: a checking task
+    // opened elsewhere keeps that program's own folder.
+    CPropertySet copyTask(false);
+    const int action = GetIntOr(*this, TASK_ACTION);
+    copyTask.SetInt(TASK_ACTION, action);
+    if (action == kActionDownload)
+        copyTask.SetString(TASK_DOWNLOAD_FOLDER, GetStringValue(TASK_DOWNLOAD_FOLDER).c_str());
     std::string projectOnly;
-    ProjectOnlyKeyTable().FormatAttributes(*this, projectOnly);
+    ProjectOnlyKeyTable().FormatAttributes(copyTask, projectOnly);
     if (!attributes.empty() && !projectOnly.empty())
         attributes += ' ';
     attributes += projectOnly;

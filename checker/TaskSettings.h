@@ -10,9 +10,9 @@
 // whose attributes are the task keys that differ from their defaults, in key
 // table order. The action (116) and the download folder (117) have no task
 // key (favourites and dialogs do not carry them), but the project file keeps
-// them after the keys ("Action", "DownloadFolder", when not 0 or empty), so
-// a saved copy task reopens as that copy task; a file without them leaves
-// the task's own values.
+// them after the keys ("Action" when not 0, "DownloadFolder" for a
+// "Download links" task), so a saved copy task reopens as that copy task; a
+// file without them leaves the task's own values.
 //
 // A task has no lock: one thread uses it at a time.
 

@@ -232,8 +232,8 @@ TEST(ProjectFile, ZerosThatDifferFromTheirDefaultsSurvive)
 
 // A copy task opens again as that copy task: its action and download
 // folder come back from the file, over the opening program's own folder. A
-// file without them (a checking task, or an older file) leaves the task's
-// own values.
+// file without them (a task that makes no copy, or an older file) leaves
+// the task's own values.
 TEST(ProjectFile, ActionAndDownloadFolderComeBack)
 {
     CPropertySet settings;
@@ -252,8 +252,8 @@ TEST(ProjectFile, ActionAndDownloadFolderComeBack)
         {"copy", kActionDownload, "/home/u/my copy", "Action=\"3\" DownloadFolder=\"/home/u/my copy\"",
          kActionDownload, "/home/u/my copy"},
         {"check", kActionCheck, "", "", kActionCheck, "/elsewhere"},
-        {"browse offline", kActionBrowseOffline, "/dl", "Action=\"2\" DownloadFolder=\"/dl\"",
-         kActionBrowseOffline, "/dl"},
+        // The folder of a task that makes no copy is not written.
+        {"browse offline", kActionBrowseOffline, "/dl", "Action=\"2\"", kActionBrowseOffline, "/elsewhere"},
     };
     for (const auto& c : cases)
     {

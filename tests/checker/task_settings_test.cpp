@@ -262,14 +262,15 @@ TEST(ProjectFile, ActionAndDownloadFolderComeBack)
         task.SetInt(TASK_ACTION, c.action);
         task.SetString(TASK_DOWNLOAD_FOLDER, c.folder);
         const std::string bytes = Store(task);
+        // After the task keys, at the Item's end.
         if (*c.written)
         {
-            EXPECT_NE(bytes.find("<Item URI=\"http://h/\" " + std::string(c.written) + " />"), std::string::npos)
-                << bytes;
+            EXPECT_NE(bytes.find("\" " + std::string(c.written) + " />"), std::string::npos) << bytes;
         }
-        else
+        for (const std::string name : {"Action=", "DownloadFolder="})
         {
-            EXPECT_NE(bytes.find("<Item URI=\"http://h/\" />"), std::string::npos) << bytes;
+            EXPECT_EQ(bytes.find(name) != std::string::npos, std::string(c.written).find(name) != std::string::npos)
+                << name << bytes;
         }
         CTaskSettings loaded({}, &elsewhere);
         Load(loaded, bytes);

@@ -749,9 +749,9 @@ TEST_F(LinkTreeViewTest, EveryRunsEndIsShownAlsoWhenTheTimerNeverSawItRun)
         ASSERT_TRUE(QTest::qWaitFor([&] { return !engine.IsRunning(); }, 20000));
         ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.empty() && shown.back().m_state == state; }, 5000))
             << (shown.empty() ? -1 : int(shown.back().m_state));
-        EXPECT_EQ(shown.back().m_found, 1);
-        EXPECT_EQ(shown.back().m_checked, checked);
-        EXPECT_EQ(shown.back().m_broken, broken);
+        EXPECT_EQ(shown.back().m_summary.m_links, 1);
+        EXPECT_EQ(shown.back().m_summary.m_done, checked);
+        EXPECT_EQ(shown.back().m_summary.m_broken, broken);
     };
 
     ASSERT_TRUE(view.StartTask(false));

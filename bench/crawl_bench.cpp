@@ -8,6 +8,7 @@
 // both servers here send (a few bytes more in every answer, for every side).
 //
 //   crawl_bench [--pages N] [--url URL] [--broken FILE] [--sides LIST]
+//               [--dead-hosts refused|silent]
 //
 // Without --url a site of N pages (default 10,000) is generated and served by
 // nginx on 127.0.0.1; its "external" links go to a second server of the same
@@ -24,6 +25,13 @@
 // with that list and with the engine's. --sides picks among
 // engine,wget2,linkchecker (default all three). --broken FILE receives every
 // broken URL the engine found, one a line, whole (white space and all).
+// --dead-hosts adds to the generated site links to hosts that give no
+// answer, one on every page, forty URLs in all: "refused" spreads them over
+// ten closed ports (bound, never listening), "silent" puts them on one port
+// that takes connections and never sends a byte. The rest of the site stays
+// as it is without them, so the two runs compare: a check should end as
+// soon as without them, plus one connection time-out (120 s with the
+// program's settings) for the silent host.
 //
 // Counted per side: seconds from its start to its exit, URLs checked (the
 // engine's own count, the distinct URLs in wget2's site statistics and
@@ -56,6 +64,7 @@
 #include "transfer/net/Connection.h"
 
 #include <algorithm>
+#include <arpa/inet.h>
 #include <chrono>
 #include <climits>
 #include <condition_variable>
@@ -67,10 +76,13 @@
 #include <iostream>
 #include <map>
 #include <mutex>
+#include <netinet/in.h>
 #include <poll.h>
 #include <set>
 #include <sstream>
 #include <string>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -256,6 +268,56 @@ private:
 // Pages per section; each section has a style sheet of its own.
 constexpr int kSectionPages = 100;
 
+// Hosts on 127.0.0.1 that give no answer, held open while the object lives:
+// "refused" ten ports bound and never listened on, "silent" one port that
+// listens and never accepts (the system completes the connections, and no
+// byte ever comes). Forty URLs on them in all.
+class CDeadHosts
+{
+public:
+    explicit CDeadHosts(const std::string& mode)
+    {
+        const int ports = mode == "refused" ? 10 : mode == "silent" ? 1 : 0;
+        for (int p = 0; p < ports; ++p)
+        {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            socklen_t length = sizeof address;
+            if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+                (mode == "silent" && ::listen(fd, 64) != 0) ||
+                ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            {
+                if (fd >= 0)
+                    ::close(fd);
+                m_urls.clear();
+                return;
+            }
+            m_fds.push_back(fd);
+            m_ports.push_back(ntohs(address.sin_port));
+        }
+        for (int k = 0; k < 40 && !m_ports.empty(); ++k)
+            m_urls.push_back("http://" + std::string(kSiteHost) + ":" +
+                             std::to_string(m_ports[k % m_ports.size()]) + "/dead/" + std::to_string(k) +
+                             ".html");
+    }
+    ~CDeadHosts()
+    {
+        for (int fd : m_fds)
+            ::close(fd);
+    }
+    CDeadHosts(const CDeadHosts&) = delete;
+    CDeadHosts& operator=(const CDeadHosts&) = delete;
+
+    const std::vector<std::string>& Urls() const { return m_urls; }
+
+private:
+    std::vector<int> m_fds;
+    std::vector<int> m_ports;
+    std::vector<std::string> m_urls;
+};
+
 constexpr const char* kFiller = "Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod tempor "
                                 "incididunt ut labore et dolore magna aliqua. Ut enim ad minim veniam, quis "
                                 "nostrud exercitation ullamco laboris nisi ut aliquip ex ea commodo consequat. ";
@@ -269,7 +331,8 @@ constexpr const char* kFiller = "Lorem ipsum dolor sit amet, consectetur adipisc
 class CGeneratedSite
 {
 public:
-    explicit CGeneratedSite(int pages) : m_pages(pages)
+    // deadUrls: one of them is linked from every page, in turn.
+    CGeneratedSite(int pages, const std::vector<std::string>& deadUrls) : m_pages(pages), m_deadUrls(deadUrls)
     {
         m_folder = MakeScratchFolder("tw-crawl-bench");
         if (m_folder.empty())
@@ -453,6 +516,12 @@ private:
             default: links.push_back("/p/../p/" + name); break;
             }
         }
+        // Without a draw: the rest of the site is the same as without them.
+        if (!m_deadUrls.empty())
+        {
+            links.push_back(m_deadUrls[size_t(i) % m_deadUrls.size()]);
+            m_brokenExternal.insert(links.back());
+        }
         const size_t size = 5000 + size_t(random.Below(10000));
         // The logo's candidates for denser screens; one page in twenty
         // names a missing one.
@@ -482,6 +551,7 @@ private:
 
     fs::path m_folder;
     int m_pages = 0;
+    std::vector<std::string> m_deadUrls;
     int m_port = 0;
     int m_otherPort = 0;
     pid_t m_server = -1;
@@ -718,6 +788,7 @@ struct COptions
     std::string m_url;
     std::string m_brokenFile;
     std::set<std::string> m_sides = {"engine", "wget2", "linkchecker"};
+    std::string m_deadHosts; // "", "refused" or "silent"
 };
 
 bool ParseOptions(int argc, char** argv, COptions& options)
@@ -732,6 +803,8 @@ bool ParseOptions(int argc, char** argv, COptions& options)
             options.m_url = argv[++i];
         else if (arg == "--broken" && hasValue)
             options.m_brokenFile = argv[++i];
+        else if (arg == "--dead-hosts" && hasValue)
+            options.m_deadHosts = argv[++i];
         else if (arg == "--sides" && hasValue)
         {
             const std::vector<std::string> sides = Split(argv[++i], ',');
@@ -740,7 +813,8 @@ bool ParseOptions(int argc, char** argv, COptions& options)
         else
             return false;
     }
-    return options.m_pages > 0;
+    return options.m_pages > 0 && (options.m_deadHosts.empty() || options.m_deadHosts == "refused" ||
+                                   options.m_deadHosts == "silent");
 }
 
 } // namespace
@@ -752,18 +826,28 @@ int main(int argc, char** argv)
     COptions options;
     if (!ParseOptions(argc, argv, options))
     {
-        std::cerr << "usage: crawl_bench [--pages N] [--url URL] [--broken FILE] [--sides engine,wget2,linkchecker]\n";
+        std::cerr
+            << "usage: crawl_bench [--pages N] [--url URL] [--broken FILE] [--sides engine,wget2,linkchecker]"
+               " [--dead-hosts refused|silent]\n";
         return 2;
     }
 
+    const CDeadHosts deadHosts(options.m_deadHosts);
+    if (!options.m_deadHosts.empty() && deadHosts.Urls().empty())
+    {
+        std::cerr << "no port for the dead hosts\n";
+        return 1;
+    }
     std::unique_ptr<CGeneratedSite> site;
     fs::path work;
     pid_t server = -1;
     std::string url = options.m_url;
     if (url.empty())
     {
-        std::cout << "Generating a site of " << options.m_pages << " pages..." << std::endl;
-        site = std::make_unique<CGeneratedSite>(options.m_pages);
+        std::cout << "Generating a site of " << options.m_pages << " pages"
+                  << (options.m_deadHosts.empty() ? "" : ", with links to " + options.m_deadHosts + " hosts")
+                  << "..." << std::endl;
+        site = std::make_unique<CGeneratedSite>(options.m_pages, deadHosts.Urls());
         if (!site->Ready())
         {
             std::cerr << "nginx did not start\n";

@@ -87,6 +87,7 @@ void CLinkChecker::ClearLocked(bool giveMemoryBack)
     m_localPathsTaken.clear();
     m_inFlightIds.clear();
     (void)m_hostGate.TakeAll();
+    m_connectGate.Clear();
     m_queueCursor = -1;
     m_stats.Clear();
     // A large task leaves much freed memory behind; hand it back to the
@@ -239,6 +240,8 @@ void CLinkChecker::Crawl(CEngineLock& lock)
 {
     m_crawlStart = m_crawlEnd = GetTickCount();
     m_crawlEnded = false;
+    // Each run asks every host again.
+    m_connectGate.Clear();
     m_processedAtStart = m_stats.CountProcessed(CLinkStats::kAll);
     NotifyProgressLocked(true);
     CrawlQueued(lock);
@@ -275,6 +278,8 @@ void CLinkChecker::StopQueued(CEngineLock& lock)
 {
     // With the stop asked for, StartLink ends each link Stopped.
     for (CLinkNode* node : m_hostGate.TakeAll())
+        StartLink(node, lock);
+    for (CLinkNode* node : m_connectGate.TakeAll())
         StartLink(node, lock);
     while (CLinkNode* node = GetNextQueued())
         StartLink(node, lock);
@@ -321,7 +326,9 @@ bool CLinkChecker::FillInFlight(NodeList& inFlight, size_t limit, CEngineLock& l
 {
     while (inFlight.size() < limit)
     {
-        CLinkNode* node = m_hostGate.TakeReleased();
+        CLinkNode* node = m_connectGate.TakeReleased();
+        if (node == nullptr)
+            node = m_hostGate.TakeReleased();
         if (node != nullptr)
         {
             // A command may have stopped it while it was held.
@@ -336,10 +343,16 @@ bool CLinkChecker::FillInFlight(NodeList& inFlight, size_t limit, CEngineLock& l
             if (HoldForHost(node))
                 continue;
         }
+        if (HoldForConnection(node))
+            continue;
         inFlight.push_back(node);
         StartLink(node, lock);
+        // A link that sent no request after all tells nothing of its host.
+        if (node->m_state != kStateProcessing)
+            m_connectGate.Abandon(node);
     }
-    const bool busy = !inFlight.empty() || !m_hostGate.IsEmpty() || GetPendingParses() > 0;
+    const bool busy =
+        !inFlight.empty() || !m_hostGate.IsEmpty() || !m_connectGate.IsEmpty() || GetPendingParses() > 0;
     if (!busy && QueueLinksAtDepthLimit())
         return FillInFlight(inFlight, limit, lock);
     return busy;
@@ -379,6 +392,9 @@ void CLinkChecker::CollectFinished(NodeList& inFlight, CEngineLock& lock)
                 continue;
             }
         }
+        // Ended by a command, or taken back at a stop: the host's other
+        // links are not left waiting for it.
+        m_connectGate.Abandon(node);
     }
     inFlight.resize(kept);
     if (!IsStopRequested())

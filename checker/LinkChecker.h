@@ -6,8 +6,10 @@
 // statistics with the byte totals. Its thread (CWorkerThread) runs one crawl:
 // it hands each waiting link to the transfer side, at most GetMaxInFlight at
 // a time (a link whose host's name is still being looked up waits outside
-// that count, HostGate.h), takes the results back and hands downloaded pages
-// to the parse stage (ParseStage.h), whose threads parse them beside it,
+// that count, HostGate.h, and so does one whose host has not yet answered
+// the run's first connection to it, ConnectGate.h; a host that gave no
+// answer is not asked again in the run), takes the results back and hands
+// downloaded pages to the parse stage (ParseStage.h), whose threads parse them beside it,
 // until no link waits, none is in flight and no page is being parsed, or a
 // stop is asked for.
 //
@@ -23,6 +25,7 @@
 // link is Waiting or Processing and no job id is left in flight, so a later
 // run picks up the Stopped links instead of waiting on jobs that are gone.
 
+#include "checker/ConnectGate.h"
 #include "checker/HostGate.h"
 #include "checker/LinkStats.h"
 #include "checker/LinkTreeItem.h"
@@ -46,6 +49,7 @@
 #include <vector>
 
 class CFormData;
+class CJobStatus;
 class CLinkItem;
 class CLinkNode;
 class CUrlRecord;
@@ -113,6 +117,11 @@ public:
     CLinkStats GetStats() const;
     int GetLinkCount() const;
     size_t GetInFlightJobCount() const;
+    // The hosts the run waits for that have not answered its first
+    // connection for a while (kUnansweredAfterMs): each holds its other links
+    // back until it answers or its time-out passes.
+    int GetUnansweredHostCount() const;
+    static constexpr uint32_t kUnansweredAfterMs = 2000;
     // The times of the last run (tick counts).
     uint32_t GetCrawlStart() const;
     uint32_t GetCrawlEnd() const;
@@ -276,6 +285,13 @@ private:
     // Whether the link would start a transfer to a host whose name is still
     // being looked up; the gate then holds it (see HostGate.h).
     bool HoldForHost(CLinkNode* node);
+    // Whether the link is kept from starting by what the run knows of its
+    // host and port (ConnectGate.h): held until the host's first connection
+    // has its verdict, or answered at once from a host that gave none.
+    bool HoldForConnection(CLinkNode* node);
+    // A request that ended tells the gate of its host's verdict when it was
+    // the host's first; received: the bytes the host sent, -1 unknown.
+    void SettleConnection(const CLinkNode* node, const CJobStatus& status, bool known, int64_t received);
     void CollectFinished(NodeList& inFlight, CEngineLock& lock);
     void PollTransfers(NodeList& inFlight, CEngineLock& lock);
     // With the engine lock released: until a page being parsed is done, or
@@ -406,6 +422,7 @@ private:
     std::vector<std::unique_ptr<CLinkNode>> m_links;
     std::vector<int> m_inFlightIds;
     CHostGate m_hostGate;
+    CConnectGate m_connectGate;
     int m_queueCursor = -1;
     const int m_maxInFlight = kMaxInFlight;
     CTaskSettings m_task;

@@ -199,6 +199,9 @@ int CLinkChecker::RecheckLinks(const int* ids, int count)
         CLinkNode* first = FirstOccurrenceOf(GetNodeById(ids[i]));
         if (!first->IsRecheckable())
             continue;
+        // A host that gave no answer earlier in the run is asked again.
+        if (const CUrlRecord* record = first->GetUrlRecord())
+            m_connectGate.Forget(record->m_url);
         RequeueWhole(first, lock);
         ++requeued;
     }

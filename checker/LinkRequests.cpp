@@ -14,7 +14,6 @@
 
 #include "foundation/files/FileSystem.h"
 #include "foundation/files/PathUtils.h"
-#include "transfer/client/LocalNaming.h"
 #include "foundation/links/JobStatus.h"
 #include "foundation/links/LinkItem.h"
 #include "foundation/links/UrlParts.h"
@@ -22,6 +21,8 @@
 #include "platform/core/Text.h"
 #include "platform/core/TickCount.h"
 #include "transfer/base/ResultCodes.h"
+#include "transfer/client/LocalNaming.h"
+#include "transfer/client/ProtocolClient.h"
 #include "transfer/client/ResourceKind.h"
 #include "transfer/client/ServerDateText.h"
 
@@ -487,6 +488,9 @@ int CLinkChecker::StartLink(CLinkNode* node, CEngineLock& lock)
     }
     request.SetOperationAndFlags(ChooseRequestKind(node, record, request), 0);
     request.SetFlag(kCheckRequestFlag);
+    // A host that gives no answer is asked once a run (HoldForConnection),
+    // and no request waits in a slot between attempts.
+    request.SetFlag(LI_FLAG_NO_ANSWER_IS_FINAL);
     SubmitRequest(node, record, request);
     return 0;
 }
@@ -500,6 +504,64 @@ bool CLinkChecker::HoldForHost(CLinkNode* node)
     if (record->m_status.m_state != CUrlStatus::kWaiting && record->m_status.m_state != CUrlStatus::kError)
         return false;
     return m_hostGate.Hold(node, record->m_url);
+}
+
+bool CLinkChecker::HoldForConnection(CLinkNode* node)
+{
+    CUrlRecord* record = node->GetUrlRecord();
+    if (IsStopRequested() || record == nullptr || node->GetFirstOccurrence() != node ||
+        record->m_url.empty() || IsLocalPath(record->m_url) ||
+        GetIntOr(m_task, TASK_ACTION) == kActionBrowseOffline)
+        return false;
+    if (record->m_status.m_state != CUrlStatus::kWaiting && record->m_status.m_state != CUrlStatus::kError)
+        return false;
+    switch (m_connectGate.Pass(node, record->m_url, GetTickCount()))
+    {
+    case CConnectGate::EPass::kStart:
+        return false;
+    case CConnectGate::EPass::kHeld:
+        return true;
+    case CConnectGate::EPass::kNoAnswer:
+        break;
+    }
+    // The host's first link of the run got no answer: this one takes the
+    // same without asking again.
+    const int result = m_connectGate.NoAnswerResult(record->m_url);
+    node->SetBrokenCounted(result, m_stats);
+    SetLinkStatus(record, CUrlStatus::kError, result, TransferErrorText(result));
+    PropagateToRepeats(node);
+    return true;
+}
+
+void CLinkChecker::SettleConnection(const CLinkNode* node, const CJobStatus& status, bool known,
+                                    int64_t received)
+{
+    if (!known || status.m_result == kResultStopped || IsStopRequested())
+        m_connectGate.Abandon(node);
+    else
+        m_connectGate.Settle(
+            node, status.m_state == kJobStopped && received == 0 && IsNoAnswerResult(status.m_result),
+            status.m_result);
+}
+
+int CLinkChecker::GetUnansweredHostCount() const
+{
+    CEngineLock lock(m_lock);
+    ICrawlTransport& transport = *m_services.m_transport;
+    int count = 0;
+    for (const CLinkNode* probe : m_connectGate.ProbesStartedBy(GetTickCount() - kUnansweredAfterMs))
+    {
+        // A request still queued behind others has not asked its host yet;
+        // one that brought any byte has its answer.
+        const CUrlRecord* record = probe->GetUrlRecord();
+        CJobStatus status;
+        CLinkItem properties;
+        if (record == nullptr || transport.GetJobStatus(record->m_jobId, status) != 0 ||
+            status.m_state != kJobRunning || transport.GetJobProperties(record->m_jobId, properties) != 0)
+            continue;
+        count += GetInt64Or(properties, LI_BYTES_RECEIVED, 0) == 0 ? 1 : 0;
+    }
+    return count;
 }
 
 bool CLinkChecker::BuildRequest(const CLinkNode* node, const CUrlRecord* record, CLinkItem& request) const
@@ -617,6 +679,7 @@ int CLinkChecker::OnTransferDone(CUrlRecord* record, CEngineLock& lock)
     CJobStatus status;
     const bool known = transport.GetJobStatus(record->m_jobId, status) == 0;
     std::string text;
+    int64_t received = -1;
     if (!known)
     {
         node->SetStateCounted(kStateStopped, m_stats);
@@ -639,6 +702,7 @@ int CLinkChecker::OnTransferDone(CUrlRecord* record, CEngineLock& lock)
         transport.GetJobProperties(record->m_jobId, *response);
         std::string statusLine;
         response->GetString(LI_STATUS_LINE, statusLine);
+        received = GetInt64Or(*response, LI_BYTES_RECEIVED, 0);
         TakeTransferTotals(record, *response);
         if (status.m_state == kJobDone)
         {
@@ -697,6 +761,7 @@ int CLinkChecker::OnTransferDone(CUrlRecord* record, CEngineLock& lock)
     }
     if (known && (status.m_state == kJobWaiting || status.m_state == kJobRunning))
         return 0;
+    SettleConnection(node, status, known, received);
     PropagateToRepeats(node);
     RemoveInFlightId(record->m_jobId);
     return 0;

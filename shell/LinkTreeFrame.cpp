@@ -88,7 +88,9 @@ CLinkTreeFrame::CLinkTreeFrame(CPropertySet* settings, const CLinkTreeViewServic
     // The tab, the captions and the message pane say how far the check is.
     m_tree->SetProgressSink([this](const CTaskProgress& progress) {
         SetFrameStatus(TaskProgressTabStatus(progress));
-        SetMessageText(TaskProgressMessage(progress));
+        const std::string waiting = TaskWaitingText(progress);
+        SetMessageText(waiting.empty() ? TaskProgressMessage(progress)
+                                       : TaskProgressMessage(progress) + "; " + waiting);
     });
     AddCommands();
 }

@@ -279,8 +279,12 @@ void CLinkTreeView::PublishProgress(const CLinkStats& stats, bool ended)
     m_runShown = !ended;
     if (ended)
         m_shownCrawlEnd = m_engine->GetCrawlEnd();
-    if (m_progressSink)
-        m_progressSink(MakeTaskProgress(stats, !ended));
+    if (!m_progressSink)
+        return;
+    CTaskProgress progress = MakeTaskProgress(stats, !ended);
+    if (!ended)
+        progress.m_unansweredHosts = m_engine->GetUnansweredHostCount();
+    m_progressSink(progress);
 }
 
 bool CLinkTreeView::eventFilter(QObject* watched, QEvent* event)

@@ -42,3 +42,12 @@ std::string TaskProgressMessage(const CTaskProgress& progress)
     }
     return "Check finished: " + summary.FinishedText();
 }
+
+std::string TaskWaitingText(const CTaskProgress& progress)
+{
+    if (progress.m_state != CTaskProgress::kRunning || progress.m_unansweredHosts <= 0)
+        return {};
+    if (progress.m_unansweredHosts == 1)
+        return "waiting for 1 host that does not answer";
+    return Format("waiting for %d hosts that do not answer", progress.m_unansweredHosts);
+}

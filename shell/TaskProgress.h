@@ -20,6 +20,9 @@ struct CTaskProgress
     };
     State m_state = kRunning;
     CCheckSummary m_summary;
+    // Hosts the running check waits for that do not answer its first
+    // connection (CLinkChecker::GetUnansweredHostCount).
+    int m_unansweredHosts = 0;
 };
 
 // The progress a copy of the statistics shows; running says whether the
@@ -32,3 +35,6 @@ std::string TaskProgressTabStatus(const CTaskProgress& progress);
 // with the links left unchecked, or "Check stopped: 12 of 40 links checked,
 // 2 broken".
 std::string TaskProgressMessage(const CTaskProgress& progress);
+// What a running check waits for when that is why its counts stand still:
+// "waiting for 3 hosts that do not answer"; empty otherwise.
+std::string TaskWaitingText(const CTaskProgress& progress);

@@ -102,6 +102,11 @@ enum LinkItemFlag
     LI_FLAG_SKIP_EXISTING = 18,
     LI_FLAG_BINARY_RESUME = 19,
     LI_FLAG_RESTART_FROM_ZERO = 20, // when the server refuses the resume offset
+    // A refused connection, an unreachable host or one that sends nothing
+    // within the time-out is the request's answer: one connect, no attempt
+    // after one that got no answer, and no wait between attempts (the link
+    // checker asks each host once per run and holds its slots for none).
+    LI_FLAG_NO_ANSWER_IS_FINAL = 21,
 };
 
 inline constexpr int kResourceTypeCount = 18;

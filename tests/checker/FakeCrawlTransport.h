@@ -34,6 +34,7 @@ struct CFakeReply
     bool hold = false;    // ends only when stopped
     std::vector<std::string> links; // what the page parser finds on it
     std::string redirectPath; // a redirect on the same site, followed inside the job
+    bool silent = false;      // the host sent no byte (a refused or unanswered connection)
 };
 
 class CFakeCrawlTransport : public ICrawlTransport
@@ -266,7 +267,8 @@ private:
         job.response.SetInt64(LI_SIZE, reply->size);
         job.response.SetString(LI_STATUS_LINE, reply->statusLine.c_str());
         job.response.SetInt64(LI_BYTES_SENT, 100);
-        job.response.SetInt64(LI_BYTES_RECEIVED, 200 + (reply->size > 0 ? reply->size : 0));
+        job.response.SetInt64(LI_BYTES_RECEIVED,
+                              reply->silent ? 0 : 200 + (reply->size > 0 ? reply->size : 0));
         if (!reply->redirect.empty())
             job.response.SetString(LI_REDIRECT_URL, reply->redirect.c_str());
         if (!reply->redirectPath.empty())

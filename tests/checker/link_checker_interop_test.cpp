@@ -41,14 +41,9 @@ const CLinkNode* FindUrl(const CLinkChecker& engine, const std::string& url)
     return nullptr;
 }
 
-// The requests for path in an nginx access log.
 size_t CountRequests(const std::string& log, const std::string& path)
 {
-    size_t count = 0;
-    const std::string needle = " " + path + " ";
-    for (size_t at = log.find(needle); at != std::string::npos; at = log.find(needle, at + 1))
-        ++count;
-    return count;
+    return CountLoggedRequests(log, path);
 }
 
 // A tiny site three levels deep on nginx, checked with the real transfer

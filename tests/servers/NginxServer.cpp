@@ -47,6 +47,15 @@ bool CNginxServer::WriteDocument(const std::string& relativePath, const std::str
     return true;
 }
 
+size_t CountLoggedRequests(const std::string& log, const std::string& path)
+{
+    size_t count = 0;
+    const std::string needle = " " + path + " ";
+    for (size_t at = log.find(needle); at != std::string::npos; at = log.find(needle, at + 1))
+        ++count;
+    return count;
+}
+
 std::string CNginxServer::AccessLog() const
 {
     return ReadWhole(m_process.Folder() / "access.log");

@@ -17,6 +17,9 @@
 #include <string>
 #include <vector>
 
+// The requests for path (" <path> " in the request line) in an access log.
+size_t CountLoggedRequests(const std::string& log, const std::string& path);
+
 class CNginxServer
 {
 public:

@@ -61,4 +61,27 @@ TEST(TaskProgress, TabAndMessageSayWhetherTheCheckRunsEndedOrStoppedWithTheCount
         EXPECT_EQ(TaskProgressMessage(progress), c.m_message);
     }
 }
+
+TEST(TaskProgress, ARunningCheckSaysHowManyHostsItWaitsForThatDoNotAnswer)
+{
+    const struct
+    {
+        CTaskProgress::State m_state;
+        int m_hosts;
+        const char* m_text;
+    } cases[] = {
+        {CTaskProgress::kRunning, 0, ""},
+        {CTaskProgress::kRunning, 1, "waiting for 1 host that does not answer"},
+        {CTaskProgress::kRunning, 3, "waiting for 3 hosts that do not answer"},
+        {CTaskProgress::kFinished, 3, ""},
+        {CTaskProgress::kStopped, 2, ""},
+    };
+    for (const auto& c : cases)
+    {
+        CTaskProgress progress;
+        progress.m_state = c.m_state;
+        progress.m_unansweredHosts = c.m_hosts;
+        EXPECT_EQ(TaskWaitingText(progress), c.m_text) << c.m_hosts;
+    }
+}
 } // namespace

@@ -504,10 +504,27 @@ int CProtocolClient::GetLocalFileInfo(CLinkItem& request, ITransferLog* log)
     return kResultNotFound;
 }
 
+bool IsNoAnswerResult(int code)
+{
+    switch (code)
+    {
+    case kResultTimeout:
+    case kWsaTimedOut:
+    case kWsaConnRefused:
+    case kWsaHostDown:
+    case kWsaHostUnreach:
+    case kWsaNetUnreach:
+        return true;
+    default:
+        return false;
+    }
+}
+
 int CProtocolClient::RunWithRetries(CLinkItem& request, ITransferLog* log)
 {
     int retries = 0;
-    request.GetInt(LI_CONNECTION_RETRIES, retries);
+    if (!request.TestFlag(LI_FLAG_NO_ANSWER_IS_FINAL))
+        request.GetInt(LI_CONNECTION_RETRIES, retries);
     int attempt = 0;
     int result;
     for (;;)

@@ -45,6 +45,12 @@ class StreamInterface;
 // job's attempt loop retry exactly these.
 bool IsRetryableResult(int code);
 
+// The failures that say a host gave no answer at all: the connection was
+// refused (10061), the host or its network cannot be reached (10051, 10064,
+// 10065), or nothing came within the time-out (110, 10060). A time-out is
+// that only when no byte came from the host.
+bool IsNoAnswerResult(int code);
+
 // A folder standing where a download must write its file. An empty folder
 // is removed (message 21; when that fails, message 23 as an error line and
 // 108); a folder that holds anything is never deleted for a download: the
@@ -181,7 +187,8 @@ public:
     // (IsRetryableResult) and retries are left: property 4 is the number of
     // retries after the first attempt. Each retry is announced with message
     // 43 (attempt number, property 4) after RetryWait. Aborted: 3. A final
-    // failure other than 3 logs message 18 as an error line.
+    // failure other than 3 logs message 18 as an error line. A request with
+    // LI_FLAG_NO_ANSWER_IS_FINAL connects once.
     [[nodiscard]] int RunWithRetries(CLinkItem& request, ITransferLog* log);
     // Waits property 6 seconds (message 46 first), returning at once when
     // the abort flag is raised: 3 then, else 0.

@@ -17,7 +17,10 @@
 // failed attempts and stores the result code. It returns the list the job
 // goes to. A connect that fails after its own retries (property 4) ends the
 // run; every transfer retry counts against property 5, also one that goes on
-// after data came. A failed run removes the folders it made for the local
+// after data came. With LI_FLAG_NO_ANSWER_IS_FINAL (the link checker's
+// requests) a host that gave no answer (IsNoAnswerResult, no byte in that
+// attempt) is not asked again, and no attempt waits for the connection
+// delay. A failed run removes the folders it made for the local
 // file when it leaves them empty, and keeps the client's log under the same
 // line limit as its own.
 //

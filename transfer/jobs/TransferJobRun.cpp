@@ -567,6 +567,7 @@ int CTransferJob::CRunContext::AttemptLoop(bool restartFromZero)
 {
     ITransferJobOwner* owner = m_job.GetOwner();
     const int retries = GetIntOr(m_job, LI_TRANSFER_RETRIES);
+    const bool noAnswerIsFinal = m_job.TestFlag(LI_FLAG_NO_ANSWER_IS_FINAL);
     int attempts = 0;
     bool restart = false;
     bool intoFolder = false;
@@ -626,7 +627,8 @@ int CTransferJob::CRunContext::AttemptLoop(bool restartFromZero)
                 return result;
             }
         }
-        else if (!IsRetryableResult(result))
+        else if (!IsRetryableResult(result) ||
+                 (noAnswerIsFinal && !meter.HasMoved() && IsNoAnswerResult(result)))
         {
             // Also when data came: a local failure such as a full disk would
             // otherwise be retried without end, a few bytes at a time.
@@ -643,8 +645,9 @@ int CTransferJob::CRunContext::AttemptLoop(bool restartFromZero)
         }
         LogMessage(m_log.Get(), kLogStatus, kMessageTransferRetry, attempts);
         // The connection broke after bringing data: the next attempt goes on
-        // from there at once.
-        if (!meter.HasMoved() && m_client.RetryWait(m_job, m_log.Get()) == kResultStopped)
+        // from there at once. A caller that keeps a slot for each request
+        // waits for nothing.
+        if (!meter.HasMoved() && !noAnswerIsFinal && m_client.RetryWait(m_job, m_log.Get()) == kResultStopped)
             return kResultStopped;
     }
 }

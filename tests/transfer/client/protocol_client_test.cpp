@@ -308,6 +308,10 @@ TEST(ProtocolClient, RetryableCodes)
         EXPECT_TRUE(IsRetryableResult(code)) << code;
     for (int code : {0, 3, 4, 100, 102, 108, 1001, 1008, 1009, 1019, 1020, 10013, 10051, 10065})
         EXPECT_FALSE(IsRetryableResult(code)) << code;
+    for (int code : {110, 10051, 10060, 10061, 10064, 10065})
+        EXPECT_TRUE(IsNoAnswerResult(code)) << code;
+    for (int code : {0, 3, 1006, 1007, 1008, 1011, 10050, 10053, 10054})
+        EXPECT_FALSE(IsNoAnswerResult(code)) << code;
 }
 
 TEST(ProtocolClient, RunWithRetriesRetriesOnlyRetryableCodes)
@@ -320,12 +324,16 @@ TEST(ProtocolClient, RunWithRetriesRetriesOnlyRetryableCodes)
         int expected;
         int connects;
         bool failedLine;
+        int flags = 0;
     } cases[] = {
         {"no retries allowed", 0, {10061}, 10061, 1, true},
         {"refused three times", 2, {10061, 10061, 10061}, 10061, 3, true},
         {"time-out, then connected", 2, {110, 0}, 0, 2, false},
         {"host not found is final", 3, {1008}, 1008, 1, true},
         {"a stop is not retried", 3, {3}, 3, 1, false},
+        {"no answer is final: refused once", 3, {10061, 0}, 10061, 1, true, 1 << LI_FLAG_NO_ANSWER_IS_FINAL},
+        {"no answer is final: time-out once", 3, {110, 0}, 110, 1, true, 1 << LI_FLAG_NO_ANSWER_IS_FINAL},
+        {"no answer is final: reset once", 3, {10054, 0}, 10054, 1, true, 1 << LI_FLAG_NO_ANSWER_IS_FINAL},
     };
     for (const auto& c : cases)
     {
@@ -333,6 +341,7 @@ TEST(ProtocolClient, RunWithRetriesRetriesOnlyRetryableCodes)
         CFakeClient client;
         client.connectResults = c.results;
         CLinkItem request;
+        request.SetOperationAndFlags(LI_OP_DOWNLOAD, c.flags);
         request.SetInt(LI_CONNECTION_RETRIES, c.retries);
         request.SetInt(LI_CONNECTION_DELAY, 0);
         CCapturedLog log;

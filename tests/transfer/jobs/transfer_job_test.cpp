@@ -276,12 +276,42 @@ TEST_F(TransferJobTest, RetriesOnlyRetryableCodes)
         // A local failure after some bytes is not tried again; without
         // resume nothing is left under the file's name.
         {"disk full after data", 0, {{4, kResultDiskFull}}, kResultDiskFull, 1, ""},
-        {"disk full after data, resume on", 1 << LI_FLAG_RESUME, {{4, kResultDiskFull}}, kResultDiskFull, 1,
+        {"disk full after data, resume on",
+         1 << LI_FLAG_RESUME,
+         {{4, kResultDiskFull}},
+         kResultDiskFull,
+         1,
          "hell"},
         {"resume refused, no restart", 0, {{0, kResultBadResumeOffset}}, kResultBadResumeOffset, 1, ""},
         {"resume refused, restart",
          1 << LI_FLAG_RESTART_FROM_ZERO,
          {{3, kResultBadResumeOffset}, {-1, kResultOk}},
+         kResultOk,
+         2,
+         "hello world"},
+        // The link checker's requests: a host that gave no answer is not
+        // asked again; a connection that broke is.
+        {"no answer is final: time-out",
+         1 << LI_FLAG_NO_ANSWER_IS_FINAL,
+         {{0, kResultTimeout}, {-1, kResultOk}},
+         kResultTimeout,
+         1,
+         ""},
+        {"no answer is final: refused",
+         1 << LI_FLAG_NO_ANSWER_IS_FINAL,
+         {{0, kWsaConnRefused}, {-1, kResultOk}},
+         kWsaConnRefused,
+         1,
+         ""},
+        {"no answer is final: a time-out after data goes on",
+         1 << LI_FLAG_NO_ANSWER_IS_FINAL | 1 << LI_FLAG_RESUME,
+         {{2, kResultTimeout}, {-1, kResultOk}},
+         kResultOk,
+         2,
+         "hello world"},
+        {"no answer is final: a reset is tried again",
+         1 << LI_FLAG_NO_ANSWER_IS_FINAL,
+         {{0, kWsaConnReset}, {-1, kResultOk}},
          kResultOk,
          2,
          "hello world"},
@@ -350,6 +380,48 @@ TEST_F(TransferJobTest, FailedConnectIsNotRetriedByTheTransferLoop)
     EXPECT_EQ(client.downloads, 0);
     EXPECT_EQ(owner.meters, 0);
     EXPECT_EQ(LogText().find("Transfer retry #"), std::string::npos);
+}
+
+// A request whose unanswered hosts are final connects once, and its attempts
+// wait for nothing: its caller holds a slot for it meanwhile.
+TEST_F(TransferJobTest, NoAnswerIsFinalConnectsOnceAndNeverWaits)
+{
+    settings.SetInt(SETTING_CONNECTIONS_CONNECTION_RETRIES, 5);
+    settings.SetInt(SETTING_CONNECTIONS_CONNECTION_DELAY, 0);
+    const struct
+    {
+        const char* name;
+        int connectResult;
+        std::vector<CFakeProtocolClient::Attempt> attempts;
+        int result;
+        int connects;
+    } cases[] = {
+        {"refused", kWsaConnRefused, {}, kWsaConnRefused, 1},
+        {"reset before data, then the file", kResultOk, {{0, kWsaConnReset}, {-1, kResultOk}}, kResultOk, 2},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CFakeProtocolClient fake;
+        fake.body = "hello world";
+        fake.connectResult = c.connectResult;
+        fake.attempts = c.attempts;
+        CTempFolder caseFolder;
+        CTransferJob flagged;
+        flagged.SetUrl("http://files.example/dl/data.bin", true);
+        flagged.SetString(LI_LOCAL_FILE, (caseFolder / "data.bin").c_str());
+        flagged.SetOperationAndFlags(LI_OP_DOWNLOAD, 1 << LI_FLAG_NO_ANSWER_IS_FINAL);
+        flagged.SetInt(LI_LOG_ID, GetLogManager().CreateLog());
+        flagged.SetClient(&fake);
+        flagged.Run(settings);
+        EXPECT_EQ(flagged.GetStatus().m_result, c.result);
+        EXPECT_EQ(fake.connects, c.connects);
+        ITransferLog* log = GetLogManager().GetLog(GetIntOr(flagged, LI_LOG_ID));
+        std::string text;
+        log->GetText(text);
+        log->Release();
+        EXPECT_EQ(text.find("Waiting 0 seconds"), std::string::npos) << text;
+    }
 }
 
 // A failed job removes the folders it made for its file when it leaves them

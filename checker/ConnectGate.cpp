@@ -1,0 +1,123 @@
+#include "checker/ConnectGate.h"
+
+#include "foundation/links/UrlParts.h"
+
+std::string CConnectGate::KeyOf(const std::string& url)
+{
+    CUrlParts parts;
+    std::string path;
+    if (!ParseUrlToParts(url.c_str(), parts, path, true) || parts.m_host.empty())
+        return {};
+    return parts.m_host + ":" + std::to_string(EffectivePort(parts));
+}
+
+CConnectGate::EPass CConnectGate::Pass(CLinkNode* node, const std::string& url, uint32_t now)
+{
+    std::string key = KeyOf(url);
+    if (key.empty())
+        return EPass::kStart;
+    const auto [found, added] = m_hosts.try_emplace(key);
+    CHost& host = found->second;
+    if (added)
+    {
+        host.m_probe = node;
+        host.m_probeStart = now;
+        m_probes.emplace(node, std::move(key));
+        return EPass::kStart;
+    }
+    if (host.m_probe == nullptr)
+        return host.m_noAnswerResult == 0 ? EPass::kStart : EPass::kNoAnswer;
+    host.m_held.push_back(node);
+    ++m_heldCount;
+    return EPass::kHeld;
+}
+
+int CConnectGate::NoAnswerResult(const std::string& url) const
+{
+    const auto found = m_hosts.find(KeyOf(url));
+    return found == m_hosts.end() || found->second.m_probe != nullptr ? 0 : found->second.m_noAnswerResult;
+}
+
+void CConnectGate::Settle(const CLinkNode* node, bool noAnswer, int result)
+{
+    const auto probe = m_probes.find(node);
+    if (probe == m_probes.end())
+        return;
+    CHost& host = m_hosts[probe->second];
+    m_probes.erase(probe);
+    host.m_probe = nullptr;
+    host.m_noAnswerResult = noAnswer ? result : 0;
+    Release(host);
+}
+
+void CConnectGate::Abandon(const CLinkNode* node)
+{
+    const auto probe = m_probes.find(node);
+    if (probe == m_probes.end())
+        return;
+    const auto host = m_hosts.find(probe->second);
+    m_probes.erase(probe);
+    Release(host->second);
+    m_hosts.erase(host);
+}
+
+void CConnectGate::Release(CHost& host)
+{
+    if (m_releasedNext == m_released.size())
+    {
+        m_released.clear();
+        m_releasedNext = 0;
+    }
+    m_released.insert(m_released.end(), host.m_held.begin(), host.m_held.end());
+    m_heldCount -= host.m_held.size();
+    host.m_held.clear();
+    host.m_held.shrink_to_fit();
+}
+
+CLinkNode* CConnectGate::TakeReleased()
+{
+    return m_releasedNext < m_released.size() ? m_released[m_releasedNext++] : nullptr;
+}
+
+std::vector<CLinkNode*> CConnectGate::TakeAll()
+{
+    std::vector<CLinkNode*> all(m_released.begin() + static_cast<std::ptrdiff_t>(m_releasedNext),
+                                m_released.end());
+    for (auto& [key, host] : m_hosts)
+    {
+        all.insert(all.end(), host.m_held.begin(), host.m_held.end());
+        host.m_held.clear();
+    }
+    m_heldCount = 0;
+    m_released.clear();
+    m_releasedNext = 0;
+    return all;
+}
+
+std::vector<const CLinkNode*> CConnectGate::ProbesStartedBy(uint32_t before) const
+{
+    std::vector<const CLinkNode*> probes;
+    for (const auto& [node, key] : m_probes)
+    {
+        // Tick counts wrap: the difference says which came first.
+        if (static_cast<int32_t>(before - m_hosts.at(key).m_probeStart) >= 0)
+            probes.push_back(node);
+    }
+    return probes;
+}
+
+void CConnectGate::Forget(const std::string& url)
+{
+    const auto found = m_hosts.find(KeyOf(url));
+    if (found != m_hosts.end() && found->second.m_probe == nullptr && found->second.m_noAnswerResult != 0)
+        m_hosts.erase(found);
+}
+
+void CConnectGate::Clear()
+{
+    m_hosts.clear();
+    m_probes.clear();
+    m_heldCount = 0;
+    m_released.clear();
+    m_releasedNext = 0;
+}

@@ -9,9 +9,9 @@
 // that count, HostGate.h, and so does one whose host has not yet answered
 // the run's first connection to it, ConnectGate.h; a host that gave no
 // answer is not asked again in the run), takes the results back and hands
-// downloaded pages to the parse stage (ParseStage.h), whose threads parse them beside it,
-// until no link waits, none is in flight and no page is being parsed, or a
-// stop is asked for.
+// downloaded pages to the parse stage (ParseStage.h), whose threads parse
+// them beside it, until no link waits, none is in flight and no page is
+// being parsed, or a stop is asked for.
 //
 // Locks: one engine lock guards everything here. Each public entry takes it
 // once; the internal steps run with the caller's hold and pass it on, so

@@ -523,8 +523,8 @@ bool IsNoAnswerResult(int code)
 int CProtocolClient::RunWithRetries(CLinkItem& request, ITransferLog* log)
 {
     int retries = 0;
-    if (!request.TestFlag(LI_FLAG_NO_ANSWER_IS_FINAL))
-        request.GetInt(LI_CONNECTION_RETRIES, retries);
+    request.GetInt(LI_CONNECTION_RETRIES, retries);
+    const bool noAnswerIsFinal = request.TestFlag(LI_FLAG_NO_ANSWER_IS_FINAL);
     int attempt = 0;
     int result;
     for (;;)
@@ -534,9 +534,10 @@ int CProtocolClient::RunWithRetries(CLinkItem& request, ITransferLog* log)
         result = Connect(request, log);
         if (IsAborted())
             return kResultStopped;
-        if (!IsRetryableResult(result) || retries < ++attempt)
+        if (!IsRetryableResult(result) || (noAnswerIsFinal && IsNoAnswerResult(result)) ||
+            retries < ++attempt)
             break;
-        if (RetryWait(request, log) != kResultOk)
+        if (!noAnswerIsFinal && RetryWait(request, log) != kResultOk)
             return kResultStopped;
     }
     if (result != kResultOk && result != kResultStopped)

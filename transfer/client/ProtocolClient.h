@@ -188,7 +188,8 @@ public:
     // retries after the first attempt. Each retry is announced with message
     // 43 (attempt number, property 4) after RetryWait. Aborted: 3. A final
     // failure other than 3 logs message 18 as an error line. A request with
-    // LI_FLAG_NO_ANSWER_IS_FINAL connects once.
+    // LI_FLAG_NO_ANSWER_IS_FINAL is not retried after a failure that is no
+    // answer (IsNoAnswerResult), and retries without RetryWait.
     [[nodiscard]] int RunWithRetries(CLinkItem& request, ITransferLog* log);
     // Waits property 6 seconds (message 46 first), returning at once when
     // the abort flag is raised: 3 then, else 0.

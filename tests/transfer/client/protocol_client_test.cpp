@@ -333,7 +333,13 @@ TEST(ProtocolClient, RunWithRetriesRetriesOnlyRetryableCodes)
         {"a stop is not retried", 3, {3}, 3, 1, false},
         {"no answer is final: refused once", 3, {10061, 0}, 10061, 1, true, 1 << LI_FLAG_NO_ANSWER_IS_FINAL},
         {"no answer is final: time-out once", 3, {110, 0}, 110, 1, true, 1 << LI_FLAG_NO_ANSWER_IS_FINAL},
-        {"no answer is final: reset once", 3, {10054, 0}, 10054, 1, true, 1 << LI_FLAG_NO_ANSWER_IS_FINAL},
+        {"no answer is final: a reset is tried again",
+         3,
+         {10054, 0},
+         0,
+         2,
+         false,
+         1 << LI_FLAG_NO_ANSWER_IS_FINAL},
     };
     for (const auto& c : cases)
     {
@@ -349,7 +355,8 @@ TEST(ProtocolClient, RunWithRetriesRetriesOnlyRetryableCodes)
         EXPECT_EQ(client.connects, c.connects);
         const int retries = c.connects - 1;
         EXPECT_EQ(log.Count("--- Retry #"), retries);
-        EXPECT_EQ(log.Count("S:\tWaiting 0 seconds...\r\n"), retries);
+        // The flag's retries wait for nothing.
+        EXPECT_EQ(log.Count("S:\tWaiting 0 seconds...\r\n"), c.flags != 0 ? 0 : retries);
         for (int n = 1; n <= retries; ++n)
             EXPECT_TRUE(log.Contains("S:\t--- Retry #" + std::to_string(n) + " from " +
                                      std::to_string(c.retries) + " ---\r\n"));

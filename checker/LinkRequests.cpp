@@ -748,7 +748,7 @@ int CLinkChecker::OnTransferDone(CUrlRecord* record, CEngineLock& lock)
             node->SetBrokenCounted(status.m_result, m_stats);
             text = TransferErrorText(status.m_result);
             if (!statusLine.empty())
-                text += "(" + statusLine + ")";
+                text += " (" + statusLine + ")";
         }
         StoreInSiteCacheLater(std::move(response));
     }

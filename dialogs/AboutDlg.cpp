@@ -5,7 +5,7 @@
 #include "editor/EditTextBuffer.h"
 #include "editor/SyntaxColorizer.h"
 #include "editor/ui/ColorEditView.h"
-#include "foundation/desktop/ShellHelpers.h"
+#include "widgets/DesktopOpen.h"
 #include "platform/core/Text.h"
 #include "res/Resources.h"
 #include "widgets/PictureWnd.h"
@@ -201,7 +201,7 @@ int CAboutDlg::HitTest(const QPoint& point)
 
 void CAboutDlg::OpenHomePage()
 {
-    (void)ShellOpen(m_homePage);
+    (void)OpenWithDesktop(m_homePage);
 }
 
 void CAboutDlg::StopDrag()

@@ -348,7 +348,7 @@ bool CEditLine::MoveWord(int index, int& newIndex, bool forward) const
     return true;
 }
 
-bool CEditLine::FindInLine(int& start, int& end, std::string_view pattern, bool matchCase) const
+bool CEditLine::FindInLine(int& start, int& end, std::string_view pattern, bool matchCase, bool wholeWord) const
 {
     const int length = GetLength();
     if (!pattern.empty())
@@ -373,6 +373,9 @@ bool CEditLine::FindInLine(int& start, int& end, std::string_view pattern, bool 
                 continue;
             const int matchEnd = static_cast<int>(t);
             if (at == start && matchEnd == end)
+                continue;
+            if (wholeWord && ((at > 0 && GetCharClass(text, static_cast<size_t>(PrevChar(at))) == 1) ||
+                              GetCharClass(text, static_cast<size_t>(matchEnd)) == 1))
                 continue;
             start = at;
             end = matchEnd;

@@ -101,7 +101,9 @@ public:
     bool MoveWord(int index, int& newIndex, bool forward) const;
     // The first match at or after start whose [start, end) differs from the
     // one given in; without one, start and end become the line length.
-    bool FindInLine(int& start, int& end, std::string_view pattern, bool matchCase) const;
+    // With wholeWord a match counts only where no word character (see
+    // GetCharClass) touches it on either side.
+    bool FindInLine(int& start, int& end, std::string_view pattern, bool matchCase, bool wholeWord = false) const;
 
     // The raw text, line end included.
     void Write(CArchive& archive) const;

@@ -726,7 +726,8 @@ bool CEditTextBuffer::MoveWord(int line, int index, int& newLine, int& newIndex,
     return true;
 }
 
-bool CEditTextBuffer::FindText(CEditSelection& selection, std::string_view pattern, bool matchCase) const
+bool CEditTextBuffer::FindText(CEditSelection& selection, std::string_view pattern, bool matchCase,
+                               bool wholeWord) const
 {
     int firstLine, lastLine, firstColumn, lastColumn;
     NormalizeSelection(selection, firstLine, lastLine, firstColumn, lastColumn);
@@ -740,7 +741,7 @@ bool CEditTextBuffer::FindText(CEditSelection& selection, std::string_view patte
             start = at.ColumnToIndex(m_tabSize, firstColumn);
             end = at.ColumnToIndex(m_tabSize, lastColumn);
         }
-        if (at.FindInLine(start, end, pattern, matchCase))
+        if (at.FindInLine(start, end, pattern, matchCase, wholeWord))
         {
             selection = {line, line, at.IndexToColumn(m_tabSize, start), at.IndexToColumn(m_tabSize, end)};
             return true;

@@ -116,7 +116,9 @@ public:
     bool MoveWord(int line, int index, int& newLine, int& newIndex, bool forward) const;
     // Searches forward from the selection to the last line without
     // wrapping; a match becomes the selection, no match gives (0, 0, 0, 0).
-    bool FindText(CEditSelection& selection, std::string_view pattern, bool matchCase) const;
+    // wholeWord: see CEditLine::FindInLine.
+    bool FindText(CEditSelection& selection, std::string_view pattern, bool matchCase,
+                  bool wholeWord = false) const;
     void RecalcExtents();
 
     // Settings.

@@ -9,6 +9,7 @@ namespace
 constexpr AcceleratorDesc kMainKeys[] = {
     {"Ctrl+N", ID_FILE_NEW},
     {"Ctrl+O", ID_FILE_OPEN},
+    {"Ctrl+Q", ID_APP_EXIT},
     {"Alt+F7", ID_TOOLS_SETTINGS},
     {"Alt+F8", ID_TOOLS_PASSWORDS},
     {"Alt+F9", ID_TOOLS_COOKIES},
@@ -63,8 +64,6 @@ constexpr AcceleratorDesc kQueueKeys[] = {
     {"F5", ID_TASK_REFRESH},
 };
 
-// The File menu's rows are shared with the task window, whose Ctrl+Shift+S
-// is another command, so these two keys are not shown there.
 constexpr AcceleratorDesc kTextKeys[] = {
     {"Ctrl+S", ID_FILE_SAVE},
     {"Ctrl+Shift+S", ID_FILE_SAVE_AS},

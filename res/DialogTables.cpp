@@ -42,6 +42,16 @@ constexpr ControlDesc kTextPrompt[] = {
     {ControlKind::Button, 2, "Cancel", 150, 80, 50, 14},
 };
 
+// The editor's Find: the prompt with the two search options.
+constexpr ControlDesc kEditFind[] = {
+    {ControlKind::Static, IDC_PROMPT_LABEL, "", 7, 7, 193, 8},
+    {ControlKind::Combo, IDC_PROMPT_TEXT, "", 7, 18, 193, 60},
+    {ControlKind::Check, IDC_FIND_MATCH_CASE, "Match &case", 7, 40, 120, 10},
+    {ControlKind::Check, IDC_FIND_WHOLE_WORD, "Match &whole word only", 7, 54, 120, 10},
+    {ControlKind::DefButton, 1, "OK", 96, 80, 50, 14},
+    {ControlKind::Button, 2, "Cancel", 150, 80, 50, 14},
+};
+
 constexpr ControlDesc kBase64[] = {
     {ControlKind::Static, 0, "&Base64 encoded string:", 7, 7, 150, 8},
     {ControlKind::MultiEdit, IDC_BASE64_ENCODED, "", 7, 18, 286, 60},
@@ -126,7 +136,7 @@ constexpr ControlDesc kSettingsConnections[] = {
     {ControlKind::Static, 0, "seconds", 228, 118, 30, 8},
     {ControlKind::Group, 0, "SSL", 4, 138, 256, 30},
     {ControlKind::Static, 0, "SSL/TLS &version:", 10, 152, 100, 8},
-    {ControlKind::DropList, IDC_CONN_SSL_VERSION, "", 120, 150, 100, 14, 0, "SSLv2\nSSLv23\nSSLv3\nTLSv1.0"},
+    {ControlKind::DropList, IDC_CONN_SSL_VERSION, "", 120, 150, 100, 14, 0, "SSLv2\nAny TLS version\nSSLv3\nTLSv1.0"},
 };
 
 constexpr ControlDesc kSettingsHttp[] = {
@@ -218,7 +228,7 @@ constexpr ControlDesc kReportOptions[] = {
     {ControlKind::DropList, IDC_REPORT_STYLE, "", 80, 5, 140, 60, 0,
      "Flat list (Text)\nFlat list (HTML)\nList sub links (Text)\nList sub links (HTML)"},
     {ControlKind::Static, 0, "O&utput to:", 7, 25, 70, 8},
-    {ControlKind::DropList, IDC_REPORT_OUTPUT, "", 80, 23, 140, 40, 0, "Local view\nShell (notepad, IE)"},
+    {ControlKind::DropList, IDC_REPORT_OUTPUT, "", 80, 23, 140, 40, 0, "Local view\nDefault program"},
     {ControlKind::Static, 0, "Group &by:", 7, 43, 70, 8},
     {ControlKind::DropList, IDC_REPORT_GROUP_BY, "", 80, 41, 140, 80, 0,
      "Do not group\nState\nType\nProtocol\nInterest\nTag"},
@@ -425,6 +435,7 @@ const DialogDesc kDialogs[] = {
     {IDD_LOGIN_PROMPT, "Prompt", 207, 66, kLoginPrompt},
     {IDD_SERVER_CERTIFICATE, "Server certificate", 300, 170, kServerCertificate},
     {IDD_TEXT_PROMPT, "Prompt", 207, 101, kTextPrompt},
+    {IDD_EDIT_FIND, "Find", 207, 101, kEditFind},
     {IDD_BASE64, "Base64 conversion", 300, 181, kBase64},
     {IDD_WAIT, "Wait", 174, 53, kWait},
     {IDD_SETTINGS, "Settings", 391, 249, kSettings},

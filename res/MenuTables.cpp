@@ -25,10 +25,18 @@ constexpr std::array<MenuItemDesc, 4> kFileStart{{
     {1, ID_FILE_OPEN, "&Open...\tCtrl+O"},
     kSeparator,
 }};
-constexpr std::array<MenuItemDesc, 4> kFileDocument{{
+// A task window saves without keys (its Ctrl+Shift+S saves links); the
+// text windows save with Ctrl+S and Ctrl+Shift+S.
+constexpr std::array<MenuItemDesc, 4> kFileTask{{
     {1, ID_FILE_CLOSE, "&Close"},
     {1, ID_FILE_SAVE, "&Save"},
     {1, ID_FILE_SAVE_AS, "Save &As..."},
+    kSeparator,
+}};
+constexpr std::array<MenuItemDesc, 4> kFileText{{
+    {1, ID_FILE_CLOSE, "&Close"},
+    {1, ID_FILE_SAVE, "&Save\tCtrl+S"},
+    {1, ID_FILE_SAVE_AS, "Save &As...\tCtrl+Shift+S"},
     kSeparator,
 }};
 constexpr std::array<MenuItemDesc, 3> kFilePrint{{
@@ -37,7 +45,7 @@ constexpr std::array<MenuItemDesc, 3> kFilePrint{{
     kSeparator,
 }};
 constexpr std::array<MenuItemDesc, 1> kFileEnd{{
-    {1, ID_APP_EXIT, "E&xit"},
+    {1, ID_APP_EXIT, "E&xit\tCtrl+Q"},
 }};
 constexpr std::array<MenuItemDesc, 6> kViewBars{{
     {0, 0, "&View"},
@@ -136,13 +144,13 @@ constexpr std::array<MenuItemDesc, 21> kTaskMenu{{
     kSeparator,
     {1, ID_LINK_SAVE_AS, "S&ave Link(s) As...\tCtrl+Shift+S"},
     {1, ID_LINK_NEW_TASK, "New &Task from Link...\tCtrl+Shift+N"},
-    {1, ID_LINK_OPEN_IN_SHELL, "O&pen in Shell\tCtrl+Shift+O"},
+    {1, ID_LINK_OPEN_IN_SHELL, "O&pen with Default Program\tCtrl+Shift+O"},
     {1, ID_LINK_EDIT, "&Edit...\tCtrl+E"},
     kSeparator,
     {1, ID_EDIT_COPY, "&Copy Selected Link(s)\tCtrl+C"},
 }};
 constexpr auto kTaskFrameMenu =
-    Join(kFileStart, kFileDocument, kFileEnd, kTaskEdit, kViewBars, kTaskView, kTaskMenu, kTools, kWindow, kHelp);
+    Join(kFileStart, kFileTask, kFileEnd, kTaskEdit, kViewBars, kTaskView, kTaskMenu, kTools, kWindow, kHelp);
 
 constexpr std::array<MenuItemDesc, 8> kItemMenu{{
     {0, 0, "&Item"},
@@ -157,7 +165,7 @@ constexpr std::array<MenuItemDesc, 8> kItemMenu{{
 constexpr auto kQueueMenu = Join(kFileStart, kFileEnd, kViewBars, kItemMenu, kTools, kWindow, kHelp);
 
 constexpr auto kTextMenu =
-    Join(kFileStart, kFileDocument, kFilePrint, kFileEnd, kEditText, kViewBars, kTools, kWindow, kHelp);
+    Join(kFileStart, kFileText, kFilePrint, kFileEnd, kEditText, kViewBars, kTools, kWindow, kHelp);
 
 constexpr MenuItemDesc kTabMenu[] = {
     {0, ID_TAB_CLOSE, "&Close"},
@@ -166,7 +174,7 @@ constexpr MenuItemDesc kTabMenu[] = {
 constexpr MenuItemDesc kBrowseMenu[] = {
     {0, ID_QC_BROWSE_FILE, "Browse local &file..."},
     {0, ID_QC_BROWSE_FOLDER, "Browse local f&older..."},
-    {0, ID_QC_BROWSE_FAVORITES, "Browse &IE favorites..."},
+    {0, ID_QC_BROWSE_FAVORITES, "Browse &bookmarks..."},
 };
 constexpr MenuItemDesc kViewsMenu[] = {
     {0, ID_VIEW_MODE_LARGE_ICONS, "L&arge Icons"},

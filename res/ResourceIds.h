@@ -143,6 +143,7 @@ inline constexpr UINT IDD_SETTINGS_CONNECTIONS = 2088;
 inline constexpr UINT IDD_SETTINGS_HTTP = 2089;
 inline constexpr UINT IDD_ENTER_PROXY = 2090;
 inline constexpr UINT IDD_SERVER_CERTIFICATE = 2094;
+inline constexpr UINT IDD_EDIT_FIND = 2096;
 
 // Bitmaps (strips are cut into cells; magenta is transparent).
 inline constexpr UINT IDB_FAVORITES = 144;       // 16-pixel cells: folder, task
@@ -184,6 +185,7 @@ inline constexpr UINT IDS_SELECT_FOLDER = 121;
 inline constexpr UINT IDS_FIND_WHAT = 122;
 inline constexpr UINT IDS_FIND_IN_TREE = 124;
 inline constexpr UINT IDS_FIND_IN_LIST = 125;
+inline constexpr UINT IDS_FIND_IN_TEXT = 126;
 inline constexpr UINT IDS_COLUMN_TASK = 136;
 inline constexpr UINT IDS_COLUMN_DESCRIPTION = 137;
 // The link list's column headers.
@@ -200,6 +202,9 @@ inline constexpr UINT IDS_COLUMN_STATUS = 162;
 inline constexpr UINT IDS_CANNOT_CREATE_REPORT = 143;
 inline constexpr UINT IDS_FINISH = 144;
 inline constexpr UINT IDS_HELP_NOT_FOUND = 145;
+// Opening with the desktop failed: no program took it, or the file is gone.
+inline constexpr UINT IDS_NO_DESKTOP_OPENER = 2300;
+inline constexpr UINT IDS_OPEN_FILE_MISSING = 2301;
 inline constexpr UINT IDS_COLUMN_SITES = 149;
 inline constexpr UINT IDS_COLUMN_TOTAL = 175;
 inline constexpr UINT IDS_COLUMN_UNIQUE = 203;
@@ -263,6 +268,11 @@ inline constexpr UINT IDC_CERT_VALID_TO = 1155;
 inline constexpr UINT IDC_CERT_FINGERPRINT = 1156;
 inline constexpr UINT IDC_CERT_ACCEPT_ONCE = 1157;
 inline constexpr UINT IDC_CERT_ACCEPT_ALWAYS = 1158;
+
+// The editor's Find dialog (IDD_EDIT_FIND): the prompt's label and text, and
+// the two search options.
+inline constexpr UINT IDC_FIND_MATCH_CASE = 1160;
+inline constexpr UINT IDC_FIND_WHOLE_WORD = 1161;
 
 // The quick-connect bar (IDD_QUICK_CONNECT); its start button is 1, Browse
 // and properties are the commands ID_QC_BROWSE and ID_QC_PROPERTIES.

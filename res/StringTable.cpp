@@ -16,6 +16,7 @@ constexpr StringDesc kStrings[] = {
     {IDS_FIND_WHAT, "Fi&nd what"},
     {IDS_FIND_IN_TREE, "Find in link tree"},
     {IDS_FIND_IN_LIST, "Find in link list"},
+    {IDS_FIND_IN_TEXT, "Find"},
     {IDR_TASK, "\nTanglewarden\nTanglewarden\nTanglewarden Doc (*.vbb)\n.vbb\nTanglewarden.Document\nTanglewarden Document"},
     {IDR_QUEUE, "\nXQueue\nXQueue\n\n\nXQueue.Document\nXQueue Document"},
     {IDS_ACTION_EDIT, "Edit"},
@@ -41,6 +42,9 @@ constexpr StringDesc kStrings[] = {
     {IDS_CANNOT_CREATE_REPORT, "Cannot create report file!"},
     {IDS_FINISH, "&Finish"},
     {IDS_HELP_NOT_FOUND, "Help file not found!"},
+    {IDS_NO_DESKTOP_OPENER, "No program on this desktop opened \"%s\". Opening files and addresses needs xdg-open "
+                            "(from the package xdg-utils) and a program for their kind."},
+    {IDS_OPEN_FILE_MISSING, "Cannot open \"%s\": the file does not exist."},
     {IDS_COLUMN_SITES, "Sites"},
     {IDS_COLUMN_TOTAL, "Total"},
     {IDS_COLUMN_UNIQUE, "Unique"},

@@ -1,14 +1,28 @@
 #pragma once
-// The help file. There is no help viewer on this platform: the file is found
-// as it always was and handed to the desktop, which opens it with whatever
-// the user has for it.
+// The help: HTML pages the build makes from the README (scripts/make-help)
+// into the "Help" folder beside the program, installed below
+// share/tanglewarden: "Tanglewarden.html", the contents with the first
+// steps, and a page for each window. There is no help viewer here: a page is
+// handed to the desktop, which opens it with the user's browser.
 
 #include <string>
 
-// The path of setting 20488 when a file is there; else "Tanglewarden.chm"
-// in the program's folder, else in its "Help" subfolder; else empty.
+// Help contexts are a dialog's template id (its help button and F1), or
+// this base plus a content window's frame class (CTanglewardenFrame: 1
+// transfer queue ... 5 editor; 0 the main window itself) for F1 in the main
+// window.
+inline constexpr unsigned kWindowHelpContext = 0x10000;
+
+// The contents page: the path of setting 20488 when a file is there; else
+// "Tanglewarden.html" in the program's "Help" folder, else in
+// "../share/tanglewarden/Help" from the program's folder; else empty.
 std::string FindHelpFilePath();
 
-// Opens the help file with the desktop; without one, the message "Help file
-// not found!" (an error box). True when the file was handed to the desktop.
-bool OpenHelpFile();
+// The page of a help context beside the contents page: the page of its
+// window's topic when there is one, else the contents page itself.
+std::string HelpPagePath(const std::string& contents, unsigned context);
+
+// Opens the page of the context (0: the contents) with the desktop; without
+// help, the message "Help file not found!" (an error box). True when the
+// page was handed to the desktop.
+bool OpenHelpFile(unsigned context = 0);

@@ -163,11 +163,19 @@ void CLinkListView::ShowLinkInfo(int linkId)
         ShowPaneText(*view, "\tNot available.", kColorNone);
 }
 
-bool CLinkListView::ShowPage(CHTMLEditView& view, const CLinkInfo& info)
+std::string CLinkListView::FetchedCopy(const CLinkInfo& info)
 {
     const bool local = GetLinkProtocol(info.m_url) == kProtocolLocal;
     const std::string copy = !info.m_localCopy.empty() ? info.m_localCopy.str() : local ? info.m_url.str() : std::string();
-    const bool fetched = info.m_state != kStateBroken && (local || info.m_state == kStateDownloaded) && !copy.empty();
+    const bool fetched = info.m_state != kStateBroken && (local || info.m_state == kStateDownloaded);
+    return fetched ? copy : std::string();
+}
+
+bool CLinkListView::ShowPage(CHTMLEditView& view, const CLinkInfo& info)
+{
+    const bool local = GetLinkProtocol(info.m_url) == kProtocolLocal;
+    const std::string copy = FetchedCopy(info);
+    const bool fetched = !copy.empty();
     const int tabSize = GetIntOr(m_settings, SETTING_MISC_DEFAULT_TAB_SIZE, 4);
     if (m_infoMode != kInfoLog)
     {

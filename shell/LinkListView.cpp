@@ -191,22 +191,7 @@ void CLinkListView::SetViewMode(int mode)
     const bool wasThumbnails = m_thumbnails != nullptr;
     if (rule.m_thumbnails)
     {
-        // Every row shows the same placeholder until thumbnails are made.
-        const int width = std::max(1, GetIntOr(m_settings, SETTING_LAYOUT_THUMBNAIL_WIDTH, 80));
-        const int height = std::max(1, GetIntOr(m_settings, SETTING_LAYOUT_THUMBNAIL_HEIGHT, 60));
-        m_thumbnails = std::make_unique<CImageList>(width, height);
-        const QPalette palette = QApplication::palette();
-        for (const QColor& fill : {QColor(230, 240, 240), palette.color(QPalette::Highlight),
-                                   palette.color(QPalette::Mid)})
-        {
-            QImage plain(width, height, QImage::Format_ARGB32);
-            plain.fill(fill);
-            (void)m_thumbnails->Add(plain);
-        }
-        m_list->SetImageList(m_thumbnails.get(), LVSIL_NORMAL);
-        if (m_thumbnailWorker)
-            m_thumbnailWorker->Stop();
-        m_thumbnailWorker = std::make_unique<CThumbnailWorker>();
+        StartThumbnails();
     }
     else
     {
@@ -216,6 +201,7 @@ void CLinkListView::SetViewMode(int mode)
         if (m_thumbnailWorker)
             m_thumbnailWorker->Stop();
         m_thumbnailWorker.reset();
+        m_thumbnailOfUrl.clear();
     }
     m_list->SetView(rule.m_style);
     // The focus given to the view goes to the rows of the mode.
@@ -227,12 +213,6 @@ void CLinkListView::SetViewMode(int mode)
             m_thumbnails.reset();
         FillNow(true);
     }
-}
-
-void CLinkListView::CollectThumbnailUrl(const CLinkInfo& info)
-{
-    if (m_thumbnailWorker && !info.m_url.empty())
-        (void)m_thumbnailWorker->AddUrl(info.m_url.str());
 }
 
 std::optional<QColor> CLinkListView::RowPaintBackground(int row) const
@@ -348,7 +328,7 @@ void CLinkListView::Merge()
         CLinkInfo* fresh = it->second.m_info.release();
         delete InfoOf(m_list->GetItemData(row));
         (void)m_list->SetItemData(row, reinterpret_cast<DWORD_PTR>(fresh));
-        (void)m_list->SetItemImage(row, m_thumbnails ? 0 : it->second.m_icon);
+        (void)m_list->SetItemImage(row, m_thumbnails ? ThumbnailImageOf(*fresh) : it->second.m_icon);
         SetRowTexts(row, *fresh);
         found.erase(it);
     }
@@ -381,12 +361,11 @@ void CLinkListView::RefreshVisible()
 
 int CLinkListView::AppendRow(std::unique_ptr<CLinkInfo> info, int icon)
 {
-    const int row = m_list->InsertItem(m_list->GetItemCount(), info->m_name.str(),
-                                       m_thumbnails ? 0 : icon);
+    const int image = m_thumbnails ? ThumbnailImageOf(*info) : icon;
+    const int row = m_list->InsertItem(m_list->GetItemCount(), info->m_name.str(), image);
     CLinkInfo* owned = info.release();
     (void)m_list->SetItemData(row, reinterpret_cast<DWORD_PTR>(owned));
     SetRowTexts(row, *owned);
-    CollectThumbnailUrl(*owned);
     return row;
 }
 
@@ -530,6 +509,11 @@ bool CLinkListView::event(QEvent* event)
         if (message.m_message == WM_VIEW_DEFERRED)
         {
             Layout(static_cast<uintptr_t>(message.m_wParam));
+            return true;
+        }
+        if (message.m_message == WM_THUMBNAIL_DONE)
+        {
+            TakeThumbnails();
             return true;
         }
         if (message.m_message == kSettingsChangedMessage)

@@ -24,7 +24,9 @@
 
 #include <QPointer>
 
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 class CFormData;
@@ -134,8 +136,22 @@ public:
     std::optional<QColor> RowPaintBackground(int row) const;
     // The context menu's default item for the selection.
     UINT ContextDefaultCommand() const;
-    // The URL collector of thumbnail mode; null in the other modes.
+    // The picture maker of thumbnail mode; null in the other modes.
     const CThumbnailWorker* GetThumbnailWorker() const { return m_thumbnailWorker.get(); }
+    // The images of thumbnail mode: first the placeholders that say why a
+    // row shows no picture (yet), then the pictures made for the rows.
+    enum ThumbnailImage
+    {
+        kThumbnailLoading = 0,
+        kThumbnailNotImage,
+        kThumbnailNotFetched, // a check asks only for the headers of a file
+        kThumbnailBroken,
+        kThumbnailUnreadable,
+        kThumbnailFirstPicture,
+    };
+    // The local file that holds the link's fetched content; empty when it
+    // was not fetched.
+    static std::string FetchedCopy(const CLinkInfo& info);
 
 protected:
     bool event(QEvent* event) override;
@@ -172,7 +188,12 @@ private:
     // Fills the pane with the info mode's page of the link; false when the
     // page has nothing for it (LinkListInfo.cpp).
     bool ShowPage(CHTMLEditView& view, const CLinkInfo& info);
-    void CollectThumbnailUrl(const CLinkInfo& info);
+    // Thumbnail mode (LinkListThumbnails.cpp): the image list with the
+    // placeholders and the worker; the image of a row, asking the worker
+    // for its picture once; the pictures the worker finished.
+    void StartThumbnails();
+    int ThumbnailImageOf(const CLinkInfo& info);
+    void TakeThumbnails();
 
     CLinkTreeView& m_tree;
     QPointer<CLinkTreeView> m_treeAlive;
@@ -192,6 +213,7 @@ private:
     bool m_locked = false;
     std::unique_ptr<CImageList> m_thumbnails; // thumbnail mode only
     std::unique_ptr<CThumbnailWorker> m_thumbnailWorker; // thumbnail mode only
+    std::map<std::string, int> m_thumbnailOfUrl;         // made pictures by URL
     QPointer<CLinkViewFrame> m_linkViewFrame;
     // What the info pane shows: link, its content stamp, the mode.
     int m_shownLinkId = 0;

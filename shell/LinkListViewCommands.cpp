@@ -12,6 +12,7 @@
 #include "checker/ui/TanglewardenDoc.h"
 #include "foundation/desktop/ItemSearch.h"
 #include "foundation/desktop/ShellHelpers.h"
+#include "widgets/DesktopOpen.h"
 #include "platform/ui/FrameWnd.h"
 #include "platform/ui/WidgetWindow.h"
 #include "res/Resources.h"
@@ -216,9 +217,10 @@ void CLinkListView::NewTaskFromLinks()
 
 void CLinkListView::OpenInShell()
 {
+    // Without a program to open them, one message says so, not one a link.
     for (const int row : SelectedRows())
-        if (const CLinkInfo* info = RowInfo(row); info && !info->m_url.empty())
-            (void)ShellOpen(info->m_url.str());
+        if (const CLinkInfo* info = RowInfo(row); info && !info->m_url.empty() && !OpenWithDesktop(info->m_url.str()))
+            return;
 }
 
 void CLinkListView::EditLinks()

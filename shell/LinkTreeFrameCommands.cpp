@@ -73,12 +73,11 @@ void CLinkTreeFrame::AddCommands()
     for (const auto& [id, mode] : kViewModes)
     {
         OnCommand(id, [this, mode] { m_list->SetViewMode(mode); });
-        OnUpdateCommand(id, [this, mode](CCmdUI& ui) { ui.SetCheck(m_list->GetViewMode() == mode ? 1 : 0); });
+        OnUpdateCommand(id, [this, mode](CCmdUI& ui) { ui.SetRadio(m_list->GetViewMode() == mode); });
     }
-    // The toolbar's Views button switches between thumbnails and details; it
-    // is never offered, so its drop-down of the modes is the way to choose.
+    // The toolbar's Views button switches between thumbnails and details;
+    // its drop-down offers every mode.
     OnCommand(ID_VIEW_VIEWS, [this] { m_list->SetViewMode(m_list->GetViewMode() == 4 ? 3 : 4); });
-    OnUpdateCommand(ID_VIEW_VIEWS, [](CCmdUI& ui) { ui.Enable(false); });
 
     OnCommand(ID_QC_NEXT_CONTROL, [this] { CycleFocus(true); });
     OnCommand(ID_QC_PREV_CONTROL, [this] { CycleFocus(false); });

@@ -11,6 +11,7 @@
 #include "foundation/desktop/FileBrowsing.h"
 #include "foundation/desktop/ItemSearch.h"
 #include "foundation/desktop/ShellHelpers.h"
+#include "widgets/DesktopOpen.h"
 #include "foundation/files/DirectoryTree.h"
 #include "foundation/files/FileSystem.h"
 #include "foundation/files/PathUtils.h"
@@ -276,7 +277,7 @@ void CLinkTreeView::NewTaskFromLink()
 void CLinkTreeView::OpenInShell()
 {
     if (const CLinkInfo* info = GetSelectedInfo(); info && !info->m_url.empty())
-        (void)ShellOpen(info->m_url.str());
+        (void)OpenWithDesktop(info->m_url.str());
 }
 
 bool CLinkTreeView::IsEditableLink(const CLinkInfo* info) const
@@ -394,7 +395,7 @@ void CLinkTreeView::WriteReportFile(ITransferLog& log, const CReportRequest& req
             break;
         }
     }
-    (void)ShellOpen(path);
+    (void)OpenWithDesktop(path);
 }
 
 // ---- Context menu -----------------------------------------------------------------

@@ -3,7 +3,6 @@
 #include "checker/TaskSettings.h"
 #include "dialogs/StartUrl.h"
 #include "foundation/desktop/InitInstanceBroadcast.h"
-#include "foundation/desktop/ShellHelpers.h"
 #include "foundation/desktop/ShellHooks.h"
 #include "foundation/properties/PropertySet.h"
 #include "foundation/stores/SettingIds.h"
@@ -15,6 +14,7 @@
 #include "platform/ui/WidgetWindow.h"
 #include "res/Resources.h"
 #include "shell/AppGlobals.h"
+#include "shell/HelpFile.h"
 #include "shell/QuickConnectBar.h"
 #include "shell/TanglewardenApp.h"
 #include "shell/TanglewardenDocManager.h"
@@ -23,6 +23,7 @@
 #include "widgets/Base64Dlg.h"
 #include "shell/TransferQueueView.h"
 #include "widgets/ChevronReBar.h"
+#include "widgets/DesktopOpen.h"
 #include "widgets/LoginPromptDlg.h"
 #include "widgets/ServerCertificateDlg.h"
 #include "widgets/SysColor.h"
@@ -285,7 +286,7 @@ void CMainFrame::CreateStatusBar()
     // A line about a written file links to it; the desktop opens it.
     connect(m_messagePane, &QLabel::linkActivated, this, [this](const QString&) {
         if (!m_shownMessagePath.empty())
-            (void)ShellOpen(m_shownMessagePath);
+            (void)OpenWithDesktop(m_shownMessagePath);
     });
     statusBar()->setObjectName("StatusBar");
     statusBar()->addWidget(m_messagePane, 1);
@@ -846,9 +847,14 @@ void CMainFrame::AddCommands()
         FillAddressHistory();
     });
     OnUpdateCommand(ID_TOOLS_CLEAR_HISTORY, [](CCmdUI& ui) { ui.Enable(!GetHistoryList().empty()); });
-    OnCommand(ID_HELP_CONTENTS, [this] { m_hooks.m_winHelp(0, 0); });
+    // Help opens at the page of the window in front.
+    OnCommand(ID_HELP_CONTENTS, [this] {
+        const auto* child = dynamic_cast<const CTanglewardenFrame*>(MDIGetActive());
+        m_hooks.m_winHelp(kWindowHelpContext + unsigned(child ? child->GetClassIndex() : 0), 1);
+    });
     OnUpdateCommand(ID_HELP_CONTENTS, [this](CCmdUI& ui) { ui.Enable(bool(m_hooks.m_winHelp)); });
-    OnCommand(ID_HELP_CHECK_UPDATE, [this] { (void)ShellOpen(m_settings.GetStringValue(SETTING_IDENTITY_WEB_SITE)); });
+    OnCommand(ID_HELP_CHECK_UPDATE,
+              [this] { (void)OpenWithDesktop(m_settings.GetStringValue(SETTING_IDENTITY_WEB_SITE)); });
     OnCommand(ID_TOOLS_BASE64, [this] {
         CBase64Dlg dialog(this);
         (void)dialog.DoModal();

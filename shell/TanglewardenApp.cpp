@@ -173,6 +173,8 @@ bool CTanglewardenApp::InitInstance(const std::vector<std::string>& args)
     identity.SetString(CAppIdentity::kProduct, "Tanglewarden");
     identity.SetString(CAppIdentity::kVersion, kBuildVersion);
     SetMessageBoxCaption(LoadResourceString(IDR_MAINFRAME));
+    // A dialog's Help button and F1 open the page about that dialog.
+    SetHelpHandler([this](UINT context) { WinHelp(context, 1); });
 
     (void)m_smallImages.AddStrip(LoadBitmapResource(IDB_LINKS_SMALL));
     (void)m_largeImages.AddStrip(LoadBitmapResource(IDB_LINKS_LARGE));
@@ -320,6 +322,7 @@ void CTanglewardenApp::CreateMainFrame()
 
 int CTanglewardenApp::ExitInstance()
 {
+    SetHelpHandler(nullptr);
     if (!m_lifetime && !m_mainFrame && !m_docManager)
         return 0; // never started, or already shut down
     if (m_filterInstalled)
@@ -376,9 +379,9 @@ CTaskDialogContext CTanglewardenApp::GetTaskDialogContext()
     return context;
 }
 
-void CTanglewardenApp::WinHelp(unsigned, unsigned)
+void CTanglewardenApp::WinHelp(unsigned data, unsigned command)
 {
-    (void)OpenHelpFile();
+    (void)OpenHelpFile(command == 1 ? data : 0);
 }
 
 bool CTanglewardenApp::eventFilter(QObject* watched, QEvent* event)

@@ -91,9 +91,9 @@ public:
     // the live settings, saving them, and the Settings command.
     CTaskDialogContext GetTaskDialogContext();
 
-    // Opens the help file with the desktop ("Help file not found!" without
-    // one). data and command are the context; the desktop has no contexts,
-    // so every request opens the whole file.
+    // Opens the help with the desktop ("Help file not found!" without it):
+    // with a non-zero data and command 1 the page of that help context
+    // (HelpFile.h), else the contents.
     void WinHelp(unsigned data, unsigned command);
 
 protected:

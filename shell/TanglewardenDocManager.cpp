@@ -23,6 +23,8 @@
 
 #include "platform/core/DesktopServices.h"
 
+#include <string_view>
+
 namespace
 {
 struct KindDesc
@@ -54,6 +56,21 @@ UINT GetKindResourceId(int kind)
 
 namespace
 {
+// A new page without a template file starts from this; its line ends are
+// the ones the editor then gives every line the user adds.
+constexpr std::string_view kNewPageSkeleton = "<!DOCTYPE html>\n"
+                                              "<html>\n"
+                                              "<head>\n"
+                                              "<meta charset=\"utf-8\">\n"
+                                              "<title></title>\n"
+                                              "</head>\n"
+                                              "<body>\n"
+                                              "\n"
+                                              "</body>\n"
+                                              "</html>\n";
+// The skeleton's empty line inside BODY, where the caret starts.
+constexpr int kNewPageBodyLine = 7;
+
 // The lower-cased extension with its dot ("" when the name has none).
 std::string LowerExtension(const std::string& path)
 {
@@ -343,6 +360,12 @@ CTanglewardenDoc* CTanglewardenDocManager::OpenEditDocument(const std::string& p
         if (extension.find("htm") != std::string::npos)
         {
             loaded = view->LoadPageFile(file, false, nullptr, 0, path.empty());
+            if (path.empty() && !FileExists(file))
+            {
+                view->SetText(kNewPageSkeleton, true, 0);
+                view->ClearUndo();
+                view->SetSelection(kNewPageBodyLine, 0, kNewPageBodyLine, 0, false);
+            }
         }
         else
         {
@@ -443,22 +466,43 @@ CTanglewardenDoc* CTanglewardenDocManager::OpenReportDocument(int reportId, int 
     if (!m_logs || reportId == 0 || reportId == -1)
         return nullptr;
     bool asItIs = false;
+    // A report asked for again was written again into the same log: its
+    // window shows it anew, from the top, in the way its format asks.
     CTanglewardenDoc* document = WindowForId(kKindLinkReport, reportId, SETTING_MISC_SINGLE_REPORT_WINDOW, asItIs);
-    if (!document || asItIs)
+    if (!document)
         return document;
     ITransferLog* raw = m_logs->GetLog(reportId);
     if (!raw)
         return document;
     CRefPtr<ITransferLog> report = CRefPtr<ITransferLog>::Adopt(raw);
-    if (CHTMLEditView* view = FindEditView(*document))
+    const bool html = format == 1 || format == 3;
+    CHTMLEditView* view = FindEditView(*document);
+    if (view && html)
+    {
+        // An HTML report reads as a page.
+        if (!document->GetPathName().empty())
+            document->SetPathName(std::string(), false);
+        document->SetLogId(reportId);
+        std::string all;
+        report->GetText(all);
+        view->ShowRichText(all);
+        return document;
+    }
+    if (view)
     {
         (void)view->SetLocked(true);
         view->EnableUndo(false);
         view->ShowLineNumbers(true, false);
     }
-    const bool html = format == 1 || format == 3;
     ShowRegistryText(*document, reportId, *report.Get(),
                      html ? std::make_unique<CSyntaxColorizer>(kColorHtml) : nullptr);
+    // A report is whole when it opens: it is read from its start, where a
+    // log is followed at its end.
+    if (view)
+    {
+        view->SetSelection(0, 0, 0, 0, false);
+        view->SetScrollPosition(0, 0);
+    }
     return document;
 }
 

@@ -107,12 +107,12 @@ public:
     CTanglewardenDoc* OpenLogDocument(int logId, CLogRegistry& logs);
     // A report window for a text of the log registry (a valid id): with
     // "Misc/Single Report Window" the first open report window is reused,
-    // else the open window of that report is brought to the top and
-    // returned as it is. A new or reused window shows the text read-only
-    // with line numbers and follows it (a report written again shows
-    // there); formats 1 and 3 (HTML) are coloured as HTML. The title stays
-    // "Report" until the caller sets the document's title. Null without a
-    // registry or a window.
+    // else the open window of that report is brought to the top. Either way
+    // the window shows the report anew from its top: formats 1 and 3 (HTML)
+    // rendered, read-only; the text formats as text, read-only with line
+    // numbers, following the log (more written to it shows there). The
+    // title stays "Report" until the caller sets the document's title. Null
+    // without a registry or a window.
     CTanglewardenDoc* OpenReportDocument(int reportId, int format);
 
     // The first document of the kind (id -1), or the one whose path is path;

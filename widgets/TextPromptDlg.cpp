@@ -9,9 +9,11 @@
 #include <QCompleter>
 #include <QLabel>
 
-CTextPromptDlg::CTextPromptDlg(QWidget* parent) : CDialog(IDD_TEXT_PROMPT, parent)
+CTextPromptDlg::CTextPromptDlg(QWidget* parent) : CTextPromptDlg(IDD_TEXT_PROMPT, parent) {}
+
+CTextPromptDlg::CTextPromptDlg(UINT dialogId, QWidget* parent) : CDialog(dialogId, parent)
 {
-    if (const DialogDesc* description = FindDialog(IDD_TEXT_PROMPT))
+    if (const DialogDesc* description = FindDialog(dialogId))
         BuildDialogFromDescription(*this, *description);
     // The dialog keeps the history itself; Enter must not also add the text
     // to the list behind its back.

@@ -30,6 +30,10 @@ public:
     std::vector<std::string> m_history;
 
 protected:
+    // A prompt built from another description that has the same label and
+    // text controls (IDC_PROMPT_LABEL, IDC_PROMPT_TEXT) and more of its own.
+    CTextPromptDlg(UINT dialogId, QWidget* parent);
+
     bool OnInitDialog() override;
     void DoDataExchange(CDataExchange& dx) override;
     void OnOK() override;

@@ -389,12 +389,12 @@ void CColorEditView::SelectWordAt(int line, int column)
         MoveCaretTo(line, column, true);
 }
 
-bool CColorEditView::FindNext(std::string_view text, bool matchCase)
+bool CColorEditView::FindNext(std::string_view text, bool matchCase, bool wholeWord)
 {
     if (!m_buffer)
         return false;
     CEditSelection found = m_scheme->m_selection;
-    if (!m_buffer->FindText(found, text, matchCase))
+    if (!m_buffer->FindText(found, text, matchCase, wholeWord))
         return false;
     SetSelection(found.m_anchorLine, found.m_anchorColumn, found.m_caretLine, found.m_caretColumn, true);
     return true;

@@ -106,7 +106,7 @@ public:
     bool GetWordBounds(int line, int column, int& start, int& end) const;
     void SelectWordAt(int line, int column);
     // Searches from the selection and selects the match.
-    bool FindNext(std::string_view text, bool matchCase);
+    bool FindNext(std::string_view text, bool matchCase, bool wholeWord = false);
 
     // ---- Following a log --------------------------------------------------
     // Follows the log (null: none, and the text is cleared). The view takes

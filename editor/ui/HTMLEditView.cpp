@@ -1,5 +1,6 @@
 #include "HTMLEditView.h"
 
+#include "EditFindDlg.h"
 #include "HTMLColorScheme.h"
 #include "LinkColorizer.h"
 
@@ -20,7 +21,6 @@
 #include "res/ResourceIds.h"
 #include "res/Resources.h"
 #include "widgets/PictureWnd.h"
-#include "widgets/TextPromptDlg.h"
 
 #include "foundation/desktop/FileBrowsing.h"
 #include "platform/core/Text.h"
@@ -32,6 +32,7 @@
 #include <QCoreApplication>
 #include <QMenu>
 #include <QResizeEvent>
+#include <QTextBrowser>
 
 #include <vector>
 
@@ -158,6 +159,8 @@ void CHTMLEditView::FitChildren()
         m_image->setGeometry(area);
     if (m_form && m_mode == kModeForm)
         m_form->setGeometry(area);
+    if (m_richText && m_mode == kModeRichText)
+        m_richText->setGeometry(area);
 }
 
 void CHTMLEditView::SetMode(int mode)
@@ -195,6 +198,22 @@ void CHTMLEditView::SetMode(int mode)
             m_form->DestroyControls();
             m_form->hide();
             m_form->setEnabled(false);
+        }
+    }
+    if (m_richText)
+    {
+        // The keys given to the view scroll and select the rendered text.
+        if (mode == kModeRichText)
+        {
+            m_richText->setGeometry(rect());
+            m_richText->show();
+            setFocusProxy(m_richText);
+        }
+        else
+        {
+            setFocusProxy(nullptr);
+            m_richText->hide();
+            m_richText->clear();
         }
     }
     if (mode != kModeSource && GetAttached())
@@ -387,6 +406,25 @@ void CHTMLEditView::ShowFromView(const CFormData& form)
     SetMode(kModeForm);
 }
 
+void CHTMLEditView::ShowRichText(const std::string& html)
+{
+    if (!m_richText)
+    {
+        m_richText = new QTextBrowser(this);
+        m_richText->setObjectName("rich text view");
+        m_richText->setProperty("childId", kChildId);
+        // A report's links are text to read here; following one would
+        // replace the report.
+        m_richText->setOpenLinks(false);
+        m_richText->hide();
+    }
+    m_filePath.clear();
+    m_linkContext = 0;
+    SetMode(kModeRichText);
+    m_richText->setHtml(QString::fromStdString(html));
+    m_richText->moveCursor(QTextCursor::Start);
+}
+
 bool CHTMLEditView::ForwardToFormView(bool backwards)
 {
     return m_mode == kModeForm && m_form && m_form->MoveFocus(backwards);
@@ -449,22 +487,35 @@ void CHTMLEditView::OnFormCommand(CFormItem& item, int code)
 
 bool CHTMLEditView::FindWithWrap(const std::string& text)
 {
-    if (FindNext(text, false))
+    CFrameWnd* frame = GetParentFrame();
+    const auto say = [frame](const std::string& line) {
+        if (frame)
+            frame->SetMessageText(line);
+    };
+    if (FindNext(text, m_matchCase, m_wholeWord))
+    {
+        say({});
         return true;
-    // One wrap-around: the second search runs from the top.
+    }
+    // One wrap-around: the second search runs from the top, and the user
+    // is told, or a match above the caret would look like the next one.
     SetSelection(0, 0, 0, 0, false);
-    if (FindNext(text, false))
+    if (FindNext(text, m_matchCase, m_wholeWord))
+    {
+        say(kFindWrappedText);
         return true;
+    }
+    say({});
     GetModalDriver().MessageBox(this, "Cannot find " + text, "", MB_OK);
     return false;
 }
 
 void CHTMLEditView::OnFind()
 {
-    CTextPromptDlg dialog(this);
-    dialog.m_caption = LoadResourceString(IDS_FIND_IN_LIST);
-    dialog.m_label = LoadResourceString(IDS_FIND_WHAT);
+    CEditFindDlg dialog(this);
     dialog.m_text = GetLastSearch();
+    dialog.m_matchCase = m_matchCase ? 1 : 0;
+    dialog.m_wholeWord = m_wholeWord ? 1 : 0;
     const CEditSelection& selection = GetSelection();
     std::string selected;
     int64_t start = 0;
@@ -487,6 +538,8 @@ void CHTMLEditView::OnFind()
     if (dialog.DoModal() != IDOK || dialog.m_text.empty())
         return;
     SetLastSearch(dialog.m_text);
+    m_matchCase = dialog.m_matchCase != 0;
+    m_wholeWord = dialog.m_wholeWord != 0;
     FindWithWrap(dialog.m_text);
 }
 

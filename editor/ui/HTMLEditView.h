@@ -6,10 +6,12 @@
 // of a link's window).
 //
 // Modes: 0 empty, 1 followed text source, 2 plain text (a message or a
-// local file), 3 HTML text with link highlighting, 4 image, 5 form. The mode
-// changes only through SetMode; the text layer is live in modes 1 to 3, the
-// image child in mode 4 and the form child in mode 5. In modes 4 and 5 the
-// text layer's redraw stays locked so it never paints under the child.
+// local file), 3 HTML text with link highlighting, 4 image, 5 form, 6 HTML
+// shown rendered (read-only rich text: an HTML report). The mode changes
+// only through SetMode; the text layer is live in modes 1 to 3, the image
+// child in mode 4, the form child in mode 5 and the rich-text child in
+// mode 6. In modes 4 to 6 the text layer's redraw stays locked so it never
+// paints under the child.
 //
 // A load that fails shows its reason in the view itself as mode-2 text
 // ("ERROR: ...") and returns false; the path stays the new one.
@@ -28,6 +30,7 @@ class CFormWnd;
 class CLinkChecker;
 class CPictureWnd;
 class IPropertySet;
+class QTextBrowser;
 class QWidget;
 
 class CHTMLEditView : public CColorEditView
@@ -43,6 +46,7 @@ public:
         kModeHtml = 3,
         kModeImage = 4,
         kModeForm = 5,
+        kModeRichText = 6,
     };
 
     explicit CHTMLEditView(QWidget* parent = nullptr);
@@ -66,6 +70,8 @@ public:
                       int nodeMask);
     bool SetImage(const std::string& path);
     void ShowFromView(const CFormData& form);
+    // Shows an HTML text rendered, read-only, from its top.
+    void ShowRichText(const std::string& html);
     // In mode 3 only: a link colouriser over the files beside the page, or,
     // with an engine, over the engine's states for the links of the page's
     // link linkContext. The engine must outlive the colouriser: its owner
@@ -77,6 +83,7 @@ public:
     int GetLinkContext() const { return m_linkContext; }
     CPictureWnd* GetImageChild() const { return m_image; }
     CFormWnd* GetFormChild() const { return m_form.get(); }
+    QTextBrowser* GetRichTextChild() const { return m_richText; }
 
     // ---- Form -------------------------------------------------------------
     // In mode 5: moves the focus to the form's next or previous tab stop.
@@ -86,14 +93,19 @@ public:
     void OnFormCommand(CFormItem& item, int code);
 
     // ---- Find -------------------------------------------------------------
-    // The Find command: the prompt, then the search with one wrap-around.
+    // The Find command: the prompt (the text, match case, whole word), then
+    // the search with one wrap-around.
     void OnFind();
-    // Searches the last search text again; with none, runs Find.
+    // Searches the last search text again with the last options; with none,
+    // runs Find.
     void OnFindNext();
-    // Two searches (from the selection, then from the top); false and the
-    // message "Cannot find <text>" when both miss.
+    // Two searches (from the selection, then from the top) with the last
+    // options; a match found from the top says so in the window's status
+    // line. False and the message "Cannot find <text>" when both miss.
     bool FindWithWrap(const std::string& text);
     std::string GetLastSearch() const;
+    // The status line of a search that went on from the top.
+    static constexpr const char* kFindWrappedText = "Find reached the end and went on from the top.";
 
     // ---- Frame ------------------------------------------------------------
     void UpdateFrameState();
@@ -138,6 +150,9 @@ private:
     IPropertySet* m_settings = nullptr;
     std::function<void(const CFormData&)> m_formTarget;
     std::string m_lastSearch;
+    bool m_matchCase = false;
+    bool m_wholeWord = false;
     CPictureWnd* m_image = nullptr;
+    QTextBrowser* m_richText = nullptr;
     std::unique_ptr<CFormWnd> m_form;
 };

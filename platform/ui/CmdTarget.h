@@ -39,6 +39,13 @@ public:
     void Enable(bool on = true) { m_enabled = on; }
     // 0 unchecked, 1 checked; the command becomes checkable.
     void SetCheck(int check = 1) { m_check = check; }
+    // As SetCheck, for one choice of several that exclude each other: its
+    // menu shows it as a radio item.
+    void SetRadio(bool on = true)
+    {
+        m_check = on ? 1 : 0;
+        m_radio = true;
+    }
     void SetText(std::string text) { m_text = std::move(text); }
     // The status-bar prompt for the command in its present state, in place
     // of its usual one: why it is unavailable for what is selected.
@@ -46,6 +53,7 @@ public:
 
     bool IsEnabled() const { return m_enabled; }
     const std::optional<int>& GetCheck() const { return m_check; }
+    bool IsRadio() const { return m_radio; }
     const std::optional<std::string>& GetText() const { return m_text; }
     const std::optional<std::string>& GetPrompt() const { return m_prompt; }
 
@@ -54,6 +62,7 @@ public:
 private:
     bool m_enabled = true;
     std::optional<int> m_check;
+    bool m_radio = false;
     std::optional<std::string> m_text;
     std::optional<std::string> m_prompt;
 };

@@ -1,6 +1,7 @@
 #include "platform/ui/CommandActions.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
@@ -137,6 +138,8 @@ void CCommandActions::Apply(QAction* action, const CCmdUI& state)
     if (state.GetCheck())
     {
         action->setCheckable(true);
+        if (state.IsRadio() && !action->actionGroup())
+            JoinRadioGroup(action);
         action->setChecked(*state.GetCheck() != 0);
     }
     if (state.GetText())
@@ -153,6 +156,23 @@ void CCommandActions::Apply(QAction* action, const CCmdUI& state)
     {
         action->setStatusTip(action->property(kUsualPromptProperty).toString());
         action->setProperty(kUsualPromptProperty, QVariant());
+    }
+}
+
+void CCommandActions::JoinRadioGroup(QAction* action)
+{
+    // The radio choices of one menu exclude each other: they share the
+    // menu's group, which makes the menu draw them as radio items.
+    for (QObject* shown : action->associatedObjects())
+    {
+        auto* menu = qobject_cast<QMenu*>(shown);
+        if (!menu)
+            continue;
+        auto* group = menu->findChild<QActionGroup*>(QString(), Qt::FindDirectChildrenOnly);
+        if (!group)
+            group = new QActionGroup(menu);
+        group->addAction(action);
+        return;
     }
 }
 

@@ -5,7 +5,9 @@
 // are built from the resource tables (ResourceTypes.h); accelerators become
 // shortcuts of the window. Update handlers run for a menu's actions when it
 // is about to open and for every action on an idle tick, so toolbar buttons
-// and shortcuts follow the state without anybody opening a menu. A prompt
+// and shortcuts follow the state without anybody opening a menu. A radio
+// state (CCmdUI::SetRadio) puts the action into an exclusive group with the
+// other radio choices of its menu. A prompt
 // the update gives (CCmdUI::SetPrompt) becomes the action's status tip
 // while the update keeps giving it.
 //
@@ -71,6 +73,7 @@ public:
 
 private:
     void Apply(QAction* action, const CCmdUI& state);
+    void JoinRadioGroup(QAction* action);
     void AddMenuItems(QWidget* menu, std::span<const MenuItemDesc> items, size_t& index, int level);
 
     QWidget* m_window;

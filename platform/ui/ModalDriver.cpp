@@ -63,12 +63,22 @@ public:
 
     int RunDialog(QDialog& dialog) override { return dialog.exec(); }
 
-    void ShowHelp(UINT) override
-    {
-        // The program has no help viewer of its own; help goes through the
-        // application, which installs a driver that knows its help files.
-    }
+    void ShowHelp(UINT context) override;
 };
+
+std::function<void(UINT)>& HelpHandler()
+{
+    static std::function<void(UINT)> handler;
+    return handler;
+}
+
+void CQtModalDriver::ShowHelp(UINT context)
+{
+    // The program has no help viewer of its own; the application's help
+    // knows its help files.
+    if (HelpHandler())
+        HelpHandler()(context);
+}
 
 CQtModalDriver& QtDriver()
 {
@@ -114,6 +124,11 @@ IModalDriver& GetModalDriver()
 void SetMessageBoxCaption(const std::string& caption)
 {
     Caption() = caption;
+}
+
+void SetHelpHandler(std::function<void(UINT context)> handler)
+{
+    HelpHandler() = std::move(handler);
 }
 
 int AfxMessageBox(const std::string& text, UINT type)

@@ -9,6 +9,7 @@
 //
 // UI thread only.
 
+#include <functional>
 #include <string>
 
 class QDialog;
@@ -56,6 +57,11 @@ IModalDriver& GetModalDriver();
 // The caption of message boxes without one of their own (the program's
 // name); set once by the application.
 void SetMessageBoxCaption(const std::string& caption);
+
+// Where the Qt driver sends help requests: the application's help, which
+// knows its help files (empty: help does nothing). Set by the application
+// while it runs.
+void SetHelpHandler(std::function<void(UINT context)> handler);
 
 // A message box captioned with the program's name, owned by the active
 // window.

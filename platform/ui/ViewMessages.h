@@ -12,6 +12,9 @@ inline constexpr uint32_t WM_EDIT_DEFERRED = 0x0AA8;
 // A deferred fill of a list view continues; for an editor view, the tick of
 // its deferred colouring.
 inline constexpr uint32_t WM_CONTINUE_FILL = 0x0AB0;
+// The thumbnail worker of a link list finished pictures; posted from its
+// thread.
+inline constexpr uint32_t WM_THUMBNAIL_DONE = 0x0AB3;
 
 // The messages of a task window's link tree view. The engine's thread posts
 // WM_ENGINE_PROGRESS; the view posts WM_TREE_EXPAND to itself; the others

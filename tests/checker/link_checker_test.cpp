@@ -206,7 +206,7 @@ TEST(LinkChecker, CrawlsAThreeLevelSiteToFinalStates)
     ASSERT_NE(missing, nullptr);
     EXPECT_EQ(missing->m_state, kStateBroken);
     EXPECT_EQ(missing->m_errorDetail, kResultHttp4xx);
-    EXPECT_EQ(missing->GetUrlRecord()->m_status.GetText(), TransferErrorText(kResultHttp4xx) + "(HTTP/1.1 404 Not Found)");
+    EXPECT_EQ(missing->GetUrlRecord()->m_status.GetText(), TransferErrorText(kResultHttp4xx) + " (HTTP/1.1 404 Not Found)");
 
     const CLinkNode* moved = f.Find("http://site/moved");
     ASSERT_NE(moved, nullptr);

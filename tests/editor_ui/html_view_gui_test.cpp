@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QImage>
 #include <QLineEdit>
@@ -31,7 +32,8 @@
 
 namespace
 {
-// A top-level frame with a tab bar reduced to the colours it was given.
+// A top-level frame with a tab bar reduced to the colours it was given and
+// a status line reduced to its last text.
 class CTabFrame : public CFrameWnd, public IChildTabColor
 {
 public:
@@ -40,8 +42,10 @@ public:
         m_child = child;
         m_colors.push_back(color);
     }
+    void SetMessageText(const std::string& text, const std::string&) override { m_message = text; }
     CFrameWnd* m_child = nullptr;
     std::vector<int> m_colors;
+    std::string m_message;
 };
 
 class HTMLViewTest : public ::testing::Test
@@ -200,10 +204,15 @@ TEST_F(HTMLViewTest, FindWrapsOnceThenSaysItCannotFind)
     EXPECT_EQ(offered, "alpha") << "the word at the caret";
     EXPECT_EQ(m_view->GetSelection().m_caretLine, 0);
     EXPECT_EQ(m_view->GetSelection().m_anchorColumn, 6);
+    EXPECT_EQ(m_frame->m_message, "");
     m_view->ExecuteCommand(ID_EDIT_FIND_NEXT);
     EXPECT_EQ(m_view->GetSelection().m_caretLine, 1);
+    EXPECT_EQ(m_frame->m_message, "");
     m_view->ExecuteCommand(ID_EDIT_FIND_NEXT);
     EXPECT_EQ(m_view->GetSelection().m_caretLine, 0) << "wrapped to the top";
+    EXPECT_EQ(m_frame->m_message, CHTMLEditView::kFindWrappedText) << "a wrap is told";
+    m_view->ExecuteCommand(ID_EDIT_FIND_NEXT);
+    EXPECT_EQ(m_frame->m_message, "") << "the next plain match clears it";
     EXPECT_EQ(driver.DialogRuns(), 1);
     EXPECT_TRUE(driver.Boxes().empty());
 
@@ -219,6 +228,65 @@ TEST_F(HTMLViewTest, FindWrapsOnceThenSaysItCannotFind)
     m_view->SetSelection(0, 0, 1, 2, false);
     m_view->ExecuteCommand(ID_EDIT_FIND);
     EXPECT_EQ(offered, "gamma");
+}
+
+// The editor's own Find: its title, and the two options, which Find Next
+// keeps.
+TEST_F(HTMLViewTest, FindMatchesCaseAndWholeWordsAsAsked)
+{
+    CRecordingModalDriver driver;
+    WriteWhole(m_folder / "f.txt", "Beta alphabet beta_x beta\n");
+    ASSERT_TRUE(m_view->LoadLocalFile(m_folder / "f.txt", true));
+    const struct
+    {
+        const char* m_typed;
+        bool m_matchCase;
+        bool m_wholeWord;
+        int m_first;  // column of the first match from the top; -1 none
+        int m_second; // column of the one Find Next gives
+    } cases[] = {
+        {"beta", false, false, 0, 14},
+        {"beta", true, false, 14, 21},
+        {"beta", false, true, 0, 21},
+        {"beta", true, true, 21, 21},
+        {"alpha", false, true, -1, -1},
+        {"alphabet", false, true, 5, 5},
+        {"BETA", true, false, -1, -1},
+    };
+    std::string title;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.m_typed);
+        driver.SetDialogScript([&](QDialog& dialog) {
+            title = dialog.windowTitle().toStdString();
+            auto* prompt = dynamic_cast<CDialog*>(&dialog);
+            ASSERT_NE(prompt, nullptr);
+            auto* matchCase = qobject_cast<QCheckBox*>(prompt->GetDlgItem(IDC_FIND_MATCH_CASE));
+            auto* wholeWord = qobject_cast<QCheckBox*>(prompt->GetDlgItem(IDC_FIND_WHOLE_WORD));
+            auto* combo = dialog.findChild<QComboBox*>();
+            ASSERT_TRUE(matchCase && wholeWord && combo);
+            matchCase->setChecked(c.m_matchCase);
+            wholeWord->setChecked(c.m_wholeWord);
+            combo->lineEdit()->setText(QString::fromUtf8(c.m_typed));
+            if (const char* shot = std::getenv("TW_EDIT_FIND_SHOT"))
+                dialog.grab().save(QString::fromUtf8(shot));
+            QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+        });
+        const size_t boxes = driver.Boxes().size();
+        m_view->SetSelection(0, 0, 0, 0, false);
+        m_view->ExecuteCommand(ID_EDIT_FIND);
+        EXPECT_EQ(title, "Find");
+        if (c.m_first < 0)
+        {
+            EXPECT_EQ(driver.Boxes().size(), boxes + 1) << "Cannot find";
+            continue;
+        }
+        EXPECT_EQ(m_view->GetSelection().m_anchorColumn, c.m_first);
+        m_view->ExecuteCommand(ID_EDIT_FIND_NEXT);
+        EXPECT_EQ(m_view->GetSelection().m_anchorColumn, c.m_second);
+        EXPECT_EQ(m_frame->m_message, c.m_first == c.m_second ? CHTMLEditView::kFindWrappedText : "");
+        EXPECT_EQ(driver.Boxes().size(), boxes);
+    }
 }
 
 TEST_F(HTMLViewTest, LinksAreDrawnInTheColoursOfTheirState)

@@ -1,7 +1,7 @@
 // One self-check over the resource tables: ids unique per kind, every
 // command a table names exists, every key a menu text shows is an
-// accelerator of that window (or of the main window) for the same command,
-// toolbars have images for their buttons, and every referenced string and
+// accelerator of that window (or of the main window) for the same command
+// and a command that has a key there shows it, toolbars have images for their buttons, and every referenced string and
 // image exists.
 
 #include "res/Resources.h"
@@ -50,6 +50,13 @@ UINT CommandOfKey(const AcceleratorTableDesc* table, const QKeySequence& key)
             return accelerator.m_id;
     }
     return 0;
+}
+
+// Whether the table gives the command a key.
+bool HasKey(const AcceleratorTableDesc* table, UINT id)
+{
+    return table && std::any_of(table->m_keys.begin(), table->m_keys.end(),
+                                [id](const AcceleratorDesc& accelerator) { return accelerator.m_id == id; });
 }
 
 TEST(ResourceTables, IdsAreUniquePerKind)
@@ -120,7 +127,12 @@ TEST(ResourceTables, KeysShownInMenusAreAcceleratorsOfTheSameCommand)
             const std::string text = item.m_text ? item.m_text : "";
             const size_t tab = text.find('\t');
             if (tab == std::string::npos)
+            {
+                // A key the menu keeps quiet about is a key nobody learns.
+                EXPECT_FALSE(HasKey(ownKeys, item.m_id) || HasKey(mainKeys, item.m_id))
+                    << "menu " << menu.m_id << ": " << text << " does not show its key";
                 continue;
+            }
             // The menus say "Back" where the key is called Backspace.
             QString shown = QString::fromStdString(text.substr(tab + 1));
             shown.replace(QStringLiteral("Back"), QStringLiteral("Backspace"));
@@ -224,3 +236,31 @@ TEST(ResourceTables, EveryCommandOfMenusAndToolbarsHasAOneLinePrompt)
     EXPECT_EQ(CommandPrompt(1), "");
 }
 } // namespace
+
+// What the user reads names this desktop's things: no text of the tables
+// speaks of another system's programs or of a protocol name only that
+// system's libraries used.
+TEST(ResourceTables, NoTextSpeaksOfAnotherDesktop)
+{
+    std::vector<std::string> texts;
+    for (const StringDesc& entry : GetStringTable())
+        texts.emplace_back(entry.m_text ? entry.m_text : "");
+    for (const MenuDesc& menu : GetMenus())
+        for (const MenuItemDesc& item : menu.m_items)
+            texts.emplace_back(item.m_text ? item.m_text : "");
+    for (const DialogDesc& dialog : GetDialogs())
+    {
+        texts.emplace_back(dialog.m_caption ? dialog.m_caption : "");
+        for (const ControlDesc& control : dialog.m_controls)
+        {
+            texts.emplace_back(control.m_text ? control.m_text : "");
+            texts.emplace_back(control.m_items ? control.m_items : "");
+        }
+    }
+    ASSERT_GT(texts.size(), 300u);
+    const char* const foreign[] = {"notepad", "Notepad", "IE)", "&IE", " IE ", "Internet Explorer", "in Shell",
+                                   "SSLv23",  "Windows", ".exe", ".chm", "*.*, */*"};
+    for (const std::string& text : texts)
+        for (const char* word : foreign)
+            EXPECT_EQ(text.find(word), std::string::npos) << "\"" << text << "\" says " << word;
+}

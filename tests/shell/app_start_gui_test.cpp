@@ -26,7 +26,11 @@
 #include "platform/ui/View.h"
 #include "res/ResourceIds.h"
 #include "res/Resources.h"
+#include "shell/HelpFile.h"
+#include "editor/ui/HTMLEditView.h"
+#include "shell/LinkListView.h"
 #include "shell/LinkTreeFrame.h"
+#include "shell/LinkViewFrame.h"
 #include "shell/MainFrame.h"
 #include "shell/TanglewardenApp.h"
 #include "shell/TanglewardenDocManager.h"
@@ -35,6 +39,8 @@
 #include "shell/TransferQueueFrame.h"
 #include "shell/TransferQueueView.h"
 #include "transfer/base/LogRegistry.h"
+#include "widgets/TabStripWnd.h"
+#include "widgets/TabbedBar.h"
 
 #include "tests/support/FileContents.h"
 #include "tests/support/ProgramHome.h"
@@ -475,12 +481,48 @@ TEST_F(AppStartTest, HelpOpensTheFileWithTheDesktopOrSaysItIsMissing)
     EXPECT_EQ(m_driver.Boxes()[0].m_type & MB_ICONMASK, MB_ICONERROR);
     EXPECT_TRUE(m_launcher.m_opened.empty());
 
-    const std::string help = m_temp / "Tanglewarden.chm";
+    // Help pages beside the contents: each context opens its window's page,
+    // or the contents where that page is missing.
+    const std::string help = m_temp / "Tanglewarden.html";
     WriteWhole(help, "help");
+    WriteWhole(m_temp / "task-window.html", "task");
+    WriteWhole(m_temp / "select-new-action-and-the-task-wizard.html", "wizard");
     GetSettings().SetString(SETTING_HELP_FILE_PATH, help.c_str());
-    App().WinHelp(0x1234, 1);
-    EXPECT_EQ(m_launcher.m_opened, std::vector<std::string>{help});
+    const struct
+    {
+        unsigned m_data;
+        unsigned m_command;
+        std::string m_opened;
+    } cases[] = {
+        {kWindowHelpContext + 4, 1, m_temp / "task-window.html"},
+        {IDD_TASK_WIZARD, 1, m_temp / "select-new-action-and-the-task-wizard.html"},
+        {IDD_SETTINGS_PROXY, 1, help}, // told about with the main window, whose page is missing here
+        {kWindowHelpContext + 4, 0, help},
+        {0, 0, help},
+    };
+    for (const auto& c : cases)
+    {
+        m_launcher.m_opened.clear();
+        App().WinHelp(c.m_data, c.m_command);
+        EXPECT_EQ(m_launcher.m_opened, std::vector<std::string>{c.m_opened}) << c.m_data;
+    }
     EXPECT_EQ(m_driver.Boxes().size(), 1u);
+
+    // A dialog's Help button reaches the application's help through the
+    // window layer's driver.
+    m_launcher.m_opened.clear();
+    IModalDriver* recording = InstallModalDriver(nullptr);
+    GetModalDriver().ShowHelp(IDD_SELECT_ACTION);
+    InstallModalDriver(recording);
+    EXPECT_EQ(m_launcher.m_opened, std::vector<std::string>{m_temp / "select-new-action-and-the-task-wizard.html"});
+
+    // Without a program to open it the user is told, not left waiting.
+    m_launcher.m_result = kOpenNoAssociation;
+    App().WinHelp(0, 0);
+    ASSERT_EQ(m_driver.Boxes().size(), 2u);
+    EXPECT_EQ(m_driver.Boxes()[1].m_text, "No program on this desktop opened \"" + help +
+                                              "\". Opening files and addresses needs xdg-open (from the package "
+                                              "xdg-utils) and a program for their kind.");
 }
 // The main window's quick-connect properties and help go through the
 // application's Link properties dialog and help file.
@@ -631,6 +673,55 @@ TEST_F(AppStartTest, AChildWindowsKeysWorkWhereverItsFocusIsAndRightAfterTheWiza
     App().ExitInstance();
 }
 
+// A click on a tab of the link view changes the page, and the task
+// window's keys still work wherever the focus was before.
+TEST_F(AppStartTest, ATaskWindowsKeysWorkAfterAClickOnALinkViewTab)
+{
+    StoreSettings({{SETTING_MISC_FIRST_LAUNCH, 1}});
+    App().AddWindowRegistration(CLinkTreeFrame::RegisterTaskWindow);
+    ASSERT_TRUE(App().InitInstance({}));
+    CMainFrame* main = App().GetMainWindow();
+    main->show();
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+    ScriptNewTaskThroughTheWizard(m_driver, "http://127.0.0.1:9/", "");
+    ASSERT_TRUE(main->ExecuteCommand(ID_FILE_NEW));
+    const std::vector<CTanglewardenDoc*> tasks = App().GetDocManager()->GetDocumentsOfKind(kKindTask);
+    ASSERT_EQ(tasks.size(), 1u);
+    auto* task = dynamic_cast<CLinkTreeFrame*>(FrameOf(tasks[0]));
+    ASSERT_NE(task, nullptr);
+    CLinkViewFrame& linkView = *task->GetLinkViewFrame();
+    CTabStripWnd& strip = linkView.GetTabbedBar().Strip();
+    const auto tabPoint = [&strip](int page) {
+        for (int x = 0; x < strip.width(); ++x)
+            if (strip.HitTest(QPoint(x, strip.height() / 2)) == LinkViewTabOfPage(page))
+                return QPoint(x + 3, strip.height() / 2);
+        return QPoint(-1, -1);
+    };
+    // The window's own frame (its sub-window of the main window's area) has
+    // the focus after a click on a part of it that takes none.
+    QWidget* const startingFocus[] = {task->GetListView(), linkView.GetEditView(), task->GetTreeView(),
+                                      main->GetUrlCombo(), task->parentWidget()};
+    for (QWidget* focus : startingFocus)
+    {
+        SCOPED_TRACE(focus->metaObject()->className());
+        main->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+        focus->setFocus(Qt::MouseFocusReason);
+        QCoreApplication::processEvents();
+        const QPoint log = tabPoint(2);
+        ASSERT_GE(log.x(), 0);
+        QTest::mouseClick(&strip, Qt::LeftButton, {}, log);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(task->GetListView()->GetInfoMode(), 2) << "the tab chose the Log page";
+        QWidget* now = QApplication::focusWidget();
+        ASSERT_NE(now, nullptr) << "the focus is somewhere";
+        QTest::keyClick(now, Qt::Key_I, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(task->GetListView()->GetInfoMode(), 3) << "Ctrl+Shift+I reached the task window";
+    }
+    App().ExitInstance();
+}
+
 // The recent files the File menu shows as it opens, above Exit.
 std::vector<QAction*> RecentFileItems(CMainFrame& main)
 {
@@ -692,6 +783,22 @@ TEST_F(AppStartTest, TheFileMenuListsTheRecentFilesAndOpensThem)
               "The file \"" + second + "\" no longer exists and has been taken off the recent-file list.");
     EXPECT_EQ(documents.GetRecentFiles(), std::vector<std::string>{first});
     EXPECT_EQ(RecentFileItems(*main).size(), 1u);
+
+    // With no window open, "1" in the open File menu opens the first one.
+    documents.CloseAllDocuments();
+    main->show();
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+    QMenu* file = nullptr;
+    for (QAction* title : main->menuBar()->actions())
+        if (title->menu() && title->text().remove('&').compare("File", Qt::CaseInsensitive) == 0)
+            file = title->menu();
+    ASSERT_NE(file, nullptr);
+    QTest::keyClick(main, Qt::Key_F, Qt::AltModifier);
+    ASSERT_TRUE(QTest::qWaitFor([file] { return file->isVisible(); }, 5000)) << "Alt+F opens the File menu";
+    QTest::keyClick(file, Qt::Key_1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !documents.GetDocumentsOfKind(kKindTextEditor).empty(); }, 5000));
+    EXPECT_EQ(documents.GetDocumentsOfKind(kKindTextEditor)[0]->GetPathName(), first);
     App().ExitInstance();
 }
 

@@ -168,6 +168,31 @@ TEST_F(EditWindowTest, AnEditAndSaveWriteTheFileByteForByteAndClearTheModifiedMa
     EXPECT_EQ(ReadWhole(path), "new\r\n " + kSample);
 }
 
+TEST_F(EditWindowTest, ANewPageStartsFromAnHtmlSkeletonAndKeepsItsLineFeeds)
+{
+    // No template in the templates folder and none beside the program.
+    m_settings.SetString(SETTING_MISC_TEMPLATES_PATH, (m_temp / "templates").c_str());
+    CHTMLEditView* view = Open("");
+    ASSERT_NE(view, nullptr);
+    const std::string skeleton = TextOf(*view);
+    for (const char* part : {"<!DOCTYPE html>\n", "<html>\n", "<head>\n", "<title></title>\n", "<body>\n",
+                             "</body>\n", "</html>\n"})
+        EXPECT_NE(skeleton.find(part), std::string::npos) << part;
+    EXPECT_EQ(skeleton.find('\r'), std::string::npos);
+    EXPECT_FALSE(m_document->IsModified());
+    EXPECT_EQ(view->GetSelection().m_caretLine, 7) << "the caret waits inside BODY";
+
+    // Enter adds a line with the skeleton's line end.
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Return);
+    const std::string saved = m_temp / "page.html";
+    m_picker.m_answers.push_back(saved);
+    ASSERT_TRUE(Frame(*view)->ExecuteCommand(ID_FILE_SAVE));
+    const std::string written = ReadWhole(saved);
+    EXPECT_EQ(written.size(), skeleton.size() + 1);
+    EXPECT_EQ(written.find('\r'), std::string::npos) << written;
+}
+
 TEST_F(EditWindowTest, ASaveAsThatCannotWriteIsReportedAndKeepsTheChanges)
 {
     const std::string path = m_temp / "notes.txt";

@@ -50,12 +50,14 @@
 #include <QSplitter>
 #include <QTest>
 #include <QHeaderView>
+#include <QImage>
 #include <QListView>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <optional>
 #include <filesystem>
 #include <set>
@@ -384,7 +386,7 @@ TEST_F(LinkListViewTest, EnterOpensAPageOrChecksABrokenRowAgainAndBackspaceGoesU
     EXPECT_EQ(m_tree->GetSelectedLinkId(), root);
     EXPECT_EQ(list.GetItemCount(), 5);
 }
-TEST_F(LinkListViewTest, EachViewModeSetsItsStyleAndThumbnailsShowOnePlaceholder)
+TEST_F(LinkListViewTest, EachViewModeSetsItsStyleAndThumbnailsShowPicturesOrWhyNot)
 {
     m_list->FillList(0, true);
     COwnerDrawListCtrl& list = m_list->GetListCtrl();
@@ -399,20 +401,45 @@ TEST_F(LinkListViewTest, EachViewModeSetsItsStyleAndThumbnailsShowOnePlaceholder
         EXPECT_EQ(list.GetColumnHeaderImage(2).isNull(), mode != 3) << mode;
     }
 
+    // The site's picture is no picture Qt can read: its row says so.
+    const auto imageOf = [&](const std::string& url) { return list.GetItemImage(RowOf(url)); };
+    const std::string picture = m_folder / "site/pic.png";
     m_list->SetViewMode(4);
     EXPECT_EQ(list.GetView(), LVS_ICON);
     ASSERT_EQ(list.GetItemCount(), rows);
     const CImageList* images = list.GetImageList(LVSIL_NORMAL);
     ASSERT_NE(images, nullptr);
     EXPECT_EQ(images->GetIconSize(), QSize(80, 60)) << "the thumbnail size itself";
-    for (int row = 0; row < rows; ++row)
-        EXPECT_EQ(list.GetItemImage(row), 0) << row;
-    // The rows' URLs are collected for pictures that nothing makes yet.
     const CThumbnailWorker* worker = m_list->GetThumbnailWorker();
     ASSERT_NE(worker, nullptr);
-    EXPECT_FALSE(worker->IsRunning());
     EXPECT_EQ(worker->GetUrlCount(), size_t(rows));
-    EXPECT_TRUE(worker->HasUrl(m_folder / "site/pic.png"));
+    EXPECT_TRUE(worker->HasUrl(picture));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return imageOf(picture) == CLinkListView::kThumbnailUnreadable; }, 10000));
+    const struct
+    {
+        const char* m_name;
+        int m_image;
+    } placeholders[] = {
+        {"site/a.html", CLinkListView::kThumbnailNotImage},
+        {"site/notes.txt", CLinkListView::kThumbnailNotImage},
+        {"site/missing.html", CLinkListView::kThumbnailBroken},
+    };
+    for (const auto& c : placeholders)
+        EXPECT_EQ(imageOf(m_folder / c.m_name), c.m_image) << c.m_name;
+
+    // A readable picture shows itself, scaled into the thumbnail.
+    QImage red(160, 40, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(QString::fromStdString(picture), "PNG"));
+    m_list->SetViewMode(3);
+    m_list->SetViewMode(4);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return imageOf(picture) >= CLinkListView::kThumbnailFirstPicture; }, 10000));
+    const QImage shown = list.GetImageList(LVSIL_NORMAL)->GetImage(imageOf(picture));
+    ASSERT_EQ(shown.size(), QSize(80, 60));
+    EXPECT_EQ(shown.pixelColor(40, 30), QColor(Qt::red)) << "the picture in the middle";
+    EXPECT_EQ(shown.pixelColor(40, 2), CThumbnailWorker::Fill()) << "the fill above a wide picture";
+    if (const char* shot = std::getenv("TW_THUMBNAILS_SHOT"))
+        m_list->grab().save(QString::fromUtf8(shot));
 
     // Leaving thumbnails gives each row its link icon back.
     m_list->SetViewMode(3);

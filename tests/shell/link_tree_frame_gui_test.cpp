@@ -253,9 +253,10 @@ TEST_F(LinkTreeFrameTest, ViewAndInfoModeCommandsSetTheListsModeAndTickOnlyTheir
         for (const auto& [other, otherMode] : viewModes)
             EXPECT_EQ(frame->QueryCommandState(other).GetCheck(), other == command ? 1 : 0) << command << " " << other;
     }
-    // The Views button is never offered; its command toggles thumbnails
-    // and details.
-    EXPECT_FALSE(frame->QueryCommandState(ID_VIEW_VIEWS).IsEnabled());
+    // The view modes are one choice of five.
+    EXPECT_TRUE(frame->QueryCommandState(ID_VIEW_MODE_LIST).IsRadio());
+    // The Views button toggles thumbnails and details.
+    EXPECT_TRUE(frame->QueryCommandState(ID_VIEW_VIEWS).IsEnabled());
     ASSERT_TRUE(frame->OnCmdMsg(ID_VIEW_VIEWS, CommandRequest::Execute, nullptr));
     EXPECT_EQ(list.GetViewMode(), 3);
     ASSERT_TRUE(frame->OnCmdMsg(ID_VIEW_VIEWS, CommandRequest::Execute, nullptr));

@@ -17,6 +17,7 @@
 #include "platform/ui/WidgetWindow.h"
 #include "res/ResourceIds.h"
 #include "shell/AppGlobals.h"
+#include "shell/HelpFile.h"
 #include "shell/MainFrame.h"
 #include "shell/QuickConnectBar.h"
 #include "shell/TanglewardenDocManager.h"
@@ -27,6 +28,7 @@
 #include "widgets/TabbedBar.h"
 #include "widgets/WindowPlacement.h"
 
+#include "tests/support/FileContents.h"
 #include "tests/support/QtApplication.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/ShownMainFrame.h"
@@ -771,9 +773,29 @@ TEST_F(MainFrameTest, HelpUpdateCheckAndBase64ReachTheirServices)
     CRecordingModalDriver driver;
     m_settings.SetString(SETTING_IDENTITY_WEB_SITE, "https://tanglewarden.example/");
     EXPECT_TRUE(m_frame->ExecuteCommand(ID_HELP_CONTENTS));
-    EXPECT_EQ(m_help, std::vector<unsigned>{0});
+    EXPECT_EQ(m_help, std::vector<unsigned>{kWindowHelpContext}) << "the main window's own page without a child";
     EXPECT_TRUE(m_frame->ExecuteCommand(ID_HELP_CHECK_UPDATE));
     EXPECT_EQ(launcher.m_opened, std::vector<std::string>{"https://tanglewarden.example/"});
+    EXPECT_TRUE(driver.Boxes().empty());
+
+    // Without a program to open what they name, the update check and the
+    // message pane's Open link say so.
+    launcher.m_result = kOpenNoAssociation;
+    EXPECT_TRUE(m_frame->ExecuteCommand(ID_HELP_CHECK_UPDATE));
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(driver.Boxes()[0].m_text.rfind("No program on this desktop opened \"https://tanglewarden.example/\".", 0),
+              0u)
+        << driver.Boxes()[0].m_text;
+    CTempFolder folder;
+    const std::string report = folder / "report.html";
+    m_frame->SetMessageText("Report written to " + report, report);
+    emit m_frame->GetMessagePane()->linkActivated(QString());
+    ASSERT_EQ(driver.Boxes().size(), 2u);
+    EXPECT_EQ(driver.Boxes()[1].m_text, "Cannot open \"" + report + "\": the file does not exist.");
+    WriteWhole(report, "<html></html>");
+    emit m_frame->GetMessagePane()->linkActivated(QString());
+    ASSERT_EQ(driver.Boxes().size(), 3u);
+    EXPECT_EQ(driver.Boxes()[2].m_text.rfind("No program on this desktop opened \"" + report + "\".", 0), 0u);
     std::string shown;
     driver.SetDialogScript([&](QDialog& dialog) { shown = dialog.windowTitle().toStdString(); });
     EXPECT_TRUE(m_frame->ExecuteCommand(ID_TOOLS_BASE64));

@@ -32,6 +32,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QActionGroup>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
@@ -219,6 +220,15 @@ TEST_F(MainFrameMenuTest, TheTaskMenusReachTheTaskWindowAndTickFromItsList)
         for (const auto& [other, otherMode] : modes)
             EXPECT_EQ(modeItem(other)->isChecked(), other == command) << command << " " << other;
     }
+    // One choice of five: radio items of one exclusive group.
+    QActionGroup* group = modeItem(ID_VIEW_MODE_LIST)->actionGroup();
+    ASSERT_NE(group, nullptr);
+    EXPECT_TRUE(group->isExclusive());
+    for (const auto& [command, mode] : modes)
+        EXPECT_EQ(modeItem(command)->actionGroup(), group) << command;
+    // The toolbar's Views button is offered with a task window in front.
+    m_frame->Commands().UpdateAllActions();
+    EXPECT_TRUE(m_frame->Commands().Action(ID_VIEW_VIEWS)->isEnabled());
 
     // A queue opened beside it has no view modes in its menu; the task's
     // come back with the task.

@@ -33,11 +33,14 @@
 
 #include <QCoreApplication>
 #include <QMdiArea>
+#include <QScrollBar>
+#include <QTextBrowser>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QTest>
 #include <QToolBar>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <thread>
@@ -208,7 +211,7 @@ TEST_F(TextWindowsTest, CloseAllLogsClosesTheLogWindowsOnly)
     EXPECT_TRUE(m_frame->QueryCommandState(ID_WINDOW_CLOSE_REPORTS).IsEnabled());
 }
 
-TEST_F(TextWindowsTest, AReportOfALocalCheckShowsInItsWindowAndFollowsAReportWrittenAgain)
+TEST_F(TextWindowsTest, AReportOfALocalCheckShowsInItsWindowRenderedOrAsTextFromItsTop)
 {
     // A small local site with one broken link, checked by the real engine.
     CTempFolder site;
@@ -230,26 +233,39 @@ TEST_F(TextWindowsTest, AReportOfALocalCheckShowsInItsWindowAndFollowsAReportWri
     CTanglewardenDoc* document = m_manager->OpenReportDocument(id, options.m_format);
     ASSERT_NE(ViewOf(document), nullptr);
     CHTMLEditView& view = *ViewOf(document);
-    EXPECT_EQ(TextOf(view), Shown(*report.Get()));
-    EXPECT_EQ(ColorMode(view), 1) << "an HTML report is coloured as HTML";
-    EXPECT_TRUE(view.IsLocked());
-    EXPECT_FALSE(view.CanUndo());
-    EXPECT_GT(view.GetGutterWidth(), 0) << "a report has line numbers";
+    // An HTML report reads as a page, not as its source.
+    EXPECT_EQ(view.GetMode(), CHTMLEditView::kModeRichText);
+    QTextBrowser* page = view.GetRichTextChild();
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->isVisible());
+    EXPECT_TRUE(page->isReadOnly());
+    const std::string rendered = page->toPlainText().toStdString();
+    EXPECT_NE(rendered.find("missing.html"), std::string::npos) << rendered;
+    EXPECT_EQ(rendered.find('<'), std::string::npos) << rendered;
+    EXPECT_EQ(page->verticalScrollBar()->value(), 0);
     EXPECT_EQ(document->GetLogId(), id);
+    if (const char* shot = std::getenv("TW_REPORT_WINDOW_SHOT"))
+        view.GetParentFrame()->grab().save(QString::fromUtf8(shot));
 
     // The task window names the report after its start address.
     document->SetTitle(site / "index.html");
     EXPECT_EQ(TabTexts(), std::vector<std::string>{"Report: " + ShortenPathForTitle(site / "index.html")});
     EXPECT_EQ(document->GetDisplayName(), site / "index.html");
 
-    // The same report asked for again: the window as it is; a text report
-    // written into the same object shows there.
-    EXPECT_EQ(m_manager->OpenReportDocument(id, 0), document);
+    // The report written again as text into the same log and asked for
+    // again: the same window shows it as text, and follows the log.
     report->Clear();
     options.m_format = 0;
     crawl.Engine().WriteReport(*report.Get(), options);
+    EXPECT_EQ(m_manager->OpenReportDocument(id, 0), document);
+    EXPECT_EQ(view.GetMode(), CHTMLEditView::kModeSource);
+    EXPECT_FALSE(page->isVisible());
+    EXPECT_EQ(TextOf(view), Shown(*report.Get()));
+    EXPECT_TRUE(view.IsLocked());
+    EXPECT_FALSE(view.CanUndo());
+    EXPECT_GT(view.GetGutterWidth(), 0) << "a report has line numbers";
+    report->AppendLine(kLogStatus, "one more line");
     ASSERT_TRUE(QTest::qWaitFor([&] { return TextOf(view) == Shown(*report.Get()); }, 10000));
-    EXPECT_EQ(TextOf(view).find("<html"), std::string::npos);
 
     // With "Misc/Single Report Window" another report reuses the window and
     // a text format is not coloured.
@@ -259,6 +275,30 @@ TEST_F(TextWindowsTest, AReportOfALocalCheckShowsInItsWindowAndFollowsAReportWri
     EXPECT_EQ(TextOf(view), "S:\tplain report\r\n");
     EXPECT_EQ(view.GetColorizer(), nullptr);
     EXPECT_EQ(m_manager->GetDocumentsOfKind(kKindLinkReport).size(), 1u);
+}
+
+// A report is whole when its window opens: it opens at its first line, where
+// a log window follows its log's end.
+TEST_F(TextWindowsTest, AReportOpensAtItsTop)
+{
+    const int id = NewLog("", "first line");
+    CRefPtr<ITransferLog> report = Log(id);
+    for (int line = 0; line < 500; ++line)
+        report->AppendLine(kLogStatus, "line " + std::to_string(line));
+    for (const int format : {0, 2})
+    {
+        SCOPED_TRACE(format);
+        CTanglewardenDoc* document = m_manager->OpenReportDocument(id, format);
+        ASSERT_NE(ViewOf(document), nullptr);
+        CHTMLEditView& view = *ViewOf(document);
+        QCoreApplication::processEvents();
+        int top = -1;
+        int left = -1;
+        view.GetScrollPosition(top, left);
+        EXPECT_EQ(top, 0);
+        EXPECT_EQ(view.GetSelection().m_caretLine, 0);
+        ASSERT_GT(view.GetBuffer()->GetLineCount(), 500);
+    }
 }
 
 // The view of a log window shows its document's text; the document goes

@@ -107,7 +107,7 @@ int BuildHttpRequest(const CLinkItem& item, const char* method, bool viaProxy, i
         }
     }
     if (option(LI_OPTION_SEND_ACCEPT))
-        text += "Accept: *.*, */*\r\n";
+        text += "Accept: */*\r\n";
     if (viaProxy && option(LI_OPTION_SEND_NO_CACHE))
         text += "Pragma: no-cache\r\n";
     const std::string referrer = item.GetStringValue(LI_REFERRER);

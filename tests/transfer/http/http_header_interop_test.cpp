@@ -170,7 +170,7 @@ TEST_F(HttpHeaderInterop, ServerReadsEveryRequestLine)
     EXPECT_EQ(response.status, "200 OK");
     EXPECT_EQ(response.body, Format("method=GET uri=/echo host=127.0.0.1:%d\n", m_port) +
                                  "referer=http://example.com/from.html\nagent=Tanglewarden-Test/1.0\n"
-                                 "cookie=a=1; b=2\naccept=*.*, */*\nctype=\nclen=\n");
+                                 "cookie=a=1; b=2\naccept=*/*\nctype=\nclen=\n");
     EXPECT_EQ(Field(response, HttpHeaderName::kContentLength), std::to_string(response.body.size()));
     EXPECT_EQ(Field(response, HttpHeaderName::kConnection), "close");
 

@@ -70,7 +70,7 @@ TEST(HttpRequestHeader, ComposesLinesInOrder)
          "GET /x HTTP/1.1\r\nHost: [2001:db8::7]:8080\r\nAccept-Encoding: gzip, deflate\r\n\r\n"},
         {"HEAD has no range and no encoding", "http://example.com/i.png",
          [](CLinkItem& item) { SetOption(item, LI_OPTION_SEND_ACCEPT); }, "head", false, 1000, 499, "",
-         "HEAD /i.png HTTP/1.0\r\nHost: example.com\r\nAccept: *.*, */*\r\n\r\n"},
+         "HEAD /i.png HTTP/1.0\r\nHost: example.com\r\nAccept: */*\r\n\r\n"},
         {"POST as a form", "http://example.com/submit", version(1), "POST", false, 0, 11, "",
          "POST /submit HTTP/1.1\r\nHost: example.com\r\nContent-Length: 11\r\n"
          "Content-Type: application/x-www-form-urlencoded\r\nAccept-Encoding: gzip, deflate\r\n\r\n"},
@@ -86,7 +86,7 @@ TEST(HttpRequestHeader, ComposesLinesInOrder)
              item.SetInt(LI_CONNECTION_HEADER, 9);
          },
          "GET", false, 0, -1, "Basic dXNlcjpwdw==",
-         "GET /p HTTP/1.1\r\nHost: example.com\r\nAccept: *.*, */*\r\n"
+         "GET /p HTTP/1.1\r\nHost: example.com\r\nAccept: */*\r\n"
          "Referer: http://example.com/from.html\r\nAccept-Encoding: gzip, deflate\r\n"
          "User-Agent: Tanglewarden/1.0\r\nConnection: Close\r\nCookie: a=1; b=2\r\n"
          "Authorization: Basic dXNlcjpwdw==\r\n\r\n"},
@@ -106,7 +106,7 @@ TEST(HttpRequestHeader, ComposesLinesInOrder)
              item.SetInt(LI_HTTP_VERSION, 1);
          },
          "GET", true, 0, -1, "",
-         "GET http://example.com:8080/a%20b?q=1 HTTP/1.1\r\nHost: example.com:8080\r\nAccept: *.*, */*\r\n"
+         "GET http://example.com:8080/a%20b?q=1 HTTP/1.1\r\nHost: example.com:8080\r\nAccept: */*\r\n"
          "Pragma: no-cache\r\nReferer: http://example.com/from.html\r\nAccept-Encoding: gzip, deflate\r\n"
          "User-Agent: Tanglewarden/1.0\r\nConnection: Keep-Alive\r\nProxy-Connection: Keep-Alive\r\n"
          "Cookie: a=1; b=2\r\n\r\n"},

@@ -176,6 +176,9 @@ TEST_F(TaskWizardTest, WalkedToFinishMakesTheTaskItsProjectFileDescribes)
         expected.SetInt(TASK_RECURSION, std::stoi(c.m_input.m_depth));
         expected.SetString(TASK_NAME, c.m_input.m_url.c_str());
         expected.SetInt(TASK_FILTER_EXTERNAL, c.m_input.m_external ? 1 : 0);
+        // A copy task keeps what it does and where its copy goes.
+        expected.SetInt(TASK_ACTION, c.m_action);
+        expected.SetString(TASK_DOWNLOAD_FOLDER, made.GetStringValue(TASK_DOWNLOAD_FOLDER).c_str());
         const std::string project = ProjectText(made);
         EXPECT_EQ(project, ProjectText(expected));
         const std::string path = m_temp / "task.vbb";

@@ -17,6 +17,7 @@
 #include "checker/ui/TanglewardenDoc.h"
 #include "editor/EditLine.h"
 #include "editor/EditTextBuffer.h"
+#include "editor/ui/HTMLEditView.h"
 #include "dialogs/NewTaskDlg.h"
 #include "dialogs/ReportOptionsDlg.h"
 #include "foundation/properties/PropertySet.h"
@@ -47,6 +48,8 @@
 #include <QImage>
 #include <QMdiSubWindow>
 #include <QTest>
+#include <QTextBrowser>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
@@ -538,9 +541,15 @@ TEST_F(TaskWindowSiteCheck, AnAddressTypedIntoNewTaskIsCheckedAndTheWindowShowsT
     const std::vector<CTanglewardenDoc*> windows = documents.GetDocumentsOfKind(kKindLinkReport);
     ASSERT_EQ(windows.size(), 1u);
     EXPECT_EQ(windows[0]->GetTitle(), document.GetDisplayName());
-    const CEditTextBuffer* text = windows[0]->GetText();
-    ASSERT_NE(text, nullptr);
-    EXPECT_EQ(Timeless(WholeText(*text)), Timeless(ReadWhole(m_temp / "reports/default_report.html")));
+    // The HTML report shows rendered: the window reads as the file does.
+    CHTMLEditView* view = FindEditView(*windows[0]);
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(view->GetRichTextChild(), nullptr);
+    QTextDocument file;
+    file.setHtml(QString::fromStdString(ReadWhole(m_temp / "reports/default_report.html")));
+    const std::string shown = view->GetRichTextChild()->toPlainText().toStdString();
+    EXPECT_NE(shown.find("Check finished:"), std::string::npos) << shown;
+    EXPECT_EQ(Timeless(shown), Timeless(file.toPlainText().toStdString()));
     EXPECT_TRUE(documents.GetDocumentsOfKind(kKindTransferLog).empty());
     EXPECT_TRUE(m_driver.Boxes().empty());
 

@@ -1,6 +1,6 @@
 #pragma once
-// CCookieStore: the process-wide cookie jar. The HTTP client hands it the
-// first Set-Cookie value of each response and asks it for the Cookie text of
+// CCookieStore: the process-wide cookie jar. The HTTP client hands it every
+// Set-Cookie value of each response, in order, and asks it for the Cookie text of
 // each request; the Cookies dialog lists, removes and clears cookies; at
 // start-up and exit the store is read from and written to kCookieFileName in
 // the data folder (CCookieFile), and other running copies are told of a save

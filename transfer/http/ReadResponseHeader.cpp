@@ -134,9 +134,12 @@ void StoreResponseCookie(const CLinkItem& item, const CByteBuffer& header, CCook
 {
     if (!item.TestBit(LI_REQUEST_OPTIONS, LI_OPTION_SEND_COOKIES))
         return;
-    std::string cookie;
-    if (!FindHttpHeader(header, HttpHeaderName::kSetCookie, cookie))
-        return;
-    store.ParseSetCookie(cookie, item.GetUrlParts().m_host, COleDateTime::GetCurrentTime());
+    std::vector<std::string> cookies;
+    FindHttpHeaderAll(header, HttpHeaderName::kSetCookie, cookies);
+    const COleDateTime now = COleDateTime::GetCurrentTime();
+    // In the order the server sent them: a later field for the same name
+    // replaces an earlier one, as a browser applies them.
+    for (const std::string& cookie : cookies)
+        store.ParseSetCookie(cookie, item.GetUrlParts().m_host, now);
 }
 

@@ -47,7 +47,7 @@ enum EInterimResponses
 void LogResponseHeader(const CByteBuffer& header, ITransferLog* log);
 
 // When the item sends cookies (bit LI_OPTION_SEND_COOKIES of
-// LI_REQUEST_OPTIONS), the first "Set-Cookie:" value of the header is handed
-// to the store with the host of the item's URL and the local time now.
-// Further Set-Cookie fields of the same response are not stored.
+// LI_REQUEST_OPTIONS), every "Set-Cookie:" value of the header is handed to
+// the store, in the order of the header, with the host of the item's URL and
+// the local time now.
 void StoreResponseCookie(const CLinkItem& item, const CByteBuffer& header, CCookieStore& store);

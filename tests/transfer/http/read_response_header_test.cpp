@@ -150,24 +150,40 @@ TEST_F(ReadResponseHeaderTest, AbortedReadStops)
     EXPECT_TRUE(m_channel.m_dropped);
 }
 
-TEST(StoreResponseCookie, StoresTheFirstCookieWhenCookiesAreOn)
+TEST(StoreResponseCookie, AppliesEverySetCookieInOrderWhenCookiesAreOn)
 {
-    CByteBuffer header;
-    const std::string text = "HTTP/1.1 200 OK\r\nSet-Cookie: a=1\r\nSet-Cookie: b=2\r\n\r\n";
-    ASSERT_TRUE(header.Grow(static_cast<int32_t>(text.size())));
-    std::copy(text.begin(), text.end(), header.GetData());
-    header.SetLength(static_cast<int32_t>(text.size()));
-
+    struct Case
+    {
+        const char* fields;
+        const char* sent;  // the Cookie text the store gives back with cookies on
+    };
+    const Case cases[] = {
+        {"Set-Cookie: a=1\r\n", "a=1"},
+        // A site that sets its session second needs both.
+        {"Set-Cookie: ma=1\r\nSet-Cookie: sess=1\r\n", "ma=1; sess=1"},
+        {"Set-Cookie: a=1\r\nServer: x\r\nset-cookie: b=2\r\n", "a=1; b=2"},
+        // Applied in order: the later value of one name wins.
+        {"Set-Cookie: a=1\r\nSet-Cookie: a=2\r\n", "a=2"},
+        {"Server: x\r\n", ""},
+    };
     CLinkItem item;
     ASSERT_TRUE(item.SetUrl("http://www.example.com/a/b.html", false));
-    for (bool on : {false, true})
+    for (const Case& c : cases)
     {
-        SCOPED_TRACE(on);
-        item.SetFlag(LI_REQUEST_OPTIONS, LI_OPTION_SEND_COOKIES, on);
-        CCookieStore store;
-        StoreResponseCookie(item, header, store);
-        std::string cookies;
-        store.GetCookieHeader("www.example.com", "/", false, cookies);
-        EXPECT_EQ(cookies, on ? "a=1" : "");
+        const std::string text = std::string("HTTP/1.1 200 OK\r\n") + c.fields + "\r\n";
+        CByteBuffer header;
+        ASSERT_TRUE(header.Grow(static_cast<int32_t>(text.size())));
+        std::copy(text.begin(), text.end(), header.GetData());
+        header.SetLength(static_cast<int32_t>(text.size()));
+        for (bool on : {false, true})
+        {
+            SCOPED_TRACE(std::string(c.fields) + (on ? " on" : " off"));
+            item.SetFlag(LI_REQUEST_OPTIONS, LI_OPTION_SEND_COOKIES, on);
+            CCookieStore store;
+            StoreResponseCookie(item, header, store);
+            std::string cookies;
+            store.GetCookieHeader("www.example.com", "/", false, cookies);
+            EXPECT_EQ(cookies, on ? c.sent : "");
+        }
     }
 }

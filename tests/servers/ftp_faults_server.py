@@ -25,19 +25,21 @@ REST, RETR, LIST, QUIT) over the files in FILES, except where it breaks it:
   extra-reply             the reply to PASS comes with a stray "226" reply
                           in the same packet
   stall                   commands are read and never answered
-  short-data              RETR sends the first 10 bytes of the file, closes
-                          the data connection and answers "426"
+  short-data [no-size]    RETR sends the first 10 bytes of the file, closes
+                          the data connection and answers "426"; with
+                          "no-size" SIZE is refused ("502")
   no-rest                 REST is answered "502" (not implemented)
   ascii-strict            as many servers in their stock setting: a session
                           starts in ASCII mode, SIZE is refused in ASCII mode
                           ("550 SIZE not allowed in ASCII mode") and so is a
                           REST other than 0 ("550 ASCII resume is unsafe")
-  early-close [announce|no-size]
+  early-close [announce|no-size|size-550]
                           RETR sends the first 10 bytes from the restart
                           point, closes the data connection and answers
                           "226" as if all went well; with "announce" the
                           "150" reply names the file's whole size; with
-                          "no-size" SIZE is refused ("502")
+                          "no-size" SIZE is refused ("502"), with
+                          "size-550" it is refused with "550"
   multiline-stall         the greeting's first lines ("220-") come, its
                           last line never does
   trickle                 the greeting comes one byte every TRICKLE_PERIOD
@@ -256,8 +258,10 @@ class Session:
             else:
                 self.reply("550 No such folder.")
         elif verb == "SIZE":
-            if self.mode == "early-close" and self.options[:1] == ["no-size"]:
+            if self.mode in ("early-close", "short-data") and self.options[:1] == ["no-size"]:
                 self.reply("502 Command not implemented.")
+            elif self.mode == "early-close" and self.options[:1] == ["size-550"]:
+                self.reply("550 Could not get file size.")
             elif self.mode == "ascii-strict" and self.ascii:
                 self.reply("550 SIZE not allowed in ASCII mode.")
             elif argument in FILES:

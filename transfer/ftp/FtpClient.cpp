@@ -290,11 +290,14 @@ int CFtpClient::Retrieve(CLinkItem& request, StreamInterface& sink, int64_t offs
     std::string replyText;
     int replyCode = 0;
     // A size known only from a listing (a job queued from a folder, a link
-    // found in one) may be stale: the server is asked, and its answer wins.
+    // found in one) may be stale, and a file of unknown size could not be
+    // told from one cut short: the server is asked unless it just answered
+    // for this path, and its answer wins. A refusal (a 550 as well) is no
+    // failure: RETR still runs, held to whatever else tells the size.
     int64_t listed = -1;
     if (!request.GetInt64(LI_SIZE, listed))
         listed = -1;
-    if (!ascii && listed >= 0 && m_sizePath != path)
+    if (!ascii && m_sizePath != path)
     {
         int64_t size = -1;
         const int asked = AskSize(path, log, replyText, replyCode, size);

@@ -781,15 +781,15 @@ TEST_F(FtpClientScripted, TextFileResumesInBinaryMode)
 
 // The server closing the data connection before the size it announced and
 // then saying all went well: the file is short, and that is a failure,
-// whatever told the size: SIZE, the "150" reply, or the listing the request
-// came from (then SIZE is asked first, and a refused SIZE leaves the
-// listing's size).
+// whatever told the size: SIZE (asked before RETR unless just answered), the
+// "150" reply, or the listing the request came from (which a refused SIZE
+// leaves standing).
 TEST_F(FtpClientScripted, DataClosedBeforeTheAnnouncedSizeFails)
 {
     const struct
     {
         const char* name;
-        const char* option; // of the early-close mode: "announce", "no-size" or none
+        const char* option; // of the early-close mode: "announce", "no-size", "size-550" or none
         bool askSize;       // GetRemoteFileInfo (SIZE) runs first
         int64_t listed;     // LI_SIZE as a listing gave it (-1: none)
         int64_t offset;
@@ -812,8 +812,16 @@ TEST_F(FtpClientScripted, DataClosedBeforeTheAnnouncedSizeFails)
          "bytes expected 5000, received 10."},
         {"listing, SIZE refused, resumed", "no-size", false, 5000, 100, kResultDataClosed,
          "bytes expected 4900, received 10."},
-        // Nothing announced: the closing data connection ends the body.
-        {"nothing announced", nullptr, false, -1, CFtpClient::kNoOffset, kResultOk, nullptr},
+        // A file of unknown size: SIZE is asked before RETR.
+        {"size unknown, SIZE asked", nullptr, false, -1, CFtpClient::kNoOffset, kResultDataClosed,
+         "bytes expected 5000, received 10."},
+        {"size unknown, SIZE asked, resumed", nullptr, false, -1, 100, kResultDataClosed,
+         "bytes expected 4900, received 10."},
+        // SIZE refused and nothing else tells the size: RETR still runs, and
+        // the closing data connection ends the body.
+        {"size unknown, SIZE refused", "no-size", false, -1, CFtpClient::kNoOffset, kResultOk, "SIZE /pub/data.bin"},
+        {"size unknown, SIZE refused with 550", "size-550", false, -1, CFtpClient::kNoOffset, kResultOk,
+         "550 Could not get file size."},
     };
     for (const auto& c : cases)
     {
@@ -935,13 +943,24 @@ TEST_F(FtpClientScripted, LongListingIsNotCopiedWholeIntoTheLog)
 
 TEST_F(FtpClientScripted, ShortDataIsNeverASuccess)
 {
+    // Unknown length and no size to be had (SIZE refused, nothing in the
+    // "150"): the server's "426" closing reply tells.
+    CScriptedFtpServer refusing;
+    ASSERT_TRUE(refusing.Start({"short-data", "no-size"}));
+    CFtpClient client;
+    client.SetServices({.m_settings = &TestSettings(), .m_prompts = &m_silentQueue});
+    CLinkItem unsized = MakeRequest(refusing.Port(), "/pub/data.bin", CFtpClient::kDataPassive);
+    unsized.SetInt(LI_RESOURCE_TYPE, 1);
+    std::string body;
+    EXPECT_EQ(DownloadToMemory(client, unsized, body, m_log.log), kResultFtp4xx) << m_log.Text();
+    EXPECT_EQ(body, ScriptedDataBin().substr(0, 10));
+
     ASSERT_TRUE(m_server.Start({"short-data"}));
-    // Unknown length and no size announced (the type is known, so no SIZE
-    // is asked): the server's "426" closing reply tells.
     CLinkItem request = MakeRequest(m_server.Port(), "/pub/data.bin", CFtpClient::kDataPassive);
     request.SetInt(LI_RESOURCE_TYPE, 1);
-    std::string body;
-    EXPECT_EQ(DownloadToMemory(m_client, request, body, m_log.log), kResultFtp4xx) << m_log.Text();
+    // The size SIZE gave tells.
+    body.clear();
+    EXPECT_EQ(DownloadToMemory(m_client, request, body, m_log.log), kResultDataClosed) << m_log.Text();
     EXPECT_EQ(body, ScriptedDataBin().substr(0, 10));
     // Known length: the byte count tells.
     body.clear();

@@ -44,7 +44,7 @@ bool CPostFileAnswers::Remember(const std::string& projectPath, const std::strin
 }
 
 void CPostFileAnswers::Decide(CTaskSettings& task, const std::string& projectPath,
-                              const std::function<bool(const std::string& question)>& ask)
+                              const PostFileAsk& ask)
 {
     if (task.GetPostFileLeave() != PostFileLeave::kAsk)
         return;
@@ -63,10 +63,12 @@ void CPostFileAnswers::Decide(CTaskSettings& task, const std::string& projectPat
     bool send = Find(projectPath, file, host, known);
     if (!known)
     {
-        // With nobody to ask the file is not sent, and no answer is kept:
-        // the question comes when someone can answer it.
-        send = ask && ask(Question(file, host));
-        if (ask)
+        // With nobody to ask, or a question closed unanswered (its window
+        // closed, the program ending), the file is not sent and no answer is
+        // kept: the question comes when someone can answer it.
+        const std::optional<bool> answer = ask ? ask(Question(file, host)) : std::nullopt;
+        send = answer.value_or(false);
+        if (answer)
             (void)Remember(projectPath, file, host, send);
     }
     task.SetPostFileLeave(send ? PostFileLeave::kGiven : PostFileLeave::kRefused);

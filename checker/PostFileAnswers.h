@@ -10,9 +10,14 @@
 #include "checker/TaskSettings.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 
 class IKeyValueStore;
+
+// Asks the user the question: true to send, false not to, nothing when the
+// question was closed without an answer.
+using PostFileAsk = std::function<std::optional<bool>(const std::string& question)>;
 
 class CPostFileAnswers
 {
@@ -33,9 +38,10 @@ public:
     // Settles the leave of a task read from projectPath that asks before
     // sending its POST file (PostFileLeave::kAsk; any other task is left as
     // it is): by the remembered answer, else by ask(question), which is then
-    // remembered. A task that sends no file gets leave without a question.
-    void Decide(CTaskSettings& task, const std::string& projectPath,
-                const std::function<bool(const std::string& question)>& ask);
+    // remembered. An ask that gives no answer (the question closed without
+    // one) refuses the file and remembers nothing. A task that sends no
+    // file gets leave without a question.
+    void Decide(CTaskSettings& task, const std::string& projectPath, const PostFileAsk& ask);
 
 private:
     IKeyValueStore& m_store;

@@ -64,9 +64,7 @@ CLinkTreeViewServices CLinkTreeFrame::MakeProgramServices(CTanglewardenApp& app)
         // Without the store nothing is remembered, and nothing is sent.
         if (path.empty() || key.Open(path, false) == CRegistryKey::OpenResult::kFailed)
             return;
-        CPostFileAnswers(key).Decide(task, projectPath, [](const std::string& question) {
-            return AfxMessageBox(question, MB_YESNO | MB_ICONQUESTION) == IDYES;
-        });
+        CPostFileAnswers(key).Decide(task, projectPath, AskYesNo);
         (void)key.Close();
     };
     services.m_addToHistory = [&app](const std::string& url) {

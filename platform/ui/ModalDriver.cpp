@@ -1,6 +1,7 @@
 #include "platform/ui/ModalDriver.h"
 #include "platform/ui/MessageBoxCaption.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QFontMetrics>
@@ -51,14 +52,20 @@ public:
             all |= button.m_button;
         box.setStandardButtons(all);
         FitMessageBoxToCaption(box);
-        const int pressed = box.exec();
+        // Only a button the user pressed (or its key) answers. exec's own
+        // result cannot tell: a box closed by its window or rejected on the
+        // way out of the program reports the escape button, or nothing.
+        QAbstractButton* clicked = nullptr;
+        QObject::connect(&box, &QMessageBox::buttonClicked, &box,
+                         [&clicked](QAbstractButton* button) { clicked = button; });
+        box.exec();
+        const QMessageBox::StandardButton pressed = clicked ? box.standardButton(clicked) : QMessageBox::NoButton;
         for (const Button& button : buttons)
         {
             if (pressed == button.m_button)
                 return button.m_result;
         }
-        // Closed without a button: Cancel where there is one, else the first.
-        return all.testFlag(QMessageBox::Cancel) ? IDCANCEL : buttons.front().m_result;
+        return IDCANCEL;
     }
 
     int RunDialog(QDialog& dialog) override { return dialog.exec(); }
@@ -134,4 +141,14 @@ void SetHelpHandler(std::function<void(UINT context)> handler)
 int AfxMessageBox(const std::string& text, UINT type)
 {
     return GetModalDriver().MessageBox(QApplication::activeWindow(), text, Caption(), type);
+}
+
+std::optional<bool> AskYesNo(const std::string& question)
+{
+    switch (AfxMessageBox(question, MB_YESNO | MB_ICONQUESTION))
+    {
+    case IDYES: return true;
+    case IDNO: return false;
+    default: return std::nullopt;
+    }
 }

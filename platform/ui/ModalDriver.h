@@ -10,6 +10,7 @@
 // UI thread only.
 
 #include <functional>
+#include <optional>
 #include <string>
 
 class QDialog;
@@ -42,6 +43,9 @@ class IModalDriver
 public:
     virtual ~IModalDriver() = default;
     // Shows text with the buttons and icon of type; the button pressed.
+    // A box closed without a button (its window closed, cancelled as the
+    // program ends on a stop signal or a log-out) gives IDCANCEL whatever
+    // its buttons, so it never counts as a Yes or an OK nobody pressed.
     virtual int MessageBox(QWidget* owner, const std::string& text, const std::string& caption, UINT type) = 0;
     // Runs a dialog modally until it ends; its result code.
     virtual int RunDialog(QDialog& dialog) = 0;
@@ -66,3 +70,8 @@ void SetHelpHandler(std::function<void(UINT context)> handler);
 // A message box captioned with the program's name, owned by the active
 // window.
 int AfxMessageBox(const std::string& text, UINT type = MB_OK);
+
+// A Yes/No question with the question icon (AfxMessageBox): true on Yes,
+// false on No, nothing when the box was closed without an answer. Where a
+// "no" is remembered, an unanswered question is not: it comes again.
+std::optional<bool> AskYesNo(const std::string& question);

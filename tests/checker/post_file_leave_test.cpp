@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -131,8 +132,8 @@ TEST(PostFileLeave, TheLeaveIsNeverWrittenToTheProjectFile)
 struct CAsker
 {
     std::vector<std::string> m_questions;
-    bool m_answer = false;
-    bool Ask(const std::string& question)
+    std::optional<bool> m_answer = false;
+    std::optional<bool> Ask(const std::string& question)
     {
         m_questions.push_back(question);
         return m_answer;
@@ -195,23 +196,34 @@ TEST(PostFileAnswers, AsksOnceThenRemembersForThatProjectFileAndHost)
     EXPECT_EQ(noFile.GetPostFileLeave(), PostFileLeave::kGiven);
 }
 
-// With nobody to ask (an unattended run) the file is not sent, and the next
-// opening with someone to ask still asks.
-TEST(PostFileAnswers, NobodyToAskSendsNothingAndRemembersNothing)
+// With nobody to ask (an unattended run), or a question closed without an
+// answer (its window closed, the program ended meanwhile), the file is not
+// sent, and the next opening with someone to ask still asks.
+TEST(PostFileAnswers, NoAnswerSendsNothingAndRemembersNothing)
 {
-    const std::unique_ptr<CXmlNode> store = CXmlNode::Create();
-    const std::string project = "/home/user/Downloads/offer.vbb";
-    CTaskSettings unattended = ProjectTask();
-    CPostFileAnswers(*store).Decide(unattended, project, nullptr);
-    EXPECT_EQ(unattended.GetPostFileLeave(), PostFileLeave::kRefused);
+    CAsker closing;
+    closing.m_answer = std::nullopt;
+    const PostFileAsk unanswered[] = {nullptr, [&](const std::string& question) { return closing.Ask(question); }};
+    for (const PostFileAsk& first : unanswered)
+    {
+        const std::unique_ptr<CXmlNode> store = CXmlNode::Create();
+        const std::string project = "/home/user/Downloads/offer.vbb";
+        CTaskSettings unattended = ProjectTask();
+        CPostFileAnswers(*store).Decide(unattended, project, first);
+        EXPECT_EQ(unattended.GetPostFileLeave(), PostFileLeave::kRefused);
+        bool known = true;
+        (void)CPostFileAnswers(*store).Find(project, kPostFile, "site", known);
+        EXPECT_FALSE(known) << "no answer was stored";
 
-    CAsker asker;
-    asker.m_answer = true;
-    CTaskSettings attended = ProjectTask();
-    CPostFileAnswers(*store).Decide(attended, project,
-                                    [&](const std::string& question) { return asker.Ask(question); });
-    EXPECT_EQ(asker.m_questions.size(), 1u);
-    EXPECT_EQ(attended.GetPostFileLeave(), PostFileLeave::kGiven);
+        CAsker asker;
+        asker.m_answer = true;
+        CTaskSettings attended = ProjectTask();
+        CPostFileAnswers(*store).Decide(attended, project,
+                                        [&](const std::string& question) { return asker.Ask(question); });
+        EXPECT_EQ(asker.m_questions.size(), 1u);
+        EXPECT_EQ(attended.GetPostFileLeave(), PostFileLeave::kGiven);
+    }
+    EXPECT_EQ(closing.m_questions.size(), 1u);
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include "foundation/stores/PasswordStore.h"
 #include "foundation/stores/SettingIds.h"
 #include "platform/core/RecordingDesktop.h"
+#include "platform/core/Text.h"
 #include "platform/core/WindowHandle.h"
 #include "platform/ui/FrameWnd.h"
 #include "platform/ui/ModalDriver.h"
@@ -635,7 +636,8 @@ TEST_F(LinkTreeViewTest, StartingRefusesBadAddressesAndKeepsPasswordsOutOfTheTas
 }
 
 // A task read from a project file asks before the engine gets it, and
-// sends its local POST file only on a yes; a restart asks no more.
+// sends its local POST file only on a yes (a box closed without an answer
+// sends nothing); a restart asks no more.
 TEST_F(LinkTreeViewTest, AProjectTaskAsksBeforeItsPostFileIsSent)
 {
     CTempFolder cache;
@@ -646,9 +648,7 @@ TEST_F(LinkTreeViewTest, AProjectTaskAsksBeforeItsPostFileIsSent)
     const std::unique_ptr<CXmlNode> answers = CXmlNode::Create();
     CLinkTreeViewServices services = Services(transport, settings);
     services.m_decidePostFile = [&](CTaskSettings& task, const std::string& projectPath) {
-        CPostFileAnswers(*answers).Decide(task, projectPath, [](const std::string& question) {
-            return AfxMessageBox(question, MB_YESNO | MB_ICONQUESTION) == IDYES;
-        });
+        CPostFileAnswers(*answers).Decide(task, projectPath, AskYesNo);
     };
     const auto posts = [&] {
         int count = 0;
@@ -657,7 +657,7 @@ TEST_F(LinkTreeViewTest, AProjectTaskAsksBeforeItsPostFileIsSent)
         return count;
     };
 
-    for (int answer : {IDNO, IDYES})
+    for (int answer : {IDNO, IDYES, IDCANCEL})
     {
         SCOPED_TRACE(answer);
         CTreeWindow window(services, settings, "http://site.test/form", 1);
@@ -667,7 +667,7 @@ TEST_F(LinkTreeViewTest, AProjectTaskAsksBeforeItsPostFileIsSent)
         task.SetString(TASK_POST_FILE_PATH, "/home/ann/notes.txt");
         task.SetPostFileLeave(PostFileLeave::kAsk); // as read from a project file
         window.Document().SetTask(&task);
-        window.Document().SetPathName(cache / (answer == IDNO ? "no.vbb" : "yes.vbb"), false);
+        window.Document().SetPathName(cache / Format("answer%d.vbb", answer), false);
         const size_t boxes = m_driver.Boxes().size();
         const int before = posts();
         m_driver.QueueAnswer(answer);

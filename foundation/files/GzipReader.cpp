@@ -147,6 +147,8 @@ int GunzipFile(const std::string& path, IGunzipSink& sink)
         }
         if (got == 0)
             break;
+        // The stream's position less what zlib still holds unread.
+        sink.NoteCompressedBytes(static_cast<int64_t>(gzoffset(stream)));
         if (sink.Write(buffer.GetData(), got) < got)
         {
             result = kResultRefused;

@@ -44,6 +44,10 @@ public:
     virtual int32_t Write(const void* bytes, int32_t count) = 0;
     // Polled before every block; true stops inflating.
     virtual bool IsCancelled() = 0;
+    // Told before each Write how many compressed bytes the data inflated so
+    // far came from, so that a sink can hold the inflated size to a ratio of
+    // them while it grows, not only once the whole input is known.
+    virtual void NoteCompressedBytes(int64_t bytes) { (void)bytes; }
 };
 
 // Reads the member header of the gzip file at path (through the program's

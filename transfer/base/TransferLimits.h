@@ -39,11 +39,14 @@ inline constexpr int32_t kMaxLoggedBodySize = 64 * 1024;
 // a body without end never holds the request.
 inline constexpr int64_t kMaxUnwantedBodySize = 1024 * 1024;
 
-// A compressed body may inflate to this many times its size, and always to
-// kMinInflatedSizeCap; past both it is a decompression bomb, not a file, and
-// the download fails before it fills the disk.
+// A compressed body may inflate to this many times the bytes it came from,
+// and always to kMinInflatedSizeCap; past both it is a decompression bomb,
+// not a file. The ratio is held while the data grows, so inflating stops as
+// soon as it passes them: a bomb of long runs of one byte (deflate's most,
+// about 1032:1) ends at the floor, a few megabytes written, however large
+// its whole body. Real text, even very repetitive, stays below the ratio.
 inline constexpr int64_t kMaxInflationRatio = 1000;
-inline constexpr int64_t kMinInflatedSizeCap = 64 * 1024 * 1024;
+inline constexpr int64_t kMinInflatedSizeCap = 8 * 1024 * 1024;
 
 // The longest FTP reply taken from a control connection, all its lines
 // together. Real replies (a long greeting, a FEAT list) stay within a few

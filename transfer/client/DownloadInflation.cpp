@@ -114,7 +114,11 @@ int32_t CTransferGzipSink::Write(const void* bytes, int32_t count)
 {
     if (!m_file)
         return -1;
-    if (count > m_sizeCap - m_written)
+    // The whole body's cap, and the ratio to what the data came from so
+    // far: a bomb is stopped at the floor, not when it has filled the disk
+    // up to its whole body's share.
+    const int64_t soFar = std::max(kMinInflatedSizeCap, kMaxInflationRatio * m_compressedBytes);
+    if (count > std::min(m_sizeCap, soFar) - m_written)
     {
         m_capExceeded = true;
         return -1;

@@ -33,8 +33,10 @@ int WriteFailureCode(int fileError);
 
 // The sink that writes the inflated data into the temporary file. Its file
 // is opened, emptied, by Begin; Write passes bytes on (-1 without a file,
-// when the file refuses them, or past sizeCap bytes in all); IsCancelled
-// answers the client's abort flag.
+// when the file refuses them, past sizeCap bytes in all, or past
+// kMaxInflationRatio times the compressed bytes they came from and
+// kMinInflatedSizeCap, TransferLimits.h); IsCancelled answers the client's
+// abort flag.
 class CTransferGzipSink : public IGunzipSink
 {
 public:
@@ -47,6 +49,7 @@ public:
     bool Begin(const std::string& name, uint32_t modifiedTime, uint32_t size) override;
     int32_t Write(const void* bytes, int32_t count) override;
     bool IsCancelled() override;
+    void NoteCompressedBytes(int64_t bytes) override { m_compressedBytes = bytes; }
 
     // Closes the file, writing out what is still buffered; false when that
     // failed (the failure is then recorded as by Write).
@@ -65,6 +68,7 @@ private:
     std::unique_ptr<CBufferedFile> m_file;
     const int64_t m_sizeCap;
     int64_t m_written = 0;
+    int64_t m_compressedBytes = 0;
     bool m_openFailed = false;
     bool m_capExceeded = false;
     int m_error = 0;

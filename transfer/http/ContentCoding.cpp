@@ -64,6 +64,7 @@ int InflatePass(CRawFile& file, IGunzipSink& sink, int windowBits, bool& wroteAn
             if (produced > 0)
             {
                 wroteAny = true;
+                sink.NoteCompressedBytes(static_cast<int64_t>(stream.total_in));
                 if (sink.Write(out.data(), produced) < produced)
                 {
                     result = kResultInvalidParameter;

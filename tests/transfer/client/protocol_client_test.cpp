@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <future>
@@ -663,6 +664,91 @@ TEST(ProtocolClient, DecompressionBombFailsAndLeavesNoInflatedFile)
     second.SetInt64(LI_SIZE, int64_t(fine.body.size()));
     EXPECT_EQ(fine.DownloadToFile(second, nullptr, nullptr), kResultOk);
     EXPECT_TRUE(ReadWhole(dir / "small.html") == small);
+}
+
+// count zero bytes compressed, fed to zlib a block at a time so that the
+// test never holds the inflated size.
+std::string CompressedZeros(int64_t count, int windowBits)
+{
+    z_stream stream{};
+    EXPECT_EQ(deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    const std::string zeros(1 << 20, '\0');
+    std::string out;
+    char block[1 << 16];
+    for (int64_t left = count; ; )
+    {
+        const int64_t take = std::min<int64_t>(left, int64_t(zeros.size()));
+        left -= take;
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
+        stream.avail_in = uInt(take);
+        int status = Z_OK;
+        do
+        {
+            stream.next_out = reinterpret_cast<Bytef*>(block);
+            stream.avail_out = sizeof block;
+            status = deflate(&stream, left == 0 ? Z_FINISH : Z_NO_FLUSH);
+            out.append(block, sizeof block - stream.avail_out);
+        } while (stream.avail_out == 0);
+        if (left == 0)
+        {
+            EXPECT_EQ(status, Z_STREAM_END);
+            break;
+        }
+    }
+    deflateEnd(&stream);
+    return out;
+}
+
+// A bomb whose whole body would allow gigabytes at the ratio (a large body
+// of nothing but runs) is stopped while it grows, at the floor of the cap:
+// a cap on the files this test may write, well above the floor and far
+// below the body's share, shows that nothing more reached the disk.
+TEST(ProtocolClient, LargeDecompressionBombStopsAtTheFloor)
+{
+    const int64_t inflated = 48 * 1024 * 1024;
+    const struct
+    {
+        const char* encoding;
+        int windowBits;
+    } cases[] = {{"gzip", kGzip}, {"deflate", kZlib}, {"deflate", kBareDeflate}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.encoding) + " " + std::to_string(c.windowBits));
+        CFakeClient client;
+        client.body = CompressedZeros(inflated, c.windowBits);
+        ASSERT_LT(kMinInflatedSizeCap * 2, kMaxInflationRatio * int64_t(client.body.size()))
+            << "the whole body's share passes the file cap below";
+        CTempFolder dir;
+        const std::string path = dir / "bomb.html";
+        CLinkItem request = Request(path);
+        request.SetString(LI_CONTENT_ENCODING, c.encoding);
+        CCapturedLog log;
+        int result;
+        {
+            CFileSizeLimit limit(rlim_t(kMinInflatedSizeCap * 2));
+            result = client.DownloadToFile(request, log.Get(), nullptr);
+        }
+        EXPECT_EQ(result, kResultProtocolError);
+        EXPECT_TRUE(log.Contains("E:\tProtocol error: compressed body inflates beyond any sound size.\r\n"))
+            << log.Text();
+        EXPECT_FALSE(Exists(path + "~.xed"));
+    }
+}
+
+// Text that compresses well but stays within the ratio inflates whole past
+// the floor.
+TEST(ProtocolClient, RepetitiveTextPastTheFloorInflates)
+{
+    std::string text;
+    for (int i = 0; int64_t(text.size()) < kMinInflatedSizeCap + 1024 * 1024; ++i)
+        text += "<tr><td>row " + std::to_string(i) + "</td><td>the same words on every row</td></tr>\n";
+    CFakeClient client;
+    client.body = Compress(text, kGzip);
+    CTempFolder dir;
+    CLinkItem request = Request(dir / "table.html");
+    request.SetString(LI_CONTENT_ENCODING, "gzip");
+    EXPECT_EQ(client.DownloadToFile(request, nullptr, nullptr), kResultOk);
+    EXPECT_TRUE(ReadWhole(dir / "table.html") == text);
 }
 
 TEST(ProtocolClient, InflatedFileThatCannotBeWrittenFails)

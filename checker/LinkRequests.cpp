@@ -468,9 +468,9 @@ int CLinkChecker::StartLink(CLinkNode* node, CEngineLock& lock)
     // Looked at right before the job is made: a folder of the mirror that
     // became a link to elsewhere would take the download with it.
     if (GetIntOr(m_task, TASK_ACTION) == kActionDownload &&
-        MirrorPathCrossesLink(m_task.GetStringValue(TASK_DOWNLOAD_FOLDER), record->m_localPath))
+        PathCrossesLinkBelow(m_task.GetStringValue(TASK_DOWNLOAD_FOLDER), record->m_localPath))
     {
-        SetLinkStatus(record, CUrlStatus::kError, kResultAccessDenied, "local path leads through a symbolic link");
+        SetLinkStatus(record, CUrlStatus::kError, kResultAccessDenied, kPathThroughLinkText);
         node->SetBrokenCounted(kResultAccessDenied, m_stats);
         return 0;
     }

@@ -16,14 +16,6 @@
 // kFolderPageName (LocalNaming.h).
 std::string MirrorPathBelow(std::string_view folder, std::string_view relative);
 
-// Whether path, a name below folder, leads through a folder that is a
-// symbolic link: each folder between folder (not counted: the user chose it)
-// and the last part of path (not counted: a file is never opened through a
-// link) is looked at as it stands, up to the first one missing (made afresh
-// later). A link there could send a download anywhere the user may write.
-// False for a path that is not below folder.
-bool MirrorPathCrossesLink(std::string_view folder, std::string_view path);
-
 // The part of url (both without their scheme) below the folder of base,
 // the page a copy was started from: whole path segments are compared, so
 // "host/docs/img/a.png" below "host/docs/index.html" is "img/a.png". A URL

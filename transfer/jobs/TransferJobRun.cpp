@@ -188,6 +188,24 @@ int CTransferJob::CRunContext::Run()
     if (m_job.IsStopRequested() || m_client.IsAborted())
         return Finish(kResultStopped);
 
+    // A folder below the download or cache folder that became a link to
+    // another folder would take the download, and the deletes and renames
+    // that finish it, out of that folder: nothing is touched.
+    if (m_job.GetOperation() == LI_OP_DOWNLOAD)
+    {
+        for (int id : {SETTING_MISC_DOWNLOAD_FOLDER, SETTING_MISC_CACHE_FOLDER})
+        {
+            std::string folder;
+            m_settings.GetString(id, folder);
+            if (PathCrossesLinkBelow(folder, m_localPath))
+            {
+                LogFormat(m_log.Get(), kLogError, "Cannot write \"%s\": %s.", m_localPath.c_str(),
+                          kPathThroughLinkText);
+                return Finish(kResultAccessDenied);
+            }
+        }
+    }
+
     CTransferCounter counter(m_job);
     m_client.SetTrafficObserver(&counter);
     m_localExistsAtStart = m_client.GetLocalFileInfo(m_job, m_log.Get()) == kResultOk;

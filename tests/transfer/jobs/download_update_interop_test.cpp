@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 #include <iterator>
@@ -82,13 +83,14 @@ protected:
     }
 
     // A download job as the link checker makes it (binary resume), run as
-    // the transfer manager runs it. The job's log text.
-    std::string RunJob(const std::string& name, int expectedResult = kResultOk)
+    // the transfer manager runs it, into local (folder / name when empty).
+    // The job's log text.
+    std::string RunJob(const std::string& name, int expectedResult = kResultOk, const std::string& local = {})
     {
         CSiteConnectionMap pool(nullptr, CTransferServices{.m_settings = &settings});
         CTransferJob job;
         EXPECT_TRUE(job.SetUrl(Url(name).c_str(), true));
-        job.SetString(LI_LOCAL_FILE, (folder / name).c_str());
+        job.SetString(LI_LOCAL_FILE, (local.empty() ? folder / name : local).c_str());
         job.SetOperationAndFlags(LI_OP_DOWNLOAD, 1 << LI_FLAG_BINARY_RESUME);
         const int logId = GetLogManager().CreateLog();
         job.SetInt(LI_LOG_ID, logId);
@@ -301,6 +303,31 @@ TEST_F(DownloadUpdateInterop, RunAgainFetchesOnlyWhatChanged)
     EXPECT_EQ(Count(access, " 200 "), 8u) << access;
     EXPECT_EQ(Count(access, " 206 "), 0u) << access;
     EXPECT_EQ(Count(access, "HEAD "), 0u) << access;
+}
+
+// The site's folder below the download folder (or the cache folder) made a
+// link to a folder elsewhere that holds a file of the same name: the
+// download is refused before anything is touched, and the file outside
+// stays as it was.
+TEST_F(DownloadUpdateInterop, ALinkedFolderBelowTheDownloadFolderIsNotFollowed)
+{
+    Serve("index.html", "the site's page", 1700000000);
+    for (int id : {SETTING_MISC_DOWNLOAD_FOLDER, SETTING_MISC_CACHE_FOLDER})
+    {
+        SCOPED_TRACE(id);
+        CTempFolder outside;
+        WriteWhole(outside / "index.html", "kept outside");
+        CTempFolder root;
+        settings.SetString(id, root.Path().c_str());
+        ASSERT_EQ(::mkdir((root / "http").c_str(), 0755), 0);
+        const std::string site = root / ("http/127.0.0.1 " + std::to_string(nginx.HttpPort()));
+        ASSERT_EQ(::symlink(outside.Path().c_str(), site.c_str()), 0);
+
+        const std::string log = RunJob("index.html", kResultAccessDenied, site + "/index.html");
+        EXPECT_NE(log.find("local path leads through a symbolic link"), std::string::npos) << log;
+        EXPECT_EQ(ReadWhole(outside / "index.html"), "kept outside");
+        settings.Remove(id);
+    }
 }
 
 } // namespace

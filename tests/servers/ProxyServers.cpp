@@ -10,7 +10,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
+#include <sys/stat.h>
 #include <mutex>
 
 #include "platform/core/Socket.h"
@@ -25,6 +27,12 @@ const char kPython[] = "/usr/bin/python3";
 const char kTinyproxy[] = "/usr/bin/tinyproxy";
 const char kMicrosocks[] = "/usr/bin/microsocks";
 const char kDanted[] = "/usr/sbin/danted";
+const char kSquid[] = "/usr/sbin/squid";
+const char kSquidBasicAuth[] = "/usr/lib/squid/basic_ncsa_auth";
+const char kSquidNtlmAuth[] = "/usr/lib/squid/ntlm_fake_auth";
+const char kOpenSsl[] = "/usr/bin/openssl";
+const char kSquidUser[] = "twproxy";
+const char kSquidPassword[] = "Tw-squid-Pass-3";
 const char kUseradd[] = "/usr/sbin/useradd";
 const char kChpasswd[] = "/usr/sbin/chpasswd";
 
@@ -180,6 +188,74 @@ bool CTinyproxyServer::Start(const std::vector<int>& connectPorts)
         return false;
     // -d: stays in the foreground and logs to the server log.
     return StartProcess({kTinyproxy, "-d", "-c", path});
+}
+
+const char* CSquidServer::User()
+{
+    return kSquidUser;
+}
+
+const char* CSquidServer::Password()
+{
+    return kSquidPassword;
+}
+
+bool CSquidServer::Start(bool ntlm)
+{
+    m_port = FreeTcpPort();
+    // The password file in the form basic_ncsa_auth reads (an Apache MD5
+    // hash, as htpasswd writes it).
+    std::string hash;
+    if (FILE* pipe = ::popen((std::string(kOpenSsl) + " passwd -apr1 " + kSquidPassword).c_str(), "r"))
+    {
+        char line[256];
+        while (std::fgets(line, sizeof line, pipe))
+            hash += line;
+        ::pclose(pipe);
+    }
+    hash = Trim(hash);
+    if (hash.compare(0, 6, "$apr1$") != 0)
+    {
+        ADD_FAILURE() << "openssl passwd -apr1 gave no hash: " << hash;
+        return false;
+    }
+    const std::string folder = m_process.Folder().Path();
+    std::string passwords;
+    if (!WriteConfig("passwords", std::string(kSquidUser) + ":" + hash + "\n", passwords))
+        return false;
+    // Started as root, squid runs as its own user, which must read the
+    // folder and the password file.
+    ::chmod(folder.c_str(), 0755);
+    ::chmod(passwords.c_str(), 0644);
+    const std::string config = Format("http_port 127.0.0.1:%d\n"
+                                      "pid_filename none\n"
+                                      "cache_log /dev/null\n"
+                                      "access_log none\n"
+                                      "cache deny all\n"
+                                      "cache_mem 8 MB\n"
+                                      "coredump_dir %s\n"
+                                      "netdb_filename none\n"
+                                      "shutdown_lifetime 0 seconds\n"
+                                      "%s"
+                                      "acl login proxy_auth REQUIRED\n"
+                                      "http_access allow login\n"
+                                      "http_access deny all\n",
+                                      m_port, folder.c_str(),
+                                      ntlm ? Format("auth_param ntlm program %s\n"
+                                                    "auth_param ntlm children 2\n",
+                                                    kSquidNtlmAuth)
+                                                 .c_str()
+                                           : Format("auth_param basic program %s %s\n"
+                                                    "auth_param basic children 2\n"
+                                                    "auth_param basic realm tanglewarden-test\n",
+                                                    kSquidBasicAuth, passwords.c_str())
+                                                 .c_str());
+    std::string path;
+    if (!WriteConfig("squid.conf", config, path))
+        return false;
+    ::chmod(path.c_str(), 0644);
+    // -N: stays in the foreground; -d 1: its messages go to the server log.
+    return StartProcess({kSquid, "-N", "-d", "1", "-f", path});
 }
 
 bool CMicrosocksServer::Start(const std::string& user, const std::string& password)

@@ -2,6 +2,9 @@
 // Proxy servers for the tunnel tests, each on 127.0.0.1 with a free port and
 // a temporary config, stopped when the object goes:
 // - CTinyproxyServer: tinyproxy, HTTP CONNECT (and a plain HTTP proxy);
+// - CSquidServer: squid, a plain HTTP proxy and HTTP CONNECT that require a
+//   login: Basic (basic_ncsa_auth over a password file of one user) or NTLM
+//   (ntlm_fake_auth, which takes any user's answer to its challenge);
 // - CMicrosocksServer: microsocks, SOCKS5 with or without user/password;
 // - CDanteServer: dante's danted, SOCKS4 and SOCKS5, with or without the
 //   user/password method (checked against the system's users);
@@ -48,6 +51,19 @@ public:
     // CONNECT is allowed to the given ports only (tinyproxy's ConnectPort);
     // any other port is refused with 403.
     bool Start(const std::vector<int>& connectPorts);
+};
+
+class CSquidServer : public CProxyServerBase
+{
+public:
+    // The one user the proxy lets through, and its password.
+    static const char* User();
+    static const char* Password();
+
+    // Every request and CONNECT (to any port) needs a login, Basic with
+    // User's password or (ntlm) any NTLM one; others get "407 Proxy
+    // Authentication Required".
+    bool Start(bool ntlm = false);
 };
 
 class CMicrosocksServer : public CProxyServerBase

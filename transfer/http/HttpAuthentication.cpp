@@ -44,7 +44,7 @@ CHttpAuthentication::EStep CHttpAuthentication::SspiStep(const CByteBuffer& head
                                                          const std::string& user, const std::string& password)
 {
     std::vector<std::string> challenges;
-    FindHttpHeaderAll(header, HttpHeaderName::kWwwAuthenticate, challenges);
+    FindHttpHeaderAll(header, m_challengeField, challenges);
     const std::string* chosen = nullptr;
     for (const std::string& value : challenges)
         if (ChallengeHasScheme(value, word))
@@ -107,7 +107,7 @@ CHttpAuthentication::EAction CHttpAuthentication::OnUnauthorized(const CByteBuff
     if (m_scheme != kSchemeNone && m_scheme != kSchemeBasic)
         return kGiveUp;
     std::vector<std::string> challenges;
-    FindHttpHeaderAll(header, HttpHeaderName::kWwwAuthenticate, challenges);
+    FindHttpHeaderAll(header, m_challengeField, challenges);
     bool basicOffered = false;
     for (const std::string& value : challenges)
         basicOffered = basicOffered || ChallengeHasScheme(value, "Basic");

@@ -2,11 +2,16 @@
 // The authentication state of one HTTP request: which scheme is in use
 // (Negotiate, NTLM or Basic, tried in that order), how far its exchange has
 // gone, and the Authorization value to send with the next pass. The request
-// loop of CHttpClient owns one per request and hands it every 401 answer.
+// loop of CHttpClient owns one per request and hands it every 401 answer;
+// a second one, reading the "Proxy-Authenticate:" challenges, answers an
+// HTTP proxy's 407 (its value then goes out as Proxy-Authorization), for
+// plain requests and for CONNECT.
 
 #include "transfer/auth/SspiClient.h"
+#include "transfer/http/HttpResponseHeader.h"
 
 #include <string>
+#include <string_view>
 
 class CByteBuffer;
 class IPropertySet;
@@ -30,11 +35,19 @@ public:
         kGiveUp = 2, // the 401 is the final answer
     };
 
+    // challengeField: the header field whose challenges are answered
+    // (HttpHeaderName::kWwwAuthenticate or kProxyAuthenticate).
+    explicit CHttpAuthentication(std::string_view challengeField = HttpHeaderName::kWwwAuthenticate)
+        : m_challengeField(challengeField)
+    {
+    }
+
     // Reads the three "HTTP/Enable ... authentication" settings again (after
     // a prompt the user may have changed them).
     void ReadEnabledSchemes(const IPropertySet& settings);
 
-    // The next step for a 401 response with these credentials. Negotiate
+    // The next step for a 401 (or, with the proxy's field, a 407) response
+    // with these credentials. Negotiate
     // (when enabled and nothing else is in use), then NTLM, each through an
     // SSPI exchange that gives up the scheme for this request when a token
     // cannot be made; then Basic, only before any exchange began: "Basic "
@@ -61,6 +74,7 @@ private:
                    const std::string& password);
     EAction ResetAndPrompt();
 
+    std::string_view m_challengeField;
     bool m_enableBasic = true;
     bool m_enableNtlm = true;
     bool m_enableNegotiate = true;

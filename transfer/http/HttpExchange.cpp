@@ -83,6 +83,8 @@ private:
         kReadAnswer,   // the response header, and which step it leads to
         kRedirect,     // a 3xx with a location: follow it on this site
         kAuthenticate, // a 401: the next authentication round, or a prompt
+        kProxyAuthenticate, // an HTTP proxy's 407: the same with the proxy's login
+        kProxyPrompt,  // ask the user for the proxy's user name and password
         kDiscardBody,  // another answer that is no success: its body to the log
         kDone,
     };
@@ -94,6 +96,9 @@ private:
     // enabled schemes and the POST body.
     int Prepare();
     int Prompt();
+    // Asks for the login of site (a prompt in the queue), then connects
+    // again with it.
+    int AskLogin(const std::string& site, CHttpAuthentication& auth, std::string& user, std::string& password);
     int Connect();
     int Send();
     int ReadAnswer();
@@ -101,6 +106,12 @@ private:
     void JudgeAnswer();
     int Redirect();
     int Authenticate();
+    int ProxyAuthenticate();
+    // A 401 or 407 (with the proxy's state and login): its body read past,
+    // then the next round, the prompt step, or done.
+    int AnswerChallenge(CHttpAuthentication& auth, const std::string& user, const std::string& password,
+                        EStep prompt);
+    int ProxyPrompt();
     int DiscardBody();
     // The accepted login is kept; keep-alive follows the final header.
     void Finish();
@@ -125,6 +136,9 @@ private:
     std::string m_user;
     std::string m_password;
     CHttpAuthentication m_auth;
+    // The HTTP proxy's login: from its URL (the Proxy settings), or asked.
+    CUrlParts m_proxy;
+    CHttpAuthentication m_proxyAuth{HttpHeaderName::kProxyAuthenticate};
     CHttpPostBody m_postBody;
     int m_redirects = 0;
 };
@@ -155,6 +169,10 @@ const char* CHttpClient::CExchange::StepName(EStep step)
         return "redirect";
     case EStep::kAuthenticate:
         return "authenticate";
+    case EStep::kProxyAuthenticate:
+        return "proxy authenticate";
+    case EStep::kProxyPrompt:
+        return "proxy prompt";
     case EStep::kDiscardBody:
         return "discard body";
     case EStep::kDone:
@@ -198,6 +216,12 @@ int CHttpClient::CExchange::Run()
         case EStep::kAuthenticate:
             result = Authenticate();
             break;
+        case EStep::kProxyAuthenticate:
+            result = ProxyAuthenticate();
+            break;
+        case EStep::kProxyPrompt:
+            result = ProxyPrompt();
+            break;
         case EStep::kDiscardBody:
             result = DiscardBody();
             break;
@@ -232,6 +256,13 @@ int CHttpClient::CExchange::Prepare()
     if (m_password.empty() && !m_user.empty() && !prompt)
         (void)m_client.GetServices().Passwords().Get(m_request.GetSiteUrlWithLogin(), m_password);
     m_auth.ReadEnabledSchemes(m_client.GetServices().Settings());
+    if (m_viaHttpProxy)
+    {
+        std::string path;
+        if (!ParseUrlToParts(m_client.GetProxyKey().c_str(), m_proxy, path, false))
+            m_proxy = CUrlParts();
+        m_proxyAuth.ReadEnabledSchemes(m_client.GetServices().Settings());
+    }
     if (m_post)
     {
         const int resolved = m_postBody.Resolve(m_spec.m_body, m_spec.m_bodyLength, m_log);
@@ -244,12 +275,18 @@ int CHttpClient::CExchange::Prepare()
 
 int CHttpClient::CExchange::Prompt()
 {
-    m_password.clear();
-    const int prompted = m_client.PromptCredentials(m_request.GetSiteUrl(), m_user, m_password, m_log);
+    return AskLogin(m_request.GetSiteUrl(), m_auth, m_user, m_password);
+}
+
+int CHttpClient::CExchange::AskLogin(const std::string& site, CHttpAuthentication& auth, std::string& user,
+                                     std::string& password)
+{
+    password.clear();
+    const int prompted = m_client.PromptCredentials(site, user, password, m_log);
     if (prompted != kResultOk)
         return prompted;
     // The user may have changed the enabled schemes meanwhile.
-    m_auth.ReadEnabledSchemes(m_client.GetServices().Settings());
+    auth.ReadEnabledSchemes(m_client.GetServices().Settings());
     GoTo(EStep::kConnect);
     return kResultOk;
 }
@@ -271,6 +308,8 @@ int CHttpClient::CExchange::Send()
     std::string text;
     int result = BuildHttpRequest(m_request, m_spec.m_method, m_viaHttpProxy, m_spec.m_offset, endOrLength,
                                   m_auth.Authorization(), text);
+    if (result == kResultOk && m_viaHttpProxy)
+        result = AddProxyAuthorization(text, m_proxyAuth.Authorization());
     if (result != kResultOk)
         return result;
     result = SendHeader(m_client.m_channel, text, m_log);
@@ -327,6 +366,8 @@ void CHttpClient::CExchange::JudgeAnswer()
         GoTo(EStep::kRedirect);
     else if (m_status == 401)
         GoTo(EStep::kAuthenticate);
+    else if (m_status == 407 && m_viaHttpProxy)
+        GoTo(EStep::kProxyAuthenticate);
     else if (m_status == 304)
         GoTo(EStep::kDone); // never has a body: nothing to read past
     else if (m_status != 200 && m_status != 206)
@@ -358,6 +399,17 @@ int CHttpClient::CExchange::Redirect()
 
 int CHttpClient::CExchange::Authenticate()
 {
+    return AnswerChallenge(m_auth, m_user, m_password, EStep::kPrompt);
+}
+
+int CHttpClient::CExchange::ProxyAuthenticate()
+{
+    return AnswerChallenge(m_proxyAuth, m_proxy.m_user, m_proxy.m_password, EStep::kProxyPrompt);
+}
+
+int CHttpClient::CExchange::AnswerChallenge(CHttpAuthentication& auth, const std::string& user,
+                                            const std::string& password, EStep prompt)
+{
     UpdateKeepAlive(m_client.m_channel, m_header);
     if (!m_head)
     {
@@ -365,19 +417,28 @@ int CHttpClient::CExchange::Authenticate()
         if (result != kResultOk)
             return result;
     }
-    switch (m_auth.OnUnauthorized(m_header, m_user, m_password))
+    switch (auth.OnUnauthorized(m_header, user, password))
     {
     case CHttpAuthentication::kRetry:
         GoTo(EStep::kConnect);
         break;
     case CHttpAuthentication::kPrompt:
-        GoTo(EStep::kPrompt);
+        GoTo(prompt);
         break;
     case CHttpAuthentication::kGiveUp:
         GoTo(EStep::kDone);
         break;
     }
     return kResultOk;
+}
+
+int CHttpClient::CExchange::ProxyPrompt()
+{
+    // The proxy is named as a site, without the login its URL may carry.
+    CUrlParts site = m_proxy;
+    site.m_user.clear();
+    site.m_password.clear();
+    return AskLogin(ComposeUrlFromParts(site, "", false), m_proxyAuth, m_proxy.m_user, m_proxy.m_password);
 }
 
 int CHttpClient::CExchange::DiscardBody()

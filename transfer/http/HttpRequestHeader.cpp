@@ -157,3 +157,17 @@ int BuildHttpRequest(const CLinkItem& item, const char* method, bool viaProxy, i
     request = std::move(text);
     return kResultOk;
 }
+
+int AddProxyAuthorization(std::string& request, const std::string& value)
+{
+    if (value.empty())
+        return kResultOk;
+    if (HasLineBreakingBytes(value))
+        return kResultInvalidParameter;
+    // Before the blank line that ends the header.
+    const size_t end = request.rfind("\r\n\r\n");
+    if (end == std::string::npos)
+        return kResultInvalidParameter;
+    request.insert(end + 2, "Proxy-Authorization: " + value + "\r\n");
+    return kResultOk;
+}

@@ -36,3 +36,9 @@ class CLinkItem;
 // is refused the same way.
 [[nodiscard]] int BuildHttpRequest(const CLinkItem& item, const char* method, bool viaProxy, int64_t offset,
                      int64_t endOrLength, const std::string& authorization, std::string& request);
+
+// Adds "Proxy-Authorization: value" as the last line of a request header
+// that BuildHttpRequest (or the CONNECT request) made; nothing for an empty
+// value. A value holding CR, LF or NUL is refused with
+// kResultInvalidParameter and request is left as it was.
+[[nodiscard]] int AddProxyAuthorization(std::string& request, const std::string& value);

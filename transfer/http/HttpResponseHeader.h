@@ -29,6 +29,7 @@ inline constexpr std::string_view kSetCookie = "Set-Cookie:";
 inline constexpr std::string_view kKeepAlive = "Keep-Alive:";
 inline constexpr std::string_view kETag = "ETag:";
 inline constexpr std::string_view kWwwAuthenticate = "WWW-Authenticate:";
+inline constexpr std::string_view kProxyAuthenticate = "Proxy-Authenticate:";
 } // namespace HttpHeaderName
 
 // The fields of one header block, cut out once, for a reader that looks up

@@ -1,5 +1,8 @@
 #include "transfer/net/ProxyTunnel.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -11,6 +14,8 @@
 #include "platform/core/Text.h"
 #include "transfer/net/Connection.h"
 #include "transfer/net/HostAddress.h"
+#include "transfer/http/HttpAuthentication.h"
+#include "transfer/http/HttpRequestHeader.h"
 #include "transfer/http/HttpResponseHeader.h"
 #include "transfer/base/OptionalLog.h"
 #include "transfer/base/ResultCodes.h"
@@ -34,6 +39,10 @@ constexpr uint8_t kAddressIPv6 = 0x04;
 constexpr size_t kSocks4ReplySize = 8;
 constexpr size_t kSocks5ReplyHeadSize = 4; // version, REP, reserved, address type
 constexpr size_t kRfc1929MaxText = 255;
+
+// CONNECT tries answering a proxy's 407s: Basic takes one, NTLM two; more
+// means the proxy refuses the login.
+constexpr int kMostProxyLoginTries = 4;
 
 // The CONNECT reply is looked at in pieces of this size.
 constexpr int kConnectReadPiece = 256;
@@ -163,6 +172,31 @@ bool IsSafeRequestHost(std::string_view host)
     return true;
 }
 
+// Reads past the body of a proxy's refusal whose header announces its length
+// (within kMaxUnwantedBodySize), so that the connection can carry the next
+// request; false when the length is unknown, too long, or the body did not
+// all come.
+bool ReadPastBody(CHandshake& handshake, const CByteBuffer& header)
+{
+    std::string text;
+    if (!FindHttpHeader(header, HttpHeaderName::kContentLength, text))
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    const long long length = std::strtoll(text.c_str(), &end, 10);
+    if (errno != 0 || end == text.c_str() || *end != '\0' || length < 0 || length > kMaxUnwantedBodySize)
+        return false;
+    char piece[kConnectReadPiece];
+    for (long long left = length; left > 0;)
+    {
+        const size_t take = static_cast<size_t>(std::min<long long>(left, sizeof piece));
+        if (!handshake.Receive(piece, take))
+            return false;
+        left -= static_cast<long long>(take);
+    }
+    return true;
+}
+
 // How many bytes of piece belong to the header block whose first bytes,
 // collected, are already taken (the blank line may straddle the two), or 0
 // when the block does not end within piece.
@@ -175,6 +209,58 @@ size_t HeaderEndInPiece(const std::string& collected, std::string_view piece)
     if (at == std::string::npos)
         return 0;
     return at + kBlankLine.size() - tailLength;
+}
+
+// Whether a proxy keeps the connection after an answer with this header:
+// HTTP/1.1 unless it says close, HTTP/1.0 only when it says keep-alive.
+bool ProxyKeepsConnection(const CByteBuffer& header)
+{
+    std::string version;
+    std::string status;
+    if (!ParseStatusLine(header, version, status))
+        return false;
+    std::string connection;
+    if (!FindHttpHeader(header, HttpHeaderName::kProxyConnection, connection))
+        FindHttpHeader(header, HttpHeaderName::kConnection, connection);
+    if (EqualsNoCase(Trim(connection), "close"))
+        return false;
+    return version.find("1.1") != std::string::npos || EqualsNoCase(Trim(connection), "keep-alive");
+}
+
+// CONNECT through an HTTP proxy connection is connected to, answering its
+// 407s with the proxy URL's login.
+bool ConnectTunnelWithLogin(CConnection& connection, const CUrlParts& proxy, const char* target, int port,
+                            ITransferLog* log)
+{
+    CHttpAuthentication auth(HttpHeaderName::kProxyAuthenticate);
+    for (int tries = 0;; ++tries)
+    {
+        SProxyRefusal refusal;
+        if (HttpConnectTunnel(connection, target, port, log, auth.Authorization(), &refusal))
+            return true;
+        if (refusal.m_status != 407)
+            return false;
+        const auto refused = [&] {
+            connection.SetLastError(kResultInvalidParameter);
+            LogMessage(log, kLogError, kMessageProxyRefused, target, port);
+            return false;
+        };
+        if (tries == kMostProxyLoginTries)
+            return refused();
+        CByteBuffer header;
+        if (!header.Grow(static_cast<int32_t>(refusal.m_header.size())))
+            return refused();
+        std::memcpy(header.GetData(), refusal.m_header.data(), refusal.m_header.size());
+        header.SetLength(static_cast<int32_t>(refusal.m_header.size()));
+        if (auth.OnUnauthorized(header, proxy.m_user, proxy.m_password) != CHttpAuthentication::kRetry)
+            return refused();
+        if (!refusal.m_reusable)
+        {
+            connection.CloseSocket();
+            if (!connection.ConnectHost(proxy.m_host.c_str(), proxy.m_port, log))
+                return false;
+        }
+    }
 }
 
 } // namespace
@@ -222,7 +308,7 @@ bool ConnectThroughProxy(CConnection& connection, const char* host, int port, co
     switch (proxy.m_scheme)
     {
     case URL_SCHEME_HTTPS:
-        return HttpConnectTunnel(connection, target, port, log);
+        return ConnectTunnelWithLogin(connection, proxy, target, port, log);
     case URL_SCHEME_SOCKS4:
         return Socks4Connect(connection, proxy.m_user.c_str(), address, port, log);
     case URL_SCHEME_SOCKS5:
@@ -232,7 +318,8 @@ bool ConnectThroughProxy(CConnection& connection, const char* host, int port, co
     }
 }
 
-bool HttpConnectTunnel(IByteStream& stream, const char* host, int port, ITransferLog* log)
+bool HttpConnectTunnel(IByteStream& stream, const char* host, int port, ITransferLog* log,
+                       const std::string& proxyAuthorization, SProxyRefusal* refusal)
 {
     stream.SetLastError(kResultOk);
     const std::string target = host ? host : "";
@@ -240,8 +327,13 @@ bool HttpConnectTunnel(IByteStream& stream, const char* host, int port, ITransfe
         return IncorrectParameter(stream, log, "host");
     CHandshake handshake(stream, log, target, port);
 
-    const std::string request =
-        Format("CONNECT %s:%d HTTP/1.0\r\n\r\n", AuthorityHost(target).c_str(), port);
+    // A login handshake (NTLM) needs the connection kept between its tries.
+    std::string request =
+        Format(proxyAuthorization.empty() ? "CONNECT %s:%d HTTP/1.0\r\n\r\n"
+                                          : "CONNECT %s:%d HTTP/1.0\r\nProxy-Connection: Keep-Alive\r\n\r\n",
+               AuthorityHost(target).c_str(), port);
+    if (AddProxyAuthorization(request, proxyAuthorization) != kResultOk)
+        return IncorrectParameter(stream, log, "proxy login");
     LogMessage(log, kLogStatus, kMessageSendingRequestText, "HTTP CONNECT");
     if (log)
         log->AppendLine(kLogSent, request);
@@ -284,11 +376,20 @@ bool HttpConnectTunnel(IByteStream& stream, const char* host, int port, ITransfe
     header.SetLength(static_cast<int32_t>(block.size()));
     std::string version;
     std::string status;
-    const bool granted = ParseStatusLine(header, version, status) && status.compare(0, 3, "200") == 0 &&
-                         (status.size() == 3 || status[3] == ' ');
-    if (!granted)
-        return handshake.Refused(kResultInvalidParameter);
-    return true;
+    const bool parsed = ParseStatusLine(header, version, status);
+    const bool granted = parsed && status.compare(0, 3, "200") == 0 && (status.size() == 3 || status[3] == ' ');
+    if (granted)
+        return true;
+    if (refusal && parsed && status.compare(0, 3, "407") == 0)
+    {
+        refusal->m_status = 407;
+        refusal->m_header = block;
+        refusal->m_reusable = ProxyKeepsConnection(header) && ReadPastBody(handshake, header);
+        // The caller answers it with a login, or says it was refused.
+        stream.SetLastError(kResultInvalidParameter);
+        return false;
+    }
+    return handshake.Refused(kResultInvalidParameter);
 }
 
 bool Socks4Connect(IByteStream& stream, const char* user, uint32_t address, int port, ITransferLog* log)

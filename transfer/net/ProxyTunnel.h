@@ -3,11 +3,15 @@
 // direct-connection case. Given a proxy URL that is neither empty nor "no",
 // it connects the connection to the proxy and opens the path to host:port
 // through it (HTTP CONNECT, SOCKS4 or SOCKS5 as the URL's scheme says; a
-// plain http or ftp proxy is only connected to). True when the path is open;
+// plain http or ftp proxy is only connected to). A CONNECT that the proxy
+// answers with "407" is sent again with the proxy URL's user and password
+// (Basic, NTLM or Negotiate, as the proxy asks; CHttpAuthentication), on the
+// same connection where the proxy keeps it, else on a new one. True when the path is open;
 // on false the connection's last error holds the reason and the connection is
 // left as the failing step left it (the caller closes it).
 
 #include <cstdint>
+#include <string>
 
 class CConnection;
 class IByteStream;
@@ -20,7 +24,20 @@ bool ConnectThroughProxy(CConnection& connection, const char* host, int port, co
 // path to the target is open. Every step is bound by the stream's own
 // time-out; a failure leaves its reason as the stream's last error and logs
 // message 33 or 34 naming the target. The address is in network byte order.
-[[nodiscard]] bool HttpConnectTunnel(IByteStream& stream, const char* host, int port, ITransferLog* log);
+//
+// HttpConnectTunnel sends proxyAuthorization (when not empty) as the
+// request's Proxy-Authorization. With refusal, a proxy's "407" answer is
+// kept there: its header block, and whether the connection can carry the
+// next try (the proxy keeps it open and its body was read past).
+struct SProxyRefusal
+{
+    int m_status = 0;
+    std::string m_header;
+    bool m_reusable = false;
+};
+[[nodiscard]] bool HttpConnectTunnel(IByteStream& stream, const char* host, int port, ITransferLog* log,
+                                     const std::string& proxyAuthorization = std::string(),
+                                     SProxyRefusal* refusal = nullptr);
 [[nodiscard]] bool Socks4Connect(IByteStream& stream, const char* user, uint32_t address, int port, ITransferLog* log);
 [[nodiscard]] bool Socks5Connect(IByteStream& stream, const char* user, const char* password, uint32_t address, int port,
                    ITransferLog* log);

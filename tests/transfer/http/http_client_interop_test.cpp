@@ -975,6 +975,72 @@ TEST_F(HttpClientInteropTest, ThroughTinyproxy)
     EXPECT_EQ(lines[0].status, 200);
     EXPECT_EQ(lines[1].port, m_nginx.HttpsPort());
 }
+// A proxy that wants a login (squid with Basic, or NTLM) gets the user and
+// password of the proxy URL, as the Proxy settings keep them, in answer to
+// its 407: for a plain request and for a CONNECT tunnel. A wrong password
+// ends with the proxy's refusal.
+TEST_F(HttpClientInteropTest, ThroughSquidWithItsLogin)
+{
+    ASSERT_TRUE(StartNginx());
+    CSquidServer basicProxy;
+    ASSERT_TRUE(basicProxy.Start());
+    CSquidServer ntlmProxy;
+    ASSERT_TRUE(ntlmProxy.Start(true));
+    const std::string login = std::string(CSquidServer::User()) + ":" + CSquidServer::Password() + "@";
+    const std::string wrong = std::string(CSquidServer::User()) + ":wrong@";
+    const struct
+    {
+        const char* name;
+        const CSquidServer& proxy;
+        bool https;
+        std::string login;
+        int result;
+    } cases[] = {
+        {"basic, plain", basicProxy, false, login, kResultOk},
+        {"basic, tunnel", basicProxy, true, login, kResultOk},
+        // Refused again: the user would be asked, and nobody answers here.
+        {"basic, plain, wrong password", basicProxy, false, wrong, kResultRemoteAccessDenied},
+        {"basic, tunnel, wrong password", basicProxy, true, wrong, kResultInvalidParameter},
+        {"ntlm, plain", ntlmProxy, false, login, kResultOk},
+        {"ntlm, tunnel", ntlmProxy, true, login, kResultOk},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CHttpClient client(c.https ? 2 : 1);
+        client.SetServices(Services());
+        client.SetProxyKey(std::string(c.https ? "https://" : "http://") + c.login + "127.0.0.1:" +
+                           std::to_string(c.proxy.Port()));
+        CLinkItem item = Item(NginxUrl(c.https, "/page.txt"));
+        CCapturedLog log;
+        std::string body;
+        ASSERT_EQ(Get(client, item, body, log.Get()), c.result) << log.Text() << c.proxy.Log();
+        EXPECT_EQ(body == Sample(), c.result == kResultOk) << body;
+        EXPECT_TRUE(log.Contains("407 Proxy Authentication Required")) << log.Text();
+        EXPECT_TRUE(log.Contains("Proxy-Authorization: ")) << log.Text();
+        EXPECT_FALSE(log.Contains(CSquidServer::Password())) << "the login is masked in the log";
+    }
+}
+
+// With no login kept for the proxy, the user is asked, as for a server.
+TEST_F(HttpClientInteropTest, ThroughSquidAsksTheUserForItsLogin)
+{
+    ASSERT_TRUE(StartNginx());
+    CSquidServer proxy;
+    ASSERT_TRUE(proxy.Start());
+    CHttpClient client(1);
+    client.SetProxyKey("http://127.0.0.1:" + std::to_string(proxy.Port()));
+    CLinkItem item = Item(NginxUrl(false, "/page.txt"));
+    std::string body;
+    std::string prompt;
+    EXPECT_EQ(WithPromptAnswer(
+                  client, [&] { return Get(client, item, body); }, CSquidServer::User(), CSquidServer::Password(),
+                  &prompt),
+              kResultOk);
+    EXPECT_EQ(prompt, "http://127.0.0.1:" + std::to_string(proxy.Port()));
+    EXPECT_EQ(body, Sample());
+}
+
 // Bytes that arrive on an idle connection answer no request: they are
 // logged and the connection is not used again.
 TEST_F(HttpClientInteropTest, StrayBytesOnAnIdleConnection)

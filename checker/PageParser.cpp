@@ -38,6 +38,33 @@ constexpr int64_t kSniffBytes = 300;
 // Every tag type of the link walk.
 constexpr uint32_t kAllTagTypes = ~0u;
 
+// The parser's cancel object for one page: the extractor's answer, until the
+// parser has asked once per token kMaxParsedTokens times; then the parse
+// ends, keeping the tree built so far, and the page counts as cut.
+class CTokenBudget : public ICancelPoll
+{
+public:
+    explicit CTokenBudget(ICancelPoll& inner) : m_inner(inner) {}
+
+    int Poll() override
+    {
+        if (m_left-- <= 0)
+        {
+            m_spent = true;
+            return 1;
+        }
+        return m_inner.Poll();
+    }
+    bool IsSpent() const { return m_spent; }
+
+private:
+    ICancelPoll& m_inner;
+    // The parser polls before each token and once more before it finds the
+    // end: a page of exactly the cap counts as cut.
+    int64_t m_left = kMaxParsedTokens;
+    bool m_spent = false;
+};
+
 // Whether the content kind is read from a file: listings and pages always,
 // any file kind of a local link (it may turn out to be a page), never a
 // folder.
@@ -228,8 +255,12 @@ bool CPageParser::ReadContent(CLinkNode& node, CUrlRecord& record, CLinkExtracto
         // Built, walked and freed without the lock: the tree is the
         // extractor's alone.
         std::unique_ptr<CXmlNode> root = CXmlNode::Create();
+        CTokenBudget budget(extractor);
         if (!stop.IsStopRequested())
-            (void)CXmlParser(CXmlParser::kHtml).ParseString(*root, text, &extractor);
+            (void)CXmlParser(CXmlParser::kHtml).ParseString(*root, text, &budget);
+        // The text is not needed once the tree holds it.
+        std::string().swap(text);
+        cut = cut || budget.IsSpent();
         if (!stop.IsStopRequested())
         {
             // A <base href> anywhere in the page is the base of every link

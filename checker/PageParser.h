@@ -80,8 +80,8 @@ public:
     // the node is its first occurrence and in state Downloaded; otherwise
     // nothing. A page that cannot be opened or read becomes Broken, one
     // whose parse was stopped Stopped, and neither gets children. A page,
-    // listing or folder past kMaxParsedPageSize bytes or kMaxLinksPerPage
-    // links (TransferLimits.h) gives the links found up to there, and its
+    // listing or folder past kMaxParsedPageSize bytes, kMaxParsedTokens
+    // tokens or kMaxLinksPerPage links (TransferLimits.h) gives the links found up to there, and its
     // record is marked (m_linksCut: the state text gains ", more links not
     // checked"). Returns true when the
     // content was parsed (to its end, or to a cap).
@@ -94,8 +94,9 @@ public:
 private:
     // Opens, reads and walks the content as its kind asks, with the lock
     // released around the parse; false when the page failed (already marked).
-    // A page or listing is read up to kMaxParsedPageSize (TransferLimits.h);
-    // cut says that it was longer.
+    // A page or listing is read up to kMaxParsedPageSize, and a page's tree
+    // built from its first kMaxParsedTokens tokens (TransferLimits.h); cut
+    // says that it was longer.
     bool ReadContent(CLinkNode& node, CUrlRecord& record, CLinkExtractor& extractor, bool& cut,
                      CEngineLock& lock);
     void FailOpen(CLinkNode& node, CUrlRecord& record, int detail, int statusCode);

@@ -283,6 +283,32 @@ TEST(PageParserTest, PagePastTheSizeCapIsReadToTheCap)
     EXPECT_EQ(page.GetStateText(), "Downloaded, more links not checked");
 }
 
+// A page's tree is built from its first kMaxParsedTokens tokens: a link
+// past them is not taken, and the page says so.
+TEST(PageParserTest, PagePastTheTokenCapIsParsedToTheCap)
+{
+    CTempFolder folder;
+    for (const int64_t tokens : {kMaxParsedTokens - 4, kMaxParsedTokens})
+    {
+        // The first link gives three tokens, the last link as many.
+        std::string content = "<a href=\"first.html\">x</a>";
+        for (int64_t i = 0; i < tokens - 3; ++i)
+            content += "<br>";
+        content += "<a href=\"last.html\">x</a>";
+        const std::string path = folder / "tokens.html";
+        WriteWhole(path, content);
+        CFakeEngine engine;
+        CLinkNode& page = engine.AddPage("http://h.test/tokens.html", path, kTypeHtml);
+
+        ASSERT_TRUE(engine.Parse(page));
+
+        const bool whole = tokens + 3 < kMaxParsedTokens;
+        ASSERT_EQ(page.GetChildren().size(), whole ? 2u : 1u) << tokens;
+        EXPECT_EQ(page.GetChildren()[0]->m_url, "http://h.test/first.html");
+        EXPECT_EQ(page.GetStateText(), whole ? "Downloaded" : "Downloaded, more links not checked") << tokens;
+    }
+}
+
 TEST(PageParserTest, LocalFolderGivesItsEntries)
 {
     CFakeEngine engine;

@@ -60,3 +60,8 @@ inline constexpr int32_t kMaxFtpReplySize = 1024 * 1024;
 // status says so.
 inline constexpr int64_t kMaxParsedPageSize = 32 * 1024 * 1024;
 inline constexpr int kMaxLinksPerPage = 100000;
+// The most markup tokens of one page built into its parse tree, a few per
+// link of kMaxLinksPerPage: every token is a node of the tree, which is
+// built whole before its links are walked, so a page of millions of
+// elements would take gigabytes before the link cap could stop anything.
+inline constexpr int64_t kMaxParsedTokens = 5 * int64_t{kMaxLinksPerPage};

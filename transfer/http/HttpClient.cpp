@@ -190,6 +190,23 @@ bool CHttpClient::CheckConnection(bool probe, ITransferLog* log)
     return false;
 }
 
+int CHttpClient::AskProxyLogin(std::string& proxy, ITransferLog* log)
+{
+    CUrlParts parts;
+    std::string path;
+    if (!ParseUrlToParts(proxy.c_str(), parts, path, false))
+        return kResultInvalidParameter;
+    std::string user = parts.m_user;
+    std::string password;
+    const int prompted = PromptCredentials(ComposeUrlFromParts(parts, "", false), user, password, log);
+    if (prompted != kResultOk)
+        return prompted;
+    parts.m_user = user;
+    parts.m_password = password;
+    proxy = ComposeUrlFromParts(parts, "", true);
+    return kResultOk;
+}
+
 int CHttpClient::Connect(CLinkItem& request, ITransferLog* log)
 {
     m_justConnected = false;
@@ -211,11 +228,17 @@ int CHttpClient::Connect(CLinkItem& request, ITransferLog* log)
     m_timeoutMs = ConnectionTimeoutMs(GetServices().Settings());
     m_connection.SetTimeout(m_timeoutMs);
     const CUrlParts parts = request.GetUrlParts();
-    const std::string proxy = GetProxyKey();
-    if (!m_connection.ConnectViaProxy(parts.m_host.c_str(), parts.m_port, proxy.c_str(), log))
+    std::string proxy = GetProxyKey();
+    while (!m_connection.ConnectViaProxy(parts.m_host.c_str(), parts.m_port, proxy.c_str(), log))
     {
         m_connection.CloseSocket();
-        return m_connection.GetLastError() ? m_connection.GetLastError() : kResultControlClosed;
+        const int error = m_connection.GetLastError();
+        // Asked again after every refused answer, until the user cancels.
+        if (error != kResultRemoteAccessDenied || IsAborted())
+            return error ? error : kResultControlClosed;
+        const int asked = AskProxyLogin(proxy, log);
+        if (asked != kResultOk)
+            return asked;
     }
     if (GetProtocol() == 2)
     {

@@ -156,6 +156,10 @@ private:
     // caller's Connect has just found sound or made, with nothing sent on it
     // since; otherwise Connect.
     [[nodiscard]] int ConnectForRequest(CLinkItem& request, ITransferLog* log);
+    // A tunnelling proxy that wants a login its URL does not give, or
+    // refused the one it gives: the user is asked for it, as for a server,
+    // and proxy becomes the URL with the answer. The prompt's result.
+    [[nodiscard]] int AskProxyLogin(std::string& proxy, ITransferLog* log);
     // SendRequest for Download and GetRemoteFileInfo, at the site's pace:
     // a rate-limited answer (429, or 503 with Retry-After) is waited out as
     // the server asks (at most kMaxRetryAfterSeconds; without Retry-After a

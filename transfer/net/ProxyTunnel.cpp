@@ -240,20 +240,28 @@ bool ConnectTunnelWithLogin(CConnection& connection, const CUrlParts& proxy, con
             return true;
         if (refusal.m_status != 407)
             return false;
-        const auto refused = [&] {
-            connection.SetLastError(kResultInvalidParameter);
+        const auto refused = [&](int code) {
+            connection.SetLastError(code);
             LogMessage(log, kLogError, kMessageProxyRefused, target, port);
             return false;
         };
         if (tries == kMostProxyLoginTries)
-            return refused();
+            return refused(kResultInvalidParameter);
         CByteBuffer header;
         if (!header.Grow(static_cast<int32_t>(refusal.m_header.size())))
-            return refused();
+            return refused(kResultInvalidParameter);
         std::memcpy(header.GetData(), refusal.m_header.data(), refusal.m_header.size());
         header.SetLength(static_cast<int32_t>(refusal.m_header.size()));
-        if (auth.OnUnauthorized(header, proxy.m_user, proxy.m_password) != CHttpAuthentication::kRetry)
-            return refused();
+        switch (auth.OnUnauthorized(header, proxy.m_user, proxy.m_password))
+        {
+        case CHttpAuthentication::kRetry:
+            break;
+        case CHttpAuthentication::kPrompt:
+            // No login, or a refused one: the client may ask the user.
+            return refused(kResultRemoteAccessDenied);
+        case CHttpAuthentication::kGiveUp:
+            return refused(kResultInvalidParameter);
+        }
         if (!refusal.m_reusable)
         {
             connection.CloseSocket();

@@ -1000,7 +1000,7 @@ TEST_F(HttpClientInteropTest, ThroughSquidWithItsLogin)
         {"basic, tunnel", basicProxy, true, login, kResultOk},
         // Refused again: the user would be asked, and nobody answers here.
         {"basic, plain, wrong password", basicProxy, false, wrong, kResultRemoteAccessDenied},
-        {"basic, tunnel, wrong password", basicProxy, true, wrong, kResultInvalidParameter},
+        {"basic, tunnel, wrong password", basicProxy, true, wrong, kResultRemoteAccessDenied},
         {"ntlm, plain", ntlmProxy, false, login, kResultOk},
         {"ntlm, tunnel", ntlmProxy, true, login, kResultOk},
     };
@@ -1022,23 +1022,29 @@ TEST_F(HttpClientInteropTest, ThroughSquidWithItsLogin)
     }
 }
 
-// With no login kept for the proxy, the user is asked, as for a server.
+// With no login kept for the proxy, the user is asked, as for a server, for
+// a plain request and for a tunnel.
 TEST_F(HttpClientInteropTest, ThroughSquidAsksTheUserForItsLogin)
 {
     ASSERT_TRUE(StartNginx());
     CSquidServer proxy;
     ASSERT_TRUE(proxy.Start());
-    CHttpClient client(1);
-    client.SetProxyKey("http://127.0.0.1:" + std::to_string(proxy.Port()));
-    CLinkItem item = Item(NginxUrl(false, "/page.txt"));
-    std::string body;
-    std::string prompt;
-    EXPECT_EQ(WithPromptAnswer(
-                  client, [&] { return Get(client, item, body); }, CSquidServer::User(), CSquidServer::Password(),
-                  &prompt),
-              kResultOk);
-    EXPECT_EQ(prompt, "http://127.0.0.1:" + std::to_string(proxy.Port()));
-    EXPECT_EQ(body, Sample());
+    for (bool https : {false, true})
+    {
+        SCOPED_TRACE(https);
+        CHttpClient client(https ? 2 : 1);
+        const std::string proxyUrl = std::string(https ? "https" : "http") + "://127.0.0.1:" + std::to_string(proxy.Port());
+        client.SetProxyKey(proxyUrl);
+        CLinkItem item = Item(NginxUrl(https, "/page.txt"));
+        std::string body;
+        std::string prompt;
+        EXPECT_EQ(WithPromptAnswer(
+                      client, [&] { return Get(client, item, body); }, CSquidServer::User(),
+                      CSquidServer::Password(), &prompt),
+                  kResultOk);
+        EXPECT_EQ(prompt, proxyUrl);
+        EXPECT_EQ(body, Sample());
+    }
 }
 
 // Bytes that arrive on an idle connection answer no request: they are

@@ -116,6 +116,18 @@ protected:
         return *m_app;
     }
 
+    // Starts the program without a file and brings its main window to the
+    // front, as a user's first click does; null when either fails.
+    CMainFrame* StartWithActiveMainWindow()
+    {
+        if (!App().InitInstance({}))
+            return nullptr;
+        CMainFrame* main = App().GetMainWindow();
+        main->show();
+        main->activateWindow();
+        return QTest::qWaitForWindowActive(main) ? main : nullptr;
+    }
+
     std::string ProjectFile(const std::string& name, const std::string& url)
     {
         CPropertySet settings;
@@ -609,11 +621,8 @@ TEST_F(AppStartTest, AChildWindowsKeysWorkWhereverItsFocusIsAndRightAfterTheWiza
 {
     StoreSettings({{SETTING_MISC_FIRST_LAUNCH, 1}, {SETTING_STARTUP_QUEUE, 1}});
     App().AddWindowRegistration(CLinkTreeFrame::RegisterTaskWindow);
-    ASSERT_TRUE(App().InitInstance({}));
-    CMainFrame* main = App().GetMainWindow();
-    main->show();
-    main->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+    CMainFrame* main = StartWithActiveMainWindow();
+    ASSERT_NE(main, nullptr);
     // The user was typing in the address box before asking for a new task.
     main->GetUrlCombo()->setFocus();
 
@@ -679,11 +688,8 @@ TEST_F(AppStartTest, ATaskWindowsKeysWorkAfterAClickOnALinkViewTab)
 {
     StoreSettings({{SETTING_MISC_FIRST_LAUNCH, 1}});
     App().AddWindowRegistration(CLinkTreeFrame::RegisterTaskWindow);
-    ASSERT_TRUE(App().InitInstance({}));
-    CMainFrame* main = App().GetMainWindow();
-    main->show();
-    main->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+    CMainFrame* main = StartWithActiveMainWindow();
+    ASSERT_NE(main, nullptr);
     ScriptNewTaskThroughTheWizard(m_driver, "http://127.0.0.1:9/", "");
     ASSERT_TRUE(main->ExecuteCommand(ID_FILE_NEW));
     const std::vector<CTanglewardenDoc*> tasks = App().GetDocManager()->GetDocumentsOfKind(kKindTask);

@@ -10,6 +10,7 @@
 #include "widgets/OwnerDrawListCtrl.h"
 
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -108,6 +109,9 @@ bool CCacheDlg::OnInitDialog()
     if (m_list)
     {
         m_list->InsertColumn(0, LoadResourceString(IDS_COLUMN_SITES), LVCFMT_LEFT, kColumnWidth);
+        // The one column is the whole row: an address is never cut while the
+        // list has room to its right.
+        m_list->ReportView()->header()->setStretchLastSection(true);
         connect(m_list, &CListCtrl::itemChanged, this, [this] { UpdateButtons(); });
     }
     FillList();

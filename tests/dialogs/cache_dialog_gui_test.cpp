@@ -16,7 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QHeaderView>
 #include <QTest>
+#include <QTreeView>
 
 #include <filesystem>
 #include <fstream>
@@ -102,6 +104,9 @@ TEST_F(CacheDialogTest, RowsAreSiteFoldersByProtocolAndCleanAllLeavesTheOutsideA
         EXPECT_EQ(Rows(dialog), (std::vector<std::string>{"http://one.example", "http://two.example",
                                                             "ftp://files.example"}));
         EXPECT_EQ(dialog.GetRowPaths()[2], m_cache + "/ftp/files.example");
+        // The one column spans the list: a long address is not cut short.
+        const QTreeView* list = dialog.GetList()->ReportView();
+        EXPECT_EQ(list->header()->sectionSize(0), list->viewport()->width());
         EXPECT_FALSE(dialog.GetDlgItem(IDC_CACHE_CLEAN)->isEnabled()); // nothing selected
         EXPECT_TRUE(dialog.GetDlgItem(IDC_CACHE_CLEAN_ALL)->isEnabled());
         Click(dialog, IDC_CACHE_CLEAN_ALL); // the driver answers Yes

@@ -247,12 +247,28 @@ void CLinkTreeView::OnTimer(UINT_PTR id)
     // A run started by any command (continue, restart, external links) is
     // seen here; its end is told by the engine's last progress message.
     const bool running = m_engine->IsRunning() && !m_engine->IsRunFinished();
+    if (running)
+        FollowRunningCheck();
     const bool progress = m_progressSink && (running || m_runShown);
     // The counts are taken under the engine's lock: only when someone
     // shows them.
     if (!m_statisticsSink && !progress)
         return;
     PublishCounts(progress, !running);
+}
+
+// The engine tells of a run only at its start and end: while it runs, the
+// tree and the list follow it from here, once a second and only when its
+// counts moved, so a long check shows its pages as they are found.
+void CLinkTreeView::FollowRunningCheck()
+{
+    CLinkStats stats;
+    m_engine->GetStatistics(stats);
+    if (stats.m_stamp == m_followedStamp)
+        return;
+    m_followedStamp = stats.m_stamp;
+    RefreshTree(false);
+    FillList(kDeferredFillMs);
 }
 
 void CLinkTreeView::PublishProgress(bool ended)

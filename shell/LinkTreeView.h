@@ -194,6 +194,7 @@ private:
     // the progress sink (ended: the run is known to be over).
     void PublishCounts(bool progress, bool ended);
     void EndOfRunRefresh();
+    void FollowRunningCheck();
     void FillList(int delayMs);
     void Shutdown();
     void CloseTaskWindowLater();
@@ -260,5 +261,6 @@ private:
     // handed on was of: a run that began and ended between two looks of
     // the timer still gets its end shown.
     uint32_t m_shownCrawlEnd = 0;
+    uint32_t m_followedStamp = 0; // the counts' stamp the tree and list last followed
     bool m_shutDown = false;
 };

@@ -5,6 +5,7 @@
 // view during a check stops the engine and drops later progress. Also the
 // link view frame's pages and keys.
 
+#include "../checker/EngineFixture.h"
 #include "../checker/FakeCrawlTransport.h"
 #include "../checker/RealCrawl.h"
 
@@ -764,6 +765,43 @@ TEST_F(LinkTreeViewTest, EveryRunsEndIsShownAlsoWhenTheTimerNeverSawItRun)
     shown.clear();
     ASSERT_EQ(engine.ContinueTask(0), 1);
     expectShownAsTheTable(CTaskProgress::kFinished, 1, 1);
+}
+
+// A running check shows what it has found so far: while one link is still
+// out, the tree holds the pages found and the list is refilled, not only
+// once the run ends.
+TEST_F(LinkTreeViewTest, ARunningCheckShowsWhatItFoundSoFar)
+{
+    CTempFolder cache;
+    CPropertySet settings;
+    settings.SetString(SETTING_MISC_CACHE_FOLDER, cache.Path().c_str());
+    CFakeCrawlTransport transport;
+    g_site = &transport; // the fake parser reads the pages' links from it
+    transport.m_site["http://site/"].links = {"http://site/a.html", "http://site/b.html", "http://site/slow.html"};
+    transport.m_site["http://site/a.html"].links = {"http://site/c.html"};
+    transport.m_site["http://site/b.html"] = CFakeReply{};
+    transport.m_site["http://site/c.html"] = CFakeReply{};
+    transport.m_site["http://site/slow.html"].hold = true; // the run cannot end
+    CLinkTreeViewServices services = Services(transport, settings);
+    services.m_engine.m_parsePage = &FakeParsePage;
+    CTreeWindow window(services, settings, "http://site/", 3);
+    CLinkTreeView& view = window.View();
+    ASSERT_TRUE(view.StartTask(false));
+    ASSERT_TRUE(transport.WaitForHeldJobs(1, 20s));
+    const size_t fillsBefore = window.List().m_fills.size();
+
+    // The user opens what the tree offers, as the check goes on.
+    const auto shown = [&] {
+        ExpandAll(view.GetTreeCtrl());
+        return CollectRows(view.GetTreeCtrl()).m_links.size();
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown() == 5; }, 10000)) << shown() << " items in the tree";
+    EXPECT_GT(window.List().m_fills.size(), fillsBefore);
+    EXPECT_TRUE(view.GetEngine().IsRunning());
+
+    view.GetEngine().Stop();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view.GetEngine().IsRunning(); }, 20000));
+    g_site = nullptr;
 }
 
 TEST_F(LinkTreeViewTest, ClosingTheViewDuringACheckStopsTheEngineAndDropsLaterProgress)

@@ -48,18 +48,15 @@
 // time.
 
 #include "BenchProcess.h"
+#include "BenchProgramSettings.h"
 
 #include "checker/CrawlTransport.h"
 #include "checker/LinkChecker.h"
 #include "checker/LinkNode.h"
 #include "checker/UrlRecord.h"
 
-#include "foundation/desktop/AppIdentity.h"
 #include "foundation/properties/PropertySet.h"
-#include "foundation/stores/Settings.h"
 #include "foundation/stores/SettingIds.h"
-#include "platform/core/MemoryRegistryBackend.h"
-#include "platform/core/Registry.h"
 #include "transfer/jobs/TransferManager.h"
 #include "transfer/net/Connection.h"
 
@@ -143,28 +140,11 @@ void OnProgress(std::intptr_t)
     g_endChanged.notify_all();
 }
 
-// The settings a user who never changed one has: every setting registered
-// and loaded as the program does at its start, from an empty registry (so
-// that nothing of this machine's own settings counts), with the per-user
-// folders below `home`. Only what the comparison needs is changed after:
-// the connections, all and per site, which every side runs with, and the
-// cache folder.
+// The settings of a new user (BenchProgramSettings.h), with the connections
+// every side runs with.
 CPropertySet& LoadProgramSettings(const std::string& home, const std::string& cacheFolder)
 {
-    ::setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
-    GetRegistry().SetBackend(std::make_unique<CMemoryRegistryBackend>());
-    CAppIdentity& identity = GetAppIdentity();
-    identity.SetString(CAppIdentity::kCompany, "Quorvat Software");
-    identity.SetString(CAppIdentity::kProduct, "Tanglewarden");
-    RegisterSettings();
-    RegisterTaskKeys();
-    LoadSettingsAtStartup();
-    CPropertySet& settings = GetSettings();
-    settings.SetInt(SETTING_CONNECTIONS_MAX_CONNECTS, kConnections);
-    settings.SetInt(SETTING_CONNECTIONS_MAX_CONNECTS_PER_SITE, kConnections);
-    settings.SetString(SETTING_MISC_CACHE_FOLDER, cacheFolder.c_str());
-    return settings;
+    return LoadBenchProgramSettings(home, cacheFolder, kConnections);
 }
 
 // The worker's home folder (settings and data) beside its cache folder.

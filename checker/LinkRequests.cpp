@@ -491,6 +491,10 @@ int CLinkChecker::StartLink(CLinkNode* node, CEngineLock& lock)
     // A host that gives no answer is asked once a run (HoldForConnection),
     // and no request waits in a slot between attempts.
     request.SetFlag(LI_FLAG_NO_ANSWER_IS_FINAL);
+    // A body that goes to the cache is read for its links only, and no
+    // further than the parser reads; a site copy keeps every byte.
+    if (GetIntOr(m_task, TASK_ACTION) != kActionDownload)
+        request.SetFlag(LI_FLAG_READ_FOR_LINKS);
     SubmitRequest(node, record, request);
     return 0;
 }

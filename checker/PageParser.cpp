@@ -17,6 +17,7 @@
 #include "foundation/markup/XmlNode.h"
 #include "foundation/markup/XmlParser.h"
 #include "foundation/properties/PropertySet.h"
+#include "foundation/text/StreamInterface.h"
 #include "foundation/stores/SettingIds.h"
 #include "platform/core/LocalPath.h"
 #include "platform/core/Text.h"
@@ -26,6 +27,7 @@
 #include "transfer/client/ResourceKind.h"
 #include "transfer/ftp/FtpListing.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 
@@ -63,6 +65,31 @@ private:
     // end: a page of exactly the cap counts as cut.
     int64_t m_left = kMaxParsedTokens;
     bool m_spent = false;
+};
+
+// The first `left` bytes of an open file as a stream, so that a page or a
+// listing is parsed as it is read, never held whole.
+class CFileHeadStream : public StreamInterface
+{
+public:
+    CFileHeadStream(CRawFile& file, int64_t left) : m_file(file), m_left(left) {}
+
+    int32_t Read(void* buffer, int32_t count) override
+    {
+        if (m_left <= 0)
+            return 0;
+        const int32_t got = m_file.Read(buffer, static_cast<int32_t>(std::min<int64_t>(count, m_left)));
+        if (got > 0)
+            m_left -= got;
+        return got;
+    }
+    int32_t Write(const void*, int32_t) override { return -1; }
+    int64_t Tell() override { return -1; }
+    int64_t Seek(int64_t, int) override { return -1; }
+
+private:
+    CRawFile& m_file;
+    int64_t m_left;
 };
 
 // Whether the content kind is read from a file: listings and pages always,
@@ -208,15 +235,13 @@ bool CPageParser::ReadContent(CLinkNode& node, CUrlRecord& record, CLinkExtracto
     std::string text;
     if (record.m_contentKind == kTypeFtpList)
     {
-        if (!file.ReadAll(text, kMaxParsedPageSize))
-        {
-            FailNotText(node, record);
-            return false;
-        }
-        (void)file.Close();
         lock.unlock();
         if (!stop.IsStopRequested())
-            ParseFtpListing(extractor, text, &extractor);
+        {
+            CFileHeadStream listing(file, kMaxParsedPageSize);
+            ParseFtpListingStream(extractor, listing, &extractor);
+        }
+        (void)file.Close();
         lock.lock();
         return true;
     }
@@ -234,13 +259,12 @@ bool CPageParser::ReadContent(CLinkNode& node, CUrlRecord& record, CLinkExtracto
         }
     }
 
-    if (file.SeekFromStart(0) != 0 || !file.ReadAll(text, kMaxParsedPageSize))
+    const bool styleSheet = IsStyleSheet(record.m_contentType, local ? path : record.m_url);
+    if (file.SeekFromStart(0) != 0 || (styleSheet && !file.ReadAll(text, kMaxParsedPageSize)))
     {
         FailNotText(node, record);
         return false;
     }
-    (void)file.Close();
-    const bool styleSheet = IsStyleSheet(record.m_contentType, local ? path : record.m_url);
     const uint32_t start = GetTickCount();
     lock.unlock();
     if (styleSheet)
@@ -253,13 +277,15 @@ bool CPageParser::ReadContent(CLinkNode& node, CUrlRecord& record, CLinkExtracto
     else
     {
         // Built, walked and freed without the lock: the tree is the
-        // extractor's alone.
+        // extractor's alone. The page is parsed as it is read: its text is
+        // never held beside the tree.
         std::unique_ptr<CXmlNode> root = CXmlNode::Create();
         CTokenBudget budget(extractor);
         if (!stop.IsStopRequested())
-            (void)CXmlParser(CXmlParser::kHtml).ParseString(*root, text, &budget);
-        // The text is not needed once the tree holds it.
-        std::string().swap(text);
+        {
+            CFileHeadStream page(file, kMaxParsedPageSize);
+            (void)CXmlParser(CXmlParser::kHtml).ParseStream(*root, page, &budget);
+        }
         cut = cut || budget.IsSpent();
         if (!stop.IsStopRequested())
         {

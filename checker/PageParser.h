@@ -94,9 +94,11 @@ public:
 private:
     // Opens, reads and walks the content as its kind asks, with the lock
     // released around the parse; false when the page failed (already marked).
-    // A page or listing is read up to kMaxParsedPageSize, and a page's tree
-    // built from its first kMaxParsedTokens tokens (TransferLimits.h); cut
-    // says that it was longer.
+    // A page or listing is read up to kMaxParsedPageSize and parsed as it is
+    // read (a style sheet is read whole first), and a page's tree built from
+    // its first kMaxParsedTokens tokens (TransferLimits.h); cut says that it
+    // was longer. A download read for its links ends one byte past
+    // kMaxParsedPageSize (kMaxReadForLinksSize), so its file tells it.
     bool ReadContent(CLinkNode& node, CUrlRecord& record, CLinkExtractor& extractor, bool& cut,
                      CEngineLock& lock);
     void FailOpen(CLinkNode& node, CUrlRecord& record, int detail, int statusCode);

@@ -107,6 +107,12 @@ enum LinkItemFlag
     // after one that got no answer, and no wait between attempts (the link
     // checker asks each host once per run and holds its slots for none).
     LI_FLAG_NO_ANSWER_IS_FINAL = 21,
+    // The body is wanted only for the links in it (a page or listing the
+    // link checker parses from its cache): it is received and inflated up to
+    // kMaxReadForLinksSize bytes (TransferLimits.h) and no further, and a
+    // body cut there is a complete download. Downloads the user asked for
+    // never carry it.
+    LI_FLAG_READ_FOR_LINKS = 22,
 };
 
 inline constexpr int kResourceTypeCount = 18;

@@ -6,12 +6,15 @@
 #include "checker/UrlRecord.h"
 
 #include "foundation/files/FileSystem.h"
+#include "platform/core/Text.h"
 #include "transfer/base/ResultCodes.h"
+#include "transfer/base/TransferLimits.h"
 #include "transfer/net/HostAddress.h"
 
 #include "tests/servers/NginxServer.h"
 #include "tests/servers/ServerProcess.h"
 #include "tests/support/FileContents.h"
+#include "tests/support/ServerSentBytes.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TlsTestSuite.h"
 
@@ -373,6 +376,40 @@ TEST(LinkCheckerInterop, RedirectToALocalFileIsNotSupported)
         EXPECT_EQ(engine.GetStats().CountInProgress(CLinkStats::kAll), 0);
     }
 }
+// A page without end is read only as far as its links are read: the
+// connection is closed after kMaxReadForLinksSize bytes (the server sent
+// little more than the sockets hold), the links in its first
+// kMaxParsedPageSize bytes are taken, and the page says that more were not
+// checked.
+TEST(LinkCheckerInterop, EndlessPageIsReadAsFarAsItsLinks)
+{
+    CServerProcess server;
+    const int port = FreeTcpPort();
+    ASSERT_NE(port, 0);
+    ASSERT_TRUE(server.Start({"/usr/bin/python3", TW_SERVERS_DIR "/http_faults_server.py", std::to_string(port)},
+                             port));
+    CRealCrawl crawl;
+    const std::string page = "http://127.0.0.1:" + std::to_string(port) + "/endless-links";
+    CTaskSettings task(page, &crawl.Settings());
+    task.SetInt(TASK_RECURSION, 1);
+    crawl.Check(task);
+
+    const CLinkNode* root = crawl.Engine().GetNodeAt(0);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->m_url, page);
+    EXPECT_EQ(root->GetStateText(), "Downloaded, more links not checked");
+    // http_faults_server.py ENDLESS_PIECE: a link ("#n00000", ...) at the
+    // start of every 16 KB.
+    const int64_t piece = 16384;
+    ASSERT_EQ(root->GetChildren().size(), static_cast<size_t>(kMaxParsedPageSize / piece));
+    const std::string last = Format("#n%05d", static_cast<int>(kMaxParsedPageSize / piece - 1));
+    EXPECT_TRUE(root->GetChildren().back()->m_fragment == last) << root->GetChildren().back()->m_fragment.str();
+    // ENDLESS_LIMIT is 64 MB: a page read whole would send all of it.
+    const int64_t sent = WaitForSentBytes([&] { return server.Log(); });
+    EXPECT_GT(sent, kMaxParsedPageSize) << server.Log();
+    EXPECT_LT(sent, kMaxReadForLinksSize + 16 * 1024 * 1024);
+}
+
 // A site mirrored into a download folder where a folder is a symbolic link
 // to elsewhere: the download never goes through it, the link says why, and
 // the folder it points to stays empty.

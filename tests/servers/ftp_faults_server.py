@@ -53,6 +53,11 @@ REST, RETR, LIST, QUIT) over the files in FILES, except where it breaks it:
                           sends "INTRUDER" and waits until the client closes
                           that connection
   long-listing            LIST sends a listing of LONG_LISTING_LINES lines
+  huge-listing N          LIST sends a listing of N lines, then prints
+                          "SENT <bytes>"
+  endless-listing         LIST sends listing lines until the client closes
+                          the data connection (at most ENDLESS_LIMIT bytes),
+                          then prints "SENT <bytes>"
 Every command received is printed as "CMD <command>" (PASS included: these
 are test passwords). Runs until it is terminated.
 """
@@ -106,6 +111,8 @@ def closed_port():
 
 
 def send_endless(conn, first, piece):
+    """Sends first, then piece after piece until the peer goes or
+    ENDLESS_LIMIT bytes went; returns the bytes sent."""
     sent = 0
     try:
         conn.sendall(first)
@@ -114,6 +121,7 @@ def send_endless(conn, first, piece):
             sent += len(piece)
     except OSError:
         pass
+    return sent
 
 
 class Session:
@@ -251,7 +259,7 @@ class Session:
             self.ascii = argument.upper().startswith("A")
             self.reply("200 Type set.")
         elif verb == "CWD":
-            if argument in FOLDERS:
+            if argument in FOLDERS or argument.rstrip("/") in FOLDERS:
                 self.reply("250 Directory changed.")
             elif self.mode == "multiline":
                 self.conn.sendall(b"550-No such folder\r\n551 really not\r\n")
@@ -302,6 +310,38 @@ class Session:
         elif verb in ("RETR", "LIST"):
             if self.mode == "pasv-refused":
                 self.reply("425 Can't open data connection.")
+            elif verb == "LIST" and self.mode == "huge-listing":
+                self.reply("150 Opening data connection.")
+                data = self.data_connection()
+                count = int(self.options[0])
+                sent = 0
+                try:
+                    for first in range(0, count, 1000):
+                        block = b"".join(b"-rw-r--r--    1 0        0            5000 Jan 02  2020 "
+                                         b"file%07d.bin\r\n" % i for i in range(first, min(first + 1000, count)))
+                        data.sendall(block)
+                        sent += len(block)
+                except OSError:
+                    pass
+                data.close()
+                log("SENT %d" % sent)
+                try:
+                    self.reply("226 Transfer complete.")
+                except OSError:
+                    pass
+            elif verb == "LIST" and self.mode == "endless-listing":
+                self.reply("150 Opening data connection.")
+                data = self.data_connection()
+                lines = b"".join(b"-rw-r--r--    1 0        0            5000 Jan 02  2020 "
+                                 b"file%05d.bin\r\n" % i for i in range(1000))
+                sent = send_endless(data, b"", lines)
+                data.close()
+                log("SENT %d" % sent)
+                try:
+                    self.reply("226 Transfer complete." if sent >= ENDLESS_LIMIT else
+                               "426 Connection closed; transfer aborted.")
+                except OSError:
+                    pass
             elif verb == "LIST" and self.mode == "long-listing":
                 self.send_data(b"".join(b"-rw-r--r--    1 0        0            5000 Jan 02  2020 "
                                         b"file%05d.bin\r\n" % i for i in range(LONG_LISTING_LINES)))

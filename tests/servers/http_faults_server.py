@@ -5,6 +5,12 @@ tests of the response and body readers.
 Usage: http_faults_server.py PORT
 Each request path picks a canned answer (see ANSWERS); "/redirect?LOCATION"
 answers "302 Found" with the percent-decoded LOCATION as its Location.
+"/endless-links" is a page of links without end: a link to "#nNNNNN" at the
+start of every ENDLESS_PIECE bytes, sent until the client closes the
+connection (at most ENDLESS_LIMIT bytes), then "SENT <bytes>" is printed.
+"/many-links?N" is a page of N links ("<a href="pI.html">x</a>", one a
+line) with its length announced, as a large static page comes; it prints
+"SENT <bytes>" too.
 Connections are kept open for further requests unless the answer closes
 them. Runs until it is
 terminated.
@@ -24,6 +30,12 @@ SAMPLE = "".join("line %d of the page\n" % i for i in range(2000)).encode()
 
 # How long a stalled answer waits for the client to go away.
 STALL_LIMIT = 60
+
+# The endless page: one link per piece, and where it stops if the client
+# never does.
+ENDLESS_PATH = "/endless-links"
+ENDLESS_PIECE = 16384
+ENDLESS_LIMIT = 64 * 1024 * 1024
 
 
 def ok(body, fields=""):
@@ -79,11 +91,12 @@ REDIRECT_PREFIX = "/redirect?"
 
 
 def read_request(conn, pending):
-    """The path of the next request, or None when the client has gone."""
+    """The method and path of the next request, or None when the client has
+    gone."""
     parts = read_request_line(conn, pending)
     if parts is None:
         return None
-    return parts[1] if len(parts) > 1 else ""
+    return parts[0], parts[1] if len(parts) > 1 else ""
 
 
 def wait_for_close(conn):
@@ -95,13 +108,55 @@ def wait_for_close(conn):
         pass
 
 
+def send_endless_links(conn, method):
+    conn.sendall(b"HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n\r\n")
+    if method == "HEAD":
+        return
+    sent = 0
+    try:
+        while sent < ENDLESS_LIMIT:
+            link = b'<a href="#n%05d">x</a>' % (sent // ENDLESS_PIECE)
+            conn.sendall(link + b" " * (ENDLESS_PIECE - len(link) - 1) + b"\n")
+            sent += ENDLESS_PIECE
+    except OSError:
+        pass
+    print("SENT %d" % sent, flush=True)
+
+
+MANY_LINKS_PREFIX = "/many-links?"
+
+
+def send_many_links(conn, method, count):
+    length = sum(len(b'<a href="p%d.html">x</a>\n' % i) for i in range(count))
+    conn.sendall(b"HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: %d\r\n"
+                 b"Connection: close\r\n\r\n" % length)
+    if method == "HEAD":
+        return
+    sent = 0
+    try:
+        for first in range(0, count, 4096):
+            data = b"".join(b'<a href="p%d.html">x</a>\n' % i for i in range(first, min(first + 4096, count)))
+            conn.sendall(data)
+            sent += len(data)
+    except OSError:
+        pass
+    print("SENT %d" % sent, flush=True)
+
+
 def serve(conn):
     conn.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
     pending = [b""]
     with conn:
         while True:
-            path = read_request(conn, pending)
-            if path is None:
+            request = read_request(conn, pending)
+            if request is None:
+                return
+            method, path = request
+            if path == ENDLESS_PATH:
+                send_endless_links(conn, method)
+                return
+            if path.startswith(MANY_LINKS_PREFIX):
+                send_many_links(conn, method, int(path[len(MANY_LINKS_PREFIX):]))
                 return
             answer, after = ANSWERS.get(path, (b"HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n", "keep"))
             if path.startswith(REDIRECT_PREFIX):

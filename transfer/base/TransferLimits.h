@@ -60,8 +60,21 @@ inline constexpr int32_t kMaxFtpReplySize = 1024 * 1024;
 // status says so.
 inline constexpr int64_t kMaxParsedPageSize = 32 * 1024 * 1024;
 inline constexpr int kMaxLinksPerPage = 100000;
-// The most markup tokens of one page built into its parse tree, a few per
-// link of kMaxLinksPerPage: every token is a node of the tree, which is
-// built whole before its links are walked, so a page of millions of
-// elements would take gigabytes before the link cap could stop anything.
-inline constexpr int64_t kMaxParsedTokens = 5 * int64_t{kMaxLinksPerPage};
+// A page or listing downloaded only to be read for its links (the link
+// checker's, into its cache: LI_FLAG_READ_FOR_LINKS) is received up to
+// kMaxParsedPageSize bytes and one more; then its connection is closed and
+// what came counts as the whole download. Nothing past what the parser reads
+// is worth receiving, and the byte past the cap tells the parser, in this run
+// and in any later one that finds the file in the cache, that the page went
+// on. A compressed page is held to the same when it is inflated.
+inline constexpr int64_t kMaxReadForLinksSize = kMaxParsedPageSize + 1;
+// The most markup tokens of one page built into its parse tree: every token
+// is a node of the tree, which is built whole before its links are walked,
+// so a page of millions of elements would take gigabytes before the link cap
+// could stop anything. Tokens, not bytes, are what the tree costs (86 to 145
+// bytes each; a page of "<br>" packs a token into 4 bytes), so the byte cap
+// alone cannot bound it. The largest real pages measured have up to 630,000
+// tokens (an 8 MB single-page manual, 8 MB highlighted sources); a million
+// keeps them whole, and a tree at the cap stays near 145 MB, below what the
+// table then spends on the kMaxLinksPerPage links it gives.
+inline constexpr int64_t kMaxParsedTokens = 10 * int64_t{kMaxLinksPerPage};

@@ -114,17 +114,25 @@ int32_t CTransferGzipSink::Write(const void* bytes, int32_t count)
 {
     if (!m_file)
         return -1;
+    int32_t take = count;
+    if (m_keepLimit >= 0 && take >= m_keepLimit - m_written)
+    {
+        take = static_cast<int32_t>(m_keepLimit - m_written);
+        m_full = true;
+    }
     // The whole body's cap, and the ratio to what the data came from so
     // far: a bomb is stopped at the floor, not when it has filled the disk
     // up to its whole body's share.
     const int64_t soFar = std::max(kMinInflatedSizeCap, kMaxInflationRatio * m_compressedBytes);
-    if (count > std::min(m_sizeCap, soFar) - m_written)
+    if (take > std::min(m_sizeCap, soFar) - m_written)
     {
         m_capExceeded = true;
         return -1;
     }
-    m_written += count;
-    const int32_t written = m_file->Write(bytes, count);
+    m_written += take;
+    const int32_t written = m_file->Write(bytes, take);
+    if (written == take)
+        return count;
     if (written != count && m_error == 0)
         m_error = WriteFailureCode(m_file->GetLastError());
     return written;
@@ -132,7 +140,7 @@ int32_t CTransferGzipSink::Write(const void* bytes, int32_t count)
 
 bool CTransferGzipSink::IsCancelled()
 {
-    return m_client.IsAborted();
+    return m_full || m_client.IsAborted();
 }
 
 bool CTransferGzipSink::Finish()
@@ -147,7 +155,7 @@ bool CTransferGzipSink::Finish()
 }
 
 int InflateDownloadedFile(const CProtocolClient& client, const std::string& path, EContentCoding coding,
-                          ITransferLog* log, int64_t& length)
+                          ITransferLog* log, int64_t& length, int64_t keepLimit)
 {
     LogFormat(log, kLogStatus, "Decompressing file %s.", path.c_str());
     const std::string received = ReceivedBodyPath(path);
@@ -158,7 +166,10 @@ int InflateDownloadedFile(const CProtocolClient& client, const std::string& path
         const int64_t sizeCap =
             std::max(kMinInflatedSizeCap, kMaxInflationRatio * std::max<int64_t>(receivedSize, 0));
         CTransferGzipSink sink(tempPath, client, sizeCap);
+        sink.KeepAtMost(keepLimit);
         int readerResult = InflateBodyFile(received, coding, sink);
+        if (readerResult == kResultStopped && sink.IsFull())
+            readerResult = kResultOk;
         // Bytes still buffered must reach the disk before the data counts
         // as inflated.
         if (!sink.Finish() && readerResult == kResultOk)

@@ -58,6 +58,11 @@ public:
     bool OpenFailed() const { return m_openFailed; }
     // Whether the data went past the size cap.
     bool CapExceeded() const { return m_capExceeded; }
+    // Keeps the first limit bytes and then stops inflating (IsCancelled),
+    // as far as the page's links are read; -1 (the default) keeps all.
+    void KeepAtMost(int64_t limit) { m_keepLimit = limit; }
+    // Whether inflating stopped at that limit.
+    bool IsFull() const { return m_full; }
     // The result code of the first failure: the file's error code for an
     // open, WriteFailureCode for a write; 0 when none happened.
     int GetError() const { return m_error; }
@@ -71,6 +76,8 @@ private:
     int64_t m_compressedBytes = 0;
     bool m_openFailed = false;
     bool m_capExceeded = false;
+    int64_t m_keepLimit = -1;
+    bool m_full = false;
     int m_error = 0;
 };
 
@@ -90,6 +97,8 @@ std::string InflatingPath(const std::string& path);
 // past kMaxInflationRatio times the received size and kMinInflatedSizeCap
 // (TransferLimits.h); the temporary file's error code when it cannot be
 // opened (message 29); 109 or 111 when it cannot all be written; 108 when
-// the received file cannot be read.
+// the received file cannot be read. keepLimit (-1: none): the inflated file
+// ends after that many bytes and inflating stops there, a success (a page
+// read only for its links: ReadForLinksLimit).
 int InflateDownloadedFile(const CProtocolClient& client, const std::string& path, EContentCoding coding,
-                          ITransferLog* log, int64_t& length);
+                          ITransferLog* log, int64_t& length, int64_t keepLimit = -1);

@@ -19,9 +19,11 @@
 #include "foundation/stores/SettingIds.h"
 #include "transfer/client/ResourceKind.h"
 #include "transfer/base/ResultCodes.h"
+#include "transfer/base/TransferLimits.h"
 #include "transfer/base/TransferProgress.h"
 #include "transfer/net/HostAddress.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <mutex>
@@ -274,6 +276,13 @@ std::string CProtocolClient::GetLocalFilePath(const CLinkItem& request)
     return path;
 }
 
+int64_t CProtocolClient::ReadForLinksLimit(const CLinkItem& request, int64_t start)
+{
+    if (!request.TestFlag(LI_FLAG_READ_FOR_LINKS))
+        return -1;
+    return std::max<int64_t>(kMaxReadForLinksSize - std::max<int64_t>(start, 0), 0);
+}
+
 int CProtocolClient::EnsureLocalDir(const std::string& path, ITransferLog* log)
 {
     const size_t slash = path.rfind('/');
@@ -427,7 +436,7 @@ int CProtocolClient::DownloadToFile(CLinkItem& request, ITransferLog* log, ITran
             request.GetString(LI_CONTENT_ENCODING, encoding);
             inflated = true;
             const EContentCoding coding = GetContentCoding(encoding);
-            result = InflateDownloadedFile(*this, path, coding, log, length);
+            result = InflateDownloadedFile(*this, path, coding, log, length, ReadForLinksLimit(request, 0));
             version.m_coding.clear();
             if (result == kResultOk)
                 result = PlaceFinishedFile(InflatingPath(path), path, log);

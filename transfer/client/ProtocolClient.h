@@ -200,6 +200,10 @@ public:
 
     // Property 51.
     static std::string GetLocalFilePath(const CLinkItem& request);
+    // The most body bytes to receive for the request when its file already
+    // holds start bytes: what kMaxReadForLinksSize leaves (never below 0)
+    // when the request carries LI_FLAG_READ_FOR_LINKS, else -1 (no limit).
+    static int64_t ReadForLinksLimit(const CLinkItem& request, int64_t start);
 
     // What the pool and the jobs keep on the client.
     CCriticalSection& GetLock() { return m_lock; }

@@ -270,9 +270,10 @@ int CFtpClient::List(CLinkItem& request, StreamInterface& sink, ITransferLog* lo
     if (result != kResultOk)
         return result;
     LogFormat(log, kLogStatus, "Starting read from data socket.");
-    const int body = ReceiveBody(sink, -1, -1, log, true, progress);
+    bool cut = false;
+    const int body = ReceiveBody(sink, -1, -1, log, true, progress, ReadForLinksLimit(request, 0), cut);
     LogFormat(log, kLogStatus, "Read from data socket finished.");
-    return ReadClosingReply(body, true, log);
+    return cut ? EndCutBody(log) : ReadClosingReply(body, true, log);
 }
 
 int CFtpClient::Retrieve(CLinkItem& request, StreamInterface& sink, int64_t offset, int64_t length,
@@ -326,8 +327,9 @@ int CFtpClient::Retrieve(CLinkItem& request, StreamInterface& sink, int64_t offs
     // must bring under either reading.
     const int64_t start = offset > 0 ? offset : 0;
     const int64_t minimum = ascii || announced < 0 ? -1 : std::max<int64_t>(announced - start, 0);
-    const int body = ReceiveBody(sink, length, minimum, log, false, progress);
-    return ReadClosingReply(body, length < 0, log);
+    bool cut = false;
+    const int body = ReceiveBody(sink, length, minimum, log, false, progress, ReadForLinksLimit(request, start), cut);
+    return cut ? EndCutBody(log) : ReadClosingReply(body, length < 0, log);
 }
 
 // The control connection of CFtpClient: sending commands, reading replies,

@@ -161,9 +161,15 @@ private:
     // expected: the length to read (-1: until the server closes). minimum:
     // with an unknown length, the fewest bytes that make a whole body (-1:
     // any count). With logData, the first kMaxLoggedBodySize bytes go to the
-    // log, and a line says when more came.
+    // log, and a line says when more came. limit (-1: none): the most bytes
+    // taken (ReadForLinksLimit); a body that comes to more has its data
+    // connection closed there, counts as whole (0) and sets cut.
     int ReceiveBody(StreamInterface& sink, int64_t expected, int64_t minimum, ITransferLog* log, bool logData,
-                    ITransferProgress* progress);
+                    ITransferProgress* progress, int64_t limit, bool& cut);
+    // The closing reply of a body cut at its limit is not waited for: the
+    // server answers a data connection closed under it at its own pace, if
+    // at all. The control connection goes instead (0).
+    int EndCutBody(ITransferLog* log);
     // The reply that closes a LIST or RETR; a failing body result wins over
     // the reply's verdict. judgeReply: the body ran until the server closed
     // the data connection, so a 4xx or 5xx closing reply says that it is

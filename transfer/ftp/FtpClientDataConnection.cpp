@@ -183,8 +183,9 @@ int CFtpClient::OpenActive(const std::string& transferCommand, int64_t offset, I
 }
 
 int CFtpClient::ReceiveBody(StreamInterface& sink, int64_t expected, int64_t minimum, ITransferLog* log,
-                            bool logData, ITransferProgress* progress)
+                            bool logData, ITransferProgress* progress, int64_t limit, bool& cut)
 {
+    cut = false;
     const bool known = expected >= 0;
     const int block =
         known && expected >= 1 && expected <= 65535 ? static_cast<int>(expected) : kMaxBodyBlock;
@@ -195,7 +196,7 @@ int CFtpClient::ReceiveBody(StreamInterface& sink, int64_t expected, int64_t min
     // A listing can be megabytes: only its head goes to the log, which is
     // kept in memory and shown to the user.
     int64_t logged = 0;
-    bool cut = false;
+    bool logCut = false;
     for (;;)
     {
         if (IsAborted())
@@ -206,6 +207,11 @@ int CFtpClient::ReceiveBody(StreamInterface& sink, int64_t expected, int64_t min
         int ask = block;
         if (known && expected - total < ask)
             ask = static_cast<int>(expected - total);
+        if (limit >= 0 && limit - total < ask)
+        {
+            // One byte more than the limit tells whether the body goes on.
+            ask = static_cast<int>(std::min<int64_t>(limit - total + 1, ask));
+        }
         const int received = ask > 0 ? m_data.Recv(buffer.data(), ask) : 0;
         if (IsAborted())
         {
@@ -233,6 +239,22 @@ int CFtpClient::ReceiveBody(StreamInterface& sink, int64_t expected, int64_t min
                       static_cast<long long>(needed), static_cast<long long>(total));
             return kResultDataClosed;
         }
+        if (limit >= 0 && received > limit - total)
+        {
+            m_data.CloseSocket();
+            cut = true;
+            const int taken = static_cast<int>(limit - total);
+            if (sink.Write(buffer.data(), taken) != taken)
+            {
+                LogFormat(log, kLogError, "Transfer aborted: cannot write to file, no disk space.");
+                return kResultDiskFull;
+            }
+            if (progress)
+                progress->Advance(taken);
+            LogFormat(log, kLogStatus, "Read as far as its links are read (%I64d bytes): the rest is not received.",
+                      static_cast<long long>(total + taken));
+            return kResultOk;
+        }
         if (sink.Write(buffer.data(), received) != received)
         {
             m_data.CloseSocket();
@@ -242,14 +264,14 @@ int CFtpClient::ReceiveBody(StreamInterface& sink, int64_t expected, int64_t min
         total += received;
         if (progress)
             progress->Advance(received);
-        if (logData && log && !cut)
+        if (logData && log && !logCut)
         {
             const int64_t keep = std::min<int64_t>(received, kMaxLoggedBodySize - logged);
             if (keep > 0)
                 log->AppendLine(kLogRaw, std::string_view(buffer.data(), static_cast<size_t>(keep)));
             logged += keep;
-            cut = keep < received;
-            if (cut)
+            logCut = keep < received;
+            if (logCut)
                 LogFormat(log, kLogStatus, "Listing longer than %d bytes: the rest is not logged.",
                           static_cast<int>(kMaxLoggedBodySize));
         }
@@ -259,6 +281,13 @@ int CFtpClient::ReceiveBody(StreamInterface& sink, int64_t expected, int64_t min
             return kResultOk;
         }
     }
+}
+
+int CFtpClient::EndCutBody(ITransferLog* log)
+{
+    LogFormat(log, kLogStatus, "Closing the control connection instead of waiting for the transfer's reply.");
+    SetConnectedState(false);
+    return kResultOk;
 }
 
 int CFtpClient::ReadClosingReply(int bodyResult, bool judgeReply, ITransferLog* log)

@@ -1,6 +1,7 @@
 #include "transfer/ftp/FtpListing.h"
 
 #include "foundation/text/DateText.h"
+#include "foundation/text/StreamInterface.h"
 #include "platform/core/Text.h"
 #include "transfer/ftp/ScanFormat.h"
 
@@ -52,14 +53,19 @@ bool ReadDigitsSize(std::string_view digits, int64_t& size)
 
 } // namespace
 
-void ParseFtpListing(CListingSink& sink, std::string_view listing, ICancelPoll* cancel)
+namespace
+{
+
+// ParseFtpListing over a part of a listing that holds whole lines (the last
+// may lack its LF only at the listing's end); first is true until the
+// listing's first line was taken. False when the cancel object ended it.
+bool ParseListingLines(CListingSink& sink, std::string_view listing, bool& first, ICancelPoll* cancel)
 {
     size_t pos = 0;
-    bool first = true;
     while (first || pos < listing.size())
     {
         if (cancel && cancel->Poll() != 0)
-            return;
+            return false;
         const size_t lineFeed = listing.find('\n', pos);
         const size_t end = lineFeed == std::string_view::npos ? listing.size() : lineFeed;
         std::string_view line = listing.substr(pos, end - pos);
@@ -83,6 +89,42 @@ void ParseFtpListing(CListingSink& sink, std::string_view listing, ICancelPoll* 
         }
         ParseListingLine(sink, line);
     }
+    return true;
+}
+
+// The block a listing is read in from a stream.
+constexpr int32_t kListingReadBlock = 256 * 1024;
+
+} // namespace
+
+void ParseFtpListing(CListingSink& sink, std::string_view listing, ICancelPoll* cancel)
+{
+    bool first = true;
+    (void)ParseListingLines(sink, listing, first, cancel);
+}
+
+void ParseFtpListingStream(CListingSink& sink, StreamInterface& stream, ICancelPoll* cancel)
+{
+    bool first = true;
+    std::string pending;
+    std::string block(kListingReadBlock, '\0');
+    for (;;)
+    {
+        const int32_t got = stream.Read(block.data(), kListingReadBlock);
+        if (got <= 0)
+            break;
+        pending.append(block.data(), static_cast<size_t>(got));
+        // Whole lines go now; the part of a line that the block ended in
+        // waits for the rest of it.
+        const size_t lastLineFeed = pending.rfind('\n');
+        if (lastLineFeed == std::string::npos)
+            continue;
+        if (!ParseListingLines(sink, std::string_view(pending).substr(0, lastLineFeed + 1), first, cancel))
+            return;
+        pending.erase(0, lastLineFeed + 1);
+    }
+    if (!pending.empty() || first)
+        (void)ParseListingLines(sink, pending, first, cancel);
 }
 
 int DetectListingStyle(std::string_view firstLine)

@@ -17,6 +17,8 @@
 #include <string>
 #include <string_view>
 
+class StreamInterface;
+
 // The listing styles. A style is fixed by the first line a parser accepts (or
 // by the header line); styles without a parser yield no entries.
 enum FtpListingStyle
@@ -74,6 +76,10 @@ public:
 // unknown it is first offered to DetectListingStyle, and a header line that
 // fixes the style yields no entry. Every other line goes to ParseListingLine.
 void ParseFtpListing(CListingSink& sink, std::string_view listing, ICancelPoll* cancel = nullptr);
+// The same over a listing read from the stream to its end (a read failure
+// ends it too), a block at a time: only a block and the line it ends inside
+// are held, however long the listing.
+void ParseFtpListingStream(CListingSink& sink, StreamInterface& stream, ICancelPoll* cancel = nullptr);
 
 // The style that a header line announces, or kListingStyleUnknown. Blanks and
 // tabs are removed before the comparison, so "Report for: x" and "Reportfor:"

@@ -452,7 +452,8 @@ int CHttpClient::Download(CLinkItem& request, StreamInterface& sink, int64_t off
     if (size >= 0 && meter)
         meter->SetTotal(size);
     LogFormat(log, kLogStatus, "Downloading HTTP body.");
-    return ReadBody(m_channel, m_receive, sink, length, chunked, log, meter);
+    return ReadBody(m_channel, m_receive, sink, length, chunked, log, meter,
+                    ReadForLinksLimit(request, fromZero ? 0 : offset));
 }
 
 void CHttpClient::UpdateCookieHeader(CLinkItem& request)

@@ -51,6 +51,8 @@ public:
             m_channel.Drop();
             n = static_cast<int32_t>(m_expected - m_received);
         }
+        if (m_limit >= 0 && n > m_limit - m_received)
+            n = static_cast<int32_t>(m_limit - m_received);
         if (n > 0)
         {
             if (m_sink.Write(data, n) != n)
@@ -263,9 +265,9 @@ int ReadBodyUpTo(IHttpChannel& channel, CByteBuffer& receive, StreamInterface& s
 } // namespace
 
 int ReadBody(IHttpChannel& channel, CByteBuffer& receive, StreamInterface& sink, int64_t expected,
-             bool chunked, ITransferLog* log, ITransferProgress* progress)
+             bool chunked, ITransferLog* log, ITransferProgress* progress, int64_t limit)
 {
-    return ReadBodyUpTo(channel, receive, sink, expected, chunked, log, progress, -1);
+    return ReadBodyUpTo(channel, receive, sink, expected, chunked, log, progress, limit);
 }
 
 int ReadBodyToLog(IHttpChannel& channel, CByteBuffer& receive, const CByteBuffer& header, ITransferLog* log,

@@ -41,8 +41,11 @@ bool IsChunkedBody(const CByteBuffer& header);
 //         chunked body before its last chunk);
 //   kResultProtocolError  malformed chunked coding;
 //   110 or a WinSock number: the receive failed.
+// limit (-1: none) is the most bytes taken: a body that comes to more has
+// the connection dropped there, and what was taken counts as complete (0).
 [[nodiscard]] int ReadBody(IHttpChannel& channel, CByteBuffer& receive, StreamInterface& sink,
-                           int64_t expected, bool chunked, ITransferLog* log, ITransferProgress* progress);
+                           int64_t expected, bool chunked, ITransferLog* log, ITransferProgress* progress,
+                           int64_t limit = -1);
 
 // Reads away the body of a response that nobody wants (a redirect's, a
 // 401's, an error page) so that the connection can carry the next request.

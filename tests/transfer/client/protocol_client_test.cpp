@@ -751,6 +751,36 @@ TEST(ProtocolClient, RepetitiveTextPastTheFloorInflates)
     EXPECT_TRUE(ReadWhole(dir / "table.html") == text);
 }
 
+// A compressed page read only for its links (the link checker's) is
+// inflated no further than the parser reads, however sound its ratio: the
+// file ends after kMaxReadForLinksSize bytes of the page's own text, and the
+// download succeeds. The same body downloaded for the user inflates whole.
+TEST(ProtocolClient, PageReadForLinksInflatesAsFarAsItsLinks)
+{
+    std::string text;
+    for (int i = 0; int64_t(text.size()) < kMaxReadForLinksSize + 4 * 1024 * 1024; ++i)
+        text += "<li><a href=\"page" + std::to_string(i) + ".html\">page " + std::to_string(i) + "</a></li>\n";
+    const std::string body = Compress(text, kGzip);
+    ASSERT_LT(int64_t(text.size()), kMaxInflationRatio * int64_t(body.size()));
+    for (const bool forLinks : {true, false})
+    {
+        SCOPED_TRACE(forLinks ? "read for links" : "asked for");
+        CFakeClient client;
+        client.body = body;
+        CTempFolder dir;
+        CLinkItem request = Request(dir / "links.html");
+        request.SetString(LI_CONTENT_ENCODING, "gzip");
+        if (forLinks)
+            request.SetFlag(LI_FLAG_READ_FOR_LINKS);
+        EXPECT_EQ(client.DownloadToFile(request, nullptr, nullptr), kResultOk);
+        const std::string kept = ReadWhole(dir / "links.html");
+        EXPECT_EQ(int64_t(kept.size()), forLinks ? kMaxReadForLinksSize : int64_t(text.size()));
+        EXPECT_TRUE(text.compare(0, kept.size(), kept) == 0);
+        EXPECT_EQ(Size(request, LI_SIZE), int64_t(kept.size()));
+        EXPECT_EQ(FilesBelow(dir.Path()), std::set<std::string>{"links.html"});
+    }
+}
+
 TEST(ProtocolClient, InflatedFileThatCannotBeWrittenFails)
 {
     CTempFolder dir;

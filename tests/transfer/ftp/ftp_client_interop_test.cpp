@@ -15,6 +15,7 @@
 #include "tests/servers/FtpServer.h"
 #include "tests/servers/ProxyServers.h"
 #include "tests/support/FileContents.h"
+#include "tests/support/ServerSentBytes.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/ThreadBlocked.h"
 
@@ -939,6 +940,50 @@ TEST_F(FtpClientScripted, LongListingIsNotCopiedWholeIntoTheLog)
     EXPECT_LT(text.size(), static_cast<size_t>(kMaxLoggedBodySize) + 8192);
     EXPECT_TRUE(
         m_log.Has(Format("Listing longer than %d bytes: the rest is not logged.", kMaxLoggedBodySize)));
+}
+
+// A listing read only for its links (the link checker's) stops after
+// kMaxReadForLinksSize bytes: the data connection is closed there, and the
+// control connection too rather than wait for the server's closing reply;
+// what came is a whole download. A listing the user asked for is taken to
+// its end (the server's own limit here).
+TEST_F(FtpClientScripted, ListingReadForLinksStopsAtItsCap)
+{
+    for (const bool forLinks : {true, false})
+    {
+        SCOPED_TRACE(forLinks ? "read for links" : "asked for");
+        CScriptedFtpServer server;
+        ASSERT_TRUE(server.Start({"endless-listing"}));
+        CFtpClient client;
+        client.SetServices({.m_settings = &TestSettings(), .m_prompts = &m_silentQueue});
+        LogRef log;
+        CTempFolder local;
+        CLinkItem folder = MakeRequest(server.Port(), "/pub", CFtpClient::kDataPassive);
+        folder.SetString(LI_LOCAL_FILE, (local / "listing.txt").c_str());
+        if (forLinks)
+            folder.SetFlag(LI_FLAG_READ_FOR_LINKS);
+        ASSERT_EQ(client.Connect(folder, log.log), kResultOk) << log.Text();
+        ASSERT_EQ(client.DownloadToFile(folder, log.log, nullptr), kResultOk) << log.Text();
+        const std::string listing = ReadWhole(local / "listing.txt");
+        const int64_t sent = WaitForSentBytes([&] { return server.Log(); });
+        // ftp_faults_server.py ENDLESS_LIMIT.
+        const int64_t serverLimit = 64 * 1024 * 1024;
+        ASSERT_GT(serverLimit, kMaxReadForLinksSize + 16 * 1024 * 1024);
+        if (forLinks)
+        {
+            EXPECT_EQ(static_cast<int64_t>(listing.size()), kMaxReadForLinksSize);
+            EXPECT_FALSE(client.IsConnected());
+            // What the sockets' buffers held when the client went, no more.
+            EXPECT_GT(sent, 0) << server.Log();
+            EXPECT_LT(sent, kMaxReadForLinksSize + 16 * 1024 * 1024);
+        }
+        else
+        {
+            EXPECT_GE(static_cast<int64_t>(listing.size()), serverLimit);
+            EXPECT_EQ(static_cast<int64_t>(listing.size()), sent);
+        }
+        EXPECT_EQ(listing.compare(0, 14, "-rw-r--r--    "), 0);
+    }
 }
 
 TEST_F(FtpClientScripted, ShortDataIsNeverASuccess)

@@ -1,9 +1,12 @@
 #include "transfer/ftp/FtpListing.h"
 
+#include "foundation/text/MemoryReadStream.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/ScopedTimeZone.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <memory>
 #include <string>
@@ -457,6 +460,57 @@ TEST(FtpListingTest, TheCancelObjectStopsBeforeTheNextLine)
     ParseFtpListing(sink, listing, &cancel);
     ASSERT_EQ(3u, sink.m_entries.size());
     EXPECT_EQ("f2", sink.m_entries[2].m_name);
+}
+
+// A listing read from a stream gives what the same text gives in memory,
+// however the reads cut its lines: a header line that fixes the style, lines
+// across the reads' ends, a last line without its LF, and no text at all.
+TEST(FtpListingTest, AStreamedListingReadsAsTheSameTextInMemory)
+{
+    // Hands out at most m_most bytes a read.
+    class CPieceStream : public CMemoryReadStream
+    {
+    public:
+        CPieceStream(const std::string& text, int32_t most) : CMemoryReadStream(text.data(), text.size()), m_most(most)
+        {
+        }
+        int32_t Read(void* buffer, int32_t count) override
+        {
+            return CMemoryReadStream::Read(buffer, std::min(count, m_most));
+        }
+        int32_t m_most;
+    };
+    std::string big = "Report for: SYS1 \r\n";
+    for (int i = 0; big.size() < 600 * 1024; ++i)
+        big += "F" + std::to_string(i) + ".TXT x " + std::to_string(i) + " 03/05/04 14:27\r\n";
+    big += "LAST x 20 03/06/04 09:00";
+    const std::string unix = "-rw-r--r-- 1 o g 5 Mar 5 12:34 a\n-rw-r--r-- 1 o g 7 Mar 5 12:34 b\n";
+    for (const std::string& text : {big, unix, std::string()})
+    {
+        CRecordingSink whole;
+        ParseFtpListing(whole, text);
+        for (const int32_t most : {INT32_MAX, 997, 1})
+        {
+            if (most == 1 && text.size() > 1000)
+                continue;
+            SCOPED_TRACE(std::to_string(text.size()) + " bytes, reads of at most " + std::to_string(most));
+            CRecordingSink streamed;
+            CPieceStream stream(text, most);
+            ParseFtpListingStream(streamed, stream);
+            EXPECT_EQ(streamed.m_style, whole.m_style);
+            EXPECT_EQ(streamed.m_firstLine, whole.m_firstLine);
+            ASSERT_EQ(streamed.m_entries.size(), whole.m_entries.size());
+            for (size_t i = 0; i < whole.m_entries.size(); ++i)
+            {
+                EXPECT_EQ(streamed.m_entries[i].m_name, whole.m_entries[i].m_name);
+                EXPECT_EQ(streamed.m_entries[i].m_size, whole.m_entries[i].m_size);
+            }
+        }
+    }
+    CRecordingSink check;
+    ParseFtpListing(check, big);
+    EXPECT_GT(check.m_entries.size(), 5000u);
+    EXPECT_EQ(check.m_entries.back().m_name, "LAST");
 }
 
 // Valid lines of every style, cut at every length: no parser may read past

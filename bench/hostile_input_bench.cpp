@@ -12,9 +12,11 @@
 // links of the pages answer 404, the listing's entries are files the FTP
 // server refuses), which measures the check of 100,000 links as well.
 //
-// Cases: a page of 3,000,000 links (about 76 MB, its length announced), a
+// Cases: a page of 3,000,000 links (about 89 MB, its length announced), the
+// same with every link to a closed port (refused once, the rest answered with
+// that refusal without a request: the table's cost without the checks), a
 // page of 90,000 links (2 MB), a page without end, and an FTP listing of
-// 1,000,000 entries (about 78 MB), served by the scripted servers of the
+// 1,000,000 entries (about 73 MB), served by the scripted servers of the
 // tests (tests/servers/http_faults_server.py and ftp_faults_server.py) on
 // 127.0.0.1. Printed per case: the worker's resident size once the engine
 // and the transfer manager are built (idle), its peak (VmHWM at its exit),
@@ -171,6 +173,7 @@ int main(int argc, char** argv)
     const std::string site = "http://127.0.0.1:" + std::to_string(httpPort);
     const std::vector<CCase> cases = {
         {"page of 3,000,000 links", site + "/many-links?3000000", http, httpLog},
+        {"the same, links to a closed port", site + "/many-dead-links?3000000", http, httpLog},
         {"page of 90,000 links", site + "/many-links?90000", http, httpLog},
         {"page without end", site + "/endless-links", http, httpLog},
         {"FTP listing of 1,000,000 entries", "ftp://127.0.0.1:" + std::to_string(ftpPort) + "/pub/", ftp, ftpLog},

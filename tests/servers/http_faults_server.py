@@ -10,7 +10,8 @@ start of every ENDLESS_PIECE bytes, sent until the client closes the
 connection (at most ENDLESS_LIMIT bytes), then "SENT <bytes>" is printed.
 "/many-links?N" is a page of N links ("<a href="pI.html">x</a>", one a
 line) with its length announced, as a large static page comes; it prints
-"SENT <bytes>" too.
+"SENT <bytes>" too. "/many-dead-links?N" is the same with every link to
+port 9 of 127.0.0.1, where nobody listens.
 Connections are kept open for further requests unless the answer closes
 them. Runs until it is
 terminated.
@@ -124,10 +125,11 @@ def send_endless_links(conn, method):
 
 
 MANY_LINKS_PREFIX = "/many-links?"
+MANY_DEAD_LINKS_PREFIX = "/many-dead-links?"
 
 
-def send_many_links(conn, method, count):
-    length = sum(len(b'<a href="p%d.html">x</a>\n' % i) for i in range(count))
+def send_many_links(conn, method, count, link=b'<a href="p%d.html">x</a>\n'):
+    length = sum(len(link % i) for i in range(count))
     conn.sendall(b"HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: %d\r\n"
                  b"Connection: close\r\n\r\n" % length)
     if method == "HEAD":
@@ -135,7 +137,7 @@ def send_many_links(conn, method, count):
     sent = 0
     try:
         for first in range(0, count, 4096):
-            data = b"".join(b'<a href="p%d.html">x</a>\n' % i for i in range(first, min(first + 4096, count)))
+            data = b"".join(link % i for i in range(first, min(first + 4096, count)))
             conn.sendall(data)
             sent += len(data)
     except OSError:
@@ -154,6 +156,10 @@ def serve(conn):
             method, path = request
             if path == ENDLESS_PATH:
                 send_endless_links(conn, method)
+                return
+            if path.startswith(MANY_DEAD_LINKS_PREFIX):
+                send_many_links(conn, method, int(path[len(MANY_DEAD_LINKS_PREFIX):]),
+                                b'<a href="http://127.0.0.1:9/p%d.html">x</a>\n')
                 return
             if path.startswith(MANY_LINKS_PREFIX):
                 send_many_links(conn, method, int(path[len(MANY_LINKS_PREFIX):]))

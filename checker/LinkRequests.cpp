@@ -12,6 +12,7 @@
 #include "checker/MirrorPath.h"
 #include "checker/UrlRecord.h"
 
+#include "foundation/files/ConfinedFolder.h"
 #include "foundation/files/FileSystem.h"
 #include "foundation/files/PathUtils.h"
 #include "foundation/links/JobStatus.h"
@@ -465,15 +466,6 @@ int CLinkChecker::StartLink(CLinkNode* node, CEngineLock& lock)
         node->SetBrokenCounted(kResultAccessDenied, m_stats);
         return 0;
     }
-    // Looked at right before the job is made: a folder of the mirror that
-    // became a link to elsewhere would take the download with it.
-    if (GetIntOr(m_task, TASK_ACTION) == kActionDownload &&
-        PathCrossesLinkBelow(m_task.GetStringValue(TASK_DOWNLOAD_FOLDER), record->m_localPath))
-    {
-        SetLinkStatus(record, CUrlStatus::kError, kResultAccessDenied, kPathThroughLinkText);
-        node->SetBrokenCounted(kResultAccessDenied, m_stats);
-        return 0;
-    }
     CLinkItem request;
     if (!BuildRequest(node, record, request))
     {
@@ -576,6 +568,12 @@ bool CLinkChecker::BuildRequest(const CLinkNode* node, const CUrlRecord* record,
         request.SetString(LI_URL_PATH, "/");
     request.LoadOptionsFrom(*m_services.m_settings);
     request.SetString(LI_LOCAL_FILE, record->m_localPath.c_str());
+    // A copy's files are written from its folder on, never through a folder
+    // of the copy that is (or becomes) a link to elsewhere; the job refuses
+    // such a path (kPathThroughLinkText). Cache files start from the cache
+    // folder, which the job knows itself.
+    if (GetIntOr(m_task, TASK_ACTION) == kActionDownload)
+        request.SetString(LI_LOCAL_ROOT, m_task.GetStringValue(TASK_DOWNLOAD_FOLDER).c_str());
     request.SetFlag(LI_REQUEST_OPTIONS, LI_OPTION_SEND_REFERRER, GetIntOr(m_task, TASK_ENABLE_REFERRER) != 0);
     if (!IsLocalPath(node->m_referrer))
         request.SetString(LI_REFERRER, node->m_referrer.c_str());
@@ -751,7 +749,10 @@ int CLinkChecker::OnTransferDone(CUrlRecord* record, CEngineLock& lock)
         {
             node->SetBrokenCounted(status.m_result, m_stats);
             text = TransferErrorText(status.m_result);
-            if (!statusLine.empty())
+            // A write refused for a link on its way says so alone.
+            if (statusLine == kPathThroughLinkText)
+                text = statusLine;
+            else if (!statusLine.empty())
                 text += " (" + statusLine + ")";
         }
         StoreInSiteCacheLater(std::move(response));

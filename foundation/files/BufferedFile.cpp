@@ -1,5 +1,7 @@
 #include "foundation/files/BufferedFile.h"
 
+#include "foundation/files/ConfinedFolder.h"
+
 #include "foundation/files/FileSystem.h"
 #include "platform/core/PosixFile.h"
 
@@ -103,7 +105,8 @@ bool CBufferedFile::OpenForWriting(const std::string& path, int flags, int64_t o
     if (attempt())
         return true;
     const int cause = errno;
-    if (cause != EACCES || !SetReadOnlyAttribute(path, false))
+    const std::string& root = m_file.GetRoot();
+    if (cause != EACCES || !(root.empty() ? SetReadOnlyAttribute(path, false) : ClearReadOnlyBelow(root, path)))
         return Fail(cause);
     return attempt();
 }

@@ -71,6 +71,10 @@ public:
     // False for an empty path, another mode, or when the file cannot be
     // opened or positioned; the stream is closed then.
     [[nodiscard]] bool Open(const std::string& path, int mode, int64_t offset = -1);
+    // Every later Open walks from root without following a symbolic link
+    // (CRawFile::ConfineTo); empty: paths as they stand.
+    void ConfineTo(std::string root) { m_file.ConfineTo(std::move(root)); }
+
     // Whether the last Open made the file (modeWrite without an offset on a
     // missing file).
     bool WasCreated() const { return m_file.WasCreated(); }

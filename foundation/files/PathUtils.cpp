@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 #include <dlfcn.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -188,24 +187,4 @@ std::string ShortenMadeNames(std::string_view path)
         start = end + 1;
     }
     return result;
-}
-
-bool PathCrossesLinkBelow(std::string_view folder, std::string_view path)
-{
-    while (folder.size() > 1 && folder.back() == '/')
-        folder.remove_suffix(1);
-    if (folder.empty() || path.size() <= folder.size() || !path.starts_with(folder) ||
-        (path[folder.size()] != '/' && folder != "/"))
-        return false;
-    for (size_t end = path.find('/', folder.size() + 1); end != std::string_view::npos;
-         end = path.find('/', end + 1))
-    {
-        const std::string prefix(path.substr(0, end));
-        struct stat status{};
-        if (::lstat(prefix.c_str(), &status) != 0)
-            return false;
-        if (S_ISLNK(status.st_mode))
-            return true;
-    }
-    return false;
 }

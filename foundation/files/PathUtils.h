@@ -58,16 +58,3 @@ std::string ShortenMadeName(std::string_view name);
 
 // ShortenMadeName applied to each '/'-separated name of a relative path.
 std::string ShortenMadeNames(std::string_view path);
-
-// Whether path, a name below folder, leads through a folder that is a
-// symbolic link: each folder between folder (not counted: the user chose it)
-// and the last part of path (not counted: a file is never opened through a
-// link) is looked at as it stands, up to the first one missing (made afresh
-// later). A link there could send a download anywhere the user may write,
-// and the deletes and renames that finish it with it. Every write below a
-// download folder or the cache folder asks this first. False for a path
-// that is not below folder (or an empty folder).
-bool PathCrossesLinkBelow(std::string_view folder, std::string_view path);
-
-// The status and log text of a path PathCrossesLinkBelow refuses.
-inline constexpr const char* kPathThroughLinkText = "local path leads through a symbolic link";

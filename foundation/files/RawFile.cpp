@@ -1,5 +1,6 @@
 #include "foundation/files/RawFile.h"
 
+#include "foundation/files/ConfinedFolder.h"
 #include "foundation/files/FileSystem.h"
 
 #include <algorithm>
@@ -58,7 +59,16 @@ bool CRawFile::OpenShared(const std::string& path, int openFlags, int shareMode)
     m_path = path;
     m_openFlags = openFlags;
     m_shareMode = shareMode;
-    m_fd = PosixOpen(path, openFlags, shareMode, 0666, &m_created);
+    if (m_root.empty())
+    {
+        m_fd = PosixOpen(path, openFlags, shareMode, 0666, &m_created);
+        return Check(m_fd >= 0);
+    }
+    m_created = false;
+    CConfinedFolder folder;
+    if (!Check(folder.Open(m_root, path, false)))
+        return false;
+    m_fd = PosixOpenAt(folder.Descriptor(), folder.Name(), openFlags | kOpenNoFollow, shareMode, 0666, &m_created);
     return Check(m_fd >= 0);
 }
 
@@ -70,17 +80,19 @@ bool CRawFile::Close()
         // The file's mode is read through the descriptor while it is open:
         // the same file as its path names, without a second walk of the
         // path (a download closes one file for every transfer).
+        // The attributes are set through it too, so they never reach
+        // another file that a link put at the path meanwhile.
         struct stat st{};
         const bool apply = !m_path.empty() && (m_openFlags & kOpenReadWrite) && ::fstat(m_fd, &st) == 0;
-        ok = Check(PosixClose(m_fd));
-        m_fd = -1;
-        m_closedInfoValid = apply;
         if (apply)
         {
             m_closedSize = st.st_size;
             m_closedModified = st.st_mtim.tv_sec;
             ApplyCloseAttributes(st.st_mode);
         }
+        ok = Check(PosixClose(m_fd));
+        m_fd = -1;
+        m_closedInfoValid = apply;
     }
     m_pendingTime.reset();
     return ok;
@@ -89,18 +101,16 @@ bool CRawFile::Close()
 void CRawFile::ApplyCloseAttributes(unsigned mode)
 {
     // Best effort: the data is already stored, and a file whose date cannot
-    // be set is still a good file. The path is used as it stands, never as a
-    // search pattern: a stored name may hold '*' or '?', and a pattern could
-    // date another file.
+    // be set is still a good file. Both go through the open descriptor.
     const int saved = errno;
     // The mode tells whether the file lost its write permission; only then
     // is the permission restored.
     if (!S_ISDIR(mode))
     {
         if ((mode & S_IWUSR) == 0)
-            SetReadOnlyAttribute(m_path, false);
+            (void)::fchmod(m_fd, static_cast<mode_t>((mode & 07777) | S_IWUSR));
         time_t when = 0;
-        if (m_pendingTime && m_pendingTime->ToTimeT(when, true) && PosixSetModifiedTime(m_path, when))
+        if (m_pendingTime && m_pendingTime->ToTimeT(when, true) && PosixSetModifiedTime(m_fd, when))
             m_closedModified = when;
     }
     errno = saved;

@@ -34,6 +34,13 @@ public:
     CRawFile(const CRawFile&) = delete;
     CRawFile& operator=(const CRawFile&) = delete;
 
+    // Every later open walks from root to the file's folder without
+    // following a symbolic link (ConfinedFolder.h) and never follows one at
+    // the file's name; a path not below root then fails (EINVAL). Empty:
+    // paths are opened as they stand.
+    void ConfineTo(std::string root) { m_root = std::move(root); }
+    const std::string& GetRoot() const { return m_root; }
+
     // OpenShared with deny-none sharing.
     [[nodiscard]] bool Open(const std::string& path, int openFlags);
     // Closes what is open, remembers path, flags and share mode, and opens
@@ -46,7 +53,8 @@ public:
 
     // Closes the descriptor. A file opened with read-write access (flag 2)
     // then loses its read-only attribute and, when a pending time is set,
-    // gets it as its modification time (the access time is kept; this system
+    // gets it as its modification time (both through the descriptor, right
+    // before it closes) (the access time is kept; this system
     // keeps no settable creation time). The pending time is dropped in every
     // case. False when the close reported an error, such as written data that
     // could not be stored; true when nothing was open.
@@ -112,6 +120,7 @@ private:
     void ApplyCloseAttributes(unsigned mode);
 
     std::string m_path;
+    std::string m_root;
     int m_openFlags = 0;
     int m_shareMode = 0;
     int m_fd = -1;

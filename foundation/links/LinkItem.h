@@ -28,6 +28,7 @@ enum LinkItemProperty
     LI_CONNECTION_DELAY = 6,      // int, seconds between connection attempts
     LI_URL_PATH = 50,             // string: from the first '/' or '\' after the host, query included
     LI_LOCAL_FILE = 51,           // string: where the fetched resource is stored
+    LI_LOCAL_ROOT = 52,           // string: the folder LI_LOCAL_FILE lies below; no link below it is followed
     LI_STATUS_LINE = 53,          // string: status line or last server reply
     LI_OPERATION = 55,            // int, LI_OP_*
     LI_FLAGS = 56,                // int, bits LI_FLAG_*

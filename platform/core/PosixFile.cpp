@@ -42,11 +42,11 @@ bool TakeShareLock(int fd, int shareMode)
 
 namespace
 {
-int OpenRetryingInterrupts(const std::string& path, int oflags, mode_t createMode)
+int OpenRetryingInterrupts(int folder, const std::string& path, int oflags, mode_t createMode)
 {
     int fd;
     do
-        fd = ::open(path.c_str(), oflags, createMode);
+        fd = ::openat(folder, path.c_str(), oflags, createMode);
     while (fd < 0 && errno == EINTR);
     return fd;
 }
@@ -56,12 +56,12 @@ int OpenRetryingInterrupts(const std::string& path, int oflags, mode_t createMod
 // on the next round; one that keeps coming and going gives up after a few.
 // The exclusive open never opens a named pipe (it fails on any name that is
 // there), so it goes without O_NONBLOCK.
-int OpenReportingCreation(const std::string& path, int oflags, mode_t createMode, bool& created)
+int OpenReportingCreation(int folder, const std::string& path, int oflags, mode_t createMode, bool& created)
 {
     created = false;
     for (int round = 0; round < 4; ++round)
     {
-        int fd = OpenRetryingInterrupts(path, (oflags & ~O_NONBLOCK) | O_EXCL, createMode);
+        int fd = OpenRetryingInterrupts(folder, path, (oflags & ~O_NONBLOCK) | O_EXCL, createMode);
         if (fd >= 0)
         {
             created = true;
@@ -69,7 +69,7 @@ int OpenReportingCreation(const std::string& path, int oflags, mode_t createMode
         }
         if (errno != EEXIST)
             return -1;
-        fd = OpenRetryingInterrupts(path, oflags & ~O_CREAT, createMode);
+        fd = OpenRetryingInterrupts(folder, path, oflags & ~O_CREAT, createMode);
         if (fd >= 0 || errno != ENOENT)
             return fd;
     }
@@ -78,6 +78,11 @@ int OpenReportingCreation(const std::string& path, int oflags, mode_t createMode
 } // namespace
 
 int PosixOpen(const std::string& path, int flags, int shareMode, mode_t createMode, bool* created)
+{
+    return PosixOpenAt(AT_FDCWD, path, flags, shareMode, createMode, created);
+}
+
+int PosixOpenAt(int folder, const std::string& path, int flags, int shareMode, mode_t createMode, bool* created)
 {
     if (created)
         *created = false;
@@ -105,8 +110,8 @@ int PosixOpen(const std::string& path, int flags, int shareMode, mode_t createMo
     }
     bool made = false;
     const int fd = created && (oflags & O_CREAT) && !(oflags & O_EXCL)
-                       ? OpenReportingCreation(path, oflags, createMode, made)
-                       : OpenRetryingInterrupts(path, oflags, createMode);
+                       ? OpenReportingCreation(folder, path, oflags, createMode, made)
+                       : OpenRetryingInterrupts(folder, path, oflags, createMode);
     if (fd < 0)
         return -1;
 
@@ -299,6 +304,12 @@ bool PosixSetModifiedTime(const std::string& path, time_t modified)
 {
     const SModifiedOnly set(modified);
     return ::utimensat(AT_FDCWD, path.c_str(), set.times, 0) == 0;
+}
+
+bool PosixSetModifiedTimeAt(int folder, const std::string& name, time_t modified)
+{
+    const SModifiedOnly set(modified);
+    return ::utimensat(folder, name.c_str(), set.times, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 bool PosixSetModifiedTime(int fd, time_t modified)

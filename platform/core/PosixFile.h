@@ -49,6 +49,10 @@ inline constexpr int kShareDenyNone = 0x40;
 // dangling symbolic link to make its target (ENOENT).
 int PosixOpen(const std::string& path, int flags, int shareMode = kShareDenyNone, mode_t createMode = 0666,
               bool* created = nullptr);
+// The same with path relative to the open folder descriptor folder (as
+// openat: AT_FDCWD for the current folder).
+int PosixOpenAt(int folder, const std::string& path, int flags, int shareMode = kShareDenyNone,
+                mode_t createMode = 0666, bool* created = nullptr);
 
 // Reads until count bytes or the end of the file; returns the bytes read (0 at
 // the end) or -1.
@@ -85,6 +89,9 @@ bool PosixSetModifiedTime(const std::string& path, time_t modified);
 // The same through an open descriptor: no walk of the path, and never
 // through a symbolic link put at the path since the open.
 bool PosixSetModifiedTime(int fd, time_t modified);
+// The same for name inside the open folder descriptor folder, never through
+// a symbolic link at name.
+bool PosixSetModifiedTimeAt(int folder, const std::string& name, time_t modified);
 
 // The read-only attribute is the owner's write permission. Setting it
 // removes every write permission; clearing it gives the owner write

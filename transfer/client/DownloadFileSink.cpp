@@ -3,7 +3,7 @@
 #include "transfer/client/DownloadInflation.h"
 #include "transfer/client/DownloadVersion.h"
 
-#include "foundation/files/FileSystem.h"
+#include "foundation/files/ConfinedFolder.h"
 
 #include <utility>
 
@@ -68,7 +68,7 @@ bool CDownloadFileSink::Begin()
         // never continued.
         m_file.SetWriteOutObserver(nullptr);
         const std::string received = ReceivedBodyPath(m_path);
-        (void)DeleteFileForce(received);
+        (void)RemoveFileBelow(m_file.GetFile().GetRoot(), received);
         if (!m_file.Open(received, CBufferedFile::modeCreateNew))
         {
             m_failed = true;
@@ -89,7 +89,7 @@ bool CDownloadFileSink::Begin()
         m_file.SetWriteOutObserver(nullptr);
         SDownloadVersion unknown;
         unknown.m_coding = kUnknownCoding;
-        (void)WriteDownloadVersion(m_path, unknown);
+        (void)WriteDownloadVersion(m_file.GetFile().GetRoot(), m_path, unknown);
         if (!m_file.Open(m_path, CBufferedFile::modeWrite, 0))
         {
             m_failed = true;

@@ -1,6 +1,7 @@
 #include "transfer/client/DownloadInflation.h"
 
 #include "foundation/files/BufferedFile.h"
+#include "foundation/files/ConfinedFolder.h"
 #include "foundation/files/FileSystem.h"
 #include "foundation/links/LinkItem.h"
 #include "platform/core/Text.h"
@@ -85,8 +86,9 @@ int WriteFailureCode(int fileError)
     return fileError == kResultDiskFull ? kResultDiskFull : kResultWriteError;
 }
 
-CTransferGzipSink::CTransferGzipSink(std::string outputPath, const CProtocolClient& client, int64_t sizeCap)
-    : m_path(std::move(outputPath)), m_client(client), m_sizeCap(sizeCap)
+CTransferGzipSink::CTransferGzipSink(std::string root, std::string outputPath, const CProtocolClient& client,
+                                     int64_t sizeCap)
+    : m_root(std::move(root)), m_path(std::move(outputPath)), m_client(client), m_sizeCap(sizeCap)
 {
 }
 
@@ -101,7 +103,8 @@ bool CTransferGzipSink::Begin(const std::string&, uint32_t, uint32_t)
     // The temporary name is made afresh: a file an earlier run left there
     // goes (a symbolic link itself, never what it points to), and the open
     // fails rather than write through anything that appears there meanwhile.
-    (void)DeleteFileForce(m_path);
+    m_file->ConfineTo(m_root);
+    (void)RemoveFileBelow(m_root, m_path);
     if (m_file->Open(m_path, CBufferedFile::modeCreateNew))
         return true;
     m_openFailed = true;
@@ -154,8 +157,8 @@ bool CTransferGzipSink::Finish()
     return closed;
 }
 
-int InflateDownloadedFile(const CProtocolClient& client, const std::string& path, EContentCoding coding,
-                          ITransferLog* log, int64_t& length, int64_t keepLimit)
+int InflateDownloadedFile(const CProtocolClient& client, const std::string& root, const std::string& path,
+                          EContentCoding coding, ITransferLog* log, int64_t& length, int64_t keepLimit)
 {
     LogFormat(log, kLogStatus, "Decompressing file %s.", path.c_str());
     const std::string received = ReceivedBodyPath(path);
@@ -165,7 +168,7 @@ int InflateDownloadedFile(const CProtocolClient& client, const std::string& path
         const int64_t receivedSize = GetFileSize64(received);
         const int64_t sizeCap =
             std::max(kMinInflatedSizeCap, kMaxInflationRatio * std::max<int64_t>(receivedSize, 0));
-        CTransferGzipSink sink(tempPath, client, sizeCap);
+        CTransferGzipSink sink(root, tempPath, client, sizeCap);
         sink.KeepAtMost(keepLimit);
         int readerResult = InflateBodyFile(received, coding, sink);
         if (readerResult == kResultStopped && sink.IsFull())
@@ -177,11 +180,11 @@ int InflateDownloadedFile(const CProtocolClient& client, const std::string& path
         result = TransferResultOf(readerResult, sink, tempPath, log);
     }
     // Compressed bytes are never continued: the body goes either way.
-    (void)DeleteFileForce(received);
+    (void)RemoveFileBelow(root, received);
     if (result != kResultOk)
     {
         if (FileExists(tempPath))
-            DeleteFileForce(tempPath);
+            (void)RemoveFileBelow(root, tempPath);
         return result;
     }
     length = GetFileSize64(tempPath);

@@ -40,7 +40,8 @@ int WriteFailureCode(int fileError);
 class CTransferGzipSink : public IGunzipSink
 {
 public:
-    CTransferGzipSink(std::string outputPath, const CProtocolClient& client, int64_t sizeCap);
+    // root: where the walk to outputPath starts (ConfinedFolder.h).
+    CTransferGzipSink(std::string root, std::string outputPath, const CProtocolClient& client, int64_t sizeCap);
     // Closes the file when Finish was not called.
     ~CTransferGzipSink() override;
     CTransferGzipSink(const CTransferGzipSink&) = delete;
@@ -68,6 +69,7 @@ public:
     int GetError() const { return m_error; }
 
 private:
+    const std::string m_root;
     const std::string m_path;
     const CProtocolClient& m_client;
     std::unique_ptr<CBufferedFile> m_file;
@@ -88,7 +90,8 @@ std::string ReceivedBodyPath(const std::string& path);
 std::string InflatingPath(const std::string& path);
 
 // Inflates the body received at ReceivedBodyPath(path) (coding gzip or
-// deflate) into InflatingPath(path), logging "Decompressing file %s." (with
+// deflate) into InflatingPath(path), both reached from root without
+// following a link (ConfinedFolder.h), logging "Decompressing file %s." (with
 // path) first, and removes the received body whatever the outcome. On
 // success (0) the inflated file waits at InflatingPath(path) for the caller
 // to move it to its place, and length is its size.
@@ -100,5 +103,5 @@ std::string InflatingPath(const std::string& path);
 // the received file cannot be read. keepLimit (-1: none): the inflated file
 // ends after that many bytes and inflating stops there, a success (a page
 // read only for its links: ReadForLinksLimit).
-int InflateDownloadedFile(const CProtocolClient& client, const std::string& path, EContentCoding coding,
-                          ITransferLog* log, int64_t& length, int64_t keepLimit = -1);
+int InflateDownloadedFile(const CProtocolClient& client, const std::string& root, const std::string& path,
+                          EContentCoding coding, ITransferLog* log, int64_t& length, int64_t keepLimit = -1);

@@ -1,9 +1,12 @@
 #include "transfer/client/DownloadVersion.h"
 
+#include "foundation/files/ConfinedFolder.h"
 #include "foundation/links/LinkItem.h"
 #include "platform/core/Text.h"
 
+#include <fcntl.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 namespace
 {
@@ -110,10 +113,16 @@ bool ReadDownloadVersion(const std::string& path, SDownloadVersion& version)
     return known;
 }
 
-bool WriteDownloadVersion(const std::string& path, const SDownloadVersion& version)
+bool WriteDownloadVersion(const std::string& root, const std::string& path, const SDownloadVersion& version)
 {
-    const std::string text = RecordText(version);
-    return ::lsetxattr(path.c_str(), kAttributeName, text.data(), text.size(), 0) == 0;
+    // Not through a folder that became a link: the record of a file outside
+    // would tell a later run to continue it.
+    const int fd = OpenFileBelow(root, path, O_RDONLY | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    const bool written = WriteDownloadVersion(fd, version);
+    ::close(fd);
+    return written;
 }
 
 bool WriteDownloadVersion(int fd, const SDownloadVersion& version)

@@ -54,8 +54,9 @@ bool IsSameDownloadVersion(const SDownloadVersion& local, const SDownloadVersion
 
 // Reads the record of the file at path; false when it has none.
 bool ReadDownloadVersion(const std::string& path, SDownloadVersion& version);
-// Writes the record; false when the file system keeps none.
-bool WriteDownloadVersion(const std::string& path, const SDownloadVersion& version);
+// Writes the record of the file at path, reached from root as a download's
+// file is (ConfinedFolder.h); false when the file system keeps none.
+bool WriteDownloadVersion(const std::string& root, const std::string& path, const SDownloadVersion& version);
 // The same on the open file: no walk of the path.
 bool WriteDownloadVersion(int fd, const SDownloadVersion& version);
 void RemoveDownloadVersion(const std::string& path);

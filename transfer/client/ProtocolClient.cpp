@@ -1,7 +1,7 @@
 #include "transfer/client/ProtocolClient.h"
 
 #include "foundation/files/BufferedFile.h"
-#include "foundation/files/DirectoryTree.h"
+#include "foundation/files/ConfinedFolder.h"
 #include "foundation/files/FileAttributes.h"
 #include "foundation/files/FileSystem.h"
 #include "foundation/links/LinkItem.h"
@@ -78,7 +78,7 @@ std::string WhereTheFileIs(int fd, const std::string& path)
 // pages below the URL made at path meanwhile takes it as its page (path
 // changes then), as a folder found there before the download does. On
 // failure temp is removed and 108 returned.
-int PlaceFinishedFile(const std::string& temp, std::string& path, ITransferLog* log)
+int PlaceFinishedFile(const std::string& root, const std::string& temp, std::string& path, ITransferLog* log)
 {
     std::lock_guard<std::recursive_mutex> lock(PlacingLock());
     if (DirectoryExists(path))
@@ -87,31 +87,26 @@ int PlaceFinishedFile(const std::string& temp, std::string& path, ITransferLog* 
         LogFormat(log, kLogStatus, "A folder stands at the file's name: the file goes into it as %s.",
                   path.c_str());
     }
-    if (::rename(temp.c_str(), path.c_str()) == 0)
+    if (RenameBelow(root, temp, path))
         return kResultOk;
-    (void)DeleteFileForce(temp);
+    (void)RemoveFileBelow(root, temp);
     return kResultAccessDenied;
 }
 
-// Property 603, when it reads as a date, as the file's modification time
-// (best effort: a file whose date cannot be set is still a good file). file:
-// its path, or the descriptor of the open file.
-template <typename File>
-void SetServerFileTime(const CLinkItem& request, const File& file)
+// Property 603 as a time, when it reads as a date.
+bool ServerFileTime(const CLinkItem& request, time_t& when)
 {
     std::string timeText;
     request.GetString(LI_TIME, timeText);
     COleDateTime modified;
-    time_t when = 0;
-    if (!timeText.empty() && modified.ParseDateTime(timeText) && modified.ToTimeT(when, true))
-        PosixSetModifiedTime(file, when);
+    return !timeText.empty() && modified.ParseDateTime(timeText) && modified.ToTimeT(when, true);
 }
 
 // A file standing where folder, or a folder above it, must be (a page
 // "docs" saved before the pages below "docs/"): it becomes that folder's
 // page, "<folder>/index.html", so both are kept. True when a file was moved
 // (or another download moved it meanwhile).
-bool MoveFileOutOfTheWay(const std::string& folder, ITransferLog* log)
+bool MoveFileOutOfTheWay(const std::string& root, const std::string& folder, ITransferLog* log)
 {
     // The nearest existing part of the path is the one in the way.
     std::string inTheWay = folder;
@@ -123,18 +118,18 @@ bool MoveFileOutOfTheWay(const std::string& folder, ITransferLog* log)
             return false;
         inTheWay.erase(slash);
     }
-    if (!S_ISREG(info.st_mode))
+    if (!S_ISREG(info.st_mode) || !IsPathBelow(root, inTheWay))
         return false;
     const std::string moving = inTheWay + ".~move";
     const std::string page = inTheWay + "/" + std::string(kFolderPageName);
-    if (::rename(inTheWay.c_str(), moving.c_str()) != 0)
+    if (!RenameBelow(root, inTheWay, moving))
         return DirectoryExists(inTheWay);
-    if (::mkdir(inTheWay.c_str(), 0777) != 0 && !DirectoryExists(inTheWay))
+    if (!MakeFolderBelow(root, inTheWay) && !DirectoryExists(inTheWay))
     {
-        (void)::rename(moving.c_str(), inTheWay.c_str());
+        (void)RenameBelow(root, moving, inTheWay);
         return false;
     }
-    if (::rename(moving.c_str(), page.c_str()) != 0)
+    if (!RenameBelow(root, moving, page))
         return false;
     LogFormat(log, kLogStatus, "File %s moved to %s: a folder is needed at its name.", inTheWay.c_str(),
               page.c_str());
@@ -195,14 +190,14 @@ bool IsRetryableResult(int code)
     }
 }
 
-int ClearFolderInTheWay(const std::string& path, ITransferLog* log)
+int ClearFolderInTheWay(const std::string& root, const std::string& path, ITransferLog* log)
 {
     std::lock_guard<std::recursive_mutex> lock(PlacingLock());
     if (!DirectoryExists(path))
         return kResultOk;
     // rmdir removes only an empty folder, and only a real one (a link to a
     // folder gives ENOTDIR), so nothing that anybody put there is lost.
-    if (::rmdir(path.c_str()) == 0)
+    if (RemoveFolderBelow(root, path))
     {
         LogMessage(log, kLogStatus, kMessageRemovingDir, path.c_str());
         return kResultOk;
@@ -283,7 +278,23 @@ int64_t CProtocolClient::ReadForLinksLimit(const CLinkItem& request, int64_t sta
     return std::max<int64_t>(kMaxReadForLinksSize - std::max<int64_t>(start, 0), 0);
 }
 
-int CProtocolClient::EnsureLocalDir(const std::string& path, ITransferLog* log)
+std::string CProtocolClient::GetLocalRoot(const CLinkItem& request)
+{
+    const std::string path = GetLocalFilePath(request);
+    std::string root;
+    request.GetString(LI_LOCAL_ROOT, root);
+    if (!root.empty() && IsPathBelow(root, path))
+        return root;
+    root = path;
+    do
+    {
+        const size_t slash = root.rfind('/');
+        root.erase(slash == std::string::npos ? 0 : slash == 0 ? 1 : slash);
+    } while (!root.empty() && root != "/" && !DirectoryExists(root));
+    return root;
+}
+
+int CProtocolClient::EnsureLocalDir(const std::string& root, const std::string& path, ITransferLog* log)
 {
     const size_t slash = path.rfind('/');
     if (slash == std::string::npos)
@@ -297,7 +308,8 @@ int CProtocolClient::EnsureLocalDir(const std::string& path, ITransferLog* log)
         return kResultOk;
     std::lock_guard<std::recursive_mutex> lock(PlacingLock());
     LogFormat(log, kLogStatus, "Creating new local dir %s.", folder.c_str());
-    if (!CreateDirectoryTree(folder) && !(MoveFileOutOfTheWay(folder, log) && CreateDirectoryTree(folder)))
+    if (!MakeFoldersBelow(root, folder) &&
+        !(MoveFileOutOfTheWay(root, folder, log) && MakeFoldersBelow(root, folder)))
     {
         LogFormat(log, kLogError, "Cant create local dir %s.", folder.c_str());
         return kResultAccessDenied;
@@ -310,13 +322,15 @@ int CProtocolClient::DownloadToFile(CLinkItem& request, ITransferLog* log, ITran
     if (IsAborted())
         return kResultStopped;
     std::string path = GetLocalFilePath(request);
+    const std::string root = GetLocalRoot(request);
     if (path.find('/') == std::string::npos)
-        return EnsureLocalDir(path, log); // refuses the name
+        return EnsureLocalDir(root, path, log); // refuses the name
     // The open comes first and tells whether it made the file: the folder
     // and the path are looked at only when the open fails, since only then
     // can a missing folder be made or a folder in the way be cleared. (The
     // usual download goes to a folder that is there.)
     CBufferedFile file;
+    file.ConfineTo(root);
     bool opened = file.Open(path, CBufferedFile::modeWrite);
     int result = kResultOk;
     if (!opened)
@@ -324,14 +338,14 @@ int CProtocolClient::DownloadToFile(CLinkItem& request, ITransferLog* log, ITran
         // The folder made here holds the file before another download can
         // clear it again as an empty folder in its way.
         std::lock_guard<std::recursive_mutex> lock(PlacingLock());
-        result = EnsureLocalDir(path, log);
+        result = EnsureLocalDir(root, path, log);
         if (result != kResultOk)
             return result;
         opened = file.Open(path, CBufferedFile::modeWrite);
     }
     if (!opened && GetPathKind(path) == kPathDirectory)
     {
-        result = ClearFolderInTheWay(path, log);
+        result = ClearFolderInTheWay(root, path, log);
         if (result != kResultOk)
             return result;
         opened = file.Open(path, CBufferedFile::modeWrite);
@@ -394,7 +408,9 @@ int CProtocolClient::DownloadToFile(CLinkItem& request, ITransferLog* log, ITran
         const int fd = file.GetFile().GetDescriptor();
         version.m_partial = false;
         markedComplete = WriteDownloadVersion(fd, version);
-        SetServerFileTime(request, fd);
+        time_t when = 0;
+        if (ServerFileTime(request, when))
+            PosixSetModifiedTime(fd, when);
     }
     if (!file.Close() && result == kResultOk)
     {
@@ -406,7 +422,7 @@ int CProtocolClient::DownloadToFile(CLinkItem& request, ITransferLog* log, ITran
         {
             SDownloadVersion unknown;
             unknown.m_coding = kUnknownCoding;
-            (void)WriteDownloadVersion(path, unknown);
+            (void)WriteDownloadVersion(root, path, unknown);
         }
     }
 
@@ -436,10 +452,10 @@ int CProtocolClient::DownloadToFile(CLinkItem& request, ITransferLog* log, ITran
             request.GetString(LI_CONTENT_ENCODING, encoding);
             inflated = true;
             const EContentCoding coding = GetContentCoding(encoding);
-            result = InflateDownloadedFile(*this, path, coding, log, length, ReadForLinksLimit(request, 0));
+            result = InflateDownloadedFile(*this, root, path, coding, log, length, ReadForLinksLimit(request, 0));
             version.m_coding.clear();
             if (result == kResultOk)
-                result = PlaceFinishedFile(InflatingPath(path), path, log);
+                result = PlaceFinishedFile(root, InflatingPath(path), path, log);
             if (result == kResultOk)
                 request.SetString(LI_LOCAL_FILE, path.c_str());
         }
@@ -457,15 +473,17 @@ int CProtocolClient::DownloadToFile(CLinkItem& request, ITransferLog* log, ITran
             if (inflated || (finishedHere && length < 0))
             {
                 version.m_partial = false;
-                (void)WriteDownloadVersion(path, version);
-                SetServerFileTime(request, path);
+                (void)WriteDownloadVersion(root, path, version);
+                time_t when = 0;
+                if (ServerFileTime(request, when))
+                    (void)SetModifiedTimeBelow(root, path, when);
             }
         }
     }
     // Compressed bytes are never continued; a failed inflation has removed
     // them itself.
     if (result != kResultOk && sink.IsCompressed() && !inflated)
-        (void)DeleteFileForce(ReceivedBodyPath(path));
+        (void)RemoveFileBelow(root, ReceivedBodyPath(path));
     if (result != kResultOk && FileExists(path))
     {
         // Only the resource's own bytes of a known version can be continued;
@@ -475,7 +493,7 @@ int CProtocolClient::DownloadToFile(CLinkItem& request, ITransferLog* log, ITran
         SDownloadVersion left;
         const bool partial = ReadDownloadVersion(path, left) && left.m_partial;
         if ((partial && !left.m_coding.empty()) || (!existed && GetFileSize64(path) == 0))
-            DeleteFileForce(path);
+            (void)RemoveFileBelow(root, path);
     }
     if (result == kResultOk)
         NoteDownloadedFile(request, path, file, inflated);

@@ -51,13 +51,14 @@ bool IsRetryableResult(int code);
 // that only when no byte came from the host.
 bool IsNoAnswerResult(int code);
 
-// A folder standing where a download must write its file. An empty folder
+// A folder standing where a download must write its file, below root
+// (CProtocolClient::GetLocalRoot). An empty folder
 // is removed (message 21; when that fails, message 23 as an error line and
 // 108); a folder that holds anything is never deleted for a download: the
 // error line "Cannot overwrite local directory, remove it first." and 108.
 // 0 when the folder is gone. Anything but a folder at path is left alone
 // and gives 0.
-int ClearFolderInTheWay(const std::string& path, ITransferLog* log);
+int ClearFolderInTheWay(const std::string& root, const std::string& path, ITransferLog* log);
 
 class CProtocolClient : public ISslCertificatePrompt
 {
@@ -81,8 +82,9 @@ public:
     // Opens the connection (reusing a sound one) and logs in.
     [[nodiscard]] virtual int Connect(CLinkItem& request, ITransferLog* log) = 0;
 
-    // Downloads the request's resource into its local file (property 51):
-    // the folder is created when missing; an existing file is resumed at its
+    // Downloads the request's resource into its local file (property 51),
+    // every file and folder step made from GetLocalRoot without following a
+    // link: the folder is created when missing; an existing file is resumed at its
     // end (Download gets its length as the offset) and the meter begins
     // there, with property 602 (or -1) as the total. With LI_IF_NONE_MATCH
     // or LI_IF_MODIFIED_SINCE the existing file is instead a finished copy:
@@ -123,9 +125,10 @@ public:
     // Makes sure the folder of a local file path exists. A path without '/'
     // gives "Invalid name %s." as an error line and 102. A missing folder
     // (the text up to the last '/') gets the status line "Creating new local
-    // dir %s." and is created with its parents; failure: "Cant create local
-    // dir %s." as an error line and 108. Else 0.
-    virtual int EnsureLocalDir(const std::string& path, ITransferLog* log);
+    // dir %s." and is created with its parents, down from root without
+    // following a link (MakeFoldersBelow); failure: "Cant create local dir
+    // %s." as an error line and 108. Else 0.
+    virtual int EnsureLocalDir(const std::string& root, const std::string& path, ITransferLog* log);
 
     // Both clients answer 100 (not supported), or 3 when aborted.
     [[nodiscard]] virtual int Upload(CLinkItem& request, ITransferLog* log, ITransferProgress* meter) = 0;
@@ -204,6 +207,15 @@ public:
     // holds start bytes: what kMaxReadForLinksSize leaves (never below 0)
     // when the request carries LI_FLAG_READ_FOR_LINKS, else -1 (no limit).
     static int64_t ReadForLinksLimit(const CLinkItem& request, int64_t start);
+    // The folder every write for the local file starts from: nothing below
+    // it is reached through a symbolic link (ConfinedFolder.h), so a folder
+    // of the path that is or becomes a link refuses the write (108) and
+    // nothing outside is touched. Property 52 when the file lies below it
+    // (the transfer job sets it to the download or cache folder, a site
+    // copy to its folder); else the nearest folder of the path that exists,
+    // taken as it stands: a path outside every known folder is the user's
+    // own choice.
+    static std::string GetLocalRoot(const CLinkItem& request);
 
     // What the pool and the jobs keep on the client.
     CCriticalSection& GetLock() { return m_lock; }

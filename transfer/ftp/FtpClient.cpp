@@ -1,5 +1,6 @@
 #include "transfer/ftp/FtpClient.h"
 
+#include "foundation/files/ConfinedFolder.h"
 #include "foundation/files/FileSystem.h"
 #include "foundation/links/LinkItem.h"
 #include "foundation/links/UrlParts.h"
@@ -246,7 +247,7 @@ int CFtpClient::DownloadToFile(CLinkItem& request, ITransferLog* log, ITransferP
     // refused "REST 0" is no failure, so this happens once at most).
     const std::string path = GetLocalFilePath(request);
     LogFormat(log, kLogStatus, "Resume refused by the server: downloading the whole file.");
-    if (FileExists(path) && !DeleteFileForce(path))
+    if (FileExists(path) && !RemoveFileBelow(GetLocalRoot(request), path))
     {
         LogMessage(log, kLogError, kMessageCannotRemoveFile, path.c_str());
         return kResultAccessDenied;

@@ -3,6 +3,7 @@
 
 #include "transfer/jobs/TransferJob.h"
 
+#include "foundation/files/ConfinedFolder.h"
 #include "foundation/files/FileSystem.h"
 #include "foundation/files/PathUtils.h"
 #include "foundation/links/UrlParts.h"
@@ -82,11 +83,15 @@ bool HasEntries(const std::string& folder)
 
 // Removes folder and the folders above it up to top, as long as each is
 // empty. rmdir removes nothing else: a folder with anything in it (a file
-// another job put there) stays, with those above it.
-void RemoveEmptyFoldersUpTo(std::string folder, const std::string& top)
+// another job put there) stays, with those above it. Below root nothing is
+// reached through a link; root and the folders above it are the user's.
+void RemoveEmptyFoldersUpTo(std::string folder, const std::string& top, const std::string& root)
 {
-    while (folder.size() >= top.size() && folder.compare(0, top.size(), top) == 0 &&
-           ::rmdir(folder.c_str()) == 0 && folder != top)
+    const auto removed = [&root](const std::string& empty) {
+        return IsPathBelow(root, empty) ? RemoveFolderBelow(root, empty) : ::rmdir(empty.c_str()) == 0;
+    };
+    while (folder.size() >= top.size() && folder.compare(0, top.size(), top) == 0 && removed(folder) &&
+           folder != top)
         folder = FolderOf(folder);
 }
 
@@ -159,6 +164,9 @@ private:
     // the run fails and leaves them empty.
     std::string m_createdFolder;
     std::string m_localPath;
+    // Where every write for the local file starts (LI_LOCAL_ROOT,
+    // CProtocolClient::GetLocalRoot).
+    std::string m_root;
     std::string m_url;
     // Whether the local file was there when Run began.
     bool m_localExistsAtStart = false;
@@ -188,22 +196,33 @@ int CTransferJob::CRunContext::Run()
     if (m_job.IsStopRequested() || m_client.IsAborted())
         return Finish(kResultStopped);
 
-    // A folder below the download or cache folder that became a link to
-    // another folder would take the download, and the deletes and renames
-    // that finish it, out of that folder: nothing is touched.
-    if (m_job.GetOperation() == LI_OP_DOWNLOAD)
+    // Every write for the file starts from the folder it lies below: the
+    // one its submitter named, else the download or cache folder. A folder
+    // below it that is a link to another folder would take the download,
+    // and the deletes and renames that finish it, out of it: such a job is
+    // refused before anything is touched, and a link made later is never
+    // followed by the writes themselves.
+    if (!IsPathBelow(m_job.GetStringValue(LI_LOCAL_ROOT), m_localPath))
     {
+        m_job.Remove(LI_LOCAL_ROOT);
         for (int id : {SETTING_MISC_DOWNLOAD_FOLDER, SETTING_MISC_CACHE_FOLDER})
         {
             std::string folder;
             m_settings.GetString(id, folder);
-            if (PathCrossesLinkBelow(folder, m_localPath))
+            if (IsPathBelow(folder, m_localPath))
             {
-                LogFormat(m_log.Get(), kLogError, "Cannot write \"%s\": %s.", m_localPath.c_str(),
-                          kPathThroughLinkText);
-                return Finish(kResultAccessDenied);
+                m_job.SetString(LI_LOCAL_ROOT, folder.c_str());
+                break;
             }
         }
+    }
+    m_root = CProtocolClient::GetLocalRoot(m_job);
+    const int operation = m_job.GetOperation();
+    if ((operation == LI_OP_DOWNLOAD || operation == LI_OP_CHECK) && PathLeadsThroughLink(m_root, m_localPath))
+    {
+        LogFormat(m_log.Get(), kLogError, "Cannot write \"%s\": %s.", m_localPath.c_str(), kPathThroughLinkText);
+        m_job.SetString(LI_STATUS_LINE, kPathThroughLinkText);
+        return Finish(kResultAccessDenied);
     }
 
     CTransferCounter counter(m_job);
@@ -257,7 +276,7 @@ int CTransferJob::CRunContext::Finish(int result)
     if (result == kResultStopped)
         LogMessage(m_jobLog.Get(), kLogStatus, kMessageConnectionClosed);
     if (result != kResultOk && !m_createdFolder.empty())
-        RemoveEmptyFoldersUpTo(FolderOf(m_localPath), m_createdFolder);
+        RemoveEmptyFoldersUpTo(FolderOf(m_localPath), m_createdFolder, m_root);
     // A limit of 0 (a missing setting) would empty the log rather than
     // bound it.
     const int limit = GetIntOr(m_settings, SETTING_LOGS_MAX_LOG_LINES);
@@ -374,7 +393,7 @@ int CTransferJob::CRunContext::SkipRule(bool localExists)
 
 int CTransferJob::CRunContext::DeleteLocalFile()
 {
-    if (DeleteFileForce(m_localPath))
+    if (RemoveFileBelow(m_root, m_localPath))
         return kResultOk;
     LogMessage(m_log.Get(), kLogError, kMessageCannotRemoveFile, m_localPath.c_str());
     return kResultAccessDenied;
@@ -418,7 +437,7 @@ int CTransferJob::CRunContext::Transfer(bool localInfoRead)
     const std::string missing = OutermostMissingFolder(FolderOf(m_localPath));
     if (!missing.empty() || m_localPath.find('/') == std::string::npos)
     {
-        result = m_client.EnsureLocalDir(m_localPath, m_log.Get());
+        result = m_client.EnsureLocalDir(m_root, m_localPath, m_log.Get());
         if (!missing.empty() && DirectoryExists(missing))
             m_createdFolder = missing;
         if (result != kResultOk)
@@ -432,7 +451,7 @@ int CTransferJob::CRunContext::Transfer(bool localInfoRead)
         // Only an empty folder gives way: a resume must never delete
         // what the user keeps in a folder of that name (nor what a page
         // below this URL has just put into it).
-        result = ClearFolderInTheWay(m_localPath, m_log.Get());
+        result = ClearFolderInTheWay(m_root, m_localPath, m_log.Get());
         if (result != kResultOk)
             return GoIntoFolderAtName() ? Transfer(false) : result;
         localExists = false;
@@ -526,7 +545,7 @@ int CTransferJob::CRunContext::ChooseResume(const SDownloadVersion& local, int64
         // The whole of the same version is there: it is finished.
         SDownloadVersion finished = local;
         finished.m_partial = false;
-        (void)WriteDownloadVersion(m_localPath, finished);
+        (void)WriteDownloadVersion(m_root, m_localPath, finished);
         m_job.SetProgress(-1, 0, 0, localSize, remoteSize);
         LogFormat(m_log.Get(), kLogStatus,
                   binaryResume ? "Transfer skipped: size is same, option: resume binary."
@@ -578,7 +597,7 @@ void CTransferJob::CRunContext::DeletePartialLeft()
     SDownloadVersion version;
     const bool finished = ReadDownloadVersion(m_localPath, version) && !version.m_partial;
     if (!finished && FileExists(m_localPath))
-        DeleteFileForce(m_localPath);
+        (void)RemoveFileBelow(m_root, m_localPath);
 }
 
 int CTransferJob::CRunContext::AttemptLoop(bool restartFromZero)

@@ -128,37 +128,3 @@ TEST(PathUtils, ShortensLongMadeNames)
     }
     EXPECT_EQ(ShortenMadeNames("a/" + stem + "/b"), "a/" + ShortenMadeName(stem) + "/b");
 }
-
-// A folder below the download folder that is a symbolic link is never
-// descended into; the download folder itself may be one, and a link where
-// the file goes is left to the open (which refuses it).
-TEST(PathCrossesLinkBelow, FindsALinkedFolderBelowTheDownloadFolder)
-{
-    CTempFolder outside;
-    CTempFolder base;
-    const std::string real = base / "real";
-    ASSERT_EQ(::mkdir(real.c_str(), 0755), 0);
-    const std::string dl = base / "dl";
-    ASSERT_EQ(::symlink(real.c_str(), dl.c_str()), 0);
-    ASSERT_EQ(::mkdir((real + "/site").c_str(), 0755), 0);
-    ASSERT_EQ(::symlink(outside.Path().c_str(), (real + "/site/img").c_str()), 0);
-    ASSERT_EQ(::symlink((outside / "missing").c_str(), (real + "/site/gone").c_str()), 0);
-    const struct
-    {
-        std::string path;
-        bool crosses;
-    } cases[] = {
-        {dl + "/site/page.html", false},
-        {dl + "/site/new/deeper/page.html", false},
-        {dl + "/site/img/a.png", true},
-        {dl + "/site/img/sub/a.png", true},
-        {dl + "/site/gone/a.png", true},
-        {dl + "/site/img", false},
-        {"/elsewhere/site/img/a.png", false},
-    };
-    for (const auto& c : cases)
-    {
-        EXPECT_EQ(PathCrossesLinkBelow(dl, c.path), c.crosses) << c.path;
-        EXPECT_EQ(PathCrossesLinkBelow(dl + "/", c.path), c.crosses) << c.path;
-    }
-}

@@ -486,7 +486,7 @@ TEST(ProtocolClient, APageWhoseNameBecomesAFolderMeanwhileIsItsFolderPage)
         client.body = *encoding ? Compress(page, kGzip) : page;
         client.whileDownloading = [&] {
             CFakeClient other;
-            ASSERT_EQ(other.EnsureLocalDir(path + "/x.html", nullptr), kResultOk);
+            ASSERT_EQ(other.EnsureLocalDir(dir.Path(), path + "/x.html", nullptr), kResultOk);
             WriteWhole(path + "/x.html", "below");
         };
         CLinkItem request = Request(path);
@@ -843,7 +843,7 @@ TEST(ProtocolClient, NeverDeletesAFolderThatHoldsAnything)
     const std::string link = dir / "link";
     ASSERT_EQ(::mkdir(empty.c_str(), 0755), 0);
     ASSERT_EQ(::symlink(empty.c_str(), link.c_str()), 0);
-    EXPECT_EQ(ClearFolderInTheWay(link, nullptr), kResultAccessDenied);
+    EXPECT_EQ(ClearFolderInTheWay(dir.Path(), link, nullptr), kResultAccessDenied);
     EXPECT_TRUE(DirectoryExists(empty));
     EXPECT_TRUE(Exists(link));
 }
@@ -889,7 +889,8 @@ TEST(ProtocolClient, EnsureLocalDir)
         SCOPED_TRACE(c.name);
         CFakeClient client;
         CCapturedLog log;
-        EXPECT_EQ(client.EnsureLocalDir(c.path, log.Get()), c.expected);
+                const std::string root = c.path.starts_with(dir.Path()) ? dir.Path() : c.path.starts_with("/") ? "/" : "";
+        EXPECT_EQ(client.EnsureLocalDir(root, c.path, log.Get()), c.expected);
         if (c.line.empty())
         {
             EXPECT_EQ(log.Text(), "");

@@ -126,7 +126,7 @@ TEST(TransferJobInterop, FtpResumeFetchesTheRest)
     CTempFolder folder;
     const std::string local = folder / "big.bin";
     WriteWhole(local, content.substr(0, 12345));
-    ASSERT_TRUE(WriteDownloadVersion(local, SDownloadVersion())); // a partial download
+    ASSERT_TRUE(WriteDownloadVersion(folder.Path(), local, SDownloadVersion())); // a partial download
 
     CPropertySet settings;
     settings.SetInt(SETTING_FTP_DATA_CONNECTION_TYPE, CFtpClient::kDataPassive);

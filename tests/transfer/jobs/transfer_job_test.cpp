@@ -144,7 +144,7 @@ TEST_F(TransferJobTest, ResumeRules)
         SDownloadVersion version;
         version.m_etag = c.oldTag;
         version.m_partial = c.partial;
-        ASSERT_TRUE(WriteDownloadVersion(path, version));
+        ASSERT_TRUE(WriteDownloadVersion(caseFolder.Path(), path, version));
         CFakeProtocolClient fake;
         fake.body = c.body;
         fake.remoteSize = c.remoteSize;
@@ -183,7 +183,7 @@ TEST_F(TransferJobTest, BinaryResumeOfATextFile)
         CTempFolder caseFolder;
         const std::string path = caseFolder / "notes.txt";
         WriteWhole(path, "hello");
-        ASSERT_TRUE(WriteDownloadVersion(path, SDownloadVersion()));
+        ASSERT_TRUE(WriteDownloadVersion(caseFolder.Path(), path, SDownloadVersion()));
         CFakeProtocolClient fake(ftp ? 3 : 1);
         fake.body = "hello world";
         fake.remoteSize = 11;

@@ -1,0 +1,251 @@
+#include "foundation/files/ConfinedFolder.h"
+
+#include "platform/core/PosixFile.h"
+
+#include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+
+std::atomic<ConfinedWalkHook> g_walkHook{nullptr};
+
+void CloseKeepingErrno(int fd)
+{
+    const int saved = errno;
+    ::close(fd);
+    errno = saved;
+}
+
+// The names of path below root, or false (EINVAL) when path is not below
+// root or holds "." or "..".
+bool NamesBelow(std::string_view root, std::string_view path, std::string_view& trimmedRoot,
+                std::vector<std::string>& names)
+{
+    while (root.size() > 1 && root.back() == '/')
+        root.remove_suffix(1);
+    trimmedRoot = root;
+    if (root.empty() || path.size() <= root.size() || !path.starts_with(root) ||
+        (root != "/" && path[root.size()] != '/'))
+    {
+        errno = EINVAL;
+        return false;
+    }
+    std::string_view rest = path.substr(root.size());
+    while (!rest.empty())
+    {
+        const size_t slash = rest.find('/');
+        const std::string_view name = rest.substr(0, slash);
+        rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+        if (name.empty())
+            continue;
+        if (name == "." || name == "..")
+        {
+            errno = EINVAL;
+            return false;
+        }
+        names.emplace_back(name);
+    }
+    if (names.empty())
+    {
+        errno = EINVAL;
+        return false;
+    }
+    return true;
+}
+
+// Opens the folder name inside folder without following a link (ELOOP
+// when name is one), making it first when it is missing and make is set.
+int OpenStep(int folder, const std::string& name, bool make)
+{
+    constexpr int kFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    for (int round = 0; round < 2; ++round)
+    {
+        const int fd = ::openat(folder, name.c_str(), kFlags);
+        if (fd >= 0)
+            return fd;
+        if (errno == ENOTDIR || errno == ELOOP)
+        {
+            // O_DIRECTORY with O_NOFOLLOW calls a link "not a folder".
+            struct stat status{};
+            const bool link = ::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+                              S_ISLNK(status.st_mode);
+            errno = link ? ELOOP : ENOTDIR;
+            return -1;
+        }
+        if (errno != ENOENT || !make || round > 0)
+            return -1;
+        if (::mkdirat(folder, name.c_str(), 0777) != 0 && errno != EEXIST)
+            return -1;
+    }
+    return -1;
+}
+
+} // namespace
+
+void SetConfinedWalkHook(ConfinedWalkHook hook)
+{
+    g_walkHook.store(hook);
+}
+
+CConfinedFolder::~CConfinedFolder()
+{
+    Close();
+}
+
+void CConfinedFolder::Close()
+{
+    if (m_fd >= 0)
+        CloseKeepingErrno(m_fd);
+    m_fd = -1;
+    m_name.clear();
+}
+
+bool CConfinedFolder::Open(std::string_view root, std::string_view path, bool makeMissing)
+{
+    Close();
+    std::string_view trimmedRoot;
+    std::vector<std::string> names;
+    if (!NamesBelow(root, path, trimmedRoot, names))
+        return false;
+    std::string reached(trimmedRoot);
+    int fd = ::open(reached.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    for (size_t i = 0; i + 1 < names.size(); ++i)
+    {
+        if (const ConfinedWalkHook hook = g_walkHook.load())
+            hook(reached, names[i]);
+        const int next = OpenStep(fd, names[i], makeMissing);
+        CloseKeepingErrno(fd);
+        if (next < 0)
+            return false;
+        fd = next;
+        if (reached != "/")
+            reached += '/';
+        reached += names[i];
+    }
+    m_fd = fd;
+    m_name = std::move(names.back());
+    return true;
+}
+
+int CConfinedFolder::OpenName(int oflags, mode_t mode) const
+{
+    if (m_fd < 0)
+    {
+        errno = EBADF;
+        return -1;
+    }
+    int fd;
+    do
+        fd = ::openat(m_fd, m_name.c_str(), oflags | O_NOFOLLOW | O_CLOEXEC, mode);
+    while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+bool IsPathBelow(std::string_view root, std::string_view path)
+{
+    const int saved = errno;
+    std::string_view trimmedRoot;
+    std::vector<std::string> names;
+    const bool below = NamesBelow(root, path, trimmedRoot, names);
+    errno = saved;
+    return below;
+}
+
+bool PathLeadsThroughLink(std::string_view root, std::string_view path)
+{
+    CConfinedFolder folder;
+    return !folder.Open(root, path, false) && errno == ELOOP;
+}
+
+bool MakeFoldersBelow(std::string_view root, std::string_view folder)
+{
+    // The root is the user's choice: made as it stands when missing.
+    const std::string rootText(root);
+    if (!PosixCreateDirectories(rootText, 0777))
+        return false;
+    while (root.size() > 1 && root.back() == '/')
+        root.remove_suffix(1);
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.remove_suffix(1);
+    if (folder == root)
+        return true;
+    // The folder itself is the last name: opened as the walk opens the
+    // others.
+    CConfinedFolder walk;
+    if (!walk.Open(root, folder, true))
+        return false;
+    const int fd = OpenStep(walk.Descriptor(), walk.Name(), true);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+bool RemoveFileBelow(std::string_view root, std::string_view path)
+{
+    CConfinedFolder folder;
+    return folder.Open(root, path, false) && ::unlinkat(folder.Descriptor(), folder.Name().c_str(), 0) == 0;
+}
+
+bool RemoveFolderBelow(std::string_view root, std::string_view path)
+{
+    CConfinedFolder folder;
+    return folder.Open(root, path, false) &&
+           ::unlinkat(folder.Descriptor(), folder.Name().c_str(), AT_REMOVEDIR) == 0;
+}
+
+bool RenameBelow(std::string_view root, std::string_view from, std::string_view to)
+{
+    CConfinedFolder source;
+    CConfinedFolder target;
+    return source.Open(root, from, false) && target.Open(root, to, false) &&
+           ::renameat(source.Descriptor(), source.Name().c_str(), target.Descriptor(), target.Name().c_str()) == 0;
+}
+
+bool MakeFolderBelow(std::string_view root, std::string_view path)
+{
+    CConfinedFolder folder;
+    return folder.Open(root, path, false) && ::mkdirat(folder.Descriptor(), folder.Name().c_str(), 0777) == 0;
+}
+
+bool SetModifiedTimeBelow(std::string_view root, std::string_view path, time_t modified)
+{
+    CConfinedFolder folder;
+    if (!folder.Open(root, path, false))
+        return false;
+    // A link at the name would take the date itself: it is no file of ours.
+    struct stat status{};
+    if (::fstatat(folder.Descriptor(), folder.Name().c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    if (S_ISLNK(status.st_mode))
+    {
+        errno = ELOOP;
+        return false;
+    }
+    return PosixSetModifiedTimeAt(folder.Descriptor(), folder.Name(), modified);
+}
+
+bool ClearReadOnlyBelow(std::string_view root, std::string_view path)
+{
+    const int fd = OpenFileBelow(root, path, O_RDONLY | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    struct stat status{};
+    const bool ok = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
+                    ::fchmod(fd, (status.st_mode & 07777) | S_IWUSR) == 0;
+    CloseKeepingErrno(fd);
+    return ok;
+}
+
+int OpenFileBelow(std::string_view root, std::string_view path, int oflags, mode_t mode)
+{
+    CConfinedFolder folder;
+    return folder.Open(root, path, false) ? folder.OpenName(oflags, mode) : -1;
+}

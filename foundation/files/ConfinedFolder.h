@@ -1,0 +1,99 @@
+#pragma once
+// CConfinedFolder: the folder that holds a path's last name, reached from a
+// trusted root folder without following any symbolic link on the way, and
+// the writes made by name inside such a folder.
+//
+// A download's path is a root the user chose (the download folder, the
+// cache folder, a site copy's folder) followed by names made from a URL. A
+// folder among those names that is a symbolic link, made by anyone and at
+// any time, also while a download runs, would carry the file, and the
+// renames and deletes that finish it, to wherever it points. So the walk
+// opens the root as it stands (a link there is the user's own choice), then
+// each folder below it relative to the one before, never following a link
+// (openat with O_NOFOLLOW, missing folders made with mkdirat and opened the
+// same way), and every operation on the last name is made relative to the
+// last folder's descriptor. Nothing resolves the path again after a step:
+// a folder swapped for a link after it was looked at is never followed.
+// A link at the last name is never followed either: opens refuse it and a
+// removal removes the link itself.
+//
+// Failures give false (or -1) and leave the cause in errno: ELOOP for a
+// symbolic link where a folder of the path should be, EINVAL for a path
+// that is not below the root or holds "." or ".." among its names below it,
+// and the system's own causes otherwise (ENOENT for a missing folder where
+// none are made).
+
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+
+class CConfinedFolder
+{
+public:
+    CConfinedFolder() = default;
+    ~CConfinedFolder();
+    CConfinedFolder(const CConfinedFolder&) = delete;
+    CConfinedFolder& operator=(const CConfinedFolder&) = delete;
+
+    // Opens the folder of path's last name, walking down from root (trailing
+    // '/' ignored; "/" is a root too). makeMissing: missing folders on the
+    // way are made (0777 less the umask). False, with errno, as above.
+    [[nodiscard]] bool Open(std::string_view root, std::string_view path, bool makeMissing);
+    void Close();
+
+    // The open folder (a descriptor for the *at calls only; -1 while
+    // closed) and path's last name, which the operations act on.
+    int Descriptor() const { return m_fd; }
+    const std::string& Name() const { return m_name; }
+
+    // Opens the last name with the open(2) flags given plus O_NOFOLLOW and
+    // O_CLOEXEC; the descriptor or -1.
+    int OpenName(int oflags, mode_t mode = 0666) const;
+
+private:
+    int m_fd = -1;
+    std::string m_name;
+};
+
+// Whether path lies below root (trailing '/' of root ignored), with no "."
+// or ".." among its names below it.
+bool IsPathBelow(std::string_view root, std::string_view path);
+
+// The status and log text of a write refused for a symbolic link on its
+// way.
+inline constexpr const char* kPathThroughLinkText = "local path leads through a symbolic link";
+
+// The whole-path operations below walk from root as Open does (making no
+// folder unless they say so), then act once on the last name.
+
+// Whether the folders of path below root lead through a symbolic link, as
+// far as they exist: a download there is refused before anything is
+// touched. False for a path not below root.
+bool PathLeadsThroughLink(std::string_view root, std::string_view path);
+// Makes folder and the missing folders above it, down from root; true when
+// folder is a folder (not a link to one) afterwards.
+bool MakeFoldersBelow(std::string_view root, std::string_view folder);
+// Removes a file, or a symbolic link itself; never a folder.
+bool RemoveFileBelow(std::string_view root, std::string_view path);
+// Removes an empty folder; never a link or a folder that holds anything.
+bool RemoveFolderBelow(std::string_view root, std::string_view path);
+// Renames from to to (both below root), replacing a file at to as rename(2)
+// does.
+bool RenameBelow(std::string_view root, std::string_view from, std::string_view to);
+// Makes a folder at path (its folder must exist).
+bool MakeFolderBelow(std::string_view root, std::string_view path);
+// Sets the modification time of the file at path, never through a link at
+// the name.
+bool SetModifiedTimeBelow(std::string_view root, std::string_view path, time_t modified);
+// Gives the file at path back its owner's write permission (a file
+// only; never through a link at the name).
+bool ClearReadOnlyBelow(std::string_view root, std::string_view path);
+// Opens the file at path with the open(2) flags given plus O_NOFOLLOW and
+// O_CLOEXEC; the descriptor or -1.
+int OpenFileBelow(std::string_view root, std::string_view path, int oflags, mode_t mode = 0666);
+
+// For tests: called by every walk after it has opened the folder reached
+// (its path) and before it opens next below it, so a test can swap a
+// folder for a link between two steps. Null: none.
+using ConfinedWalkHook = void (*)(const std::string& reached, const std::string& next);
+void SetConfinedWalkHook(ConfinedWalkHook hook);

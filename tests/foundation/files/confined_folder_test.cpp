@@ -1,0 +1,229 @@
+#include "foundation/files/ConfinedFolder.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "tests/support/FileContents.h"
+#include "tests/support/TempFolder.h"
+
+namespace
+{
+
+bool Exists(const std::string& path)
+{
+    struct stat status{};
+    return ::lstat(path.c_str(), &status) == 0;
+}
+
+bool IsLink(const std::string& path)
+{
+    struct stat status{};
+    return ::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
+}
+
+// Writes text to path through OpenFileBelow, creating the file.
+bool WriteBelow(const std::string& root, const std::string& path, const std::string& text)
+{
+    const int fd = OpenFileBelow(root, path, O_WRONLY | O_CREAT | O_TRUNC);
+    if (fd < 0)
+        return false;
+    const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    ::close(fd);
+    return written;
+}
+
+// A download folder (itself a link: the user's choice, followed) holding
+// "site/", with a folder outside it that holds "victim.txt".
+struct SLayout
+{
+    CTempFolder outside;
+    CTempFolder base;
+    std::string real = base / "real";
+    std::string root = base / "dl";
+    std::string victim = outside / "victim.txt";
+
+    SLayout()
+    {
+        ::mkdir(real.c_str(), 0755);
+        (void)::symlink(real.c_str(), root.c_str());
+        ::mkdir((real + "/site").c_str(), 0755);
+        WriteWhole(victim, "kept outside");
+    }
+};
+
+} // namespace
+
+// Where a symbolic link stands decides whether a path leads through one:
+// any folder below the root does, the root itself and the last name do not
+// (a write there refuses the link itself).
+TEST(ConfinedFolder, FindsALinkedFolderBelowTheRoot)
+{
+    SLayout dl;
+    ASSERT_EQ(::symlink(dl.outside.Path().c_str(), (dl.real + "/site/img").c_str()), 0);
+    ASSERT_EQ(::symlink((dl.outside / "missing").c_str(), (dl.real + "/site/gone").c_str()), 0);
+    const struct
+    {
+        std::string path;
+        bool crosses;
+    } cases[] = {
+        {dl.root + "/site/page.html", false},
+        {dl.root + "/site/new/deeper/page.html", false},
+        {dl.root + "/site/img/a.png", true},
+        {dl.root + "/site/img/sub/a.png", true},
+        {dl.root + "/site/gone/a.png", true},
+        {dl.root + "/site/img", false},
+        {"/elsewhere/site/img/a.png", false},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(PathLeadsThroughLink(dl.root, c.path), c.crosses) << c.path;
+        EXPECT_EQ(PathLeadsThroughLink(dl.root + "/", c.path), c.crosses) << c.path;
+    }
+}
+
+// Every write below the root refuses a link where a folder or the file of
+// its path should be, and leaves what the link points to as it was.
+TEST(ConfinedFolder, WritesNeverGoThroughALink)
+{
+    const struct
+    {
+        const char* name;
+        const char* link;   // made below the root ("": none)
+        const char* target; // what it points to, in the outside folder
+        const char* path;   // the path written, below the root ("": the victim's own)
+        int error;
+    } cases[] = {
+        {"a middle folder", "site", "", "site/img/victim.txt", ELOOP},
+        {"the last folder", "site/img", "img", "site/img/victim.txt", ELOOP},
+        {"the file", "site/page.html", "victim.txt", "site/page.html", ELOOP},
+        {"a dot-dot name", "", "", "site/../../outside/victim.txt", EINVAL},
+        {"outside the root", "", "", "", EINVAL},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SLayout dl;
+        ::mkdir((dl.outside / "img").c_str(), 0755);
+        WriteWhole(dl.outside / "img/victim.txt", "kept outside");
+        const std::string link = dl.real + "/" + c.link;
+        if (*c.link)
+        {
+            ::rmdir(link.c_str());
+            ASSERT_EQ(::symlink((dl.outside / c.target).c_str(), link.c_str()), 0);
+        }
+        const std::string path = *c.path ? dl.root + "/" + c.path : dl.victim;
+        errno = 0;
+        EXPECT_FALSE(WriteBelow(dl.root, path, "written"));
+        EXPECT_EQ(errno, c.error);
+        EXPECT_FALSE(SetModifiedTimeBelow(dl.root, path, 1000000000));
+        EXPECT_FALSE(MakeFoldersBelow(dl.root, path + "/deeper"));
+        EXPECT_FALSE(RenameBelow(dl.root, dl.root + "/site/moved.txt", path));
+        // A link at the file's own name is renamed or removed itself.
+        const bool atTheName = *c.link && link == dl.real + "/" + c.path;
+        EXPECT_EQ(RenameBelow(dl.root, path, dl.root + "/moved.txt"), atTheName);
+        EXPECT_EQ(RemoveFileBelow(dl.root, atTheName ? dl.root + "/moved.txt" : path), atTheName);
+        EXPECT_EQ(ReadWhole(dl.victim), "kept outside");
+        EXPECT_EQ(ReadWhole(dl.outside / "img/victim.txt"), "kept outside");
+        EXPECT_FALSE(Exists(dl.outside / "moved.txt"));
+        EXPECT_FALSE(Exists(dl.outside / "img/deeper"));
+        EXPECT_EQ(IsLink(link), *c.link && !atTheName);
+    }
+}
+
+// Without links the same calls make, fill, rename and remove what they
+// name, the root's own link followed.
+TEST(ConfinedFolder, WritesBelowTheRootWhereNoLinkIs)
+{
+    SLayout dl;
+    ASSERT_TRUE(MakeFoldersBelow(dl.root, dl.root + "/site/a/b"));
+    ASSERT_TRUE(MakeFoldersBelow(dl.root, dl.root + "/site/a/b")); // already there
+    ASSERT_TRUE(WriteBelow(dl.root, dl.root + "/site/a/b/page.html", "page"));
+    EXPECT_EQ(ReadWhole(dl.real + "/site/a/b/page.html"), "page");
+    ASSERT_TRUE(SetModifiedTimeBelow(dl.root, dl.root + "/site/a/b/page.html", 1000000000));
+    struct stat status{};
+    ASSERT_EQ(::stat((dl.real + "/site/a/b/page.html").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mtime, 1000000000);
+    ASSERT_TRUE(RenameBelow(dl.root, dl.root + "/site/a/b/page.html", dl.root + "/site/page.html"));
+    EXPECT_EQ(ReadWhole(dl.real + "/site/page.html"), "page");
+    EXPECT_FALSE(RemoveFolderBelow(dl.root, dl.root + "/site/a")); // not empty
+    EXPECT_TRUE(RemoveFolderBelow(dl.root, dl.root + "/site/a/b"));
+    EXPECT_FALSE(RemoveFileBelow(dl.root, dl.root + "/site/a")); // a folder
+    EXPECT_TRUE(RemoveFileBelow(dl.root, dl.root + "/site/page.html"));
+    EXPECT_FALSE(Exists(dl.real + "/site/page.html"));
+    // A link at the last name is removed itself.
+    ASSERT_EQ(::symlink(dl.victim.c_str(), (dl.real + "/site/link").c_str()), 0);
+    EXPECT_TRUE(RemoveFileBelow(dl.root, dl.root + "/site/link"));
+    EXPECT_FALSE(Exists(dl.real + "/site/link"));
+    EXPECT_EQ(ReadWhole(dl.victim), "kept outside");
+}
+
+namespace
+{
+// The walk hook's swap: when the walk has reached g_swapWhen, the folder
+// g_swapName is renamed aside and a link to g_swapTarget takes its name.
+std::string g_swapWhen;
+std::string g_swapName;
+std::string g_swapTarget;
+
+void SwapInLink(const std::string& reached, const std::string&)
+{
+    if (g_swapWhen.empty() || reached != g_swapWhen)
+        return;
+    (void)::rename(g_swapName.c_str(), (g_swapName + ".aside").c_str());
+    (void)::symlink(g_swapTarget.c_str(), g_swapName.c_str());
+    g_swapWhen.clear();
+}
+} // namespace
+
+// A folder swapped for a link between the steps of a walk, after anything
+// looked at it, is not followed either: a folder not yet opened refuses
+// the write, one already opened keeps it (in the folder it was).
+TEST(ConfinedFolder, ALinkSwappedInDuringTheWalkIsNotFollowed)
+{
+    const struct
+    {
+        const char* name;
+        const char* swapped; // the folder swapped, below the root
+        const char* target;  // the link's target, in the outside folder
+        const char* landed;  // where the file is written ("": refused)
+    } cases[] = {
+        {"before it is opened", "site/img", "img", ""},
+        {"after it was opened", "site", "", "site.aside/img/victim.txt"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SLayout dl;
+        ::mkdir((dl.real + "/site/img").c_str(), 0755);
+        ::mkdir((dl.outside / "img").c_str(), 0755);
+        WriteWhole(dl.outside / "img/victim.txt", "kept outside");
+        const std::string path = dl.root + "/site/img/victim.txt";
+        ASSERT_FALSE(PathLeadsThroughLink(dl.root, path));
+        // Right before the walk opens "img", "site" having been opened.
+        g_swapWhen = dl.root + "/site";
+        g_swapName = dl.real + "/" + c.swapped;
+        g_swapTarget = dl.outside / c.target;
+        SetConfinedWalkHook(SwapInLink);
+        errno = 0;
+        const bool written = WriteBelow(dl.root, path, "written");
+        const int error = errno;
+        SetConfinedWalkHook(nullptr);
+        EXPECT_TRUE(g_swapWhen.empty()) << "the walk never reached the swap";
+        EXPECT_TRUE(IsLink(g_swapName));
+        EXPECT_EQ(ReadWhole(dl.outside / "img/victim.txt"), "kept outside");
+        if (*c.landed)
+        {
+            EXPECT_TRUE(written);
+            EXPECT_EQ(ReadWhole(dl.real + "/" + c.landed), "written");
+        }
+        else
+        {
+            EXPECT_FALSE(written);
+            EXPECT_EQ(error, ELOOP);
+        }
+    }
+}

@@ -106,8 +106,10 @@ public:
     // while closed.
     bool ReadLine(std::string& line);
 
-    // The result code of the last failure (0 when none has happened).
+    // The result code of the last failure (0 when none has happened), and
+    // its errno value.
     int GetLastError() const { return FileErrorToResultCode(m_errorNumber); }
+    int GetErrorNumber() const { return m_errorNumber; }
 
 private:
     friend class CBufferedFile;

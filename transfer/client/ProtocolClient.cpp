@@ -294,6 +294,13 @@ std::string CProtocolClient::GetLocalRoot(const CLinkItem& request)
     return root;
 }
 
+int CProtocolClient::RefuseLinkOnTheWay(CLinkItem& request, const std::string& path, ITransferLog* log)
+{
+    LogFormat(log, kLogError, "Cannot write \"%s\": %s.", path.c_str(), kPathThroughLinkText);
+    request.SetString(LI_STATUS_LINE, kPathThroughLinkText);
+    return kResultAccessDenied;
+}
+
 int CProtocolClient::EnsureLocalDir(const std::string& root, const std::string& path, ITransferLog* log)
 {
     const size_t slash = path.rfind('/');
@@ -352,6 +359,9 @@ int CProtocolClient::DownloadToFile(CLinkItem& request, ITransferLog* log, ITran
     }
     if (!opened)
     {
+        // A folder of the path that became a link after the job looked.
+        if (file.GetFile().GetErrorNumber() == ELOOP)
+            return RefuseLinkOnTheWay(request, path, log);
         LogMessage(log, kLogError, kMessageCannotOpenFile, path.c_str());
         return file.GetLastError() ? file.GetLastError() : kResultInvalidParameter;
     }

@@ -216,6 +216,11 @@ public:
     // taken as it stands: a path outside every known folder is the user's
     // own choice.
     static std::string GetLocalRoot(const CLinkItem& request);
+    // A write for path refused for a symbolic link on its way: the error
+    // line "Cannot write "<path>": local path leads through a symbolic
+    // link.", that text as the request's status line (property 53, which
+    // the link checker shows alone), and 108.
+    static int RefuseLinkOnTheWay(CLinkItem& request, const std::string& path, ITransferLog* log);
 
     // What the pool and the jobs keep on the client.
     CCriticalSection& GetLock() { return m_lock; }

@@ -219,11 +219,7 @@ int CTransferJob::CRunContext::Run()
     m_root = CProtocolClient::GetLocalRoot(m_job);
     const int operation = m_job.GetOperation();
     if ((operation == LI_OP_DOWNLOAD || operation == LI_OP_CHECK) && PathLeadsThroughLink(m_root, m_localPath))
-    {
-        LogFormat(m_log.Get(), kLogError, "Cannot write \"%s\": %s.", m_localPath.c_str(), kPathThroughLinkText);
-        m_job.SetString(LI_STATUS_LINE, kPathThroughLinkText);
-        return Finish(kResultAccessDenied);
-    }
+        return Finish(CProtocolClient::RefuseLinkOnTheWay(m_job, m_localPath, m_log.Get()));
 
     CTransferCounter counter(m_job);
     m_client.SetTrafficObserver(&counter);

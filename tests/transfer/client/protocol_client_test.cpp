@@ -564,6 +564,78 @@ TEST(ProtocolClient, PlantedSymbolicLinksAreNeverWrittenThrough)
     }
 }
 
+// A folder below the download's root that is a symbolic link to elsewhere,
+// from the start or made while the body arrives, never carries the file,
+// its hidden files, their renames or deletes out of the root: the file
+// outside keeps its bytes and nothing is added beside it.
+TEST(ProtocolClient, AFolderBelowTheRootThatIsOrBecomesALinkIsNeverWrittenThrough)
+{
+    const struct
+    {
+        const char* name;
+        bool linkedAtStart;
+        const char* encoding;
+        int result; // -1: a failure of any kind
+    } cases[] = {
+        {"linked at the start", true, "", kResultAccessDenied},
+        {"linked at the start, compressed", true, "gzip", kResultAccessDenied},
+        // The open file stays where it was opened (the folder moved aside).
+        {"linked while downloading", false, "", kResultOk},
+        // The received body is not found through the link, and the
+        // inflation's hidden file would be made through it.
+        {"linked while downloading, compressed", false, "gzip", -1},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CTempFolder outside;
+        CTempFolder dir;
+        WriteWhole(outside / "page.html", "kept outside");
+        const std::string site = dir / "site";
+        const auto linkSite = [&] {
+            ASSERT_EQ(::rename(site.c_str(), (site + ".aside").c_str()), 0);
+            ASSERT_EQ(::symlink(outside.Path().c_str(), site.c_str()), 0);
+        };
+        ASSERT_EQ(::mkdir(site.c_str(), 0755), 0);
+        if (c.linkedAtStart)
+            linkSite();
+        const std::string page = Page();
+        CFakeClient client;
+        client.body = *c.encoding ? Compress(page, kGzip) : page;
+        if (!c.linkedAtStart)
+            client.whileDownloading = linkSite;
+        CLinkItem request = Request(site + "/page.html");
+        request.SetString(LI_LOCAL_ROOT, dir.Path().c_str());
+        request.SetString(LI_CONTENT_ENCODING, c.encoding);
+        request.SetString(LI_TIME, "01/02/2020 03:04:05");
+        struct stat before{};
+        ASSERT_EQ(::stat((outside / "page.html").c_str(), &before), 0);
+        CCapturedLog log;
+        const int result = client.DownloadToFile(request, log.Get(), nullptr);
+        if (c.result == -1)
+        {
+            EXPECT_NE(result, kResultOk) << log.Text();
+        }
+        else
+        {
+            EXPECT_EQ(result, c.result) << log.Text();
+        }
+        EXPECT_EQ(ReadWhole(outside / "page.html"), "kept outside");
+        EXPECT_EQ(FilesBelow(outside.Path()), std::set<std::string>{"page.html"});
+        struct stat after{};
+        ASSERT_EQ(::stat((outside / "page.html").c_str(), &after), 0);
+        EXPECT_EQ(after.st_mtime, before.st_mtime);
+        if (c.result == kResultOk)
+        {
+            EXPECT_TRUE(ReadWhole(site + ".aside/page.html") == page);
+        }
+        if (c.linkedAtStart)
+        {
+            EXPECT_TRUE(log.Contains("local path leads through a symbolic link")) << log.Text();
+        }
+    }
+}
+
 TEST(ProtocolClient, BareDeflateBodyThatOpensLikeAZlibHeader)
 {
     // A stored block whose first two bytes (78 01) also form a valid zlib

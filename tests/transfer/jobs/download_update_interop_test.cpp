@@ -6,6 +6,7 @@
 
 #include "transfer/jobs/TransferJob.h"
 
+#include "foundation/files/ConfinedFolder.h"
 #include "foundation/files/FileSystem.h"
 #include "foundation/properties/PropertySet.h"
 #include "foundation/stores/SettingIds.h"
@@ -305,28 +306,67 @@ TEST_F(DownloadUpdateInterop, RunAgainFetchesOnlyWhatChanged)
     EXPECT_EQ(Count(access, "HEAD "), 0u) << access;
 }
 
-// The site's folder below the download folder (or the cache folder) made a
-// link to a folder elsewhere that holds a file of the same name: the
-// download is refused before anything is touched, and the file outside
-// stays as it was.
+namespace
+{
+// The walk hook's swap (SetConfinedWalkHook): the walks that reach the
+// folder g_swapFolder count down g_swapWalks, and the last of them finds it
+// renamed aside and a link to g_swapTarget in its place.
+std::string g_swapFolder;
+std::string g_swapTarget;
+int g_swapWalks = 0;
+
+void SwapFolderForLink(const std::string& reached, const std::string& next)
+{
+    if (g_swapFolder.empty() || reached + "/" + next != g_swapFolder || --g_swapWalks > 0)
+        return;
+    (void)::rename(g_swapFolder.c_str(), (g_swapFolder + ".aside").c_str());
+    (void)::symlink(g_swapTarget.c_str(), g_swapFolder.c_str());
+    g_swapFolder.clear();
+}
+} // namespace
+
+// The site's folder below the download folder (or the cache folder) is a
+// link to a folder elsewhere that holds a file of the same name, made
+// before the job ran or after it looked (right before the download opens
+// its file): the download is refused, says why, and the file outside stays
+// as it was.
 TEST_F(DownloadUpdateInterop, ALinkedFolderBelowTheDownloadFolderIsNotFollowed)
 {
     Serve("index.html", "the site's page", 1700000000);
     for (int id : {SETTING_MISC_DOWNLOAD_FOLDER, SETTING_MISC_CACHE_FOLDER})
     {
-        SCOPED_TRACE(id);
-        CTempFolder outside;
-        WriteWhole(outside / "index.html", "kept outside");
-        CTempFolder root;
-        settings.SetString(id, root.Path().c_str());
-        ASSERT_EQ(::mkdir((root / "http").c_str(), 0755), 0);
-        const std::string site = root / ("http/127.0.0.1 " + std::to_string(nginx.HttpPort()));
-        ASSERT_EQ(::symlink(outside.Path().c_str(), site.c_str()), 0);
+        for (const bool afterTheLook : {false, true})
+        {
+            SCOPED_TRACE(std::to_string(id) + (afterTheLook ? " after the look" : " before the job"));
+            CTempFolder outside;
+            WriteWhole(outside / "index.html", "kept outside");
+            CTempFolder root;
+            settings.SetString(id, root.Path().c_str());
+            ASSERT_EQ(::mkdir((root / "http").c_str(), 0755), 0);
+            const std::string site = root / ("http/127.0.0.1 " + std::to_string(nginx.HttpPort()));
+            if (afterTheLook)
+            {
+                // The job's look is the first walk to the site's folder,
+                // the open of the file the second.
+                ASSERT_EQ(::mkdir(site.c_str(), 0755), 0);
+                g_swapFolder = site;
+                g_swapTarget = outside.Path();
+                g_swapWalks = 2;
+                SetConfinedWalkHook(SwapFolderForLink);
+            }
+            else
+            {
+                ASSERT_EQ(::symlink(outside.Path().c_str(), site.c_str()), 0);
+            }
 
-        const std::string log = RunJob("index.html", kResultAccessDenied, site + "/index.html");
-        EXPECT_NE(log.find("local path leads through a symbolic link"), std::string::npos) << log;
-        EXPECT_EQ(ReadWhole(outside / "index.html"), "kept outside");
-        settings.Remove(id);
+            const std::string log = RunJob("index.html", kResultAccessDenied, site + "/index.html");
+            SetConfinedWalkHook(nullptr);
+            EXPECT_TRUE(g_swapFolder.empty()) << "the link was never swapped in";
+            EXPECT_NE(log.find("local path leads through a symbolic link"), std::string::npos) << log;
+            EXPECT_EQ(ReadWhole(outside / "index.html"), "kept outside");
+            EXPECT_EQ(FilesBelow(outside.Path()), std::set<std::string>{"index.html"});
+            settings.Remove(id);
+        }
     }
 }
 

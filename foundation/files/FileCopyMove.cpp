@@ -1,5 +1,6 @@
 // Copying and moving files and folders (declared in FileSystem.h).
 
+#include "foundation/files/ConfinedFolder.h"
 #include "foundation/files/DirectoryTree.h"
 #include "foundation/files/FileSystem.h"
 #include "foundation/files/PathJoin.h"
@@ -32,10 +33,11 @@ void KeepErrno(int& saved)
         saved = errno;
 }
 
-// Copies a regular file to a destination that must not exist yet. created
+// Copies a regular file to a destination that must not exist yet, relative
+// to the open folder descriptor folder (AT_FDCWD: as it stands). created
 // tells whether the destination was made, so that a failed copy is removed
 // and an existing file is never touched.
-bool CopyRegularFile(const std::string& source, const std::string& destination, bool& created)
+bool CopyRegularFile(const std::string& source, int folder, const std::string& destination, bool& created)
 {
     created = false;
     const int in = PosixOpen(source, kOpenReadOnly);
@@ -49,7 +51,8 @@ bool CopyRegularFile(const std::string& source, const std::string& destination, 
         errno = saved;
         return false;
     }
-    const int out = PosixOpen(destination, kOpenWriteOnly | kOpenCreate | kOpenExclusive, kShareDenyNone, 0600);
+    const int out =
+        PosixOpenAt(folder, destination, kOpenWriteOnly | kOpenCreate | kOpenExclusive, kShareDenyNone, 0600);
     if (out < 0)
     {
         const int saved = errno;
@@ -96,7 +99,7 @@ bool CopyEntry(const std::string& source, const std::string& destination, bool& 
     if (::lstat(source.c_str(), &st) != 0)
         return false;
     if (S_ISREG(st.st_mode))
-        return CopyRegularFile(source, destination, created);
+        return CopyRegularFile(source, AT_FDCWD, destination, created);
     if (S_ISLNK(st.st_mode))
     {
         std::string target(static_cast<size_t>(st.st_size) + 1, '\0');
@@ -215,7 +218,7 @@ void RemoveEmptyFolders(std::string folder, const std::string& top)
 }
 } // namespace
 
-bool CopyFileCreatingDirs(const std::string& source, const std::string& destination)
+bool CopyFileCreatingDirs(const std::string& source, const std::string& destination, const std::string& root)
 {
     if (source.empty() || destination.empty())
     {
@@ -225,10 +228,17 @@ bool CopyFileCreatingDirs(const std::string& source, const std::string& destinat
     // Only a destination with a folder part needs folders; a bare name would
     // otherwise become a folder of its own name.
     const std::string folder = ParentFolder(destination);
-    if (!folder.empty() && !CreateDirectoryTree(folder))
-        return false;
     bool created = false;
-    return CopyRegularFile(source, destination, created);
+    if (root.empty())
+    {
+        if (!folder.empty() && !CreateDirectoryTree(folder))
+            return false;
+        return CopyRegularFile(source, AT_FDCWD, destination, created);
+    }
+    CConfinedFolder below;
+    if (!MakeFoldersBelow(root, folder) || !below.Open(root, destination, false))
+        return false;
+    return CopyRegularFile(source, below.Descriptor(), below.Name(), created);
 }
 
 bool CopyFileReplacing(const std::string& source, const std::string& destination)

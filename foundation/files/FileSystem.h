@@ -36,8 +36,11 @@ bool DeleteFileForce(const std::string& path);
 // Copies a file (the content, its permissions and its modification time),
 // first creating the folders above the destination. Fails when either path is
 // empty, the source is not a file or the destination exists; a copy that
-// fails part-way is removed again.
-bool CopyFileCreatingDirs(const std::string& source, const std::string& destination);
+// fails part-way is removed again. With a root, the folders and the file
+// below it are made and reached without following a symbolic link
+// (ConfinedFolder.h).
+bool CopyFileCreatingDirs(const std::string& source, const std::string& destination,
+                          const std::string& root = {});
 
 // Copies a file's content over the destination in one step (a temporary
 // file beside it renamed over it, AtomicFile.h), so a failed copy leaves the

@@ -376,7 +376,7 @@ int CTransferJob::CRunContext::SkipRule(bool localExists)
     const std::string candidate = FindCheckFolderFile(folder, m_localPath);
     if (candidate.empty())
         return kResultOk;
-    if (!CopyFileCreatingDirs(candidate, m_localPath))
+    if (!CopyFileCreatingDirs(candidate, m_localPath, m_root))
     {
         LogMessage(m_log.Get(), kLogError, kMessageCannotCopyFile, candidate.c_str(), m_localPath.c_str());
         return kResultAccessDenied;

@@ -161,7 +161,11 @@ bool IsPathBelow(std::string_view root, std::string_view path)
 bool PathLeadsThroughLink(std::string_view root, std::string_view path)
 {
     CConfinedFolder folder;
-    return !folder.Open(root, path, false) && errno == ELOOP;
+    if (!folder.Open(root, path, false))
+        return errno == ELOOP;
+    struct stat status{};
+    return ::fstatat(folder.Descriptor(), folder.Name().c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISLNK(status.st_mode);
 }
 
 bool MakeFoldersBelow(std::string_view root, std::string_view folder)

@@ -66,9 +66,10 @@ inline constexpr const char* kPathThroughLinkText = "local path leads through a 
 // The whole-path operations below walk from root as Open does (making no
 // folder unless they say so), then act once on the last name.
 
-// Whether the folders of path below root lead through a symbolic link, as
-// far as they exist: a download there is refused before anything is
-// touched. False for a path not below root.
+// Whether path below root leads through a symbolic link, as far as its
+// folders exist, or ends at one: a download there is refused before
+// anything is touched (a link at the file's name is neither followed nor
+// replaced). False for a path not below root.
 bool PathLeadsThroughLink(std::string_view root, std::string_view path);
 // Makes folder and the missing folders above it, down from root; true when
 // folder is a folder (not a link to one) afterwards.

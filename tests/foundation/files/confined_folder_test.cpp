@@ -58,8 +58,8 @@ struct SLayout
 } // namespace
 
 // Where a symbolic link stands decides whether a path leads through one:
-// any folder below the root does, the root itself and the last name do not
-// (a write there refuses the link itself).
+// any folder below the root and the last name do, the root itself does
+// not (the user chose it).
 TEST(ConfinedFolder, FindsALinkedFolderBelowTheRoot)
 {
     SLayout dl;
@@ -75,7 +75,8 @@ TEST(ConfinedFolder, FindsALinkedFolderBelowTheRoot)
         {dl.root + "/site/img/a.png", true},
         {dl.root + "/site/img/sub/a.png", true},
         {dl.root + "/site/gone/a.png", true},
-        {dl.root + "/site/img", false},
+        {dl.root + "/site/img", true},
+        {dl.root + "/site", false},
         {"/elsewhere/site/img/a.png", false},
     };
     for (const auto& c : cases)

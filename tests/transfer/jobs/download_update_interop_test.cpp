@@ -328,16 +328,19 @@ void SwapFolderForLink(const std::string& reached, const std::string& next)
 // The site's folder below the download folder (or the cache folder) is a
 // link to a folder elsewhere that holds a file of the same name, made
 // before the job ran or after it looked (right before the download opens
-// its file): the download is refused, says why, and the file outside stays
-// as it was.
+// its file), or the file's own name is a link to that file: the download is
+// refused, says why, and the file outside stays as it was (a link at the
+// name stays too).
 TEST_F(DownloadUpdateInterop, ALinkedFolderBelowTheDownloadFolderIsNotFollowed)
 {
     Serve("index.html", "the site's page", 1700000000);
     for (int id : {SETTING_MISC_DOWNLOAD_FOLDER, SETTING_MISC_CACHE_FOLDER})
     {
-        for (const bool afterTheLook : {false, true})
+        for (const char* when : {"before the job", "after the look", "at the name"})
         {
-            SCOPED_TRACE(std::to_string(id) + (afterTheLook ? " after the look" : " before the job"));
+            SCOPED_TRACE(std::to_string(id) + " " + when);
+            const bool afterTheLook = std::string(when) == "after the look";
+            const bool atTheName = std::string(when) == "at the name";
             CTempFolder outside;
             WriteWhole(outside / "index.html", "kept outside");
             CTempFolder root;
@@ -354,6 +357,11 @@ TEST_F(DownloadUpdateInterop, ALinkedFolderBelowTheDownloadFolderIsNotFollowed)
                 g_swapWalks = 2;
                 SetConfinedWalkHook(SwapFolderForLink);
             }
+            else if (atTheName)
+            {
+                ASSERT_EQ(::mkdir(site.c_str(), 0755), 0);
+                ASSERT_EQ(::symlink((outside / "index.html").c_str(), (site + "/index.html").c_str()), 0);
+            }
             else
             {
                 ASSERT_EQ(::symlink(outside.Path().c_str(), site.c_str()), 0);
@@ -365,6 +373,11 @@ TEST_F(DownloadUpdateInterop, ALinkedFolderBelowTheDownloadFolderIsNotFollowed)
             EXPECT_NE(log.find("local path leads through a symbolic link"), std::string::npos) << log;
             EXPECT_EQ(ReadWhole(outside / "index.html"), "kept outside");
             EXPECT_EQ(FilesBelow(outside.Path()), std::set<std::string>{"index.html"});
+            if (atTheName)
+            {
+                struct stat status{};
+                EXPECT_TRUE(::lstat((site + "/index.html").c_str(), &status) == 0 && S_ISLNK(status.st_mode));
+            }
             settings.Remove(id);
         }
     }

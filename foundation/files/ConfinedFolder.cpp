@@ -112,22 +112,24 @@ bool CConfinedFolder::Open(std::string_view root, std::string_view path, bool ma
     std::vector<std::string> names;
     if (!NamesBelow(root, path, trimmedRoot, names))
         return false;
-    std::string reached(trimmedRoot);
-    int fd = ::open(reached.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const std::string rootText(trimmedRoot);
+    int fd = ::open(rootText.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return false;
     for (size_t i = 0; i + 1 < names.size(); ++i)
     {
         if (const ConfinedWalkHook hook = g_walkHook.load())
+        {
+            std::string reached = rootText;
+            for (size_t step = 0; step < i; ++step)
+                reached += (reached == "/" ? "" : "/") + names[step];
             hook(reached, names[i]);
+        }
         const int next = OpenStep(fd, names[i], makeMissing);
         CloseKeepingErrno(fd);
         if (next < 0)
             return false;
         fd = next;
-        if (reached != "/")
-            reached += '/';
-        reached += names[i];
     }
     m_fd = fd;
     m_name = std::move(names.back());

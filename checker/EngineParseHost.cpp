@@ -1,6 +1,7 @@
 // The engine as the page parser sees it: the page parser reaches the link
 // table, the statistics, the task and the stop flag through IPageParseHost,
-// and this adapter answers with the engine's own calls.
+// and this adapter answers with the engine's own calls. The parse stage's
+// parses are made here too.
 
 #include "checker/LinkChecker.h"
 #include "checker/LinkExtractor.h"
@@ -29,10 +30,40 @@ public:
 private:
     CLinkChecker& m_engine;
 };
+
+// A parse for the parse stage: the parser's three steps, with what the read
+// found kept between them.
+class CEnginePageParse : public CPageParse
+{
+public:
+    explicit CEnginePageParse(CLinkChecker& engine) : m_host(engine), m_parser(m_host) {}
+
+    // Under the engine lock; false when the node is not to be parsed.
+    bool Prepare(CLinkNode& node)
+    {
+        m_read = m_parser.Prepare(node);
+        return m_read != nullptr;
+    }
+    void Read(CEngineLock&) override { CPageParser::Read(*m_read); }
+    void Merge(CEngineLock& lock) override { (void)m_parser.Merge(*m_read, lock); }
+
+private:
+    CEngineParseHost m_host;
+    CPageParser m_parser;
+    std::unique_ptr<CPageRead> m_read;
+};
 } // namespace
 
 void ParseEnginePage(CLinkChecker& engine, CLinkNode& node, CEngineLock& lock)
 {
     CEngineParseHost host(engine);
     CPageParser(host).ParsePage(node, lock);
+}
+
+std::unique_ptr<CPageParse> PrepareEnginePage(CLinkChecker& engine, CLinkNode& node)
+{
+    auto parse = std::make_unique<CEnginePageParse>(engine);
+    if (!parse->Prepare(node))
+        return nullptr;
+    return parse;
 }

@@ -10,10 +10,32 @@
 
 #include <malloc.h>
 
+#include <functional>
 #include <utility>
 
 namespace
 {
+// A parse that is the services' parse function whole: its read takes the
+// engine lock for it, and its merge has nothing left to do.
+class CParseUnderLock : public CPageParse
+{
+public:
+    using ParseFunction = std::function<void(CLinkNode& node, CEngineLock& lock)>;
+    CParseUnderLock(CLinkNode& node, ParseFunction parse) : m_node(node), m_parse(std::move(parse)) {}
+
+    void Read(CEngineLock& lock) override
+    {
+        lock.lock();
+        m_parse(m_node, lock);
+        lock.unlock();
+    }
+    void Merge(CEngineLock&) override {}
+
+private:
+    CLinkNode& m_node;
+    const ParseFunction m_parse;
+};
+
 // How long the engine thread waits for job ends at a time, so that a stop is
 // noticed within about this long.
 constexpr int kJobWaitMs = 100;
@@ -34,7 +56,7 @@ CLinkChecker::CLinkChecker(const CLinkCheckerServices& services)
     {
         const int threads = services.m_parseThreads < 0 ? CParseStage::DefaultThreads() : services.m_parseThreads;
         m_parseStage = std::make_unique<CParseStage>(
-            m_lock, [this](CLinkNode& node, CEngineLock& lock) { ParsePage(&node, lock); }, threads);
+            m_lock, [this](CLinkNode& node) { return PrepareParse(node); }, threads);
     }
 }
 
@@ -372,8 +394,31 @@ CLinkNode* CLinkChecker::GetNextQueued()
     return nullptr;
 }
 
+std::unique_ptr<CPageParse> CLinkChecker::PrepareParse(CLinkNode& node)
+{
+    if (m_services.m_preparePage != nullptr)
+        return m_services.m_preparePage(*this, node);
+    return std::make_unique<CParseUnderLock>(node,
+                                             [this](CLinkNode& page, CEngineLock& lock) { ParsePage(&page, lock); });
+}
+
+void CLinkChecker::MergeParsed(CEngineLock& lock)
+{
+    if (!m_parseStage)
+        return;
+    for (CParseStage::CParsed& parsed : m_parseStage->TakeParsed())
+    {
+        parsed.m_parse->Merge(lock);
+        // A shorter path to the page may have been found while it was read:
+        // its new children were placed from its old depth.
+        if (parsed.m_node->m_depth < parsed.m_depth)
+            LowerChildrenDepth(parsed.m_node);
+    }
+}
+
 void CLinkChecker::CollectFinished(NodeList& inFlight, CEngineLock& lock)
 {
+    MergeParsed(lock);
     const bool stopping = IsStopRequested() != 0;
     size_t kept = 0;
     for (size_t i = 0; i < inFlight.size(); ++i)
@@ -410,10 +455,10 @@ void CLinkChecker::UnlockForWait(CEngineLock& lock)
 
 void CLinkChecker::WaitForParse(int timeoutMs, CEngineLock& lock)
 {
-    const uint64_t seen = m_parseStage->GetGeneration();
     UnlockForWait(lock);
-    m_parseStage->WaitForParse(seen, timeoutMs);
+    m_parseStage->WaitForParsed(timeoutMs);
     lock.lock();
+    MergeParsed(lock);
 }
 
 void CLinkChecker::PollTransfers(NodeList& inFlight, CEngineLock& lock)

@@ -69,6 +69,10 @@ struct CLinkCheckerServices
     // Parses a page, folder or listing that reached Downloaded; null leaves
     // content unparsed (the link keeps its state, no children are added).
     PageParseFunction m_parsePage = &ParseEnginePage;
+    // The same parse taken apart for the parse stage, whose threads then
+    // read pages without the engine lock; null has them run m_parsePage
+    // under the lock instead (a test's scripted parse).
+    PagePrepareFunction m_preparePage = &PrepareEnginePage;
     // Threads that parse the pages a crawl downloads beside the crawl
     // thread (ParseStage.h): below 0 as many as suit the machine, 0 none
     // (each page is parsed on the crawl thread as it arrives).
@@ -294,9 +298,13 @@ private:
     void SettleConnection(const CLinkNode* node, const CJobStatus& status, bool known, int64_t received);
     void CollectFinished(NodeList& inFlight, CEngineLock& lock);
     void PollTransfers(NodeList& inFlight, CEngineLock& lock);
-    // With the engine lock released: until a page being parsed is done, or
-    // timeoutMs passed.
+    // With the engine lock released: until a page being parsed is read, or
+    // timeoutMs passed; then merges what was read.
     void WaitForParse(int timeoutMs, CEngineLock& lock);
+    // The parse stage's parse of a node (see m_preparePage).
+    std::unique_ptr<CPageParse> PrepareParse(CLinkNode& node);
+    // Merges into the table every page the parse stage has read.
+    void MergeParsed(CEngineLock& lock);
     size_t GetPendingParses() const { return m_parseStage ? m_parseStage->GetPending() : 0; }
     // The end of a run, ending with OnThreadExit under the lock; links
     // queued meanwhile are crawled first.

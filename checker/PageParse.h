@@ -13,6 +13,7 @@
 
 #include "platform/core/CriticalSection.h"
 
+#include <memory>
 #include <mutex>
 
 class CLinkChecker;
@@ -26,3 +27,26 @@ using PageParseFunction = void (*)(CLinkChecker& engine, CLinkNode& node, CEngin
 // The program's page-parse function: the page link extraction (CPageParser)
 // run against the engine.
 void ParseEnginePage(CLinkChecker& engine, CLinkNode& node, CEngineLock& lock);
+
+// One page's parse taken apart for the crawl's parse stage (ParseStage.h):
+// made under the engine lock, read on a parse thread, merged into the table
+// under the lock again by the crawl thread.
+class CPageParse
+{
+public:
+    virtual ~CPageParse() = default;
+    // Reads the content and collects its links. `lock` is the engine lock,
+    // not held on entry nor on return: a read that must touch the table
+    // takes it itself.
+    virtual void Read(CEngineLock& lock) = 0;
+    // With the engine lock held (it may be let go and taken again, as for
+    // a parse): puts what the read found into the table.
+    virtual void Merge(CEngineLock& lock) = 0;
+};
+
+// Makes the parse of a node under the engine lock; null when the node is
+// not to be parsed.
+using PagePrepareFunction = std::unique_ptr<CPageParse> (*)(CLinkChecker& engine, CLinkNode& node);
+
+// ParseEnginePage taken apart: its read never takes the engine lock.
+std::unique_ptr<CPageParse> PrepareEnginePage(CLinkChecker& engine, CLinkNode& node);

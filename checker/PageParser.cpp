@@ -138,12 +138,26 @@ void ExtractStyleSheetLinks(std::string_view css, CLinkExtractor& extractor)
 
 } // namespace
 
+CPageRead::CPageRead() = default;
+CPageRead::~CPageRead() = default;
+
 bool CPageParser::ParsePage(CLinkNode& node, CEngineLock& lock)
+{
+    std::unique_ptr<CPageRead> read = Prepare(node);
+    if (!read)
+        return false;
+    lock.unlock();
+    Read(*read);
+    lock.lock();
+    return Merge(*read, lock);
+}
+
+std::unique_ptr<CPageRead> CPageParser::Prepare(CLinkNode& node)
 {
     CUrlRecord* record = node.GetUrlRecord();
     if (!record || record->m_status.m_state != CUrlStatus::kDone || record->m_parsedNodeId != 0 ||
         node.GetFirstOccurrence() != &node || node.m_state != kStateDownloaded)
-        return false;
+        return nullptr;
 
     const IPropertySet& settings = m_host.GetSettings();
     CExtractedPage page;
@@ -157,13 +171,54 @@ bool CPageParser::ParsePage(CLinkNode& node, CEngineLock& lock)
     page.m_treatSubdomains = GetIntOr(settings, SETTING_LINKS_TREAT_SUBDOMAINS, 0) != 0;
     page.m_collectFiltered = GetIntOr(settings, SETTING_LINKS_COLLECT_FILTERED_LINK, 1) != 0;
     page.m_charset = CharsetOfContentType(record->m_contentType);
-    const IStopSource& stop = m_host.GetStopSource();
-    CLinkExtractor extractor(page, m_host.GetTask(), &stop);
 
-    bool cut = false;
-    if (!ReadContent(node, *record, extractor, cut, lock))
+    auto read = std::make_unique<CPageRead>();
+    read->m_node = &node;
+    read->m_record = record;
+    read->m_stop = &m_host.GetStopSource();
+    read->m_extractor = std::make_unique<CLinkExtractor>(page, m_host.GetTask(), read->m_stop);
+    read->m_local = record->m_url.empty();
+    read->m_path = FileSystemPath(record->m_localPath.str());
+    read->m_url = record->m_url;
+    read->m_contentType = record->m_contentType;
+    read->m_contentKind = record->m_contentKind;
+    return read;
+}
+
+bool CPageParser::Merge(CPageRead& read, CEngineLock& lock)
+{
+    CLinkNode& node = *read.m_node;
+    CUrlRecord& record = *read.m_record;
+    if (!read.m_folderPagePath.empty())
+        record.m_localPath = read.m_folderPagePath;
+    if (read.m_opened)
+    {
+        m_host.UpdateLocalSize(record, read.m_fileSize);
+        record.m_localTime = read.m_fileTime;
+    }
+    if (read.m_foundHtml)
+    {
+        record.m_contentKind = kTypeHtml;
+        node.SetLinkTypeCounted(kTypeHtml, m_host.GetStats());
+    }
+    if (read.m_outcome == CPageRead::kCannotOpen)
+    {
+        FailOpen(node, record, read.m_failDetail, read.m_failStatus);
         return false;
+    }
+    if (read.m_outcome == CPageRead::kNotText)
+    {
+        FailNotText(node, record);
+        return false;
+    }
+    if (read.m_walked)
+    {
+        record.m_linkBase = read.m_linkBase;
+        record.m_parseDuration = read.m_parseDuration;
+    }
 
+    const IStopSource& stop = *read.m_stop;
+    CLinkExtractor& extractor = *read.m_extractor;
     if (!stop.IsStopRequested())
     {
         std::vector<std::unique_ptr<CLinkNode>> nodes = extractor.TakeNodes();
@@ -172,37 +227,35 @@ bool CPageParser::ParsePage(CLinkNode& node, CEngineLock& lock)
     if (stop.IsStopRequested())
     {
         node.SetStateCounted(kStateStopped, m_host.GetStats());
-        record->m_status.SetState(CUrlStatus::kError, kParseStopped);
-        record->SetText("Parsing stopped");
+        record.m_status.SetState(CUrlStatus::kError, kParseStopped);
+        record.SetText("Parsing stopped");
         return false;
     }
-    if (cut || extractor.IsCut())
+    if (read.m_cut || extractor.IsCut())
     {
-        record->m_linksCut = true;
+        record.m_linksCut = true;
         node.TouchStamps(0);
     }
-    record->m_parsedNodeId = node.m_linkId;
-    record->m_parseStamp = GetTickCount();
+    record.m_parsedNodeId = node.m_linkId;
+    record.m_parseStamp = GetTickCount();
     return true;
 }
 
-bool CPageParser::ReadContent(CLinkNode& node, CUrlRecord& record, CLinkExtractor& extractor, bool& cut,
-                              CEngineLock& lock)
+void CPageParser::Read(CPageRead& read)
 {
-    const IStopSource& stop = m_host.GetStopSource();
-    const bool local = record.m_url.empty();
-    const std::string path = FileSystemPath(record.m_localPath.str());
+    const IStopSource& stop = *read.m_stop;
+    CLinkExtractor& extractor = *read.m_extractor;
+    const bool local = read.m_local;
+    const std::string& path = read.m_path;
 
-    if (record.m_contentKind == kTypeLocalFolder)
+    if (read.m_contentKind == kTypeLocalFolder)
     {
-        lock.unlock();
         if (!stop.IsStopRequested())
             (void)EnumerateFilesRecursive(path, extractor, 0, nullptr, false, &extractor);
-        lock.lock();
-        return true;
+        return;
     }
-    if (!HasContentFile(record.m_contentKind, local))
-        return true;
+    if (!HasContentFile(read.m_contentKind, local))
+        return;
 
     // Opened without a look at the path first: the open refuses a missing
     // name and a folder by itself, and both read as "cannot open" with the
@@ -216,57 +269,56 @@ bool CPageParser::ReadContent(CLinkNode& node, CUrlRecord& record, CLinkExtracto
         const std::string page = path + "/" + std::string(kFolderPageName);
         opened = file.Open(page, O_RDONLY);
         if (opened)
-            record.m_localPath = page;
+            read.m_folderPagePath = page;
         else
             errno = EISDIR;
     }
     if (!opened)
     {
+        read.m_outcome = CPageRead::kCannotOpen;
         if (errno == ENOENT || errno == EISDIR)
-            FailOpen(node, record, FileErrorToResultCode(ENOENT), kParseCannotOpen);
+        {
+            read.m_failDetail = FileErrorToResultCode(ENOENT);
+            read.m_failStatus = kParseCannotOpen;
+        }
         else
-            FailOpen(node, record, file.GetLastError(), file.GetLastError());
-        return false;
+        {
+            read.m_failDetail = read.m_failStatus = file.GetLastError();
+        }
+        return;
     }
-    m_host.UpdateLocalSize(record, file.GetLength());
-    record.m_localTime = file.GetModifiedTime();
-    cut = file.GetLength() > kMaxParsedPageSize;
+    read.m_opened = true;
+    read.m_fileSize = file.GetLength();
+    read.m_fileTime = file.GetModifiedTime();
+    read.m_cut = read.m_fileSize > kMaxParsedPageSize;
 
     std::string text;
-    if (record.m_contentKind == kTypeFtpList)
+    if (read.m_contentKind == kTypeFtpList)
     {
-        lock.unlock();
         if (!stop.IsStopRequested())
         {
             CFileHeadStream listing(file, kMaxParsedPageSize);
             ParseFtpListingStream(extractor, listing, &extractor);
         }
         (void)file.Close();
-        lock.lock();
-        return true;
+        return;
     }
 
-    if (record.m_contentKind != kTypeHtml)
+    if (read.m_contentKind != kTypeHtml)
     {
         if (file.ReadAll(text, kSniffBytes) && FindNoCase(text, "<html>") != std::string::npos)
-        {
-            record.m_contentKind = kTypeHtml;
-            node.SetLinkTypeCounted(kTypeHtml, m_host.GetStats());
-        }
+            read.m_foundHtml = true;
         else
-        {
-            return true;
-        }
+            return;
     }
 
-    const bool styleSheet = IsStyleSheet(record.m_contentType, local ? path : record.m_url);
+    const bool styleSheet = IsStyleSheet(read.m_contentType, local ? path : read.m_url);
     if (file.SeekFromStart(0) != 0 || (styleSheet && !file.ReadAll(text, kMaxParsedPageSize)))
     {
-        FailNotText(node, record);
-        return false;
+        read.m_outcome = CPageRead::kNotText;
+        return;
     }
     const uint32_t start = GetTickCount();
-    lock.unlock();
     if (styleSheet)
     {
         // A style sheet is its own page: what it names resolves against
@@ -276,9 +328,9 @@ bool CPageParser::ReadContent(CLinkNode& node, CUrlRecord& record, CLinkExtracto
     }
     else
     {
-        // Built, walked and freed without the lock: the tree is the
-        // extractor's alone. The page is parsed as it is read: its text is
-        // never held beside the tree.
+        // Built, walked and freed here: the tree is the extractor's alone.
+        // The page is parsed as it is read: its text is never held beside
+        // the tree.
         std::unique_ptr<CXmlNode> root = CXmlNode::Create();
         CTokenBudget budget(extractor);
         if (!stop.IsStopRequested())
@@ -286,7 +338,7 @@ bool CPageParser::ReadContent(CLinkNode& node, CUrlRecord& record, CLinkExtracto
             CFileHeadStream page(file, kMaxParsedPageSize);
             (void)CXmlParser(CXmlParser::kHtml).ParseStream(*root, page, &budget);
         }
-        cut = cut || budget.IsSpent();
+        read.m_cut = read.m_cut || budget.IsSpent();
         if (!stop.IsStopRequested())
         {
             // A <base href> anywhere in the page is the base of every link
@@ -296,10 +348,9 @@ bool CPageParser::ReadContent(CLinkNode& node, CUrlRecord& record, CLinkExtracto
             WalkLinks(*root, extractor, 0, kAllTagTypes, &extractor);
         }
     }
-    lock.lock();
-    record.m_linkBase = extractor.GetLinkBase();
-    record.m_parseDuration = GetTickCount() - start;
-    return true;
+    read.m_walked = true;
+    read.m_linkBase = extractor.GetLinkBase();
+    read.m_parseDuration = GetTickCount() - start;
 }
 
 void CPageParser::FailOpen(CLinkNode& node, CUrlRecord& record, int detail, int statusCode)

@@ -9,18 +9,28 @@
 // own calls, so the parser runs the same against the real engine and
 // against a test's fake.
 //
-// Lock contract: ParsePage and AddExtractedLinks are called with the engine
-// lock held exactly once by the calling thread, through the unique_lock the
-// engine's public entry took. ParsePage releases that lock around reading,
-// parsing and walking (which may take long for a big page) and takes it
-// again before it touches the link table, the node or its URL record. A
-// lock taken a second time further up the stack would not be released by
-// one unlock, so the lock is handed down rather than taken again.
+// A parse is three steps: Prepare takes what the parse needs under the
+// engine lock, Read opens, reads and walks the content without it (it may
+// take long for a big page, and the crawl's parse threads run it beside the
+// crawl thread), and Merge puts what was found into the table under the
+// lock again. ParsePage runs the three in a row for a caller that holds the
+// lock.
+//
+// Lock contract: ParsePage, Prepare, Merge and AddExtractedLinks are called
+// with the engine lock held exactly once by the calling thread, through the
+// unique_lock the engine's public entry took; ParsePage lets it go for the
+// read and Merge may let it go for the look at new URLs' local copies (see
+// IPageParseHost::PrepareLinks). A lock taken a second time further up the
+// stack would not be released by one unlock, so the lock is handed down
+// rather than taken again.
 
 #include "checker/PageParse.h"
 
+#include "platform/core/OleDateTime.h"
+
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class CLinkExtractor;
@@ -71,6 +81,57 @@ enum PageParseCode : int
     kParseCannotOpen = 106, // "Cannot open downloaded file" / "Cannot open local file"
 };
 
+// One page's parse between its steps (CPageParser::Prepare, Read, Merge):
+// what the parse was given under the engine lock, and what reading the
+// content found, to be put in place under the lock again. The read touches
+// nothing of the engine's: the table, the node and its record are only
+// named here for the merge.
+struct CPageRead
+{
+    CPageRead();
+    ~CPageRead();
+    CPageRead(const CPageRead&) = delete;
+    CPageRead& operator=(const CPageRead&) = delete;
+
+    // ---- Given, under the lock ------------------------------------------
+    CLinkNode* m_node = nullptr;
+    CUrlRecord* m_record = nullptr;
+    const IStopSource* m_stop = nullptr;
+    std::unique_ptr<CLinkExtractor> m_extractor;
+    std::string m_path;        // the content's file or folder
+    std::string m_url;         // the remote URL; empty for a local link
+    std::string m_contentType;
+    int m_contentKind = 0;
+    bool m_local = false;
+
+    // ---- Found by the read --------------------------------------------------
+    enum Outcome : int
+    {
+        kParsed,        // read and walked (or nothing to read for its kind)
+        kCannotOpen,    // "Cannot open ..." with m_failDetail / m_failStatus
+        kNotText,       // "Is not ASCII"
+    };
+    int m_outcome = kParsed;
+    int m_failDetail = 0;
+    int m_failStatus = 0;
+    // The file was opened: its size and time go on the record.
+    bool m_opened = false;
+    int64_t m_fileSize = -1;
+    COleDateTime m_fileTime;
+    // The page was found as the page of a folder of its name: its local
+    // path from now on; empty otherwise.
+    std::string m_folderPagePath;
+    // A local file of another kind turned out to be a page.
+    bool m_foundHtml = false;
+    // The content was longer than the parse takes.
+    bool m_cut = false;
+    // Markup or a style sheet was walked: what its links were resolved
+    // against, and how long the walk took.
+    bool m_walked = false;
+    std::string m_linkBase;
+    uint32_t m_parseDuration = 0;
+};
+
 class CPageParser
 {
 public:
@@ -84,23 +145,30 @@ public:
     // tokens or kMaxLinksPerPage links (TransferLimits.h) gives the links found up to there, and its
     // record is marked (m_linksCut: the state text gains ", more links not
     // checked"). Returns true when the
-    // content was parsed (to its end, or to a cap).
+    // content was parsed (to its end, or to a cap). The three steps below,
+    // with the lock let go for the read.
     bool ParsePage(CLinkNode& node, CEngineLock& lock);
+
+    // With the engine lock held: what a parse of the node needs, or null
+    // when the node is not to be parsed (see ParsePage).
+    std::unique_ptr<CPageRead> Prepare(CLinkNode& node);
+    // Without the engine lock, on any thread: opens, reads and walks the
+    // content as its kind asks, collecting its links in the extractor. A
+    // page or listing is read up to kMaxParsedPageSize and parsed as it is
+    // read (a style sheet is read whole first), and a page's tree built
+    // from its first kMaxParsedTokens tokens (TransferLimits.h). A download
+    // read for its links ends one byte past kMaxParsedPageSize
+    // (kMaxReadForLinksSize), so its file tells that it was longer.
+    static void Read(CPageRead& read);
+    // With the engine lock held: the read's findings go on the record and
+    // the node, and the links into the table. Returns as ParsePage does.
+    bool Merge(CPageRead& read, CEngineLock& lock);
 
     // Makes the nodes children of the page, gives them table places, ids and
     // statistics, and prepares each; the list is emptied.
     void AddExtractedLinks(CLinkNode& page, std::vector<std::unique_ptr<CLinkNode>>& nodes, CEngineLock& lock);
 
 private:
-    // Opens, reads and walks the content as its kind asks, with the lock
-    // released around the parse; false when the page failed (already marked).
-    // A page or listing is read up to kMaxParsedPageSize and parsed as it is
-    // read (a style sheet is read whole first), and a page's tree built from
-    // its first kMaxParsedTokens tokens (TransferLimits.h); cut says that it
-    // was longer. A download read for its links ends one byte past
-    // kMaxParsedPageSize (kMaxReadForLinksSize), so its file tells it.
-    bool ReadContent(CLinkNode& node, CUrlRecord& record, CLinkExtractor& extractor, bool& cut,
-                     CEngineLock& lock);
     void FailOpen(CLinkNode& node, CUrlRecord& record, int detail, int statusCode);
     void FailNotText(CLinkNode& node, CUrlRecord& record);
 

@@ -1,10 +1,12 @@
 #include "checker/ParseStage.h"
 
+#include "checker/LinkNode.h"
+
 #include <algorithm>
 #include <chrono>
 
-CParseStage::CParseStage(CCriticalSection& engineLock, ParseFunction parse, int threads)
-    : m_engineLock(engineLock), m_parse(std::move(parse)), m_threadCount(std::max(1, threads))
+CParseStage::CParseStage(CCriticalSection& engineLock, PrepareFunction prepare, int threads)
+    : m_engineLock(engineLock), m_prepare(std::move(prepare)), m_threadCount(std::max(1, threads))
 {
 }
 
@@ -27,49 +29,58 @@ int CParseStage::DefaultThreads()
 
 void CParseStage::Submit(CLinkNode& node)
 {
+    CParsed parse;
+    parse.m_node = &node;
+    parse.m_depth = node.m_depth;
+    parse.m_parse = m_prepare(node);
+    if (!parse.m_parse)
+        return;
     ++m_pending;
     {
         std::lock_guard<std::mutex> guard(m_mutex);
-        m_queue.push_back(&node);
+        m_queue.push_back(std::move(parse));
         if (m_threads.size() < static_cast<size_t>(m_threadCount))
             m_threads.emplace_back([this] { ThreadMain(); });
     }
     m_queued.notify_one();
 }
 
-uint64_t CParseStage::GetGeneration() const
+std::vector<CParseStage::CParsed> CParseStage::TakeParsed()
 {
-    std::lock_guard<std::mutex> guard(m_mutex);
-    return m_generation;
+    std::vector<CParsed> parsed;
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        parsed.swap(m_done);
+    }
+    m_pending -= parsed.size();
+    return parsed;
 }
 
-void CParseStage::WaitForParse(uint64_t seen, int timeoutMs)
+void CParseStage::WaitForParsed(int timeoutMs)
 {
     std::unique_lock<std::mutex> guard(m_mutex);
-    m_parsed.wait_for(guard, std::chrono::milliseconds(timeoutMs), [&] { return m_generation != seen; });
+    m_parsed.wait_for(guard, std::chrono::milliseconds(timeoutMs), [&] { return !m_done.empty(); });
 }
 
 void CParseStage::ThreadMain()
 {
     for (;;)
     {
-        CLinkNode* node = nullptr;
+        CParsed parse;
         {
             std::unique_lock<std::mutex> guard(m_mutex);
             m_queued.wait(guard, [this] { return m_quit || !m_queue.empty(); });
             if (m_queue.empty())
                 return;
-            node = m_queue.front();
+            parse = std::move(m_queue.front());
             m_queue.pop_front();
         }
-        CEngineLock lock(m_engineLock);
-        m_parse(*node, lock);
-        --m_pending;
+        // Not held: the read takes it only if its kind of parse needs it.
+        CEngineLock lock(m_engineLock, std::defer_lock);
+        parse.m_parse->Read(lock);
         {
-            // Still under the engine lock: whoever read the pending count
-            // before this parse ended read the generation before it too.
             std::lock_guard<std::mutex> guard(m_mutex);
-            ++m_generation;
+            m_done.push_back(std::move(parse));
         }
         m_parsed.notify_all();
     }

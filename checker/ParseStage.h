@@ -6,11 +6,14 @@
 // the crawl thread's time, and the crawl thread was what every transfer
 // waited on).
 //
-// A page is parsed exactly as the crawl thread would parse it: the parse
-// function gets the engine lock held once and may let it go around the
-// reading, as the page parser does. Pages are taken in the order handed
-// over; each is counted pending from its Submit until its parse has
-// returned, so a crawl is not over while any is pending.
+// A page's parse is made under the engine lock when the page is handed
+// over (CPageParse, PageParse.h); a parse thread reads it without ever
+// taking that lock, and the crawl thread, the table's one owner, merges the
+// parses that are read into the table in a batch whenever it holds the lock
+// anyway. Parse threads that took the lock for each page's links kept the
+// crawl thread from its transfers most of the crawl. Pages are read in the
+// order handed over; each is counted pending from its Submit until it is
+// taken for its merge, so a crawl is not over while any is pending.
 //
 // Threads start with the first page and stay until the stage goes; the
 // owner makes sure nothing is pending then (a crawl waits for its pages
@@ -19,9 +22,10 @@
 #include "checker/PageParse.h"
 
 #include <condition_variable>
-#include <cstdint>
+#include <cstddef>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -31,45 +35,52 @@ class CLinkNode;
 class CParseStage
 {
 public:
-    using ParseFunction = std::function<void(CLinkNode& node, CEngineLock& lock)>;
+    // Makes a node's parse with the engine lock held; null when there is
+    // nothing to parse.
+    using PrepareFunction = std::function<std::unique_ptr<CPageParse>(CLinkNode& node)>;
 
-    CParseStage(CCriticalSection& engineLock, ParseFunction parse, int threads);
+    // A parse that is read, for the owner to merge.
+    struct CParsed
+    {
+        CLinkNode* m_node = nullptr;
+        int m_depth = 0; // the page's depth when it was handed over
+        std::unique_ptr<CPageParse> m_parse;
+    };
+
+    CParseStage(CCriticalSection& engineLock, PrepareFunction prepare, int threads);
     ~CParseStage();
     CParseStage(const CParseStage&) = delete;
     CParseStage& operator=(const CParseStage&) = delete;
 
     // The number of parse threads for this machine: two where there are
-    // cores to spare, else one. The links of a parse are merged into the
-    // table under the engine lock, one page at a time, so more threads only
-    // contend for it: a 10,000-page crawl took 3.6 s with two, 3.9 s with
-    // four and 4.0 s with one.
+    // cores to spare, else one.
     static int DefaultThreads();
 
-    // Both with the engine lock held.
+    // All three with the engine lock held.
     void Submit(CLinkNode& node);
     size_t GetPending() const { return m_pending; }
+    // The parses read so far, in the order their reads ended; they no longer
+    // count as pending, and the caller merges each before it lets the lock
+    // go for a wait.
+    std::vector<CParsed> TakeParsed();
 
-    // A count that moves on whenever a parse ends. Read it with the engine
-    // lock held, let the lock go, then wait with it: a parse that ended in
-    // between is not missed.
-    uint64_t GetGeneration() const;
-    // Without the engine lock: until the generation is no longer seen, or
-    // timeoutMs passed.
-    void WaitForParse(uint64_t seen, int timeoutMs);
+    // Without the engine lock: until a read has ended that is not taken yet,
+    // or timeoutMs passed.
+    void WaitForParsed(int timeoutMs);
 
 private:
     void ThreadMain();
 
     CCriticalSection& m_engineLock;
-    const ParseFunction m_parse;
+    const PrepareFunction m_prepare;
     const int m_threadCount;
     size_t m_pending = 0; // under the engine lock
 
-    mutable std::mutex m_mutex; // the queue, the generation and m_quit
+    mutable std::mutex m_mutex; // the queues and m_quit
     std::condition_variable m_queued;
     std::condition_variable m_parsed;
-    std::deque<CLinkNode*> m_queue;
-    uint64_t m_generation = 0;
+    std::deque<CParsed> m_queue;
+    std::vector<CParsed> m_done;
     bool m_quit = false;
     std::vector<std::thread> m_threads;
 };

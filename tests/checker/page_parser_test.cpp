@@ -175,6 +175,35 @@ TEST(PageParserTest, HtmlPageGivesItsLinksAsChildrenInDocumentOrder)
     EXPECT_EQ(expected.size(), page.GetChildren().size());
 }
 
+// The parse stage's way: the read runs without the engine lock and leaves
+// the table, the node and its record as they were; only the merge, under
+// the lock, puts what it found in place.
+TEST(PageParserTest, ReadChangesNothingOfTheEngineUntilTheMerge)
+{
+    CFakeEngine engine;
+    CLinkNode& page = engine.AddPage("http://h.test/dir/page.html", kPages + "/page.html", kTypeHtml);
+    CPageParser parser(engine);
+
+    std::unique_ptr<CPageRead> read = parser.Prepare(page);
+    ASSERT_NE(read, nullptr);
+    engine.m_lock.unlock();
+    CPageParser::Read(*read);
+    EXPECT_EQ(1u, engine.m_table.size());
+    EXPECT_TRUE(page.GetChildren().empty());
+    EXPECT_EQ(-1, page.GetUrlRecord()->m_localSize);
+    EXPECT_EQ(0, page.GetUrlRecord()->m_parsedNodeId);
+    EXPECT_TRUE(engine.m_readUnlocked);
+
+    engine.m_lock.lock();
+    ASSERT_TRUE(parser.Merge(*read, engine.m_lock));
+    EXPECT_EQ(7u, page.GetChildren().size());
+    EXPECT_GT(page.GetUrlRecord()->m_localSize, 0);
+    EXPECT_EQ(page.m_linkId, page.GetUrlRecord()->m_parsedNodeId);
+    engine.ExpectCountsMatchTable();
+    // Parsed once: a second parse is not even made.
+    EXPECT_EQ(parser.Prepare(page), nullptr);
+}
+
 // A page the transfer reached through a redirect on its site ("/moved.html"
 // answered from "/dir/page.html"): its links are relative to where the
 // content came from, and they name it as their referrer.

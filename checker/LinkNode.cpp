@@ -286,6 +286,14 @@ void CLinkNode::AddChildren(const std::vector<CLinkNode*>& children, CLinkStats&
 {
     if (children.empty())
         return;
+    if (children.size() > 1)
+    {
+        // A page's links come in one batch: one array of their number, not
+        // a series of doublings that leaves up to half of it unused.
+        if (!m_children)
+            m_children = std::make_unique<std::vector<CLinkNode*>>();
+        m_children->reserve(m_children->size() + children.size());
+    }
     int added = 0;
     for (CLinkNode* child : children)
     {

@@ -56,7 +56,8 @@ CLinkChecker::CLinkChecker(const CLinkCheckerServices& services)
     {
         const int threads = services.m_parseThreads < 0 ? CParseStage::DefaultThreads() : services.m_parseThreads;
         m_parseStage = std::make_unique<CParseStage>(
-            m_lock, [this](CLinkNode& node) { return PrepareParse(node); }, threads);
+            m_lock, [this](CLinkNode& node) { return PrepareParse(node); },
+            [this](CParseStage::CParsed& parsed, CEngineLock& lock) { MergeParse(parsed, lock); }, threads);
     }
 }
 
@@ -396,24 +397,25 @@ CLinkNode* CLinkChecker::GetNextQueued()
 
 std::unique_ptr<CPageParse> CLinkChecker::PrepareParse(CLinkNode& node)
 {
-    if (m_services.m_preparePage != nullptr)
-        return m_services.m_preparePage(*this, node);
+    if (m_services.m_parsePage == &ParseEnginePage)
+        return PrepareEnginePage(*this, node);
     return std::make_unique<CParseUnderLock>(node,
                                              [this](CLinkNode& page, CEngineLock& lock) { ParsePage(&page, lock); });
 }
 
+void CLinkChecker::MergeParse(CParseStage::CParsed& parsed, CEngineLock& lock)
+{
+    parsed.m_parse->Merge(lock);
+    // A shorter path to the page may have been found while it was read:
+    // its new children were placed from its old depth.
+    if (parsed.m_node->m_depth < parsed.m_depth)
+        LowerChildrenDepth(parsed.m_node);
+}
+
 void CLinkChecker::MergeParsed(CEngineLock& lock)
 {
-    if (!m_parseStage)
-        return;
-    for (CParseStage::CParsed& parsed : m_parseStage->TakeParsed())
-    {
-        parsed.m_parse->Merge(lock);
-        // A shorter path to the page may have been found while it was read:
-        // its new children were placed from its old depth.
-        if (parsed.m_node->m_depth < parsed.m_depth)
-            LowerChildrenDepth(parsed.m_node);
-    }
+    if (m_parseStage)
+        m_parseStage->MergeParsed(lock);
 }
 
 void CLinkChecker::CollectFinished(NodeList& inFlight, CEngineLock& lock)
@@ -455,8 +457,9 @@ void CLinkChecker::UnlockForWait(CEngineLock& lock)
 
 void CLinkChecker::WaitForParse(int timeoutMs, CEngineLock& lock)
 {
+    const uint64_t seen = m_parseStage->GetGeneration();
     UnlockForWait(lock);
-    m_parseStage->WaitForParsed(timeoutMs);
+    m_parseStage->WaitForParsed(seen, timeoutMs);
     lock.lock();
     MergeParsed(lock);
 }

@@ -68,11 +68,10 @@ struct CLinkCheckerServices
     const IPropertySet* m_settings = nullptr; // the program's settings; required
     // Parses a page, folder or listing that reached Downloaded; null leaves
     // content unparsed (the link keeps its state, no children are added).
+    // The parse stage takes the program's own parse apart (its threads read
+    // pages without the engine lock); any other runs whole on its threads
+    // under the lock.
     PageParseFunction m_parsePage = &ParseEnginePage;
-    // The same parse taken apart for the parse stage, whose threads then
-    // read pages without the engine lock; null has them run m_parsePage
-    // under the lock instead (a test's scripted parse).
-    PagePrepareFunction m_preparePage = &PrepareEnginePage;
     // Threads that parse the pages a crawl downloads beside the crawl
     // thread (ParseStage.h): below 0 as many as suit the machine, 0 none
     // (each page is parsed on the crawl thread as it arrives).
@@ -298,12 +297,14 @@ private:
     void SettleConnection(const CLinkNode* node, const CJobStatus& status, bool known, int64_t received);
     void CollectFinished(NodeList& inFlight, CEngineLock& lock);
     void PollTransfers(NodeList& inFlight, CEngineLock& lock);
-    // With the engine lock released: until a page being parsed is read, or
-    // timeoutMs passed; then merges what was read.
+    // With the engine lock released: until a page being parsed is read or
+    // merged, or timeoutMs passed; then merges what is read.
     void WaitForParse(int timeoutMs, CEngineLock& lock);
-    // The parse stage's parse of a node (see m_preparePage).
+    // The parse stage's parse of a node (see m_parsePage).
     std::unique_ptr<CPageParse> PrepareParse(CLinkNode& node);
-    // Merges into the table every page the parse stage has read.
+    // Merges one page the parse stage has read into the table.
+    void MergeParse(CParseStage::CParsed& parsed, CEngineLock& lock);
+    // Merges every page the parse stage has read so far.
     void MergeParsed(CEngineLock& lock);
     size_t GetPendingParses() const { return m_parseStage ? m_parseStage->GetPending() : 0; }
     // The end of a run, ending with OnThreadExit under the lock; links

@@ -44,9 +44,6 @@ public:
     virtual void Merge(CEngineLock& lock) = 0;
 };
 
-// Makes the parse of a node under the engine lock; null when the node is
-// not to be parsed.
-using PagePrepareFunction = std::unique_ptr<CPageParse> (*)(CLinkChecker& engine, CLinkNode& node);
-
-// ParseEnginePage taken apart: its read never takes the engine lock.
+// ParseEnginePage taken apart, made under the engine lock: its read never
+// takes the lock. Null when the node is not to be parsed.
 std::unique_ptr<CPageParse> PrepareEnginePage(CLinkChecker& engine, CLinkNode& node);

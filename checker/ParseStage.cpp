@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
-CParseStage::CParseStage(CCriticalSection& engineLock, PrepareFunction prepare, int threads)
-    : m_engineLock(engineLock), m_prepare(std::move(prepare)), m_threadCount(std::max(1, threads))
+CParseStage::CParseStage(CCriticalSection& engineLock, PrepareFunction prepare, MergeFunction merge, int threads)
+    : m_engineLock(engineLock), m_prepare(std::move(prepare)), m_merge(std::move(merge)),
+      m_threadCount(std::max(1, threads))
 {
 }
 
@@ -45,21 +47,32 @@ void CParseStage::Submit(CLinkNode& node)
     m_queued.notify_one();
 }
 
-std::vector<CParseStage::CParsed> CParseStage::TakeParsed()
+void CParseStage::MergeParsed(CEngineLock& lock)
 {
     std::vector<CParsed> parsed;
     {
         std::lock_guard<std::mutex> guard(m_mutex);
         parsed.swap(m_done);
     }
-    m_pending -= parsed.size();
-    return parsed;
+    for (CParsed& one : parsed)
+    {
+        m_merge(one, lock);
+        // Only now: a merge may let the lock go, and the crawl must not
+        // take the page for done meanwhile.
+        --m_pending;
+    }
 }
 
-void CParseStage::WaitForParsed(int timeoutMs)
+uint64_t CParseStage::GetGeneration() const
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    return m_generation;
+}
+
+void CParseStage::WaitForParsed(uint64_t seen, int timeoutMs)
 {
     std::unique_lock<std::mutex> guard(m_mutex);
-    m_parsed.wait_for(guard, std::chrono::milliseconds(timeoutMs), [&] { return !m_done.empty(); });
+    m_parsed.wait_for(guard, std::chrono::milliseconds(timeoutMs), [&] { return m_generation != seen; });
 }
 
 void CParseStage::ThreadMain()
@@ -78,10 +91,27 @@ void CParseStage::ThreadMain()
         // Not held: the read takes it only if its kind of parse needs it.
         CEngineLock lock(m_engineLock, std::defer_lock);
         parse.m_parse->Read(lock);
+        bool merge = false;
         {
             std::lock_guard<std::mutex> guard(m_mutex);
             m_done.push_back(std::move(parse));
+            ++m_generation;
+            merge = !std::exchange(m_merging, true);
         }
         m_parsed.notify_all();
+        if (merge)
+        {
+            lock.lock();
+            MergeParsed(lock);
+            {
+                // Still under the engine lock: whoever read the pending
+                // count before this merge read the generation before it too.
+                std::lock_guard<std::mutex> guard(m_mutex);
+                m_merging = false;
+                ++m_generation;
+            }
+            lock.unlock();
+            m_parsed.notify_all();
+        }
     }
 }

@@ -7,13 +7,16 @@
 // waited on).
 //
 // A page's parse is made under the engine lock when the page is handed
-// over (CPageParse, PageParse.h); a parse thread reads it without ever
-// taking that lock, and the crawl thread, the table's one owner, merges the
-// parses that are read into the table in a batch whenever it holds the lock
-// anyway. Parse threads that took the lock for each page's links kept the
-// crawl thread from its transfers most of the crawl. Pages are read in the
-// order handed over; each is counted pending from its Submit until it is
-// taken for its merge, so a crawl is not over while any is pending.
+// over (CPageParse, PageParse.h), and a parse thread reads it without the
+// lock. The pages that are read are merged into the table in batches, one
+// merger at a time: the crawl thread whenever it holds the lock anyway, and
+// a parse thread that has read a page while no other merges, which takes
+// the lock once for every page read by then. Parse threads that took the
+// lock for each page, to read it and again for its links, kept the crawl
+// thread from its transfers most of the crawl; the crawl thread merging
+// every page itself put all of that work on its own path. Pages are read
+// in the order handed over; each is counted pending from its Submit until
+// it is merged, so a crawl is not over while any is pending.
 //
 // Threads start with the first page and stay until the stage goes; the
 // owner makes sure nothing is pending then (a crawl waits for its pages
@@ -23,6 +26,7 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -39,7 +43,7 @@ public:
     // nothing to parse.
     using PrepareFunction = std::function<std::unique_ptr<CPageParse>(CLinkNode& node)>;
 
-    // A parse that is read, for the owner to merge.
+    // A parse that is read, to be merged.
     struct CParsed
     {
         CLinkNode* m_node = nullptr;
@@ -47,7 +51,10 @@ public:
         std::unique_ptr<CPageParse> m_parse;
     };
 
-    CParseStage(CCriticalSection& engineLock, PrepareFunction prepare, int threads);
+    // Merges a parse into the table with the engine lock held.
+    using MergeFunction = std::function<void(CParsed& parsed, CEngineLock& lock)>;
+
+    CParseStage(CCriticalSection& engineLock, PrepareFunction prepare, MergeFunction merge, int threads);
     ~CParseStage();
     CParseStage(const CParseStage&) = delete;
     CParseStage& operator=(const CParseStage&) = delete;
@@ -59,28 +66,33 @@ public:
     // All three with the engine lock held.
     void Submit(CLinkNode& node);
     size_t GetPending() const { return m_pending; }
-    // The parses read so far, in the order their reads ended; they no longer
-    // count as pending, and the caller merges each before it lets the lock
-    // go for a wait.
-    std::vector<CParsed> TakeParsed();
+    // Merges the parses read so far, in the order their reads ended.
+    void MergeParsed(CEngineLock& lock);
 
-    // Without the engine lock: until a read has ended that is not taken yet,
-    // or timeoutMs passed.
-    void WaitForParsed(int timeoutMs);
+    // A count that moves on whenever a read or a parse thread's merge ends.
+    // Read it with the engine lock held, let the lock go, then wait with
+    // it: nothing that ended in between is missed.
+    uint64_t GetGeneration() const;
+    // Without the engine lock: until the generation is no longer seen, or
+    // timeoutMs passed.
+    void WaitForParsed(uint64_t seen, int timeoutMs);
 
 private:
     void ThreadMain();
 
     CCriticalSection& m_engineLock;
     const PrepareFunction m_prepare;
+    const MergeFunction m_merge;
     const int m_threadCount;
     size_t m_pending = 0; // under the engine lock
 
-    mutable std::mutex m_mutex; // the queues and m_quit
+    mutable std::mutex m_mutex; // the queues, the generation and the flags
     std::condition_variable m_queued;
     std::condition_variable m_parsed;
     std::deque<CParsed> m_queue;
     std::vector<CParsed> m_done;
+    uint64_t m_generation = 0;
+    bool m_merging = false; // a parse thread is merging
     bool m_quit = false;
     std::vector<std::thread> m_threads;
 };

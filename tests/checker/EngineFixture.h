@@ -94,9 +94,6 @@ struct CEngineFixture
         services.m_transport = &transport;
         services.m_settings = &settings;
         services.m_parsePage = parsePage;
-        // A scripted parse runs whole on the parse threads; the real one is
-        // taken apart as in the program.
-        services.m_preparePage = parsePage == &ParseEnginePage ? &PrepareEnginePage : nullptr;
         engine = std::make_unique<CLinkChecker>(services);
         engine->SetProgressCallback(&CountProgress, 0);
         g_site = &transport;

@@ -38,15 +38,17 @@ private:
 } // namespace
 
 // The parse threads read while the owner holds the engine lock the whole
-// time: a parse thread that took the lock for its page would not get past
-// it, and nothing would be read.
-TEST(ParseStage, PagesAreReadWhileTheOwnerHoldsTheEngineLockAndMergedByIt)
+// time: a parse thread that took the lock to read its page would not get
+// past it, and nothing would be read. The owner merges what was read; a
+// parse thread that wants to merge waits for the lock meanwhile.
+TEST(ParseStage, PagesAreReadWhileTheOwnerHoldsTheEngineLock)
 {
     CCriticalSection section;
     std::atomic<int> reads{0};
     std::vector<std::unique_ptr<CLinkNode>> nodes;
     for (int i = 0; i < 6; ++i)
         nodes.push_back(std::make_unique<CLinkNode>());
+    std::vector<CLinkNode*> merged;
     // Every other node has nothing to parse.
     CParseStage stage(
         section,
@@ -54,6 +56,11 @@ TEST(ParseStage, PagesAreReadWhileTheOwnerHoldsTheEngineLockAndMergedByIt)
             if (node.m_depth % 2 != 0)
                 return nullptr;
             return std::make_unique<CCountingParse>(reads);
+        },
+        [&](CParseStage::CParsed& parsed, CEngineLock& lock) {
+            parsed.m_parse->Merge(lock);
+            EXPECT_EQ(parsed.m_depth, parsed.m_node->m_depth);
+            merged.push_back(parsed.m_node);
         },
         2);
 
@@ -65,22 +72,49 @@ TEST(ParseStage, PagesAreReadWhileTheOwnerHoldsTheEngineLockAndMergedByIt)
     }
     EXPECT_EQ(3u, stage.GetPending());
 
-    std::vector<CParseStage::CParsed> parsed;
     const auto deadline = std::chrono::steady_clock::now() + 20s;
-    while (parsed.size() < 3 && std::chrono::steady_clock::now() < deadline)
+    while (merged.size() < 3 && std::chrono::steady_clock::now() < deadline)
     {
-        stage.WaitForParsed(100);
-        for (CParseStage::CParsed& one : stage.TakeParsed())
-            parsed.push_back(std::move(one));
+        stage.WaitForParsed(stage.GetGeneration(), 100);
+        stage.MergeParsed(lock);
     }
-    ASSERT_EQ(3u, parsed.size()) << "the parse threads waited for the engine lock";
+    ASSERT_EQ(3u, merged.size()) << "the parse threads waited for the engine lock to read";
     EXPECT_EQ(3, reads.load());
     EXPECT_EQ(0u, stage.GetPending());
-    for (CParseStage::CParsed& one : parsed)
+    for (const CLinkNode* node : merged)
+        EXPECT_EQ(node->m_depth % 2, 0);
+}
+
+// With the lock free, the parse threads merge what they read themselves.
+TEST(ParseStage, ParseThreadsMergeWhatTheyReadWhenTheLockIsFree)
+{
+    CCriticalSection section;
+    std::atomic<int> reads{0};
+    std::atomic<int> merges{0};
+    CLinkNode node;
+    CParseStage stage(
+        section, [&](CLinkNode&) -> std::unique_ptr<CPageParse> { return std::make_unique<CCountingParse>(reads); },
+        [&](CParseStage::CParsed& parsed, CEngineLock& lock) {
+            parsed.m_parse->Merge(lock);
+            ++merges;
+        },
+        2);
+    uint64_t seen = 0;
     {
-        EXPECT_EQ(one.m_node->m_depth % 2, 0);
-        EXPECT_EQ(one.m_depth, one.m_node->m_depth);
-        one.m_parse->Merge(lock);
-        EXPECT_TRUE(static_cast<CCountingParse&>(*one.m_parse).m_merged);
+        CEngineLock lock(section);
+        stage.Submit(node);
+        seen = stage.GetGeneration();
     }
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    for (;;)
+    {
+        stage.WaitForParsed(seen, 100);
+        CEngineLock lock(section);
+        if (stage.GetPending() == 0 || std::chrono::steady_clock::now() > deadline)
+            break;
+        seen = stage.GetGeneration();
+    }
+    EXPECT_EQ(1, merges.load());
+    CEngineLock lock(section);
+    EXPECT_EQ(0u, stage.GetPending());
 }

@@ -280,10 +280,7 @@ TEST(SiteCopyInterop, APageAndAFolderOfTheSameNameAreBothKeptInEitherOrder)
     std::set<std::string> names;
     for (const auto& [name, content] : expected)
         names.insert(name);
-    // Compressed bodies are left out: under load a page whose folder is made
-    // while its compressed body is put in place can still end Broken
-    // ("invalid parameter", about 1 run in 20); the README lists it.
-    for (const bool gzip : {false})
+    for (const bool gzip : {false, true})
     {
         for (const auto& order : orders)
         {

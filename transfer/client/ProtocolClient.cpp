@@ -342,20 +342,24 @@ int CProtocolClient::DownloadToFile(CLinkItem& request, ITransferLog* log, ITran
     int result = kResultOk;
     if (!opened)
     {
-        // The folder made here holds the file before another download can
-        // clear it again as an empty folder in its way.
+        // One hold of the lock from the look at the folder to the open that
+        // takes its place: the folder made here holds the file before
+        // another download can clear it again as an empty folder in its
+        // way, and an empty folder cleared here (one that pages below this
+        // URL made but have not written into yet) cannot come back before
+        // the file takes its name.
         std::lock_guard<std::recursive_mutex> lock(PlacingLock());
         result = EnsureLocalDir(root, path, log);
         if (result != kResultOk)
             return result;
         opened = file.Open(path, CBufferedFile::modeWrite);
-    }
-    if (!opened && GetPathKind(path) == kPathDirectory)
-    {
-        result = ClearFolderInTheWay(root, path, log);
-        if (result != kResultOk)
-            return result;
-        opened = file.Open(path, CBufferedFile::modeWrite);
+        if (!opened && GetPathKind(path) == kPathDirectory)
+        {
+            result = ClearFolderInTheWay(root, path, log);
+            if (result != kResultOk)
+                return result;
+            opened = file.Open(path, CBufferedFile::modeWrite);
+        }
     }
     if (!opened)
     {

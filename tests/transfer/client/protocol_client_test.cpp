@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <future>
@@ -499,6 +500,76 @@ TEST(ProtocolClient, APageWhoseNameBecomesAFolderMeanwhileIsItsFolderPage)
         EXPECT_EQ(FilesBelow(dir.Path()), (std::set<std::string>{"docs/index.html", "docs/x.html"}));
         EXPECT_EQ(Size(request, LI_LOCAL_SIZE), int64_t(page.size()));
     }
+}
+
+// A page and pages below its name downloaded side by side, each page below
+// making the folder first (as its job does before it connects) and writing
+// into it after: the page's own download can find that folder in its way
+// while it is still empty and clear it, and the pages below make it again
+// at once. Whichever step comes first, the page ends a file of its own (at
+// its name, or as the folder's "index.html" where the item names it), or
+// is refused for a folder that holds pages (its job then goes into it);
+// never failed over a folder that came back between the clearing and the
+// open. The pages below are always written.
+TEST(ProtocolClient, APageAndPagesBelowItsNameRacingAreAllKept)
+{
+    const std::string page = Page();
+    const auto until = std::chrono::steady_clock::now() + 4s;
+    int rounds = 0;
+    for (; rounds < 200 && std::chrono::steady_clock::now() < until; ++rounds)
+    {
+        const bool gzip = rounds % 2 == 1;
+        SCOPED_TRACE(std::string(gzip ? "gzip" : "plain") + ", round " + std::to_string(rounds));
+        CTempFolder dir;
+        const std::string path = dir / "docs";
+        std::atomic<int> ready{0};
+        const auto start = [&] {
+            ++ready;
+            while (ready.load() < 4)
+                std::this_thread::yield();
+        };
+        std::vector<std::future<int>> below;
+        for (int i = 0; i < 3; ++i)
+        {
+            below.push_back(std::async(std::launch::async, [&, i] {
+                start();
+                CFakeClient other;
+                other.body = "below";
+                const std::string name = path + "/p" + std::to_string(i) + ".html";
+                if (other.EnsureLocalDir(dir.Path(), name, nullptr) != kResultOk)
+                    return -1;
+                // As long as a connect takes, and each a little longer.
+                std::this_thread::sleep_for(std::chrono::microseconds(20 * i));
+                CLinkItem request = Request(name);
+                return other.DownloadToFile(request, nullptr, nullptr);
+            }));
+        }
+        start();
+        CFakeClient client;
+        client.body = gzip ? Compress(page, kGzip) : page;
+        CLinkItem request = Request(path);
+        request.SetString(LI_CONTENT_ENCODING, gzip ? "gzip" : "");
+        CCapturedLog log;
+        const int result = client.DownloadToFile(request, log.Get(), nullptr);
+        for (int i = 0; i < 3; ++i)
+        {
+            EXPECT_EQ(below[i].get(), kResultOk) << i;
+            EXPECT_EQ(ReadWhole(path + "/p" + std::to_string(i) + ".html"), "below") << i;
+        }
+        ASSERT_TRUE(result == kResultOk || result == kResultAccessDenied) << result << "\n" << log.Text();
+        std::set<std::string> expected = {"docs/p0.html", "docs/p1.html", "docs/p2.html"};
+        if (result == kResultOk)
+        {
+            // Moved into the folder after the download looked, the page is
+            // still named by the folder (its readers take the folder's page).
+            const std::string saved = CProtocolClient::GetLocalFilePath(request);
+            EXPECT_TRUE(saved == path || saved == path + "/index.html") << saved;
+            EXPECT_TRUE(ReadWhole(path + "/index.html") == page);
+            expected.insert("docs/index.html");
+        }
+        EXPECT_EQ(FilesBelow(dir.Path()), expected);
+    }
+    EXPECT_GE(rounds, 20);
 }
 
 TEST(ProtocolClient, AFolderNamedLikeACompressedTwinIsLeftAlone)

@@ -1,25 +1,18 @@
 #include "checker/PostFileAnswers.h"
 
-#include "foundation/crypto/Md5.h"
+#include "checker/ProjectAnswers.h"
 #include "foundation/links/UrlParts.h"
-#include "foundation/properties/KeyValueStore.h"
-#include "foundation/text/HexText.h"
 #include "platform/core/Text.h"
 
 namespace
 {
 
-// The value name of one answer: a digest of what it answers, so that any
-// path or host fits the store's names.
-std::string AnswerName(const std::string& projectPath, const std::string& file, const std::string& host)
+constexpr const char* kAnswerKind = "PostFile";
+
+// What one answer answers.
+std::string Answered(const std::string& projectPath, const std::string& file, const std::string& host)
 {
-    const std::string key = projectPath + '\n' + file + '\n' + MakeLower(host);
-    Md5Context context;
-    Md5Init(context);
-    (void)Md5Update(context, key.data(), static_cast<uint32_t>(key.size()));
-    uint8_t digest[16];
-    Md5Final(context, digest);
-    return "PostFile-" + HexEncode(digest, sizeof digest, 0, "", "", "");
+    return projectPath + '\n' + file + '\n' + MakeLower(host);
 }
 
 } // namespace
@@ -32,15 +25,13 @@ std::string CPostFileAnswers::Question(const std::string& file, const std::strin
 bool CPostFileAnswers::Find(const std::string& projectPath, const std::string& file, const std::string& host,
                             bool& known) const
 {
-    int value = 0;
-    known = m_store.GetInt(AnswerName(projectPath, file, host), value);
-    return known && value != 0;
+    return FindProjectAnswer(m_store, kAnswerKind, Answered(projectPath, file, host), known);
 }
 
 bool CPostFileAnswers::Remember(const std::string& projectPath, const std::string& file,
                                 const std::string& host, bool send)
 {
-    return m_store.SetInt(AnswerName(projectPath, file, host), send ? 1 : 0);
+    return RememberProjectAnswer(m_store, kAnswerKind, Answered(projectPath, file, host), send);
 }
 
 void CPostFileAnswers::Decide(CTaskSettings& task, const std::string& projectPath,

@@ -3,21 +3,18 @@
 // file ("This task sends the file <path> to <host>. Send it?") and the
 // user's answers to it. An answer holds for one project file, one POST file
 // and one host: when the project file's task is changed to send another
-// file, or to another host, the question comes again. The answers live in a
-// key-value store of the program (the registry), never in the project file,
-// so no file can answer for itself and the file format stays as it is.
+// file, or to another host, the question comes again. The answers live in
+// the program's store (ProjectAnswers.h), never in the project file.
 
+#include "checker/ProjectAnswers.h"
 #include "checker/TaskSettings.h"
 
-#include <functional>
-#include <optional>
 #include <string>
 
 class IKeyValueStore;
 
-// Asks the user the question: true to send, false not to, nothing when the
-// question was closed without an answer.
-using PostFileAsk = std::function<std::optional<bool>(const std::string& question)>;
+// Asks the user the question: true to send, false not to.
+using PostFileAsk = AskUser;
 
 class CPostFileAnswers
 {

@@ -167,6 +167,7 @@ CTaskSettings& CTaskSettings::operator=(const CTaskSettings& other)
         CopyFrom(other);
         m_filter = other.m_filter;
         m_postFileLeave = other.m_postFileLeave;
+        m_folderToAllow = other.m_folderToAllow;
     }
     return *this;
 }
@@ -267,7 +268,18 @@ bool CTaskSettings::ReadXml(CXmlNode& root)
     ApplyStoredAttributes(item->GetAttributeText());
     ProjectOnlyKeyTable().ApplyAttributeList(item->GetAttributeText(), *this, true);
     m_postFileLeave = PostFileLeave::kAsk;
+    // Only a folder the file names needs leave: without one the task keeps
+    // the program's own.
+    CPropertySet fromFile(false);
+    ProjectOnlyKeyTable().ApplyAttributeList(item->GetAttributeText(), fromFile, true);
+    m_folderToAllow = fromFile.Has(TASK_DOWNLOAD_FOLDER) ? GetStringValue(TASK_DOWNLOAD_FOLDER) : std::string();
     return true;
+}
+
+bool CTaskSettings::MustAskBeforeCopying() const
+{
+    return !m_folderToAllow.empty() && GetIntOr(*this, TASK_ACTION) == kActionDownload &&
+           GetStringValue(TASK_DOWNLOAD_FOLDER) == m_folderToAllow;
 }
 
 void CTaskSettings::ApplyStoredAttributes(std::string_view attributes)

@@ -110,7 +110,8 @@ public:
 
     // Applies the Item element of a parsed project file; false when the
     // declaration or the Item element is missing. A task read so must ask
-    // before it sends a POST file (PostFileLeave::kAsk).
+    // before it sends a POST file (PostFileLeave::kAsk), and before it copies
+    // into a download folder the file names (MustAskBeforeCopying).
     bool ReadXml(CXmlNode& root);
     // Applies the attributes of a stored task (a project file's or a
     // favourite's Item element). A key the text leaves out reads as the key
@@ -126,6 +127,15 @@ public:
     // The local file the task posts to its start address ("use POST file"
     // on, PostsTo the start address); "" when it posts none.
     std::string GetPostFilePath() const;
+
+    // Whether the task must ask before it copies anything: a "Download
+    // links" task into the download folder that the project file it was read
+    // from gave it, which the user has not allowed yet. Like the POST file's
+    // leave, this is kept beside the task's properties, never in the file. A
+    // task made in this program, or given another folder since, never asks.
+    bool MustAskBeforeCopying() const;
+    // The user allowed the copy into the folder.
+    void AllowDownloadFolder() { m_folderToAllow.clear(); }
 
     // The start URI (property 100).
     std::string GetUrl() const { return GetStringValue(TASK_URI); }
@@ -145,4 +155,6 @@ private:
 
     CTaskFilter m_filter;
     PostFileLeave m_postFileLeave = PostFileLeave::kGiven;
+    // The download folder a project file gave, until the user allows it.
+    std::string m_folderToAllow;
 };

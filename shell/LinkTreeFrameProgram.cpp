@@ -5,6 +5,7 @@
 #include "shell/LinkTreeFrame.h"
 
 #include "checker/CrawlTransport.h"
+#include "checker/DownloadFolderAnswers.h"
 #include "checker/PostFileAnswers.h"
 #include "checker/ui/TanglewardenDoc.h"
 #include "dialogs/NewTaskDlg.h"
@@ -66,6 +67,16 @@ CLinkTreeViewServices CLinkTreeFrame::MakeProgramServices(CTanglewardenApp& app)
             return;
         CPostFileAnswers(key).Decide(task, projectPath, AskYesNo);
         (void)key.Close();
+    };
+    services.m_mayCopyIntoFolder = [](CTaskSettings& task, const std::string& projectPath) {
+        CRegistryKey key;
+        const std::string path = GetAppIdentity().GetRegistryPath("Download Folders");
+        // Without the store nothing is remembered, and nothing is copied.
+        if (path.empty() || key.Open(path, false) == CRegistryKey::OpenResult::kFailed)
+            return false;
+        const bool allowed = CDownloadFolderAnswers(key).Decide(task, projectPath, AskYesNo);
+        (void)key.Close();
+        return allowed;
     };
     services.m_addToHistory = [&app](const std::string& url) {
         AddToHistory(url);

@@ -369,6 +369,9 @@ bool CLinkTreeView::StartTask(bool closeOnFailure)
     if (m_services.m_addToHistory)
         m_services.m_addToHistory(start.m_url);
 
+    // A copy that may not write stays in its window, not run.
+    if (!MayCopyIntoFolder(*document))
+        return false;
     if (!GiveTaskToEngine(*document) || !m_engine->Start())
         return fail();
     // A task never saved (quick connect, the wizard) holds what it finds
@@ -388,6 +391,25 @@ bool CLinkTreeView::StartTask(bool closeOnFailure)
     }
     UpdateTitle();
     return true;
+}
+
+bool CLinkTreeView::MayCopyIntoFolder(CTanglewardenDoc& document)
+{
+    CTaskSettings& task = *document.GetTask();
+    if (!task.MustAskBeforeCopying())
+        return true;
+    if (m_services.m_mayCopyIntoFolder && m_services.m_mayCopyIntoFolder(task, document.GetPathName()))
+        return true;
+    m_runShown = false;
+    if (m_progressSink)
+    {
+        CTaskProgress progress;
+        progress.m_state = CTaskProgress::kNotStarted;
+        progress.m_reason = "Not started: copying into the folder " + task.GetStringValue(TASK_DOWNLOAD_FOLDER) +
+                            " was not allowed. Start asks again.";
+        m_progressSink(progress);
+    }
+    return false;
 }
 
 bool CLinkTreeView::GiveTaskToEngine(CTanglewardenDoc& document)

@@ -75,6 +75,12 @@ struct CLinkTreeViewServices
     // Yes/No question), before the engine gets the task. Empty: such a task
     // never sends it.
     std::function<void(CTaskSettings& task, const std::string& projectPath)> m_decidePostFile;
+    // Whether a task read from a project file may copy into the download
+    // folder the file names (CDownloadFolderAnswers::Decide with the
+    // program's answers and a Yes/No question), before the engine gets the
+    // task; false leaves the task in its window, not run. Empty: such a task
+    // never runs.
+    std::function<bool(CTaskSettings& task, const std::string& projectPath)> m_mayCopyIntoFolder;
 
     // A started URL goes into the history (which is saved, and the main
     // window's address list refilled); empty: no history.
@@ -201,6 +207,9 @@ private:
     // Hands the document's task to the engine, once the leave for its POST
     // file is settled (m_decidePostFile); false when the engine refused it.
     bool GiveTaskToEngine(CTanglewardenDoc& document);
+    // Whether the document's task may write into its download folder
+    // (m_mayCopyIntoFolder); when not, the window says so and nothing runs.
+    bool MayCopyIntoFolder(CTanglewardenDoc& document);
 
     // ---- The tree ---------------------------------------------------------
     void UpdateLevel(HTREEITEM parent, int depth);

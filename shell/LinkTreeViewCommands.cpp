@@ -178,6 +178,8 @@ void CLinkTreeView::RestartTask()
     auto* document = dynamic_cast<CTanglewardenDoc*>(GetDocument());
     if (m_engine->IsRunning() || !document || !document->GetTask())
         return;
+    if (!MayCopyIntoFolder(*document))
+        return;
     m_tree->DeleteAllItems();
     FillList(0);
     if (GiveTaskToEngine(*document))

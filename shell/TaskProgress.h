@@ -17,8 +17,10 @@ struct CTaskProgress
         kRunning,
         kFinished,
         kStopped, // the run ended with links left unchecked
+        kNotStarted, // the task was not run: m_reason says why
     };
     State m_state = kRunning;
+    std::string m_reason;
     CCheckSummary m_summary;
     // Hosts the running check waits for that do not answer its first
     // connection (CLinkChecker::GetUnansweredHostCount).
@@ -29,11 +31,11 @@ struct CTaskProgress
 // run goes on.
 CTaskProgress MakeTaskProgress(const CLinkStats& stats, bool running);
 // "[checking 12/40]", "[finished]" ("[finished, 12 not checked]" when links
-// were left unchecked) or "[stopped]".
+// were left unchecked), "[stopped]" or "[not started]".
 std::string TaskProgressTabStatus(const CTaskProgress& progress);
 // "Checking: 12 of 40 links, 2 broken", "Check finished: 40 links, 2 broken"
 // with the links left unchecked, or "Check stopped: 12 of 40 links checked,
-// 2 broken".
+// 2 broken"; for a task not run, its reason.
 std::string TaskProgressMessage(const CTaskProgress& progress);
 // What a running check waits for when that is why its counts stand still:
 // "waiting for 3 hosts that do not answer"; empty otherwise.

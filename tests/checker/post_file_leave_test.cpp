@@ -2,21 +2,24 @@
 // user said yes: until then (and after a no) the engine never requests the
 // link, which ends with its own clear result; the answer is remembered for
 // that project file, that file and that host, outside the project file.
+// Likewise a copy task read from a project file copies into the folder the
+// file names only once the user said yes; only the yes is remembered.
 
 #include "EngineFixture.h"
 
+#include "checker/DownloadFolderAnswers.h"
 #include "checker/PostFileAnswers.h"
 #include "checker/TaskSettings.h"
 
 #include "foundation/markup/XmlNode.h"
-#include "platform/core/Archive.h"
 #include "transfer/base/ResultCodes.h"
+
+#include "tests/support/ProjectFileTask.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <optional>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -25,19 +28,6 @@ namespace
 
 constexpr const char* kStart = "http://site/form";
 constexpr const char* kPostFile = "/home/user/.ssh/id_rsa";
-
-// A task through a project file's bytes and back, as saving and opening a
-// ".vbb" file does.
-CTaskSettings ThroughProjectFile(CTaskSettings& task)
-{
-    CArchive out;
-    EXPECT_TRUE(task.Serialize(out));
-    const std::vector<uint8_t> bytes = out.Data();
-    CTaskSettings read;
-    CArchive in{std::span<const uint8_t>(bytes)};
-    EXPECT_TRUE(read.Serialize(in));
-    return read;
-}
 
 // A task that posts postFile to start, as a project file gives it.
 CTaskSettings ProjectTask(const std::string& postFile = kPostFile, const std::string& start = kStart)
@@ -224,6 +214,115 @@ TEST(PostFileAnswers, NoAnswerSendsNothingAndRemembersNothing)
         EXPECT_EQ(attended.GetPostFileLeave(), PostFileLeave::kGiven);
     }
     EXPECT_EQ(closing.m_questions.size(), 1u);
+}
+
+// A "Download links" task into folder, as a project file gives it.
+CTaskSettings CopyTask(const std::string& folder = "/home/ann/sites/docs", const std::string& start = kStart)
+{
+    CTaskSettings made(start);
+    made.SetInt(TASK_ACTION, kActionDownload);
+    made.SetString(TASK_DOWNLOAD_FOLDER, folder.c_str());
+    return ThroughProjectFile(made);
+}
+
+TEST(DownloadFolderLeave, OnlyAFolderAProjectFileNamesNeedsLeave)
+{
+    CTaskSettings own(kStart);
+    own.SetInt(TASK_ACTION, kActionDownload);
+    own.SetString(TASK_DOWNLOAD_FOLDER, "/home/ann/sites/docs");
+    CTaskSettings changed = CopyTask();
+    changed.SetString(TASK_DOWNLOAD_FOLDER, "/home/ann/elsewhere");
+    CTaskSettings checking = CopyTask();
+    checking.SetInt(TASK_ACTION, kActionCheck);
+    CTaskSettings allowed = CopyTask();
+    allowed.AllowDownloadFolder();
+    // A project file of a copy task without its folder: the program's own.
+    CTaskSettings withoutFolder(kStart);
+    withoutFolder.SetInt(TASK_ACTION, kActionDownload);
+    withoutFolder.SetString(TASK_DOWNLOAD_FOLDER, "");
+    withoutFolder = ThroughProjectFile(withoutFolder);
+    const struct
+    {
+        const char* m_name;
+        const CTaskSettings& m_task;
+        bool m_asks;
+    } cases[] = {
+        {"read from a project file", CopyTask(), true},
+        {"copied, as a window's document does", CTaskSettings(CopyTask()), true},
+        {"made in this program", own, false},
+        {"given another folder since", changed, false},
+        {"a check since", checking, false},
+        {"allowed", allowed, false},
+        {"a project file naming no folder", withoutFolder, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.m_name);
+        EXPECT_EQ(c.m_task.MustAskBeforeCopying(), c.m_asks);
+    }
+    // The leave is never written to the project file.
+    EXPECT_TRUE(ThroughProjectFile(allowed).MustAskBeforeCopying());
+}
+
+TEST(DownloadFolderAnswers, AsksUntilAYesThenRemembersItForThatProjectFolderAndAddress)
+{
+    const std::unique_ptr<CXmlNode> store = CXmlNode::Create();
+    CAsker asker;
+    const auto ask = [&](const std::string& question) { return asker.Ask(question); };
+    const std::string project = "/home/ann/Downloads/offer.vbb";
+
+    // A no, a question closed without an answer, and nobody to ask: not
+    // allowed, nothing kept, and the next start asks again.
+    for (const std::optional<bool> answer : {std::optional<bool>(false), std::optional<bool>()})
+    {
+        asker.m_answer = answer;
+        CTaskSettings task = CopyTask();
+        EXPECT_FALSE(CDownloadFolderAnswers(*store).Decide(task, project, ask));
+        EXPECT_TRUE(task.MustAskBeforeCopying());
+    }
+    CTaskSettings unattended = CopyTask();
+    EXPECT_FALSE(CDownloadFolderAnswers(*store).Decide(unattended, project, nullptr));
+    ASSERT_EQ(asker.m_questions.size(), 2u);
+    EXPECT_EQ(asker.m_questions[0],
+              std::string("This task copies ") + kStart + " into the folder /home/ann/sites/docs. Copy into it?");
+    EXPECT_EQ(asker.m_questions[1], asker.m_questions[0]);
+
+    asker.m_answer = true;
+    CTaskSettings first = CopyTask();
+    EXPECT_TRUE(CDownloadFolderAnswers(*store).Decide(first, project, ask));
+    EXPECT_FALSE(first.MustAskBeforeCopying());
+    EXPECT_EQ(asker.m_questions.size(), 3u);
+
+    // Opened again (the next run of the program): allowed without a question.
+    CTaskSettings again = CopyTask();
+    EXPECT_TRUE(CDownloadFolderAnswers(*store).Decide(again, project, ask));
+    EXPECT_FALSE(again.MustAskBeforeCopying());
+    EXPECT_EQ(asker.m_questions.size(), 3u);
+
+    // Another folder, another site or another project file asks again.
+    asker.m_answer = false;
+    struct Change
+    {
+        CTaskSettings m_task;
+        std::string m_project;
+    } changes[] = {
+        {CopyTask("/home/ann/.config"), project},
+        {CopyTask("/home/ann/sites/docs", "http://elsewhere.example/"), project},
+        {CopyTask(), "/home/ann/Downloads/other.vbb"},
+    };
+    size_t asked = asker.m_questions.size();
+    for (Change& change : changes)
+    {
+        EXPECT_FALSE(CDownloadFolderAnswers(*store).Decide(change.m_task, change.m_project, ask));
+        EXPECT_EQ(asker.m_questions.size(), ++asked);
+    }
+
+    // A task that needs no leave is never asked about.
+    CTaskSettings own(kStart);
+    own.SetInt(TASK_ACTION, kActionDownload);
+    own.SetString(TASK_DOWNLOAD_FOLDER, "/home/ann/sites/docs");
+    EXPECT_TRUE(CDownloadFolderAnswers(*store).Decide(own, project, ask));
+    EXPECT_EQ(asker.m_questions.size(), asked);
 }
 
 } // namespace

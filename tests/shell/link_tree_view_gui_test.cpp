@@ -9,6 +9,7 @@
 #include "../checker/FakeCrawlTransport.h"
 #include "../checker/RealCrawl.h"
 
+#include "checker/DownloadFolderAnswers.h"
 #include "checker/LinkNames.h"
 #include "checker/PostFileAnswers.h"
 #include "checker/TaskSettings.h"
@@ -39,6 +40,7 @@
 
 #include "tests/support/FileContents.h"
 #include "tests/support/LinkSite.h"
+#include "tests/support/ProjectFileTask.h"
 #include "tests/support/QtApplication.h"
 #include "tests/support/TaskWindowServices.h"
 #include "tests/support/TempFolder.h"
@@ -685,6 +687,67 @@ TEST_F(LinkTreeViewTest, AProjectTaskAsksBeforeItsPostFileIsSent)
         EXPECT_EQ(m_driver.Boxes().size(), boxes + 1);
         EXPECT_EQ(posts(), before + (answer == IDYES ? 2 : 0));
     }
+}
+
+// A copy task read from a project file asks before anything is copied into
+// the folder the file names: a no, or the box closed without an answer,
+// leaves the task in its window (also where a failed start would close it),
+// not run, and says so; the next start asks again, and after a yes a
+// restart asks no more.
+TEST_F(LinkTreeViewTest, AProjectCopyTaskAsksBeforeItCopiesIntoItsFolder)
+{
+    CTempFolder cache;
+    CPropertySet settings;
+    settings.SetString(SETTING_MISC_CACHE_FOLDER, cache.Path().c_str());
+    CFakeCrawlTransport transport;
+    transport.m_site["http://site.test/"] = CFakeReply{};
+    const std::unique_ptr<CXmlNode> answers = CXmlNode::Create();
+    CLinkTreeViewServices services = Services(transport, settings);
+    services.m_mayCopyIntoFolder = [&](CTaskSettings& task, const std::string& projectPath) {
+        return CDownloadFolderAnswers(*answers).Decide(task, projectPath, AskYesNo);
+    };
+    CTreeWindow window(services, settings, "http://site.test/", 1);
+    std::vector<CTaskProgress> shown;
+    window.View().SetProgressSink([&](const CTaskProgress& progress) { shown.push_back(progress); });
+    const std::string folder = cache / "copy";
+    CTaskSettings made(*window.Document().GetTask());
+    made.SetInt(TASK_ACTION, kActionDownload);
+    made.SetString(TASK_DOWNLOAD_FOLDER, folder.c_str());
+    CTaskSettings read = ThroughProjectFile(made);
+    window.Document().SetTask(&read);
+    window.Document().SetPathName(cache / "site.vbb", false);
+    const std::string question = "This task copies http://site.test/ into the folder " + folder + ". Copy into it?";
+
+    for (const int answer : {IDNO, IDCANCEL})
+    {
+        SCOPED_TRACE(answer);
+        const size_t boxes = m_driver.Boxes().size();
+        m_driver.QueueAnswer(answer);
+        EXPECT_FALSE(window.View().StartTask(true));
+        QCoreApplication::processEvents();
+        ASSERT_EQ(m_driver.Boxes().size(), boxes + 1);
+        EXPECT_EQ(m_driver.Boxes().back().m_text, question);
+        EXPECT_EQ(m_driver.Boxes().back().m_type, UINT(MB_YESNO | MB_ICONQUESTION));
+        EXPECT_TRUE(window.Frame()->isVisible()) << "the task stays in its window";
+        EXPECT_FALSE(window.View().GetEngine().IsRunning());
+        EXPECT_TRUE(transport.Requests().empty()) << "nothing was fetched";
+        ASSERT_FALSE(shown.empty());
+        EXPECT_EQ(TaskProgressTabStatus(shown.back()), "[not started]");
+        EXPECT_EQ(TaskProgressMessage(shown.back()),
+                  "Not started: copying into the folder " + folder + " was not allowed. Start asks again.");
+    }
+
+    // Restart asks again; a yes runs the copy, and later runs ask no more.
+    m_driver.QueueAnswer(IDYES);
+    ASSERT_TRUE(window.View().ExecuteCommand(ID_TASK_RESTART));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.View().GetEngine().IsRunning(); }, 20000));
+    EXPECT_EQ(m_driver.Boxes().size(), 3u);
+    const size_t fetched = transport.Requests().size();
+    EXPECT_GE(fetched, 1u);
+    ASSERT_TRUE(window.View().ExecuteCommand(ID_TASK_RESTART));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.View().GetEngine().IsRunning(); }, 20000));
+    EXPECT_EQ(m_driver.Boxes().size(), 3u);
+    EXPECT_GT(transport.Requests().size(), fetched);
 }
 
 // One page opened for editing from two task windows: the editor window

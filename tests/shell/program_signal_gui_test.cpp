@@ -1,12 +1,21 @@
 // The real program, started as a user starts it, asked to stop by a signal
-// while its start-up action holds the Settings dialog open: it ends with
-// status 0 after saving what it holds, as at any other time.
+// while its start-up action holds the Settings dialog open, or while a
+// project file's copy task asks before it copies: it ends with status 0
+// after saving what it holds, as at any other time, and an open question
+// counts as no.
 
+#include "checker/DownloadFolderAnswers.h"
+#include "checker/TaskSettings.h"
+#include "checker/ui/TanglewardenDoc.h"
+#include "foundation/desktop/AppIdentity.h"
 #include "foundation/properties/PropertySet.h"
+#include "foundation/stores/RegistryKey.h"
 #include "foundation/stores/SettingIds.h"
 #include "foundation/stores/Settings.h"
+#include "platform/core/Registry.h"
 
 #include "tests/support/ProgramHome.h"
+#include "tests/support/ProjectFileTask.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TempFolder.h"
 
@@ -16,9 +25,14 @@
 #include <QProcess>
 #include <QThread>
 
+#include <arpa/inet.h>
 #include <csignal>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -51,8 +65,79 @@ protected:
         return path;
     }
 
+    // Starts the real program with arguments, as a user does, and returns
+    // once it has shown what waits for the user (its instance socket comes
+    // just before the start-up action or the files named open) and is
+    // still running a while later.
+    void StartWaiting(QProcess& program, const QStringList& arguments)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        program.setProcessEnvironment(environment);
+        program.setProgram(TW_PROGRAM);
+        program.setArguments(arguments);
+        program.setWorkingDirectory(QString::fromStdString(m_temp.Path()));
+        program.start();
+        ASSERT_TRUE(program.waitForStarted(kBoundMs));
+        const std::string runtime = m_temp / "run";
+        QDeadlineTimer deadline(kBoundMs);
+        while (CountSockets(runtime) == 0 && !deadline.hasExpired() && program.state() == QProcess::Running)
+            QThread::msleep(20);
+        ASSERT_EQ(CountSockets(runtime), 1) << "the program did not start";
+        QThread::msleep(1500);
+        ASSERT_EQ(program.state(), QProcess::Running) << "nothing waited for the user";
+    }
+
+    static void StopWithStatusZero(QProcess& program, int signal)
+    {
+        ::kill(static_cast<pid_t>(program.processId()), signal);
+        ASSERT_TRUE(program.waitForFinished(kBoundMs));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 0);
+    }
+
     CTempFolder m_temp;
     ScopedEnvironment m_env;
+};
+
+// A listening socket on 127.0.0.1 that is never served: whether anybody
+// connected to it tells whether a task ran.
+class CUnservedListener
+{
+public:
+    CUnservedListener()
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(m_fd, 16) != 0 ||
+            ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        m_port = ntohs(address.sin_port);
+    }
+    ~CUnservedListener()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    CUnservedListener(const CUnservedListener&) = delete;
+    CUnservedListener& operator=(const CUnservedListener&) = delete;
+
+    int Port() const { return m_port; }
+    bool WasConnected() const
+    {
+        const int accepted = ::accept(m_fd, nullptr, nullptr);
+        if (accepted < 0)
+            return false;
+        ::close(accepted);
+        return true;
+    }
+
+private:
+    int m_fd = -1;
+    int m_port = 0;
 };
 } // namespace
 
@@ -68,33 +153,13 @@ TEST_P(ProgramSignalTest, AStopSignalDuringAStartUpDialogEndsTheProgramSavedWith
     ASSERT_EQ(StoredLastSettingsPath(), "");
 
     QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    program.setProcessEnvironment(environment);
-    program.setProgram(TW_PROGRAM);
-    program.setWorkingDirectory(QString::fromStdString(m_temp.Path()));
-    program.start();
-    ASSERT_TRUE(program.waitForStarted(kBoundMs));
-
-    // The copy's socket comes just before the start-up action; the dialog
-    // it opens then waits for the user.
-    const std::string runtime = m_temp / "run";
-    QDeadlineTimer deadline(kBoundMs);
-    while (CountSockets(runtime) == 0 && !deadline.hasExpired() && program.state() == QProcess::Running)
-        QThread::msleep(20);
-    ASSERT_EQ(CountSockets(runtime), 1) << "the program did not start";
-    QThread::msleep(1500);
-    ASSERT_EQ(program.state(), QProcess::Running) << "the start-up dialog did not wait";
-
-    ::kill(static_cast<pid_t>(program.processId()), GetParam());
-    ASSERT_TRUE(program.waitForFinished(kBoundMs));
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program.exitCode(), 0);
+    StartWaiting(program, {});
+    StopWithStatusZero(program, GetParam());
 
     // The dialog ended as by Cancel, and the settings were saved on the way
     // out; the copy took its socket along.
     EXPECT_NE(StoredLastSettingsPath(), "");
-    EXPECT_EQ(CountSockets(runtime), 0);
+    EXPECT_EQ(CountSockets(m_temp / "run"), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, ProgramSignalTest, ::testing::Values(SIGTERM, SIGHUP, SIGINT),
@@ -107,3 +172,43 @@ INSTANTIATE_TEST_SUITE_P(Signals, ProgramSignalTest, ::testing::Values(SIGTERM, 
                              default: return std::string("SIGINT");
                              }
                          });
+
+// A project file whose copy task names a folder, opened from the command
+// line: the program asks before it copies anything there, and a stop signal
+// while the question is open counts as no: the program ends with status 0,
+// nothing was fetched or written, and no answer was kept (the next opening
+// asks again).
+TEST_F(ProgramSignalTest, AStopSignalWhileAProjectsCopyQuestionIsOpenCopiesNothing)
+{
+    ASSERT_TRUE(StorePreviousRunSettings([](CPropertySet& settings) { settings.SetInt(SETTING_MISC_FIRST_LAUNCH, 1); }));
+    CUnservedListener site;
+    ASSERT_NE(site.Port(), 0);
+    const std::string folder = m_temp / "copy";
+    const std::string project = m_temp / "offer.vbb";
+    CTaskSettings task("http://127.0.0.1:" + std::to_string(site.Port()) + "/");
+    task.SetInt(TASK_ACTION, kActionDownload);
+    task.SetString(TASK_DOWNLOAD_FOLDER, folder.c_str());
+    {
+        CTanglewardenDoc document(GetSettings());
+        document.SetTask(&task);
+        ASSERT_TRUE(document.OnSaveDocument(project));
+    }
+
+    QProcess program;
+    StartWaiting(program, {QString::fromStdString(project)});
+    StopWithStatusZero(program, SIGTERM);
+
+    EXPECT_FALSE(site.WasConnected()) << "the copy ran";
+    EXPECT_FALSE(std::filesystem::exists(folder));
+    GetRegistry().SetBackend(nullptr);
+    CRegistryKey key;
+    ASSERT_NE(key.Open(GetAppIdentity().GetRegistryPath("Download Folders"), false),
+              CRegistryKey::OpenResult::kFailed);
+    CTaskSettings reopened = ThroughProjectFile(task);
+    int asked = 0;
+    EXPECT_FALSE(CDownloadFolderAnswers(key).Decide(reopened, project, [&](const std::string&) {
+        ++asked;
+        return std::optional<bool>();
+    }));
+    EXPECT_EQ(asked, 1) << "an answer was kept";
+}

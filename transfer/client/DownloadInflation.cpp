@@ -72,6 +72,11 @@ std::string InflatingPath(const std::string& path)
     return HiddenBeside(path, ".tw-inflate");
 }
 
+std::string NewFolderPath(const std::string& path)
+{
+    return HiddenBeside(path, ".tw-folder");
+}
+
 bool MustInflateDownload(const CLinkItem& request)
 {
     std::string encoding;

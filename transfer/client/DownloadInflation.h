@@ -88,6 +88,10 @@ private:
 // "<folder>/.<name>.tw-inflate" the inflated data until it takes path.
 std::string ReceivedBodyPath(const std::string& path);
 std::string InflatingPath(const std::string& path);
+// "<folder>/.<name>.tw-folder": the folder made beside a file at path that
+// must become a folder, with the file as its page, until the two trade
+// names.
+std::string NewFolderPath(const std::string& path);
 
 // Inflates the body received at ReceivedBodyPath(path) (coding gzip or
 // deflate) into InflatingPath(path), both reached from root without

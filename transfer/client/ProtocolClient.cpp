@@ -25,8 +25,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <chrono>
 #include <mutex>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -102,6 +104,50 @@ bool ServerFileTime(const CLinkItem& request, time_t& when)
     return !timeText.empty() && modified.ParseDateTime(timeText) && modified.ToTimeT(when, true);
 }
 
+// Makes the regular file at path the page of a folder at its name in one
+// step that everybody who opens the name sees whole: the folder is made
+// beside it under a hidden name with the file linked in as its page, and
+// the two names are traded at once. Whoever reads the page at path
+// meanwhile (the parse of the page, a download still writing it) finds the
+// file, or the folder with the same file as its page, never nothing. False,
+// with nothing changed, where the file system cannot link or trade names.
+bool TradeFileForItsFolder(const std::string& root, const std::string& path)
+{
+    CConfinedFolder at;
+    if (!at.Open(root, path, false))
+        return false;
+    const int parent = at.Descriptor();
+    const std::string& name = at.Name();
+    const std::string folder = NewFolderPath(name);
+    const std::string page(kFolderPageName);
+    const auto openFolder = [&] { return ::openat(parent, folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); };
+    // What an interrupted run left under the hidden name goes first (a real
+    // folder only: a link there leads elsewhere).
+    int made = openFolder();
+    if (made >= 0)
+    {
+        (void)::unlinkat(made, page.c_str(), 0);
+        ::close(made);
+        (void)::unlinkat(parent, folder.c_str(), AT_REMOVEDIR);
+    }
+    if (::mkdirat(parent, folder.c_str(), 0777) != 0)
+        return false;
+    made = openFolder();
+    bool traded = made >= 0 && ::linkat(parent, name.c_str(), made, page.c_str(), 0) == 0 &&
+                  ::renameat2(parent, folder.c_str(), parent, name.c_str(), RENAME_EXCHANGE) == 0;
+    if (traded)
+        (void)::unlinkat(parent, folder.c_str(), 0); // the file's second name now
+    else
+    {
+        if (made >= 0)
+            (void)::unlinkat(made, page.c_str(), 0);
+        (void)::unlinkat(parent, folder.c_str(), AT_REMOVEDIR);
+    }
+    if (made >= 0)
+        ::close(made);
+    return traded;
+}
+
 // A file standing where folder, or a folder above it, must be (a page
 // "docs" saved before the pages below "docs/"): it becomes that folder's
 // page, "<folder>/index.html", so both are kept. True when a file was moved
@@ -120,8 +166,16 @@ bool MoveFileOutOfTheWay(const std::string& root, const std::string& folder, ITr
     }
     if (!S_ISREG(info.st_mode) || !IsPathBelow(root, inTheWay))
         return false;
-    const std::string moving = inTheWay + ".~move";
     const std::string page = inTheWay + "/" + std::string(kFolderPageName);
+    if (TradeFileForItsFolder(root, inTheWay))
+    {
+        LogFormat(log, kLogStatus, "File %s moved to %s: a folder is needed at its name.", inTheWay.c_str(),
+                  page.c_str());
+        return true;
+    }
+    // Where names cannot be traded (or linked), the file is moved in three
+    // steps; a page read at the name in between is not found.
+    const std::string moving = inTheWay + ".~move";
     if (!RenameBelow(root, inTheWay, moving))
         return DirectoryExists(inTheWay);
     if (!MakeFolderBelow(root, inTheWay) && !DirectoryExists(inTheWay))

@@ -23,6 +23,7 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -568,6 +569,53 @@ TEST(ProtocolClient, APageAndPagesBelowItsNameRacingAreAllKept)
             expected.insert("docs/index.html");
         }
         EXPECT_EQ(FilesBelow(dir.Path()), expected);
+    }
+    EXPECT_GE(rounds, 20);
+}
+
+// A saved page whose name pages below it need for a folder becomes that
+// folder's page in one step: whoever reads the page meanwhile (the parse of
+// the page runs beside the downloads) finds it at its name or, once the
+// name is a folder, as its "index.html"; never nothing. No hidden name is
+// left behind.
+TEST(ProtocolClient, APageMovedIntoItsFolderIsNeverMissingForItsReaders)
+{
+    const auto until = std::chrono::steady_clock::now() + 3s;
+    int rounds = 0;
+    for (; rounds < 300 && std::chrono::steady_clock::now() < until; ++rounds)
+    {
+        CTempFolder dir;
+        const std::string path = dir / "docs";
+        WriteWhole(path, "the page");
+        std::atomic<bool> moved{false};
+        std::atomic<bool> started{false};
+        // Reads as the parse of a page does: a folder at the name holds it
+        // as its page.
+        auto reader = std::async(std::launch::async, [&] {
+            int missed = 0;
+            bool last = false;
+            while (!last)
+            {
+                last = moved.load();
+                int fd = ::open(path.c_str(), O_RDONLY);
+                if (fd < 0 && errno == EISDIR)
+                    fd = ::open((path + "/index.html").c_str(), O_RDONLY);
+                if (fd < 0)
+                    ++missed;
+                else
+                    ::close(fd);
+                started = true;
+            }
+            return missed;
+        });
+        while (!started.load())
+            std::this_thread::yield();
+        CFakeClient other;
+        ASSERT_EQ(other.EnsureLocalDir(dir.Path(), path + "/x.html", nullptr), kResultOk);
+        moved = true;
+        EXPECT_EQ(reader.get(), 0) << "round " << rounds;
+        EXPECT_EQ(ReadWhole(path + "/index.html"), "the page");
+        EXPECT_EQ(FilesBelow(dir.Path()), std::set<std::string>{"docs/index.html"});
     }
     EXPECT_GE(rounds, 20);
 }

@@ -250,6 +250,7 @@ CRunFigures RunProcesses(std::vector<std::vector<std::string>> commands, pid_t s
                 ::close(counter->second);
                 counters.erase(counter);
             }
+            figures.m_switches += usage.ru_nvcsw + usage.ru_nivcsw;
             figures.m_cpuSeconds += double(usage.ru_utime.tv_sec) + double(usage.ru_stime.tv_sec) +
                                     (double(usage.ru_utime.tv_usec) + double(usage.ru_stime.tv_usec)) / 1e6;
             running.erase(found);

@@ -39,6 +39,10 @@ struct CRunFigures
     double m_seconds = 0;
     double m_cpuSeconds = 0;
     long m_peakKb = 0;
+    // Thread switches of the processes and their threads (voluntary, a
+    // thread that slept, and involuntary, one the scheduler took the
+    // processor from), from wait4.
+    long m_switches = 0;
     int m_failedProcesses = 0;
     // Instructions retired by the processes and every thread they started,
     // counted from their exec to their exit: user and kernel, or user only

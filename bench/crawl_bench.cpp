@@ -38,7 +38,8 @@
 // LinkChecker's CSV), requests (lines of the servers' access logs; the
 // engine's own job count with --url), peak RSS (VmHWM at its exit), CPU time
 // and instructions retired (both per URL too; the ratios to the engine are
-// per run, not per URL, since the sides count URLs their own ways).
+// per run, not per URL, since the sides count URLs their own ways), thread
+// switches (per request too).
 //
 // What can flatter the engine: nginx and the sides share the machine's
 // cores, so a side that uses less CPU leaves more to nginx; wget2 checks
@@ -748,6 +749,9 @@ void PrintSide(const CSideResult& side)
               << Fixed(side.m_urls > 0 ? double(f.m_peakKb) * 1024.0 / double(side.m_urls) : 0, 0)
               << " B per URL), CPU " << Fixed(f.m_cpuSeconds, 2) << " s ("
               << Fixed(side.m_urls > 0 ? f.m_cpuSeconds * 1e6 / double(side.m_urls) : 0, 0) << " us per URL), "
+              << f.m_switches << " thread switches ("
+              << Fixed(side.m_requests > 0 ? double(f.m_switches) / double(side.m_requests) : 0, 1)
+              << " per request), "
               << (f.m_instructions >= 0 ? Fixed(f.m_instructions / 1e9, 2) + "G instructions ("
                                           + Fixed(side.m_urls > 0 ? f.m_instructions / 1e3 / double(side.m_urls) : 0, 0)
                                           + "k per URL)"

@@ -5,14 +5,80 @@
 #include "transfer/jobs/TransferManager.h"
 #include "transfer/net/HostAddress.h"
 
+#include <algorithm>
+#include <chrono>
+
 CManagerTransport::CManagerTransport(CTransferManager& manager, ISiteCache& siteCache)
     : m_manager(manager), m_siteCache(siteCache)
 {
 }
 
+CManagerTransport::~CManagerTransport()
+{
+    std::vector<int> jobs;
+    {
+        std::lock_guard<std::mutex> lock(m_endLock);
+        jobs.assign(m_jobs.begin(), m_jobs.end());
+    }
+    // Stopping them queues the ends of those that ran; their logs go with
+    // the ends not taken.
+    m_manager.RemoveJobs(jobs.data(), static_cast<int>(jobs.size()), nullptr);
+    std::lock_guard<std::mutex> lock(m_endLock);
+    for (const CJobEnd& end : m_ended)
+        m_manager.ReleaseLog(end.m_logId);
+}
+
 int CManagerTransport::AddJob(const CLinkItem& request, int& jobId)
 {
-    return m_manager.AddJob(request, &jobId, false);
+    const int result = m_manager.AddJob(request, *this, &jobId);
+    std::lock_guard<std::mutex> lock(m_endLock);
+    m_jobs.insert(jobId);
+    return result;
+}
+
+void CManagerTransport::OnJobEnded(CJobEnd&& end)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_endLock);
+        m_jobs.erase(end.m_jobId);
+        m_ended.push_back(std::move(end));
+    }
+    m_endChanged.notify_all();
+}
+
+bool CManagerTransport::HasEndOfAny(const int* ids, int count) const
+{
+    for (const CJobEnd& end : m_ended)
+    {
+        if (std::find(ids, ids + count, end.m_jobId) != ids + count)
+            return true;
+    }
+    return false;
+}
+
+int CManagerTransport::TakeEndedJob(int id, CJobEnd& end)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_endLock);
+        const auto found =
+            std::find_if(m_ended.begin(), m_ended.end(), [id](const CJobEnd& ended) { return ended.m_jobId == id; });
+        if (found != m_ended.end())
+        {
+            end = std::move(*found);
+            *found = std::move(m_ended.back());
+            m_ended.pop_back();
+            return 0;
+        }
+        if (m_jobs.count(id) == 0)
+            return 1;
+    }
+    return 2;
+}
+
+void CManagerTransport::ReleaseLogs(const int* ids, int count)
+{
+    for (int i = 0; i < count; ++i)
+        m_manager.ReleaseLog(ids[i]);
 }
 
 int CManagerTransport::UpdateJobRequest(int id, const CLinkItem& request)
@@ -38,6 +104,22 @@ void CManagerTransport::StopJobs(const int* ids, int count)
 void CManagerTransport::RemoveJobs(const int* ids, int count)
 {
     m_manager.RemoveJobs(ids, count, nullptr);
+    // A job that ran until the removal stopped it has left an end nobody
+    // will take.
+    std::vector<int> logs;
+    {
+        std::lock_guard<std::mutex> lock(m_endLock);
+        for (int i = 0; i < count; ++i)
+            m_jobs.erase(ids[i]);
+        const auto removed = std::remove_if(m_ended.begin(), m_ended.end(), [&](const CJobEnd& end) {
+            if (std::find(ids, ids + count, end.m_jobId) == ids + count)
+                return false;
+            logs.push_back(end.m_logId);
+            return true;
+        });
+        m_ended.erase(removed, m_ended.end());
+    }
+    ReleaseLogs(logs.data(), static_cast<int>(logs.size()));
 }
 
 int CManagerTransport::WaitForJobs(const int* ids, int count, int timeoutMs)
@@ -47,7 +129,10 @@ int CManagerTransport::WaitForJobs(const int* ids, int count, int timeoutMs)
 
 int CManagerTransport::WaitForAnyJob(const int* ids, int count, int timeoutMs)
 {
-    return m_manager.WaitForAnyJob(ids, count, timeoutMs);
+    std::unique_lock<std::mutex> lock(m_endLock);
+    const bool ended = m_endChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs > 0 ? timeoutMs : 0),
+                                             [&] { return count <= 0 || HasEndOfAny(ids, count); });
+    return ended ? 0 : 2;
 }
 
 int CManagerTransport::GetJobStatus(int id, CJobStatus& status)

@@ -8,9 +8,21 @@
 // 4 finished) and result codes are those of ITransferManager. The engine
 // calls these with its own lock held (lock order: engine, then transfer
 // manager), except the two waits, which it calls with its lock released.
+//
+// A job is the engine's request until it ends; then the engine takes its
+// end (TakeEndedJob), and the job is gone: the transport keeps no job, no
+// copy of its properties and no status of a request that ended, and the
+// job's log is the engine's to release (ReleaseLogs). A crawl checks tens
+// of thousands of URLs, each read once.
 
+#include "transfer/jobs/JobEndSink.h"
+
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 class CJobStatus;
 class CLinkItem;
@@ -46,12 +58,20 @@ public:
     {
         return WaitForJobs(ids, count, timeoutMs);
     }
-    // 0, or 1 when no job has that id.
+    // What a job that ended left, taken once: 0, and the job is gone (its
+    // log, end.m_logId, is the caller's); 1 when no job has that id; 2 while
+    // the job is new, waits or runs.
+    virtual int TakeEndedJob(int id, CJobEnd& end) = 0;
+    // Releases the logs that ended jobs left to the engine.
+    virtual void ReleaseLogs(const int* ids, int count) = 0;
+    // A job that waits or runs: 0, or 1 when no job has that id.
     virtual int GetJobStatus(int id, CJobStatus& status) = 0;
-    // The job's request and response properties; 0, or 1.
+    // The request and response properties of a job that waits or runs; 0,
+    // or 1.
     virtual int GetJobProperties(int id, CLinkItem& properties) = 0;
 
-    // The id of the job's transfer log; 0 without a log or job.
+    // The id of the transfer log of a job that waits or runs; 0 without a
+    // log or job.
     virtual int GetJobLogId(int id) { return 0; }
 
     // The site cache: a fresh entry's resource information into item.
@@ -69,11 +89,19 @@ public:
 };
 
 // The transport of the running program: the transfer manager's jobs and the
-// site cache it keeps. Neither is owned; both outlive the engine.
-class CManagerTransport : public ICrawlTransport
+// site cache it keeps. Neither is owned; both outlive the engine and the
+// transport. The manager hands each job that ends to the transport
+// (IJobEndSink), which queues the end and wakes the engine's wait at once:
+// the engine neither polls the manager for its jobs' states nor finds a
+// job kept for it after its end.
+class CManagerTransport : public ICrawlTransport, private IJobEndSink
 {
 public:
     CManagerTransport(CTransferManager& manager, ISiteCache& siteCache);
+    // Removes the jobs it still has and releases the logs of ends not taken.
+    ~CManagerTransport() override;
+    CManagerTransport(const CManagerTransport&) = delete;
+    CManagerTransport& operator=(const CManagerTransport&) = delete;
 
     int AddJob(const CLinkItem& request, int& jobId) override;
     int UpdateJobRequest(int id, const CLinkItem& request) override;
@@ -82,7 +110,10 @@ public:
     void StopJobs(const int* ids, int count) override;
     void RemoveJobs(const int* ids, int count) override;
     int WaitForJobs(const int* ids, int count, int timeoutMs) override;
+    // Waits on the queue of ended jobs: until any of the jobs has ended.
     int WaitForAnyJob(const int* ids, int count, int timeoutMs) override;
+    int TakeEndedJob(int id, CJobEnd& end) override;
+    void ReleaseLogs(const int* ids, int count) override;
     int GetJobStatus(int id, CJobStatus& status) override;
     int GetJobProperties(int id, CLinkItem& properties) override;
     int GetJobLogId(int id) override;
@@ -92,6 +123,18 @@ public:
     bool IsHostAnswerAtHand(const std::string& host, const std::function<void()>& onAnswer) override;
 
 private:
+    // Under the manager lock, on the thread that filed the job.
+    void OnJobEnded(CJobEnd&& end) override;
+    // Whether an end of any of the jobs is queued; under m_endLock.
+    bool HasEndOfAny(const int* ids, int count) const;
+
     CTransferManager& m_manager;
     ISiteCache& m_siteCache;
+    // A leaf lock: the manager calls OnJobEnded with its own lock held.
+    std::mutex m_endLock;
+    std::condition_variable m_endChanged;
+    // The jobs added and not yet ended or removed, and the ends not yet
+    // taken (no more than the engine has in flight).
+    std::unordered_set<int> m_jobs;
+    std::vector<CJobEnd> m_ended;
 };

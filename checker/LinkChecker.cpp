@@ -97,13 +97,20 @@ void CLinkChecker::Clear()
 void CLinkChecker::ClearLocked(bool giveMemoryBack)
 {
     std::vector<int> jobs;
+    std::vector<int> logs;
     for (const auto& node : m_links)
     {
         const CUrlRecord* record = node->GetUrlRecord();
-        if (node->m_repetition == 1 && record != nullptr && record->m_jobId != 0)
+        if (node->m_repetition != 1 || record == nullptr)
+            continue;
+        // A job still held releases its log (the URL's too) when removed.
+        if (record->m_jobId != 0)
             jobs.push_back(record->m_jobId);
+        else if (record->m_logId != 0)
+            logs.push_back(record->m_logId);
     }
     m_services.m_transport->RemoveJobs(jobs.data(), static_cast<int>(jobs.size()));
+    m_services.m_transport->ReleaseLogs(logs.data(), static_cast<int>(logs.size()));
     m_links.clear();
     m_links.shrink_to_fit();
     m_urlRecords.Clear();

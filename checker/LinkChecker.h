@@ -334,7 +334,11 @@ private:
     void AnswerOffline(CLinkNode* node, CUrlRecord* record, CLinkItem& request, CEngineLock& lock);
     int ChooseRequestKind(const CLinkNode* node, const CUrlRecord* record, CLinkItem& request) const;
     void SubmitRequest(CLinkNode* node, CUrlRecord* record, const CLinkItem& request);
+    // Takes the end of the record's job when it has ended (a stopped link's
+    // job is stopped first); a job that still runs is left in flight.
     int OnTransferDone(CUrlRecord* record, CEngineLock& lock);
+    // The log an ended request left becomes the URL's (one log a URL).
+    void KeepJobLog(CUrlRecord* record, int logId);
     void TakeTransferTotals(CUrlRecord* record, const CLinkItem& response);
     void FollowRedirect(CLinkNode* node, CUrlRecord* record, const CLinkItem& response, CEngineLock& lock);
     void ApplyResponse(CUrlRecord* record, const CLinkItem& response);

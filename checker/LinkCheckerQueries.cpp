@@ -151,6 +151,8 @@ bool CLinkChecker::GetLinkLogId(int id, int& logId) const
     const CUrlRecord* record = GetNodeById(id)->GetUrlRecord();
     if (record != nullptr && record->m_jobId != 0)
         logId = m_services.m_transport->GetJobLogId(record->m_jobId);
+    else if (record != nullptr)
+        logId = record->m_logId;
     return logId != 0;
 }
 

@@ -29,12 +29,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 namespace
 {
 // Job states of the transfer side.
 constexpr int kJobStopped = 1;
-constexpr int kJobWaiting = 2;
 constexpr int kJobRunning = 3;
 constexpr int kJobDone = 4;
 
@@ -574,6 +574,9 @@ bool CLinkChecker::BuildRequest(const CLinkNode* node, const CUrlRecord* record,
     // folder, which the job knows itself.
     if (GetIntOr(m_task, TASK_ACTION) == kActionDownload)
         request.SetString(LI_LOCAL_ROOT, m_task.GetStringValue(TASK_DOWNLOAD_FOLDER).c_str());
+    // The URL's log goes on where its last request left it.
+    if (record->m_logId != 0)
+        request.SetInt(LI_LOG_ID, record->m_logId);
     request.SetFlag(LI_REQUEST_OPTIONS, LI_OPTION_SEND_REFERRER, GetIntOr(m_task, TASK_ENABLE_REFERRER) != 0);
     if (!IsLocalPath(node->m_referrer))
         request.SetString(LI_REFERRER, node->m_referrer.c_str());
@@ -678,8 +681,15 @@ int CLinkChecker::OnTransferDone(CUrlRecord* record, CEngineLock& lock)
     const bool stopping = IsStopRequested() || node->m_state == kStateStopped;
     if (stopping)
         transport.StopJob(record->m_jobId);
-    CJobStatus status;
-    const bool known = transport.GetJobStatus(record->m_jobId, status) == 0;
+    CJobEnd end;
+    const int taken = transport.TakeEndedJob(record->m_jobId, end);
+    if (taken == 2)
+        return 0; // still waits or runs
+    const bool known = taken == 0;
+    CJobStatus& status = end.m_status;
+    if (known)
+        KeepJobLog(record, end.m_logId);
+    const int jobId = std::exchange(record->m_jobId, 0);
     std::string text;
     int64_t received = -1;
     if (!known)
@@ -700,8 +710,7 @@ int CLinkChecker::OnTransferDone(CUrlRecord* record, CEngineLock& lock)
     }
     if (known && (status.m_state == kJobDone || status.m_state == kJobStopped))
     {
-        auto response = std::make_unique<CLinkItem>();
-        transport.GetJobProperties(record->m_jobId, *response);
+        std::unique_ptr<CLinkItem> response = std::move(end.m_response);
         std::string statusLine;
         response->GetString(LI_STATUS_LINE, statusLine);
         received = GetInt64Or(*response, LI_BYTES_RECEIVED, 0);
@@ -757,19 +766,24 @@ int CLinkChecker::OnTransferDone(CUrlRecord* record, CEngineLock& lock)
         }
         StoreInSiteCacheLater(std::move(response));
     }
-    if (status.m_state == kJobWaiting)
-        SetLinkStatus(record, CUrlStatus::kWorking, 0, text);
-    else if (status.m_state != kJobDone)
+    if (status.m_state != kJobDone)
     {
         const bool redirectLimit = node->m_state == kStateBroken && node->m_errorDetail == kResultTooManyRedirects;
         SetLinkStatus(record, status.m_state, redirectLimit ? kResultTooManyRedirects : status.m_result, text);
     }
-    if (known && (status.m_state == kJobWaiting || status.m_state == kJobRunning))
-        return 0;
     SettleConnection(node, status, known, received);
     PropagateToRepeats(node);
-    RemoveInFlightId(record->m_jobId);
+    RemoveInFlightId(jobId);
     return 0;
+}
+
+void CLinkChecker::KeepJobLog(CUrlRecord* record, int logId)
+{
+    // A request made again writes to the log of the one before, so a
+    // second log is one the URL no longer shows.
+    if (record->m_logId != 0 && record->m_logId != logId)
+        m_services.m_transport->ReleaseLogs(&record->m_logId, 1);
+    record->m_logId = logId;
 }
 
 void CLinkChecker::TakeTransferTotals(CUrlRecord* record, const CLinkItem& response)

@@ -67,6 +67,7 @@ public:
     std::string m_contentType;
     std::string m_contentLocation;
     int m_jobId = 0;         // the transfer job serving this URL; 0 for none
+    int m_logId = 0;         // the log its ended requests left; 0 for none
     int m_parsedNodeId = 0;  // the node whose page was parsed; 0 for none
     // The parse stopped at a cap (TransferLimits.h): the page has links that
     // were not taken, and its state text says so.

@@ -6,7 +6,9 @@
 // A job ends inside WaitForJobs, so the number of jobs running at once is
 // exactly what the engine had started before it waited. A "held" URL never
 // ends by itself, like a job waiting for a credential prompt nobody
-// answers; only a stop ends it. Waits are condition-variable waits.
+// answers; only a stop ends it. Waits are condition-variable waits. As the
+// program's transport does, the fake forgets a job once the engine has
+// taken its end, and counts the logs the engine gives back.
 
 #include "checker/CrawlTransport.h"
 #include "checker/LinkChecker.h"
@@ -20,7 +22,9 @@
 #include <condition_variable>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -136,6 +140,31 @@ public:
         return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), allEnded) ? 0 : 2;
     }
 
+    int TakeEndedJob(int id, CJobEnd& end) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto found = m_jobs.find(id);
+        if (found == m_jobs.end())
+            return 1;
+        const Job& job = found->second;
+        if (job.status.m_state != 1 && job.status.m_state != 4)
+            return 2;
+        end.m_jobId = id;
+        end.m_status.CopyFrom(job.status);
+        end.m_response = std::make_unique<CLinkItem>(job.response);
+        end.m_logId = id + kLogIdOffset;
+        m_jobs.erase(found);
+        m_liveLogs.insert(end.m_logId);
+        return 0;
+    }
+
+    void ReleaseLogs(const int* ids, int count) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (int i = 0; i < count; ++i)
+            m_released += m_liveLogs.erase(ids[i]) != 0 ? 1 : 0;
+    }
+
     int GetJobStatus(int id, CJobStatus& status) override
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -222,6 +251,17 @@ public:
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_requests;
+    }
+    // Logs of ended jobs the engine holds, and those it gave back.
+    int LiveLogs()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return static_cast<int>(m_liveLogs.size());
+    }
+    int ReleasedLogs()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_released;
     }
     int CacheLookups()
     {
@@ -313,4 +353,6 @@ private:
     int m_maxRunning = 0;
     int m_cacheLookups = 0;
     std::vector<Request> m_requests;
+    std::set<int> m_liveLogs;
+    int m_released = 0;
 };

@@ -65,6 +65,7 @@ public:
     CPropertySet& Settings() { return m_settings; }
     CPromptRequestQueue& Prompts() { return m_prompts; }
     CLinkChecker& Engine() { return *m_engine; }
+    CTransferManager& Manager() { return *m_manager; }
     // For a second engine (a view's) over the same transfer side.
     ICrawlTransport& Transport() { return *m_transport; }
 

@@ -155,7 +155,8 @@ TEST(DeadHostsInterop, ClosedPortsAreAskedOnceEachAndTheirLinksAreBrokenAtOnce)
         {
             EXPECT_EQ(link->m_state, kStateBroken) << link->m_url;
             EXPECT_EQ(link->m_errorDetail, kWsaConnRefused) << link->m_url;
-            asked += link->GetUrlRecord()->m_jobId != 0 ? 1 : 0;
+            // A request that was made left its log with the URL.
+            asked += link->GetUrlRecord()->m_logId != 0 ? 1 : 0;
         }
         EXPECT_EQ(asked, 1) << port->Port();
     }

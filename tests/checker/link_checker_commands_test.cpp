@@ -114,7 +114,8 @@ TEST(LinkCheckerQueries, TreeItemsReferrersAndCopies)
     EXPECT_EQ(out, p1);
     EXPECT_FALSE(f.engine->GetFirstOccurrence(100 + f.engine->GetLinkCount(), out));
     EXPECT_TRUE(f.engine->GetLinkLogId(p1, out));
-    EXPECT_EQ(out, f.Link(p1).GetUrlRecord()->m_jobId + CFakeCrawlTransport::kLogIdOffset);
+    EXPECT_GT(out, CFakeCrawlTransport::kLogIdOffset);
+    EXPECT_EQ(out, f.Link(p1).GetUrlRecord()->m_logId);
     EXPECT_FALSE(f.engine->GetLinkLogId(12345, out));
     EXPECT_EQ(out, 0);
 

@@ -6,9 +6,12 @@
 #include "checker/UrlRecord.h"
 
 #include "foundation/files/FileSystem.h"
+#include "platform/core/RefPtr.h"
 #include "platform/core/Text.h"
+#include "transfer/base/LogRegistry.h"
 #include "transfer/base/ResultCodes.h"
 #include "transfer/base/TransferLimits.h"
+#include "transfer/base/TransferLogInterface.h"
 #include "transfer/net/HostAddress.h"
 
 #include "tests/servers/NginxServer.h"
@@ -130,6 +133,69 @@ TEST(LinkCheckerInterop, ChecksATinySiteOnNginx)
             pages += static_cast<int64_t>(ReadWhole(web.DocumentRoot() + "/" + path).size());
         EXPECT_EQ(engine.GetStats().m_bytesDownloaded, pages);
     }
+}
+
+// The text of a log of the registry; empty when it is not listed.
+std::string LogText(int logId)
+{
+    const auto log = CRefPtr<ITransferLog>::Adopt(GetLogManager().GetLog(logId));
+    std::string text;
+    if (log)
+        log->GetText(text);
+    return text;
+}
+
+// A crawl leaves no transfer job behind: each request is read once when it
+// ends and gone from the manager then. Its log stays the URL's, for the Log
+// view; a re-check writes on in the same log, and clearing the task gives
+// the logs back.
+TEST(LinkCheckerInterop, AnEndedRequestLeavesNoJobButItsLog)
+{
+    CNginxServer web;
+    ASSERT_TRUE(web.Start());
+    ASSERT_TRUE(web.WriteDocument("index.html", "<html><a href=\"a.html\">a</a> <a href=\"gone.html\">g</a></html>"));
+    ASSERT_TRUE(web.WriteDocument("a.html", "<html>a</html>"));
+
+    CRealCrawl crawl;
+    CLinkChecker& engine = crawl.Engine();
+    const std::string site = "http://127.0.0.1:" + std::to_string(web.HttpPort()) + "/";
+    CTaskSettings task(site + "index.html", &crawl.Settings());
+    task.SetInt(TASK_RECURSION, 10);
+    crawl.Check(task);
+
+    std::vector<int> jobs;
+    crawl.Manager().GetJobIds(0, jobs);
+    EXPECT_TRUE(jobs.empty()) << jobs.size() << " jobs kept";
+    const CLinkNode* page = FindUrl(engine, site + "a.html");
+    const CLinkNode* gone = FindUrl(engine, site + "gone.html");
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(gone, nullptr);
+    EXPECT_EQ(page->m_state, kStateDownloaded);
+    EXPECT_EQ(gone->m_state, kStateBroken);
+    int pageLog = 0;
+    int goneLog = 0;
+    ASSERT_TRUE(engine.GetLinkLogId(page->m_linkId, pageLog));
+    ASSERT_TRUE(engine.GetLinkLogId(gone->m_linkId, goneLog));
+    EXPECT_NE(pageLog, goneLog);
+    EXPECT_EQ(CountRequests(LogText(pageLog), "/a.html"), 1u) << LogText(pageLog);
+    EXPECT_NE(LogText(goneLog).find("404"), std::string::npos) << LogText(goneLog);
+
+    // The re-check starts the run itself.
+    const int idleCalls = CRealCrawl::IdleCalls();
+    ASSERT_EQ(engine.RecheckLink(gone->m_linkId), 1);
+    ASSERT_TRUE(crawl.WaitForIdleCall(idleCalls, 60s));
+    engine.Stop();
+    EXPECT_EQ(gone->m_state, kStateBroken);
+    crawl.Manager().GetJobIds(0, jobs);
+    EXPECT_TRUE(jobs.empty());
+    int again = 0;
+    ASSERT_TRUE(engine.GetLinkLogId(gone->m_linkId, again));
+    EXPECT_EQ(again, goneLog);
+    EXPECT_EQ(CountRequests(LogText(goneLog), "/gone.html"), 2u) << LogText(goneLog);
+
+    engine.Clear();
+    EXPECT_FALSE(GetLogManager().ReleaseLog(pageLog));
+    EXPECT_FALSE(GetLogManager().ReleaseLog(goneLog));
 }
 
 // The prompt queue's owner is asked whether anybody can answer as soon as a

@@ -127,7 +127,10 @@ void CTransferManager::StopWaitingJobsLocked()
 {
     CJobList& waiting = m_jobs->GetList(kJobListWaiting);
     while (CTransferJob* job = waiting.m_head)
+    {
         job->Stop();
+        HandOverEndedLocked(*job);
+    }
     NotifyChanged();
 }
 
@@ -328,6 +331,7 @@ CTransferJob* CTransferManager::DispatchLocked(CPoolWorker* keepOneFor, CRaisedC
     {
         job->SetResult(kResultNotSupported);
         job->MoveToList(kJobListIdle);
+        HandOverEndedLocked(*job);
     }
     // Starting a job ends no wait; filing one does.
     if (!setAside.empty())
@@ -381,6 +385,8 @@ void CTransferManager::RunJob(CTransferJob& first)
             callbacks.RaiseForGroup(*job);
             const bool stopped = job->GetStatus().m_result == kResultStopped;
             wake = IsFiledJobAwaited(job->GetId());
+            // A job with a sink goes to it now, and the job is gone.
+            HandOverEndedLocked(*job);
             // A stopped job starts nothing: stopping several jobs one by one
             // must not start others. The job filed may be removed and
             // destroyed as soon as the lock is released.

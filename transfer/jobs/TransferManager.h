@@ -37,6 +37,7 @@
 #include "foundation/threads/TaskScheduler.h"
 #include "foundation/threads/ThreadPool.h"
 #include "platform/core/CriticalSection.h"
+#include "transfer/jobs/JobEndSink.h"
 #include "transfer/jobs/JobTable.h"
 #include "transfer/jobs/SiteConnectionMap.h"
 #include "transfer/jobs/TransferManagerInterface.h"
@@ -47,6 +48,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class IPropertySet;
@@ -102,6 +104,12 @@ public:
 
     // ITransferManager.
     int AddJob(const CLinkItem& request, int* jobId, bool start) override;
+    // AddJob, not started, for a job that is handed to sink and removed
+    // as soon as it ends (JobEndSink.h). The sink must outlive the job:
+    // its owner removes the jobs it still has before it goes.
+    int AddJob(const CLinkItem& request, IJobEndSink& sink, int* jobId);
+    // Releases the log that an ended job left to its sink.
+    void ReleaseLog(int logId);
     int RemoveJob(int id) override;
     int StopJob(int id) override;
     int StartJob(int id) override;
@@ -175,6 +183,10 @@ private:
     // is not handed to the pool but moved to the running list on that worker
     // and returned, for the calling pool thread to run next.
     CTransferJob* DispatchLocked(CPoolWorker* keepOneFor, CRaisedCallbacks& callbacks);
+    // Under the lock: a job with a sink that neither waits nor runs any
+    // more goes to its sink and out of the table. True when it went: the
+    // job is destroyed.
+    bool HandOverEndedLocked(CTransferJob& job);
     // Under the lock: stops every waiting job (none can start any more).
     void StopWaitingJobsLocked();
     // Under the lock: stops each known job; per id 0, or 1 unknown.
@@ -234,6 +246,8 @@ private:
     int m_waitersForAny = 0;
     std::vector<int> m_awaitedJobs;
     std::unique_ptr<CJobTable> m_jobs;
+    // The jobs added with a sink, until they end or are removed; under m_lock.
+    std::unordered_map<int, IJobEndSink*> m_endSinks;
     std::unique_ptr<CSiteConnectionMap> m_sites;
     CTaskScheduler m_scheduler;
     CThreadPool m_pool;

@@ -53,6 +53,46 @@ int CTransferManager::AddJob(const CLinkItem& request, int* jobId, bool start)
     return 0;
 }
 
+int CTransferManager::AddJob(const CLinkItem& request, IJobEndSink& sink, int* jobId)
+{
+    int id = 0;
+    const int result = AddJob(request, &id, false);
+    CScopedLock lock(m_lock);
+    m_endSinks[id] = &sink;
+    if (jobId)
+        *jobId = id;
+    return result;
+}
+
+void CTransferManager::ReleaseLog(int logId)
+{
+    m_options.m_services.Logs().ReleaseLog(logId);
+}
+
+bool CTransferManager::HandOverEndedLocked(CTransferJob& job)
+{
+    if (m_endSinks.empty())
+        return false;
+    const auto found = m_endSinks.find(job.GetId());
+    const int list = job.GetListIndex();
+    if (found == m_endSinks.end() || (list != kJobListIdle && list != kJobListFinished))
+        return false;
+    IJobEndSink& sink = *found->second;
+    m_endSinks.erase(found);
+    CJobEnd end;
+    end.m_jobId = job.GetId();
+    end.m_status = job.GetStatus();
+    end.m_response = std::make_unique<CLinkItem>(job);
+    if (!end.m_response->GetInt(LI_LOG_ID, end.m_logId) || end.m_logId == -1)
+        end.m_logId = 0;
+    end.m_response->Remove(LI_LOG_ID);
+    // The log is the sink's now: the job's destruction must not release it.
+    job.Remove(LI_LOG_ID);
+    m_jobs->Remove(end.m_jobId);
+    sink.OnJobEnded(std::move(end));
+    return true;
+}
+
 int CTransferManager::RemoveJob(int id)
 {
     int result = 1;
@@ -86,6 +126,7 @@ int CTransferManager::RemoveJobs(const int* ids, int count, int* results)
     WaitUntilStoppedLocked(lock, ids, count);
     for (int i = 0; i < count; ++i)
     {
+        m_endSinks.erase(ids[i]);
         const bool removed = m_jobs->Remove(ids[i]);
         if (results)
             results[i] = removed ? 0 : 1;
@@ -109,7 +150,10 @@ void CTransferManager::StopJobsLocked(const int* ids, int count, int* results)
     {
         CTransferJob* job = m_jobs->Find(ids[i]);
         if (job)
+        {
             job->Stop();
+            HandOverEndedLocked(*job);
+        }
         if (results)
             results[i] = job ? 0 : 1;
     }

@@ -584,6 +584,99 @@ TEST_F(TransferManagerTest, AfterStopEveryJobIsStopped)
     EXPECT_EQ(status.m_result, kResultStopped);
 }
 
+// What a sink is handed, in the order the jobs ended.
+struct CRecordingSink : IJobEndSink
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<CJobEnd> ends;
+
+    void OnJobEnded(CJobEnd&& end) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        ends.push_back(std::move(end));
+        changed.notify_all();
+    }
+    bool WaitFor(size_t count)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, kBound, [&] { return ends.size() >= count; });
+    }
+};
+
+// A job added with a sink goes to it the moment it ends, finished, stopped
+// while it ran or stopped while it waited, and is gone from the manager
+// then; its log stays listed, now the sink's to release. One removed
+// before it ran reaches no sink, and its log goes with it.
+TEST_F(TransferManagerTest, AJobWithASinkGoesToItWhenItEndsAndIsGone)
+{
+    settings.SetInt(SETTING_CONNECTIONS_MAX_CONNECTS, 1);
+    Make();
+    CRecordingSink sink;
+    const auto addWithSink = [&] {
+        CLinkItem request;
+        EXPECT_TRUE(request.SetUrl(("http://sink" + std::to_string(next) + ".example/a.html").c_str(), true));
+        request.SetString(LI_LOCAL_FILE, (folder / ("sink" + std::to_string(next++))).c_str());
+        request.SetOperationAndFlags(LI_OP_DOWNLOAD, 0);
+        int id = 0;
+        EXPECT_EQ(manager->AddJob(request, sink, &id), 0);
+        return id;
+    };
+    const int finished = addWithSink();
+    const int stoppedRunning = addWithSink();
+    const int stoppedWaiting = addWithSink();
+    const int removed = addWithSink();
+    int removedLog = 0;
+    manager->GetJobAttribute(&removed, 1, kJobAttributeLogId, &removedLog);
+
+    gate.Open();
+    ASSERT_EQ(manager->StartJob(finished), 0);
+    ASSERT_TRUE(sink.WaitFor(1));
+    {
+        std::lock_guard<std::mutex> lock(gate.mutex);
+        gate.open = false;
+    }
+    ASSERT_EQ(manager->StartJob(stoppedRunning), 0);
+    ASSERT_TRUE(gate.WaitInside(1));
+    ASSERT_EQ(manager->StartJob(stoppedWaiting), 0); // the one connection is busy
+    EXPECT_EQ(Status(stoppedWaiting).m_state, kJobListWaiting);
+    EXPECT_EQ(manager->StopJob(stoppedWaiting), 0);
+    EXPECT_EQ(manager->StopJob(stoppedRunning), 0);
+    EXPECT_EQ(manager->RemoveJob(removed), 0);
+    ASSERT_TRUE(sink.WaitFor(3));
+
+    struct Expected
+    {
+        int id;
+        int state;
+        int result;
+    };
+    const Expected expected[] = {{finished, kJobListFinished, kResultOk},
+                                 {stoppedWaiting, kJobListIdle, kResultStopped},
+                                 {stoppedRunning, kJobListIdle, kResultStopped}};
+    std::lock_guard<std::mutex> lock(sink.mutex);
+    ASSERT_EQ(sink.ends.size(), 3u);
+    for (size_t i = 0; i < 3; ++i)
+    {
+        const CJobEnd& end = sink.ends[i];
+        SCOPED_TRACE(end.m_jobId);
+        EXPECT_EQ(end.m_jobId, expected[i].id);
+        EXPECT_EQ(end.m_status.m_state, expected[i].state);
+        EXPECT_EQ(end.m_status.m_result, expected[i].result);
+        ASSERT_NE(end.m_response, nullptr);
+        EXPECT_EQ(end.m_response->GetUrlText(true, false).rfind("http://sink", 0), 0u);
+        EXPECT_FALSE(end.m_response->Has(LI_LOG_ID));
+        EXPECT_EQ(manager->HasJob(end.m_jobId), 1);
+        EXPECT_GT(end.m_logId, 0);
+        EXPECT_TRUE(GetLogManager().ReleaseLog(end.m_logId)); // still listed until now
+    }
+    std::vector<int> ids;
+    manager->GetJobIds(0, ids);
+    EXPECT_TRUE(ids.empty());
+    EXPECT_GT(removedLog, 0);
+    EXPECT_FALSE(GetLogManager().ReleaseLog(removedLog));
+}
+
 TEST_F(TransferManagerTest, SiteCacheIsSavedAndReadBack)
 {
     const std::string date =

@@ -49,6 +49,7 @@ public:
         std::string url;
         int kind = 0;
         std::string post; // the POST description ("file:...", "data:..."), "" for none
+        int logId = 0;    // the log the request names, 0 for none
     };
 
     std::map<std::string, CFakeReply> m_site;
@@ -88,7 +89,8 @@ public:
         m_requests.push_back({url, job.request.GetOperation(),
                               post && postLength > 0 ? std::string(reinterpret_cast<const char*>(post),
                                                                     static_cast<size_t>(postLength))
-                                                     : std::string()});
+                                                     : std::string(),
+                              GetIntOr(job.request, LI_LOG_ID, 0)});
         ++m_running;
         if (m_running > m_maxRunning)
             m_maxRunning = m_running;

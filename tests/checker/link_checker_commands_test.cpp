@@ -512,6 +512,35 @@ TEST(LinkCheckerCommands, RecheckDownloadsAnInfoOnlyLinkAndRequeuesTheFirstOccur
     f.ExpectStatsEqualRecount();
 }
 
+// Each URL requested keeps the log its ended request left, one log a URL:
+// a re-check's request writes on in it (the request names it), a log the
+// transport made anew in its place is given back, and clearing the table
+// gives back every log.
+TEST(LinkCheckerCommands, EachRequestedUrlKeepsOneLogUntilTheTableIsCleared)
+{
+    CSmallSite f(10);
+    const int missing = f.Id("http://site/missing.html");
+    const int urls = static_cast<int>(f.transport.Requests().size());
+    EXPECT_EQ(f.transport.LiveLogs(), urls);
+    EXPECT_EQ(f.transport.JobCount(), 0);
+    const int logBefore = f.Link(missing).GetUrlRecord()->m_logId;
+
+    EXPECT_EQ(f.RunCommand([&] { return f.engine->RecheckLink(missing); }), 1);
+    const std::vector<CFakeCrawlTransport::Request> requests = f.transport.Requests();
+    ASSERT_EQ(static_cast<int>(requests.size()), urls + 1);
+    EXPECT_EQ(requests.back().logId, logBefore); // the request names the URL's log
+    // The fake hands every job a log of its own: the URL keeps the newer.
+    int logId = 0;
+    ASSERT_TRUE(f.engine->GetLinkLogId(missing, logId));
+    EXPECT_NE(logId, logBefore);
+    EXPECT_EQ(f.transport.LiveLogs(), urls);
+    EXPECT_EQ(f.transport.ReleasedLogs(), 1);
+
+    f.engine->Clear();
+    EXPECT_EQ(f.transport.LiveLogs(), 0);
+    EXPECT_EQ(f.transport.ReleasedLogs(), urls + 1);
+}
+
 // A re-check that arrives when a run's crawl has ended but its thread has not
 // left yet (here: on the run's last progress call, the moment a view takes
 // for the end) is taken on by that run: the link is checked, not left

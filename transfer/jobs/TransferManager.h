@@ -1,7 +1,8 @@
 #pragma once
 // CTransferManager: the one object through which the program fetches
 // anything (ITransferManager, TransferManagerInterface.h). It keeps every
-// transfer job in its job table, starts waiting jobs on thread-pool threads
+// transfer job in its job table (one added with an end sink only until it
+// ends, JobEndSink.h), starts waiting jobs on thread-pool threads
 // within a global running limit ("Connections/Max Connects", 1 to 200) and
 // the per-site limits of its site connection pool, runs a one-second tick on
 // its task scheduler, tells its owner about changes through three callbacks,

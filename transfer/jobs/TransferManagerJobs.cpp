@@ -56,6 +56,7 @@ int CTransferManager::AddJob(const CLinkItem& request, int* jobId, bool start)
 int CTransferManager::AddJob(const CLinkItem& request, IJobEndSink& sink, int* jobId)
 {
     int id = 0;
+    // Not started, so it cannot end before its sink is set.
     const int result = AddJob(request, &id, false);
     CScopedLock lock(m_lock);
     m_endSinks[id] = &sink;

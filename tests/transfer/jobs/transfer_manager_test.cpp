@@ -654,11 +654,17 @@ TEST_F(TransferManagerTest, AJobWithASinkGoesToItWhenItEndsAndIsGone)
     const Expected expected[] = {{finished, kJobListFinished, kResultOk},
                                  {stoppedWaiting, kJobListIdle, kResultStopped},
                                  {stoppedRunning, kJobListIdle, kResultStopped}};
-    std::lock_guard<std::mutex> lock(sink.mutex);
-    ASSERT_EQ(sink.ends.size(), 3u);
+    // Read without the sink's lock: the manager calls the sink under its
+    // own lock, which the checks below take.
+    std::vector<CJobEnd> ends;
+    {
+        std::lock_guard<std::mutex> lock(sink.mutex);
+        ends = std::move(sink.ends);
+    }
+    ASSERT_EQ(ends.size(), 3u);
     for (size_t i = 0; i < 3; ++i)
     {
-        const CJobEnd& end = sink.ends[i];
+        const CJobEnd& end = ends[i];
         SCOPED_TRACE(end.m_jobId);
         EXPECT_EQ(end.m_jobId, expected[i].id);
         EXPECT_EQ(end.m_status.m_state, expected[i].state);

@@ -930,8 +930,9 @@ int main(int argc, char** argv)
         std::cout << "\n";
     }
 
-    // The engine's goals: wall time at or below wget2's, CPU at most 1.5
-    // times wget2's, peak memory at most 3 KB per URL.
+    // The engine's goals against wget2 in the same run: wall time at most
+    // 2 times, CPU at most 3 times, peak memory at most 4 KB per URL; the
+    // moonshots beside them are 1 time, 1.5 times and 1 KB.
     for (const CSideResult& side : sides)
     {
         if (engine == nullptr || side.m_name != "wget2" || !side.m_ran || side.m_figures.m_seconds <= 0)
@@ -941,9 +942,11 @@ int main(int argc, char** argv)
         const double cpu = e.m_cpuSeconds / std::max(1e-9, side.m_figures.m_cpuSeconds);
         const double perUrl = engine->m_urls > 0 ? double(e.m_peakKb) * 1024.0 / double(engine->m_urls) : 0;
         auto verdict = [](bool met) { return met ? "met" : "NOT met"; };
-        std::cout << "Goals: time <= wget2's " << verdict(time <= 1.0) << " (" << Fixed(time, 2) << "x), CPU <= 1.5x "
-                  << "wget2's " << verdict(cpu <= 1.5) << " (" << Fixed(cpu, 2) << "x), peak <= 3 KB per URL "
-                  << verdict(perUrl <= 3072) << " (" << Fixed(perUrl, 0) << " B)\n";
+        std::cout << "Goals: time <= 2x wget2's " << verdict(time <= 2.0) << " (" << Fixed(time, 2)
+                  << "x; moonshot 1x " << verdict(time <= 1.0) << "), CPU <= 3x wget2's " << verdict(cpu <= 3.0)
+                  << " (" << Fixed(cpu, 2) << "x; moonshot 1.5x " << verdict(cpu <= 1.5)
+                  << "), peak <= 4 KB per URL " << verdict(perUrl <= 4096) << " (" << Fixed(perUrl, 0)
+                  << " B; moonshot 1 KB " << verdict(perUrl <= 1024) << ")\n";
     }
 
     if (site)

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -267,9 +268,15 @@ struct LinkCapCase
 const LinkCapCase kLinkCapCases[] = {
     {"page.html", kTypeHtml, "<a href=\"p%d.html\">x</a>\n", kMaxLinksPerPage + 1, true},
     // The usual "ls -l" form, the listing parser's first guess.
-    {"listing.txt", kTypeFtpList, "-rw-r--r--    1 0   0   1234 Jan 02 03:04 f%d.bin\r\n", kMaxLinksPerPage + 1, true},
+    {"listing.txt", kTypeFtpList, "-rw-r--r--    1 0   0   1234 Jan 02 03:04 f%d.bin\r\n", kMaxLinksPerPage + 1,
+     true},
     {"whole.html", kTypeHtml, "<a href=\"p%d.html\">x</a>\n", kMaxLinksPerPage, false},
 };
+
+void PrintTo(const LinkCapCase& c, std::ostream* out)
+{
+    *out << c.name << ", " << c.count << " links";
+}
 
 class LinkCap : public testing::TestWithParam<LinkCapCase>
 {

@@ -136,7 +136,9 @@ private:
     static inline int s_idleCalls = 0;
 
     CTempFolder m_folder;
-    CPropertySet m_settings;
+    // Locked, as the program's settings are: a test sets an entry after the
+    // manager is made, while its tick thread reads the set.
+    CPropertySet m_settings{true};
     CPromptRequestQueue m_prompts;
     std::unique_ptr<CTransferManager> m_manager;
     std::unique_ptr<CManagerTransport> m_transport;

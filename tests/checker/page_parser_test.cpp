@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -252,45 +253,65 @@ TEST(PageParserTest, FtpListingGivesOneChildPerEntry)
 
 // One page or listing never gives more than kMaxLinksPerPage links: the
 // first ones are taken, the rest left, and the page's state says so (in the
-// link list and the report). A page of exactly that many is whole.
-TEST(PageParserTest, LinksPastTheCapAreNotTaken)
+// link list and the report). A page of exactly that many is whole. One link
+// past the cap is enough to show it; each case is a test of its own, as
+// each parses a hundred thousand links.
+struct LinkCapCase
 {
-    CTempFolder folder;
-    const struct
-    {
-        const char* name;
-        int kind;
-        const char* line; // one link, "%d" for its number
-        int count;
-        bool cut;
-    } cases[] = {
-        {"page.html", kTypeHtml, "<a href=\"p%d.html\">x</a>\n", kMaxLinksPerPage + 5, true},
-        {"listing.txt", kTypeFtpList, "-rw-r--r--    1 0   0   1234 Jan 02  2020 f%d.bin\r\n", kMaxLinksPerPage + 5,
-         true},
-        {"whole.html", kTypeHtml, "<a href=\"p%d.html\">x</a>\n", kMaxLinksPerPage, false},
-    };
-    for (const auto& c : cases)
-    {
-        std::string content;
-        char line[128];
-        for (int i = 0; i < c.count; ++i)
-        {
-            std::snprintf(line, sizeof line, c.line, i);
-            content += line;
-        }
-        const std::string path = folder / c.name;
-        WriteWhole(path, content);
-        CFakeEngine engine;
-        CLinkNode& page = engine.AddPage(std::string("http://h.test/") + c.name, path, c.kind);
+    const char* name;
+    int kind;
+    const char* line; // one link, "%d" for its number
+    int count;
+    bool cut;
+};
 
-        ASSERT_TRUE(engine.Parse(page)) << c.name;
+const LinkCapCase kLinkCapCases[] = {
+    {"page.html", kTypeHtml, "<a href=\"p%d.html\">x</a>\n", kMaxLinksPerPage + 1, true},
+    // The usual "ls -l" form, the listing parser's first guess.
+    {"listing.txt", kTypeFtpList, "-rw-r--r--    1 0   0   1234 Jan 02 03:04 f%d.bin\r\n", kMaxLinksPerPage + 1,
+     true},
+    {"whole.html", kTypeHtml, "<a href=\"p%d.html\">x</a>\n", kMaxLinksPerPage, false},
+};
 
-        ASSERT_EQ(page.GetChildren().size(), static_cast<size_t>(kMaxLinksPerPage)) << c.name;
-        EXPECT_NE(page.GetChildren().back()->m_url.find(std::to_string(kMaxLinksPerPage - 1)), std::string::npos)
-            << page.GetChildren().back()->m_url;
-        EXPECT_EQ(page.GetStateText(), c.cut ? "Downloaded, more links not checked" : "Downloaded") << c.name;
-    }
+void PrintTo(const LinkCapCase& c, std::ostream* out)
+{
+    *out << c.name << ", " << c.count << " links";
 }
+
+class LinkCap : public testing::TestWithParam<LinkCapCase>
+{
+};
+
+TEST_P(LinkCap, LinksPastTheCapAreNotTaken)
+{
+    const LinkCapCase& c = GetParam();
+    CTempFolder folder;
+    std::string content;
+    char line[128];
+    for (int i = 0; i < c.count; ++i)
+    {
+        std::snprintf(line, sizeof line, c.line, i);
+        content += line;
+    }
+    const std::string path = folder / c.name;
+    WriteWhole(path, content);
+    CFakeEngine engine;
+    CLinkNode& page = engine.AddPage(std::string("http://h.test/") + c.name, path, c.kind);
+
+    ASSERT_TRUE(engine.Parse(page));
+
+    ASSERT_EQ(page.GetChildren().size(), static_cast<size_t>(kMaxLinksPerPage));
+    EXPECT_NE(page.GetChildren().back()->m_url.find(std::to_string(kMaxLinksPerPage - 1)), std::string::npos)
+        << page.GetChildren().back()->m_url;
+    EXPECT_EQ(page.GetStateText(), c.cut ? "Downloaded, more links not checked" : "Downloaded");
+}
+
+INSTANTIATE_TEST_SUITE_P(PageParserTest, LinkCap, testing::ValuesIn(kLinkCapCases),
+                         [](const testing::TestParamInfo<LinkCapCase>& info)
+                         {
+                             std::string name = info.param.name;
+                             return name.substr(0, name.find('.'));
+                         });
 
 // A page is read up to kMaxParsedPageSize bytes: a link past that is not
 // taken, and the page says so.

@@ -607,9 +607,10 @@ TEST_F(FtpClientScripted, EndlessReplyDropsTheConnection)
         CScriptedFtpServer server;
         ASSERT_TRUE(server.Start({mode}));
         CFtpClient client;
+        client.SetServices({.m_settings = &TestSettings()});
         LogRef log;
         CLinkItem request = MakeRequest(server.Port(), "/", CFtpClient::kDataPassive);
-        EXPECT_EQ(client.Connect(request, log.log), kResultProtocolError) << mode;
+        EXPECT_EQ(client.Connect(request, log.log), kResultProtocolError) << mode << '\n' << log.Text();
         EXPECT_FALSE(client.IsConnected());
         EXPECT_TRUE(log.Has("Reply from server too long")) << mode;
     }

@@ -542,13 +542,17 @@ TEST(ProtocolClient, APageAndPagesBelowItsNameRacingAreAllKept)
                 // As long as a connect takes, and each a little longer.
                 std::this_thread::sleep_for(std::chrono::microseconds(20 * i));
                 CLinkItem request = Request(name);
+                request.SetString(LI_LOCAL_ROOT, dir.Path().c_str());
                 return other.DownloadToFile(request, nullptr, nullptr);
             }));
         }
         start();
         CFakeClient client;
         client.body = gzip ? Compress(page, kGzip) : page;
+        // The download folder, as every job names it: without it the
+        // nearest folder that stood at the start would be taken for it.
         CLinkItem request = Request(path);
+        request.SetString(LI_LOCAL_ROOT, dir.Path().c_str());
         request.SetString(LI_CONTENT_ENCODING, gzip ? "gzip" : "");
         CCapturedLog log;
         const int result = client.DownloadToFile(request, log.Get(), nullptr);

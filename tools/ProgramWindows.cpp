@@ -160,7 +160,12 @@ int LookAtProgramWindows(CTanglewardenApp& app, CLoopbackSite& site, const std::
     // While it checks: the page that never answers keeps it going.
     if (QTest::qWaitFor([&] { return engine.IsRunning() && engine.GetLinkCount() > 6; }, kWaitMs))
     {
-        QTest::qWait(500);
+        // The window follows the check once a second: shown once its tree
+        // holds the pages found so far.
+        CTreeCtrl& items = tree->GetTreeCtrl();
+        (void)QTest::qWaitFor([&] { return items.GetRootItem() && items.GetChildItem(items.GetRootItem()); },
+                              kWaitMs);
+        QTest::qWait(200);
         look("task-window-checking", *ChildWindowOf(taskFrame));
     }
     else

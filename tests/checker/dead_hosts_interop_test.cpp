@@ -247,4 +247,39 @@ TEST(DeadHostsInterop, ASilentStartPageIsAskedOnce)
     EXPECT_EQ(start->m_errorDetail, kResultTimeout);
 }
 
+// Stop on a link whose host has not answered, then Re-check at once: the
+// stopped transfer has ended by the time Stop returns, so the re-check asks
+// the host again and the link is in progress, not given up as Stopped.
+TEST(DeadHostsInterop, ARecheckRightAfterStopAsksTheHostAgain)
+{
+    CSilentHost silent;
+    ASSERT_NE(silent.Port(), 0);
+    CRealCrawl crawl;
+    CTaskSettings task("http://127.0.0.1:" + std::to_string(silent.Port()) + "/index.html",
+                       &crawl.Settings());
+    task.SetInt(TASK_RECURSION, 1);
+    CLinkChecker& engine = crawl.Engine();
+    ASSERT_TRUE(engine.SetTaskSettings(task));
+    ASSERT_TRUE(engine.Start());
+    // The host tells nothing: looked at every 20 ms, for at most 10 s.
+    const auto waitFor = [](const auto& done)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (!done() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(20ms);
+        return done();
+    };
+    ASSERT_TRUE(waitFor([&] { return silent.Connections() == 1; }));
+    const int start = engine.GetNodeAt(0)->m_linkId;
+    for (int round = 2; round <= 4; ++round)
+    {
+        EXPECT_EQ(engine.StopLink(start), 1);
+        EXPECT_EQ(engine.RecheckLink(start), 1);
+        EXPECT_TRUE(waitFor([&] { return silent.Connections() == round; }))
+            << "round " << round << ": " << silent.Connections() << " connections";
+        EXPECT_NE(engine.GetNodeAt(0)->m_state, kStateStopped) << "round " << round;
+    }
+    engine.Stop();
+}
+
 } // namespace

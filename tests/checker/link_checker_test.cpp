@@ -361,11 +361,6 @@ TEST(LinkChecker, AShorterPathFoundLaterMovesLinksUpAndChecksWhatTheLimitHeld)
     late.SetTask("http://site/index.html", 4);
     g_idleEngine = late.engine.get();
     late.engine->SetProgressCallback(&CountIdleEnds, 0);
-    const int idleBefore = []
-    {
-        std::lock_guard<std::mutex> lock(g_progressMutex);
-        return g_idleEnds;
-    }();
     ASSERT_TRUE(late.engine->Start());
     ASSERT_TRUE(late.transport.WaitForHeldJobs(1, 20s));
     // x has been checked by the long way round while b is held.
@@ -375,6 +370,14 @@ TEST(LinkChecker, AShorterPathFoundLaterMovesLinksUpAndChecksWhatTheLimitHeld)
     EXPECT_EQ(late.engine->StopLink(b), 1);
     late.transport.Release("http://site/b.html");
     EXPECT_EQ(late.engine->RecheckLink(b), 1);
+    // Counted from here: with b stopped, the run may have ended idle before
+    // the re-check. A count made after it is the end of b's second check, as
+    // the callback counts under the engine lock the re-check took.
+    const int idleBefore = []
+    {
+        std::lock_guard<std::mutex> lock(g_progressMutex);
+        return g_idleEnds;
+    }();
     {
         std::unique_lock<std::mutex> lock(g_progressMutex);
         EXPECT_TRUE(g_progressChanged.wait_for(lock, 20s, [&] { return g_idleEnds > idleBefore; }))

@@ -165,7 +165,8 @@ int LookAtProgramWindows(CTanglewardenApp& app, CLoopbackSite& site, const std::
         CTreeCtrl& items = tree->GetTreeCtrl();
         (void)QTest::qWaitFor([&] { return items.GetRootItem() && items.GetChildItem(items.GetRootItem()); },
                               kWaitMs);
-        QTest::qWait(200);
+        // The title and the link groups' counts follow at the next tick.
+        QTest::qWait(1200);
         look("task-window-checking", *ChildWindowOf(taskFrame));
     }
     else

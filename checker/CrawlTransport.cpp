@@ -162,6 +162,13 @@ int CManagerTransport::GetJobLogId(int id)
     return logId;
 }
 
+bool CManagerTransport::IsJobAsking(int id)
+{
+    int asking = 0;
+    m_manager.GetJobAttribute(&id, 1, kJobAttributeAsking, &asking);
+    return asking != 0;
+}
+
 bool CManagerTransport::IsHostAnswerAtHand(const std::string& host, const std::function<void()>& onAnswer)
 {
     return ::IsHostAnswerAtHand(host, onAnswer);

@@ -73,6 +73,9 @@ public:
     // The id of the transfer log of a job that waits or runs; 0 without a
     // log or job.
     virtual int GetJobLogId(int id) { return 0; }
+    // Whether a job that runs waits for the user's answer to a question
+    // (a login, a server certificate): its host has answered.
+    virtual bool IsJobAsking(int id) { return false; }
 
     // The site cache: a fresh entry's resource information into item.
     virtual bool LookupSiteCache(CLinkItem& item) = 0;
@@ -117,6 +120,7 @@ public:
     int GetJobStatus(int id, CJobStatus& status) override;
     int GetJobProperties(int id, CLinkItem& properties) override;
     int GetJobLogId(int id) override;
+    bool IsJobAsking(int id) override;
     bool LookupSiteCache(CLinkItem& item) override;
     void StoreSiteCache(const CLinkItem& item) override;
     // The transfer side's shared name lookups (HostAddress.h).

@@ -548,12 +548,14 @@ int CLinkChecker::GetUnansweredHostCount() const
     for (const CLinkNode* probe : m_connectGate.ProbesStartedBy(GetTickCount() - kUnansweredAfterMs))
     {
         // A request still queued behind others has not asked its host yet;
-        // one that brought any byte has its answer.
+        // one that brought any byte has its answer, and so has one whose
+        // question about the host waits for the user.
         const CUrlRecord* record = probe->GetUrlRecord();
         CJobStatus status;
         CLinkItem properties;
         if (record == nullptr || transport.GetJobStatus(record->m_jobId, status) != 0 ||
-            status.m_state != kJobRunning || transport.GetJobProperties(record->m_jobId, properties) != 0)
+            status.m_state != kJobRunning || transport.IsJobAsking(record->m_jobId) ||
+            transport.GetJobProperties(record->m_jobId, properties) != 0)
             continue;
         count += GetInt64Or(properties, LI_BYTES_RECEIVED, 0) == 0 ? 1 : 0;
     }

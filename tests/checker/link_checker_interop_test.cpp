@@ -212,6 +212,21 @@ int SomebodyCouldAnswer(int)
     return 1;
 }
 
+// Starts the task's check and waits (at most 30 s) until one of its jobs
+// has put a question to the prompt queue; the question goes to pending.
+bool StartAndAwaitQuestion(CRealCrawl& crawl, const CTaskSettings& task, CPromptRequest& pending)
+{
+    {
+        std::lock_guard<std::mutex> lock(g_askedMutex);
+        g_asked = false;
+    }
+    crawl.Prompts().SetOwner(&SomebodyCouldAnswer, 0);
+    if (!crawl.Engine().SetTaskSettings(task) || !crawl.Engine().Start())
+        return false;
+    std::unique_lock<std::mutex> lock(g_askedMutex);
+    return g_askedChanged.wait_for(lock, 30s, [] { return g_asked; }) && crawl.Prompts().GetPending(pending) == 1;
+}
+
 // A page behind a password makes its job ask for a user name and password
 // and wait (up to a minute) for an answer that nobody gives. Stopping the
 // crawl cancels the question: the stop returns at once, the link ends
@@ -347,19 +362,12 @@ TEST(LinkCheckerInterop, StopCancelsAJobWaitingForACredentialPrompt)
 
     CRealCrawl crawl;
     crawl.Settings().SetInt(SETTING_HTTP_ENABLE_BASIC_AUTHENTICATION, 1);
-    crawl.Prompts().SetOwner(&SomebodyCouldAnswer, 0);
     CLinkChecker& engine = crawl.Engine();
     const std::string site = "http://127.0.0.1:" + std::to_string(web.HttpPort()) + "/";
     CTaskSettings task(site + "index.html", &crawl.Settings());
     task.SetInt(TASK_RECURSION, 10);
-    ASSERT_TRUE(engine.SetTaskSettings(task));
-    ASSERT_TRUE(engine.Start());
-    {
-        std::unique_lock<std::mutex> lock(g_askedMutex);
-        ASSERT_TRUE(g_askedChanged.wait_for(lock, 30s, [] { return g_asked; }));
-    }
     CPromptRequest pending;
-    ASSERT_EQ(crawl.Prompts().GetPending(pending), 1);
+    ASSERT_TRUE(StartAndAwaitQuestion(crawl, task, pending));
 
     const auto stopStart = std::chrono::steady_clock::now();
     engine.Stop();
@@ -896,5 +904,30 @@ TEST_F(LinkCheckerTlsInterop, AnHttpStartRedirectedToHttpsChecksTheHttpsSite)
         EXPECT_EQ(node->m_state, e.state) << node->GetUrlRecord()->m_status.GetText();
     }
     EXPECT_EQ(FindUrl(engine, site + "gone.html")->m_errorDetail, kResultRemoteNotFound);
+}
+
+// While the user is asked about a host's certificate, the host has
+// answered: the status line must not count it among the hosts that do not
+// answer, however long the question stays open.
+TEST_F(LinkCheckerTlsInterop, AHostWhoseCertificateIsAskedAboutIsNotCountedAsSilent)
+{
+    CNginxServer web;
+    CNginxServer::Options tls;
+    tls.m_certificate = Certificates().SelfSignedCertificate();
+    tls.m_key = Certificates().SelfSignedKey();
+    ASSERT_TRUE(web.Start(tls)) << web.ErrorLog();
+    ASSERT_TRUE(web.WriteDocument("index.html", "<html><body>secure</body></html>"));
+    CRealCrawl crawl;
+    crawl.Settings().SetInt(SETTING_CONNECTIONS_SSL_TLS_VERSION, 1); // the program's default
+    CLinkChecker& engine = crawl.Engine();
+    CTaskSettings task("https://127.0.0.1:" + std::to_string(web.HttpsPort()) + "/index.html", &crawl.Settings());
+    task.SetInt(TASK_RECURSION, 1);
+    CPromptRequest pending;
+    ASSERT_TRUE(StartAndAwaitQuestion(crawl, task, pending));
+    EXPECT_EQ(pending.m_kind, kPromptServerCertificate);
+    // A host counts as silent only after this long without an answer.
+    std::this_thread::sleep_for(std::chrono::milliseconds(CLinkChecker::kUnansweredAfterMs) + 500ms);
+    EXPECT_EQ(engine.GetUnansweredHostCount(), 0);
+    engine.Stop();
 }
 } // namespace

@@ -177,6 +177,10 @@ public:
     // (CConnection::SetAbortFlag); raising it wakes them.
     const std::atomic<int>& AbortFlag() const { return m_abort; }
     bool IsConnected() const { return m_connected.load() != 0; }
+    // Whether a question of ours (a login, a server certificate) waits for
+    // the user's answer: the server has answered, the user holds the
+    // request. Any thread.
+    bool IsAsking() const { return m_pendingPromptId.load() != 0; }
     // Derived clients that must close their connection when the flag drops
     // override this and call it.
     virtual int SetConnected(int value);

@@ -31,6 +31,7 @@ inline constexpr int kTransferCallbackGroup = 2;   // a job with a group changed
 inline constexpr int kJobAttributeKnown = 0; // get: 1 for a known job; with id 1: last added
 inline constexpr int kJobAttributeLogId = 1; // the job's log (property 59); with id 1: last removed
 inline constexpr int kJobAttributeGroup = 2; // set only: the job's group
+inline constexpr int kJobAttributeAsking = 3; // get: 1 while a running job waits for the user's answer
 
 // The id that stands for the manager in the attribute operations.
 inline constexpr int kTransferManagerId = 1;

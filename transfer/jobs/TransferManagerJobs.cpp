@@ -6,6 +6,7 @@
 #include "foundation/links/LinkItem.h"
 #include "transfer/base/LogRegistry.h"
 #include "transfer/base/TransferLogInterface.h"
+#include "transfer/client/ProtocolClient.h"
 
 #include <algorithm>
 
@@ -364,6 +365,8 @@ void CTransferManager::GetJobAttribute(const int* ids, int count, int kind, int*
             value = 1;
         else if (job && kind == kJobAttributeLogId)
             job->GetInt(LI_LOG_ID, value);
+        else if (job && kind == kJobAttributeAsking && job->GetListIndex() == kJobListRunning)
+            value = job->GetClient() != nullptr && job->GetClient()->IsAsking() ? 1 : 0;
         values[i] = value;
     }
 }

@@ -270,14 +270,24 @@ TEST(DeadHostsInterop, ARecheckRightAfterStopAsksTheHostAgain)
         return done();
     };
     ASSERT_TRUE(waitFor([&] { return silent.Connections() == 1; }));
-    const int start = engine.GetNodeAt(0)->m_linkId;
+    // The run goes on: the start link is read under the engine's lock.
+    const auto startState = [&]
+    {
+        CEngineLock lock(engine.GetLock());
+        return engine.GetNodeAt(0)->m_state;
+    };
+    const int start = [&]
+    {
+        CEngineLock lock(engine.GetLock());
+        return engine.GetNodeAt(0)->m_linkId;
+    }();
     for (int round = 2; round <= 4; ++round)
     {
         EXPECT_EQ(engine.StopLink(start), 1);
         EXPECT_EQ(engine.RecheckLink(start), 1);
         EXPECT_TRUE(waitFor([&] { return silent.Connections() == round; }))
             << "round " << round << ": " << silent.Connections() << " connections";
-        EXPECT_NE(engine.GetNodeAt(0)->m_state, kStateStopped) << "round " << round;
+        EXPECT_NE(startState(), kStateStopped) << "round " << round;
     }
     engine.Stop();
 }

@@ -6,6 +6,7 @@
 #include "checker/LinkChecker.h"
 #include "checker/LinkExtractor.h"
 #include "checker/PageParser.h"
+#include "transfer/client/PageBody.h"
 
 namespace
 {
@@ -46,6 +47,7 @@ public:
     }
     void Read(CEngineLock&) override { CPageParser::Read(*m_read); }
     void Merge(CEngineLock& lock) override { (void)m_parser.Merge(*m_read, lock); }
+    void UseBody(std::unique_ptr<CPageBody> body) override { m_read->m_body = std::move(body); }
 
 private:
     CEngineParseHost m_host;

@@ -362,7 +362,9 @@ private:
     void StoreSiteCacheBacklog(SiteCacheBacklog backlog);
     // On the crawl thread with a parse stage: hands the page to the stage;
     // otherwise ParsePage.
-    void ParsePageLater(CLinkNode* node, CEngineLock& lock);
+    // body: the page as its download kept it in memory (null: read from
+    // its file).
+    void ParsePageLater(CLinkNode* node, CEngineLock& lock, std::unique_ptr<CPageBody> body = nullptr);
     void SetContentKind(CUrlRecord* record, int kind);
     // What a look on disk found of a local copy (size -1: none).
     struct CLocalCopyInfo

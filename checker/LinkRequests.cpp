@@ -183,10 +183,10 @@ void CLinkChecker::StoreSiteCacheBacklog(SiteCacheBacklog backlog)
         m_services.m_transport->StoreSiteCache(*response);
 }
 
-void CLinkChecker::ParsePageLater(CLinkNode* node, CEngineLock& lock)
+void CLinkChecker::ParsePageLater(CLinkNode* node, CEngineLock& lock, std::unique_ptr<CPageBody> body)
 {
     if (m_parseStage && std::this_thread::get_id() == m_crawlThread)
-        m_parseStage->Submit(*node);
+        m_parseStage->Submit(*node, std::move(body));
     else
         ParsePage(node, lock);
 }
@@ -731,7 +731,7 @@ int CLinkChecker::OnTransferDone(CUrlRecord* record, CEngineLock& lock)
                 m_stats.Touch();
                 record->m_hasLocalCopy = true;
                 node->SetStateCounted(kStateDownloaded, m_stats);
-                ParsePageLater(node, lock);
+                ParsePageLater(node, lock, std::move(end.m_pageBody));
             }
             else
             {

@@ -12,6 +12,7 @@
 // links enter the table through CLinkChecker::AppendNode with the lock held.
 
 #include "platform/core/CriticalSection.h"
+#include "transfer/client/PageBody.h"
 
 #include <memory>
 #include <mutex>
@@ -42,6 +43,9 @@ public:
     // With the engine lock held (it may be let go and taken again, as for
     // a parse): puts what the read found into the table.
     virtual void Merge(CEngineLock& lock) = 0;
+    // The content as the download kept it in memory, for Read to take
+    // instead of its file; a parse that reads no file drops it.
+    virtual void UseBody(std::unique_ptr<CPageBody> body) {}
 };
 
 // ParseEnginePage taken apart, made under the engine lock: its read never

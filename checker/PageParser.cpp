@@ -17,6 +17,7 @@
 #include "foundation/markup/XmlNode.h"
 #include "foundation/markup/XmlParser.h"
 #include "foundation/properties/PropertySet.h"
+#include "foundation/text/MemoryReadStream.h"
 #include "foundation/text/StreamInterface.h"
 #include "foundation/stores/SettingIds.h"
 #include "platform/core/LocalPath.h"
@@ -24,6 +25,7 @@
 #include "platform/core/TickCount.h"
 #include "transfer/base/TransferLimits.h"
 #include "transfer/client/LocalNaming.h"
+#include "transfer/client/PageBody.h"
 #include "transfer/client/ResourceKind.h"
 #include "transfer/ftp/FtpListing.h"
 
@@ -256,6 +258,11 @@ void CPageParser::Read(CPageRead& read)
     }
     if (!HasContentFile(read.m_contentKind, local))
         return;
+    if (read.m_body && !local)
+    {
+        ReadKeptBody(read);
+        return;
+    }
 
     // Opened without a look at the path first: the open refuses a missing
     // name and a folder by itself, and both read as "cannot open" with the
@@ -292,28 +299,56 @@ void CPageParser::Read(CPageRead& read)
     read.m_fileTime = file.GetModifiedTime();
     read.m_cut = read.m_fileSize > kMaxParsedPageSize;
 
-    std::string text;
-    if (read.m_contentKind == kTypeFtpList)
+    if (read.m_contentKind != kTypeHtml && read.m_contentKind != kTypeFtpList)
     {
-        if (!stop.IsStopRequested())
-        {
-            CFileHeadStream listing(file, kMaxParsedPageSize);
-            ParseFtpListingStream(extractor, listing, &extractor);
-        }
-        (void)file.Close();
-        return;
-    }
-
-    if (read.m_contentKind != kTypeHtml)
-    {
+        std::string text;
         if (file.ReadAll(text, kSniffBytes) && FindNoCase(text, "<html>") != std::string::npos)
             read.m_foundHtml = true;
         else
             return;
+        if (file.SeekFromStart(0) != 0)
+        {
+            read.m_outcome = CPageRead::kNotText;
+            return;
+        }
     }
+    CFileHeadStream head(file, kMaxParsedPageSize);
+    WalkContent(read, head, [&file](std::string& text) { return file.ReadAll(text, kMaxParsedPageSize); });
+}
 
-    const bool styleSheet = IsStyleSheet(read.m_contentType, local ? path : read.m_url);
-    if (file.SeekFromStart(0) != 0 || (styleSheet && !file.ReadAll(text, kMaxParsedPageSize)))
+void CPageParser::ReadKeptBody(CPageRead& read)
+{
+    // What the file would give: its size and date, and its bytes.
+    const std::unique_ptr<CPageBody> body = std::move(read.m_body);
+    const std::string& bytes = body->Bytes();
+    read.m_opened = true;
+    read.m_fileSize = static_cast<int64_t>(bytes.size());
+    read.m_fileTime = COleDateTime::FromTimeT(body->GetModified(), true);
+    read.m_cut = read.m_fileSize > kMaxParsedPageSize;
+    const size_t parsed = static_cast<size_t>(std::min<int64_t>(read.m_fileSize, kMaxParsedPageSize));
+    CMemoryReadStream head(bytes.data(), parsed);
+    WalkContent(read, head, [&](std::string& text) {
+        // As a file's whole text is read: NUL bytes as '?'.
+        text.assign(bytes, 0, parsed);
+        std::replace(text.begin(), text.end(), '\0', '?');
+        return true;
+    });
+}
+
+void CPageParser::WalkContent(CPageRead& read, StreamInterface& head,
+                              const std::function<bool(std::string&)>& readWholeText)
+{
+    const IStopSource& stop = *read.m_stop;
+    CLinkExtractor& extractor = *read.m_extractor;
+    if (read.m_contentKind == kTypeFtpList)
+    {
+        if (!stop.IsStopRequested())
+            ParseFtpListingStream(extractor, head, &extractor);
+        return;
+    }
+    const bool styleSheet = IsStyleSheet(read.m_contentType, read.m_local ? read.m_path : read.m_url);
+    std::string text;
+    if (styleSheet && !readWholeText(text))
     {
         read.m_outcome = CPageRead::kNotText;
         return;
@@ -334,17 +369,14 @@ void CPageParser::Read(CPageRead& read)
         std::unique_ptr<CXmlNode> root = CXmlNode::Create();
         CTokenBudget budget(extractor);
         if (!stop.IsStopRequested())
-        {
-            CFileHeadStream page(file, kMaxParsedPageSize);
-            (void)CXmlParser(CXmlParser::kHtml).ParseStream(*root, page, &budget);
-        }
+            (void)CXmlParser(CXmlParser::kHtml).ParseStream(*root, head, &budget);
         read.m_cut = read.m_cut || budget.IsSpent();
         if (!stop.IsStopRequested())
         {
             // A <base href> anywhere in the page is the base of every link
             // in it, those before it too, as in a browser.
-            const CDocumentHead head = ReadDocumentHead(*root, &extractor);
-            extractor.UseDocumentHead(head.m_baseHref, head.m_charset);
+            const CDocumentHead document = ReadDocumentHead(*root, &extractor);
+            extractor.UseDocumentHead(document.m_baseHref, document.m_charset);
             WalkLinks(*root, extractor, 0, kAllTagTypes, &extractor);
         }
     }

@@ -29,6 +29,7 @@
 #include "platform/core/OleDateTime.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,6 +37,8 @@
 class CLinkExtractor;
 class CLinkNode;
 class CLinkStats;
+class StreamInterface;
+class CPageBody;
 class CTaskSettings;
 class CUrlRecord;
 class IPropertySet;
@@ -103,6 +106,9 @@ struct CPageRead
     std::string m_contentType;
     int m_contentKind = 0;
     bool m_local = false;
+    // The downloaded page as its download kept it in memory: read instead
+    // of its file (null: the file is read).
+    std::unique_ptr<CPageBody> m_body;
 
     // ---- Found by the read --------------------------------------------------
     enum Outcome : int
@@ -153,7 +159,9 @@ public:
     // when the node is not to be parsed (see ParsePage).
     std::unique_ptr<CPageRead> Prepare(CLinkNode& node);
     // Without the engine lock, on any thread: opens, reads and walks the
-    // content as its kind asks, collecting its links in the extractor. A
+    // content as its kind asks, collecting its links in the extractor (a
+    // downloaded page or listing from its kept body when it has one, with
+    // the same outcome as from its file). A
     // page or listing is read up to kMaxParsedPageSize and parsed as it is
     // read (a style sheet is read whole first), and a page's tree built
     // from its first kMaxParsedTokens tokens (TransferLimits.h). A download
@@ -169,6 +177,13 @@ public:
     void AddExtractedLinks(CLinkNode& page, std::vector<std::unique_ptr<CLinkNode>>& nodes, CEngineLock& lock);
 
 private:
+    // Read from the body its download kept, instead of the file.
+    static void ReadKeptBody(CPageRead& read);
+    // Walks the opened content as its kind asks: a listing or page as it
+    // is read from head (its first kMaxParsedPageSize bytes), a style sheet
+    // from its whole text, which readWholeText gives (false: a read error).
+    static void WalkContent(CPageRead& read, StreamInterface& head,
+                            const std::function<bool(std::string&)>& readWholeText);
     void FailOpen(CLinkNode& node, CUrlRecord& record, int detail, int statusCode);
     void FailNotText(CLinkNode& node, CUrlRecord& record);
 

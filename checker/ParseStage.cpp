@@ -1,6 +1,7 @@
 #include "checker/ParseStage.h"
 
 #include "checker/LinkNode.h"
+#include "transfer/client/PageBody.h"
 
 #include <algorithm>
 #include <chrono>
@@ -29,7 +30,7 @@ int CParseStage::DefaultThreads()
     return std::clamp(cores - 1, 1, 2);
 }
 
-void CParseStage::Submit(CLinkNode& node)
+void CParseStage::Submit(CLinkNode& node, std::unique_ptr<CPageBody> body)
 {
     CParsed parse;
     parse.m_node = &node;
@@ -37,6 +38,8 @@ void CParseStage::Submit(CLinkNode& node)
     parse.m_parse = m_prepare(node);
     if (!parse.m_parse)
         return;
+    if (body)
+        parse.m_parse->UseBody(std::move(body));
     ++m_pending;
     {
         std::lock_guard<std::mutex> guard(m_mutex);

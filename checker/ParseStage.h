@@ -63,8 +63,9 @@ public:
     // cores to spare, else one.
     static int DefaultThreads();
 
-    // All three with the engine lock held.
-    void Submit(CLinkNode& node);
+    // All three with the engine lock held. body: the page's content as its
+    // download kept it, handed to its parse (CPageParse::UseBody).
+    void Submit(CLinkNode& node, std::unique_ptr<CPageBody> body = nullptr);
     size_t GetPending() const { return m_pending; }
     // Merges the parses read so far, in the order their reads ended.
     void MergeParsed(CEngineLock& lock);

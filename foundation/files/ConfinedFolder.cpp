@@ -13,6 +13,35 @@ namespace
 {
 
 std::atomic<ConfinedWalkHook> g_walkHook{nullptr};
+std::atomic<bool> g_stepWalkOnly{false};
+
+// Whether a path is resolved in one call (PosixOpenBeneath) rather than
+// folder by folder. A test's walk hook watches the steps, so it asks for
+// them.
+bool ResolveAtOnce()
+{
+    return !g_stepWalkOnly.load(std::memory_order_relaxed) && g_walkHook.load() == nullptr;
+}
+
+// names[0] to names[count - 1] as one path relative to the root.
+std::string JoinNames(const std::vector<std::string>& names, size_t count)
+{
+    std::string joined;
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (i > 0)
+            joined += '/';
+        joined += names[i];
+    }
+    return joined;
+}
+
+// The root as it stands (a link there is the user's own choice).
+int OpenRoot(std::string_view trimmedRoot)
+{
+    const std::string rootText(trimmedRoot);
+    return ::open(rootText.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
 
 void CloseKeepingErrno(int fd)
 {
@@ -92,6 +121,31 @@ void SetConfinedWalkHook(ConfinedWalkHook hook)
     g_walkHook.store(hook);
 }
 
+void SetConfinedStepWalkOnly(bool stepsOnly)
+{
+    g_stepWalkOnly.store(stepsOnly);
+}
+
+int OpenBelow(std::string_view root, std::string_view path, const ConfinedOpen& open)
+{
+    if (ResolveAtOnce())
+    {
+        std::string_view trimmedRoot;
+        std::vector<std::string> names;
+        if (!NamesBelow(root, path, trimmedRoot, names))
+            return -1;
+        const int rootFd = OpenRoot(trimmedRoot);
+        if (rootFd < 0)
+            return -1;
+        const int fd = open(rootFd, JoinNames(names, names.size()), true);
+        CloseKeepingErrno(rootFd);
+        if (fd >= 0 || errno != ENOSYS)
+            return fd;
+    }
+    CConfinedFolder folder;
+    return folder.Open(root, path, false) ? open(folder.Descriptor(), folder.Name(), false) : -1;
+}
+
 CConfinedFolder::~CConfinedFolder()
 {
     Close();
@@ -112,10 +166,27 @@ bool CConfinedFolder::Open(std::string_view root, std::string_view path, bool ma
     std::vector<std::string> names;
     if (!NamesBelow(root, path, trimmedRoot, names))
         return false;
-    const std::string rootText(trimmedRoot);
-    int fd = ::open(rootText.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    int fd = OpenRoot(trimmedRoot);
     if (fd < 0)
         return false;
+    if (names.size() > 1 && ResolveAtOnce())
+    {
+        // The folders in one call, with the same refusal of links as the
+        // walk's. Where one is missing and is to be made, or the system
+        // cannot resolve so, the walk below takes over from the root.
+        const int folder =
+            PosixOpenBeneath(fd, JoinNames(names, names.size() - 1).c_str(), O_PATH | O_DIRECTORY);
+        if (folder >= 0 || !((errno == ENOENT && makeMissing) || errno == ENOSYS))
+        {
+            CloseKeepingErrno(fd);
+            if (folder < 0)
+                return false;
+            m_fd = folder;
+            m_name = std::move(names.back());
+            return true;
+        }
+    }
+    const std::string rootText(trimmedRoot);
     for (size_t i = 0; i + 1 < names.size(); ++i)
     {
         if (const ConfinedWalkHook hook = g_walkHook.load())
@@ -162,12 +233,25 @@ bool IsPathBelow(std::string_view root, std::string_view path)
 
 bool PathLeadsThroughLink(std::string_view root, std::string_view path)
 {
-    CConfinedFolder folder;
-    if (!folder.Open(root, path, false))
-        return errno == ELOOP;
-    struct stat status{};
-    return ::fstatat(folder.Descriptor(), folder.Name().c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
-           S_ISLNK(status.st_mode);
+    // Resolved as far as its folders exist: a missing name ends the
+    // resolution before any link after it is reached, and a link before it
+    // (or at the last name, which a plain open would follow) stops it first.
+    const int fd = OpenBelow(root, path, [](int folder, const std::string& name, bool beneath) {
+        if (beneath)
+            return PosixOpenBeneath(folder, name.c_str(), O_PATH);
+        struct stat status{};
+        if (::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(status.st_mode))
+            errno = ELOOP;
+        else
+            errno = ENOENT; // anything but a link: no answer wanted
+        return -1;
+    });
+    if (fd >= 0)
+    {
+        ::close(fd);
+        return false;
+    }
+    return errno == ELOOP;
 }
 
 bool MakeFoldersBelow(std::string_view root, std::string_view folder)
@@ -252,6 +336,13 @@ bool ClearReadOnlyBelow(std::string_view root, std::string_view path)
 
 int OpenFileBelow(std::string_view root, std::string_view path, int oflags, mode_t mode)
 {
-    CConfinedFolder folder;
-    return folder.Open(root, path, false) ? folder.OpenName(oflags, mode) : -1;
+    return OpenBelow(root, path, [oflags, mode](int folder, const std::string& name, bool beneath) {
+        if (beneath)
+            return PosixOpenBeneath(folder, name.c_str(), oflags | O_NOFOLLOW, mode);
+        int fd;
+        do
+            fd = ::openat(folder, name.c_str(), oflags | O_NOFOLLOW | O_CLOEXEC, mode);
+        while (fd < 0 && errno == EINTR);
+        return fd;
+    });
 }

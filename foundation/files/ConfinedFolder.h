@@ -17,12 +17,22 @@
 // A link at the last name is never followed either: opens refuse it and a
 // removal removes the link itself.
 //
+// Where the system can (openat2(2) on Linux 5.6 and later), the folders
+// below the root are resolved in one call relative to the root's
+// descriptor with the same refusal of links on the way (RESOLVE_BENEATH and
+// RESOLVE_NO_SYMLINKS) instead of one open and close for each: a page five
+// folders deep took eleven calls to reach. The kernel checks every name as
+// it resolves, so a folder swapped for a link meanwhile is refused as in
+// the walk. The walk remains where folders must be made, and where the
+// call is missing.
+//
 // Failures give false (or -1) and leave the cause in errno: ELOOP for a
 // symbolic link where a folder of the path should be, EINVAL for a path
 // that is not below the root or holds "." or ".." among its names below it,
 // and the system's own causes otherwise (ENOENT for a missing folder where
 // none are made).
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -93,8 +103,23 @@ bool ClearReadOnlyBelow(std::string_view root, std::string_view path);
 // O_CLOEXEC; the descriptor or -1.
 int OpenFileBelow(std::string_view root, std::string_view path, int oflags, mode_t mode = 0666);
 
+// An open of the name that OpenBelow reached: with beneath, folder is the
+// root's descriptor and name the whole path below it, to be opened with
+// PosixOpenBeneath (or kOpenBeneath); without, folder is the last folder's
+// descriptor and name the last name, to be opened never following a link
+// there. Returns a descriptor or -1 with errno.
+using ConfinedOpen = std::function<int(int folder, const std::string& name, bool beneath)>;
+// Reaches path below root in one call where the system can, else by the
+// walk (making no folder), and opens it with open: its descriptor, or -1
+// with errno as above.
+int OpenBelow(std::string_view root, std::string_view path, const ConfinedOpen& open);
+
 // For tests: called by every walk after it has opened the folder reached
 // (its path) and before it opens next below it, so a test can swap a
 // folder for a link between two steps. Null: none.
 using ConfinedWalkHook = void (*)(const std::string& reached, const std::string& next);
+// (A walk hook makes every walk go folder by folder.)
 void SetConfinedWalkHook(ConfinedWalkHook hook);
+// For tests: true makes every walk go folder by folder, as where the
+// system cannot resolve a path in one call.
+void SetConfinedStepWalkOnly(bool stepsOnly);

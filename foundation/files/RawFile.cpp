@@ -65,10 +65,10 @@ bool CRawFile::OpenShared(const std::string& path, int openFlags, int shareMode)
         return Check(m_fd >= 0);
     }
     m_created = false;
-    CConfinedFolder folder;
-    if (!Check(folder.Open(m_root, path, false)))
-        return false;
-    m_fd = PosixOpenAt(folder.Descriptor(), folder.Name(), openFlags | kOpenNoFollow, shareMode, 0666, &m_created);
+    m_fd = OpenBelow(m_root, path, [&](int folder, const std::string& name, bool beneath) {
+        const int flags = openFlags | kOpenNoFollow | (beneath ? kOpenBeneath : 0);
+        return PosixOpenAt(folder, name, flags, shareMode, 0666, &m_created);
+    });
     return Check(m_fd >= 0);
 }
 

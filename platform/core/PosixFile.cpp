@@ -1,9 +1,12 @@
 #include "platform/core/PosixFile.h"
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/file.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,8 +45,14 @@ bool TakeShareLock(int fd, int shareMode)
 
 namespace
 {
-int OpenRetryingInterrupts(int folder, const std::string& path, int oflags, mode_t createMode)
+// Known missing after the first ENOSYS: no further call is tried.
+std::atomic<bool> g_noOpenBeneath{false};
+
+// beneath: PosixOpenBeneath instead of openat.
+int OpenRetryingInterrupts(int folder, const std::string& path, int oflags, mode_t createMode, bool beneath)
 {
+    if (beneath)
+        return PosixOpenBeneath(folder, path.c_str(), oflags, createMode);
     int fd;
     do
         fd = ::openat(folder, path.c_str(), oflags, createMode);
@@ -56,12 +65,13 @@ int OpenRetryingInterrupts(int folder, const std::string& path, int oflags, mode
 // on the next round; one that keeps coming and going gives up after a few.
 // The exclusive open never opens a named pipe (it fails on any name that is
 // there), so it goes without O_NONBLOCK.
-int OpenReportingCreation(int folder, const std::string& path, int oflags, mode_t createMode, bool& created)
+int OpenReportingCreation(int folder, const std::string& path, int oflags, mode_t createMode, bool beneath,
+                          bool& created)
 {
     created = false;
     for (int round = 0; round < 4; ++round)
     {
-        int fd = OpenRetryingInterrupts(folder, path, (oflags & ~O_NONBLOCK) | O_EXCL, createMode);
+        int fd = OpenRetryingInterrupts(folder, path, (oflags & ~O_NONBLOCK) | O_EXCL, createMode, beneath);
         if (fd >= 0)
         {
             created = true;
@@ -69,13 +79,39 @@ int OpenReportingCreation(int folder, const std::string& path, int oflags, mode_
         }
         if (errno != EEXIST)
             return -1;
-        fd = OpenRetryingInterrupts(folder, path, oflags & ~O_CREAT, createMode);
+        fd = OpenRetryingInterrupts(folder, path, oflags & ~O_CREAT, createMode, beneath);
         if (fd >= 0 || errno != ENOENT)
             return fd;
     }
     return -1;
 }
 } // namespace
+
+int PosixOpenBeneath(int folder, const char* path, int oflags, mode_t createMode)
+{
+    if (g_noOpenBeneath.load(std::memory_order_relaxed))
+    {
+        errno = ENOSYS;
+        return -1;
+    }
+    open_how how{};
+    how.flags = static_cast<uint64_t>(oflags | O_CLOEXEC);
+    // openat2 refuses a mode without a create.
+    how.mode = (oflags & O_CREAT) != 0 ? createMode : 0;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS;
+    for (int round = 0;; ++round)
+    {
+        const long fd = ::syscall(SYS_openat2, folder, path, &how, sizeof how);
+        if (fd >= 0)
+            return static_cast<int>(fd);
+        // EAGAIN: a rename elsewhere raced the resolution; a few more tries.
+        if (errno == EINTR || (errno == EAGAIN && round < 8))
+            continue;
+        if (errno == ENOSYS)
+            g_noOpenBeneath.store(true, std::memory_order_relaxed);
+        return -1;
+    }
+}
 
 int PosixOpen(const std::string& path, int flags, int shareMode, mode_t createMode, bool* created)
 {
@@ -108,10 +144,11 @@ int PosixOpenAt(int folder, const std::string& path, int flags, int shareMode, m
         if (flags & kOpenExclusive)
             oflags |= O_EXCL;
     }
+    const bool beneath = (flags & kOpenBeneath) != 0;
     bool made = false;
     const int fd = created && (oflags & O_CREAT) && !(oflags & O_EXCL)
-                       ? OpenReportingCreation(folder, path, oflags, createMode, made)
-                       : OpenRetryingInterrupts(folder, path, oflags, createMode);
+                       ? OpenReportingCreation(folder, path, oflags, createMode, beneath, made)
+                       : OpenRetryingInterrupts(folder, path, oflags, createMode, beneath);
     if (fd < 0)
         return -1;
 

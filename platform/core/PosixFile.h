@@ -27,6 +27,10 @@ inline constexpr int kOpenBinary = 0x8000;    // accepted; files are always bina
 // This platform's own: a symbolic link as the last part of the path is not
 // followed, the open fails (ELOOP) instead.
 inline constexpr int kOpenNoFollow = 0x10000;
+// This platform's own: the path is relative to the folder descriptor and is
+// resolved below it in one call, never through a symbolic link on the way
+// (PosixOpenBeneath). ENOSYS where the system cannot.
+inline constexpr int kOpenBeneath = 0x20000;
 
 // Share modes. A mode that denies anything takes an exclusive advisory lock
 // (flock) for the life of the descriptor, so two such opens of one file, in
@@ -53,6 +57,17 @@ int PosixOpen(const std::string& path, int flags, int shareMode = kShareDenyNone
 // openat: AT_FDCWD for the current folder).
 int PosixOpenAt(int folder, const std::string& path, int flags, int shareMode = kShareDenyNone,
                 mode_t createMode = 0666, bool* created = nullptr);
+
+// openat(2) of a path relative to folder that stays below folder and passes
+// no symbolic link, the last name included (openat2(2) with RESOLVE_BENEATH
+// and RESOLVE_NO_SYMLINKS): the descriptor, or -1 with errno ELOOP for a
+// link on the way, EXDEV for a path that leaves folder, the system's own
+// causes otherwise, and ENOSYS where the system has no such call (then
+// nothing was touched, and the caller walks the path itself). A link at the
+// last name of an O_PATH | O_NOFOLLOW open is opened itself, as openat does.
+// Interruptions are retried, so is a rename the kernel saw racing the
+// resolution.
+int PosixOpenBeneath(int folder, const char* path, int oflags, mode_t createMode = 0);
 
 // Reads until count bytes or the end of the file; returns the bytes read (0 at
 // the end) or -1.

@@ -9,6 +9,7 @@
 #include "foundation/properties/PropertySet.h"
 
 #include "transfer/base/TransferLimits.h"
+#include "transfer/client/PageBody.h"
 
 #include "tests/support/FileContents.h"
 #include "tests/support/TempFolder.h"
@@ -20,6 +21,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <sys/stat.h>
 #include <utility>
 #include <vector>
 
@@ -542,3 +544,69 @@ TEST(PageParserTest, OnlyADownloadedFirstOccurrenceIsParsed)
 }
 
 } // namespace
+
+// A downloaded page or listing whose download kept its body in memory is
+// read from there, never from its file (missing here), and gives what the
+// file gives: the same links with their texts and places, the same size,
+// date and cut.
+TEST(PageParserTest, AKeptBodyGivesWhatItsFileGives)
+{
+    CTempFolder folder;
+    const std::string css = "@import 'parts/print.css';\nbody {\n  background: url(../img/bg.png);\n}\n";
+    WriteWhole(folder / "site.css", css);
+    WriteWhole(folder / "nul.html", "<p>" + std::string(2, '\0') + "</p><a href=\"after.html\">x</a>");
+    const struct
+    {
+        const char* url;
+        std::string path;
+        int kind;
+        const char* contentType;
+    } cases[] = {
+        {"http://h.test/dir/page.html", kPages + "/page.html", kTypeHtml, "text/html"},
+        {"ftp://f.test/pub/", kPages + "/listing.txt", kTypeFtpList, ""},
+        {"http://h.test/css/site.css", folder / "site.css", kTypeHtml, "text/css"},
+        {"http://h.test/nul.html", folder / "nul.html", kTypeHtml, "text/html"},
+    };
+    const auto describe = [](const CLinkNode& page) {
+        std::vector<std::string> found;
+        for (const CLinkNode* child : page.GetChildren())
+            found.push_back(child->m_url.str() + " " + child->m_tagText.str() + " " +
+                            std::to_string(child->m_sourceLine) + ":" + std::to_string(child->m_sourceColumn));
+        return found;
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        CFakeEngine fromFile;
+        CLinkNode& filePage = fromFile.AddPage(c.url, c.path, c.kind);
+        filePage.GetUrlRecord()->m_contentType = c.contentType;
+        ASSERT_TRUE(fromFile.Parse(filePage));
+
+        CFakeEngine fromBody;
+        CLinkNode& bodyPage = fromBody.AddPage(c.url, folder / "never-written", c.kind);
+        bodyPage.GetUrlRecord()->m_contentType = c.contentType;
+        CPageParser parser(fromBody);
+        std::unique_ptr<CPageRead> read = parser.Prepare(bodyPage);
+        ASSERT_NE(read, nullptr);
+        read->m_body = std::make_unique<CPageBody>();
+        const std::string bytes = ReadWhole(c.path);
+        ASSERT_TRUE(read->m_body->Append(bytes.data(), bytes.size()));
+        struct stat status{};
+        ASSERT_EQ(::stat(c.path.c_str(), &status), 0);
+        read->m_body->SetModified(status.st_mtime);
+        fromBody.m_lock.unlock();
+        CPageParser::Read(*read);
+        fromBody.m_lock.lock();
+        ASSERT_TRUE(parser.Merge(*read, fromBody.m_lock));
+
+        EXPECT_FALSE(describe(filePage).empty());
+        EXPECT_EQ(describe(bodyPage), describe(filePage));
+        const CUrlRecord& fileRecord = *filePage.GetUrlRecord();
+        const CUrlRecord& bodyRecord = *bodyPage.GetUrlRecord();
+        EXPECT_EQ(bodyRecord.m_localSize, fileRecord.m_localSize);
+        EXPECT_EQ(bodyRecord.m_localTime, fileRecord.m_localTime);
+        EXPECT_EQ(bodyRecord.m_linksCut, fileRecord.m_linksCut);
+        EXPECT_EQ(bodyRecord.m_linkBase, fileRecord.m_linkBase);
+        fromBody.ExpectCountsMatchTable();
+    }
+}

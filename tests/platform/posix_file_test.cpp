@@ -301,3 +301,59 @@ TEST(PosixFile, CreateDirectoriesMakesEveryLevel)
     EXPECT_FALSE(PosixCreateDirectories(dir / "file", 0700));
     EXPECT_EQ(errno, ENOTDIR);
 }
+
+// An open beneath a folder resolves the whole relative path in one call and
+// refuses any symbolic link on it, the last name too, and any way out of
+// the folder; a plain path opens, and a create reports what it made.
+TEST(PosixFile, OpenBeneathStaysBelowTheFolderAndPassesNoLink)
+{
+    CTempFolder dir;
+    CTempFolder outside;
+    ASSERT_EQ(::mkdir((dir / "a").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir((dir / "a/b").c_str(), 0755), 0);
+    WriteWhole(outside / "victim.txt", "kept outside");
+    ASSERT_EQ(::symlink(outside.Path().c_str(), (dir / "a/out").c_str()), 0);
+    ASSERT_EQ(::symlink((outside / "victim.txt").c_str(), (dir / "a/b/file.txt").c_str()), 0);
+    const int folder = ::open(dir.Path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    const struct
+    {
+        const char* path;
+        int error;
+    } refused[] = {
+        {"a/out/victim.txt", ELOOP}, // a folder on the way
+        {"a/b/file.txt", ELOOP},     // the last name
+        {"a/../../victim.txt", EXDEV},
+        {"a/missing/x.txt", ENOENT},
+    };
+    for (const auto& c : refused)
+    {
+        errno = 0;
+        EXPECT_EQ(PosixOpenBeneath(folder, c.path, O_WRONLY | O_CREAT, 0644), -1) << c.path;
+        EXPECT_EQ(errno, c.error) << c.path;
+        errno = 0;
+        bool created = true;
+        EXPECT_EQ(PosixOpenAt(folder, c.path, kOpenWriteOnly | kOpenCreate | kOpenBeneath, kShareDenyNone, 0644,
+                              &created),
+                  -1)
+            << c.path;
+        EXPECT_EQ(errno, c.error) << c.path;
+        EXPECT_FALSE(created);
+    }
+    EXPECT_EQ(ReadWhole(outside / "victim.txt"), "kept outside");
+
+    bool created = false;
+    const int fd = PosixOpenAt(folder, "a/b/new.txt", kOpenWriteOnly | kOpenCreate | kOpenBeneath, kShareDenyWrite,
+                               0644, &created);
+    ASSERT_GE(fd, 0);
+    EXPECT_TRUE(created);
+    EXPECT_EQ(PosixWrite(fd, "new", 3), 3);
+    EXPECT_TRUE(PosixClose(fd));
+    EXPECT_EQ(ReadWhole(dir / "a/b/new.txt"), "new");
+    const int again = PosixOpenAt(folder, "a/b/new.txt", kOpenReadOnly | kOpenCreate | kOpenBeneath, kShareDenyNone,
+                                  0644, &created);
+    EXPECT_GE(again, 0);
+    EXPECT_FALSE(created);
+    ::close(again);
+    ::close(folder);
+}

@@ -68,6 +68,10 @@ inline constexpr int kMaxLinksPerPage = 100000;
 // and in any later one that finds the file in the cache, that the page went
 // on. A compressed page is held to the same when it is inflated.
 inline constexpr int64_t kMaxReadForLinksSize = kMaxParsedPageSize + 1;
+// The most bytes of such pages kept in memory at once, all together, for
+// their parse (CPageBody): a page past what is left is read back from its
+// file instead, so a parse that falls behind the downloads holds no more.
+inline constexpr int64_t kMaxKeptPageBodyBytes = 16 * 1024 * 1024;
 // The most markup tokens of one page built into its parse tree: every token
 // is a node of the tree, which is built whole before its links are walked,
 // so a page of millions of elements would take gigabytes before the link cap

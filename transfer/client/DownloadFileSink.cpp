@@ -2,6 +2,7 @@
 
 #include "transfer/client/DownloadInflation.h"
 #include "transfer/client/DownloadVersion.h"
+#include "transfer/client/PageBody.h"
 
 #include "foundation/files/ConfinedFolder.h"
 
@@ -30,7 +31,20 @@ int32_t CDownloadFileSink::Write(const void* bytes, int32_t count)
 {
     if (!m_begun && !Begin())
         return -1;
-    return m_file.Write(bytes, count);
+    const int32_t written = m_file.Write(bytes, count);
+    if (m_kept && (m_compressed || written != count || !m_kept->Append(bytes, static_cast<size_t>(count))))
+        m_kept.reset();
+    return written;
+}
+
+void CDownloadFileSink::KeepBody()
+{
+    m_kept = std::make_unique<CPageBody>();
+}
+
+std::unique_ptr<CPageBody> CDownloadFileSink::TakeBody()
+{
+    return std::move(m_kept);
 }
 
 int64_t CDownloadFileSink::Tell()
@@ -43,6 +57,8 @@ int64_t CDownloadFileSink::Seek(int64_t offset, int origin)
     if (offset != 0 || origin != 0)
         return -1;
     m_replace = true;
+    if (m_kept)
+        m_kept->Clear();
     if (m_begun)
     {
         m_begun = false;

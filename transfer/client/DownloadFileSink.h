@@ -16,7 +16,10 @@
 #include "foundation/files/BufferedFile.h"
 #include "foundation/text/StreamInterface.h"
 
+#include <memory>
 #include <string>
+
+class CPageBody;
 
 class CLinkItem;
 
@@ -48,6 +51,11 @@ public:
     // for is left out. (A small file then costs one record write instead of
     // two, each a system call on the file.)
     void Complete();
+    // The body's bytes are kept in memory too, as they reach the file
+    // (PageBody.h), unless it is compressed; a start over starts them over.
+    void KeepBody();
+    // What was kept (null when nothing was, or the body outgrew the limits).
+    std::unique_ptr<CPageBody> TakeBody();
     // Whether the body began: the file holds the response's bytes.
     bool HasBegun() const { return m_begun; }
     // Whether the body began in the hidden file of a compressed body (the
@@ -67,4 +75,5 @@ private:
     bool m_begun = false;
     bool m_compressed = false;
     bool m_failed = false;
+    std::unique_ptr<CPageBody> m_kept;
 };

@@ -13,6 +13,7 @@
 #include "transfer/client/DownloadInflation.h"
 #include "transfer/client/DownloadVersion.h"
 #include "transfer/client/LocalNaming.h"
+#include "transfer/client/PageBody.h"
 #include "transfer/base/OptionalLog.h"
 #include "transfer/auth/PromptRequestQueue.h"
 #include "foundation/properties/PropertySet.h"
@@ -378,8 +379,14 @@ int CProtocolClient::EnsureLocalDir(const std::string& root, const std::string& 
     return kResultOk;
 }
 
+std::unique_ptr<CPageBody> CProtocolClient::TakeKeptBody()
+{
+    return std::move(m_keptBody);
+}
+
 int CProtocolClient::DownloadToFile(CLinkItem& request, ITransferLog* log, ITransferProgress* meter)
 {
+    m_keptBody.reset();
     if (IsAborted())
         return kResultStopped;
     std::string path = GetLocalFilePath(request);
@@ -439,6 +446,8 @@ int CProtocolClient::DownloadToFile(CLinkItem& request, ITransferLog* log, ITran
         meter->Begin(offset, expected);
 
     CDownloadFileSink sink(file, path, request, existed && conditional);
+    if (offset == 0 && request.TestFlag(LI_FLAG_READ_FOR_LINKS))
+        sink.KeepBody();
     result = Download(request, sink, offset, -1, log, meter);
     const bool notModified = result == kResultOk && request.Has(LI_NOT_MODIFIED);
     if (result == kResultOk && !notModified && !sink.Finish())
@@ -564,7 +573,19 @@ int CProtocolClient::DownloadToFile(CLinkItem& request, ITransferLog* log, ITran
             (void)RemoveFileBelow(root, path);
     }
     if (result == kResultOk)
+    {
         NoteDownloadedFile(request, path, file, inflated);
+        // Kept only as the very bytes of the file, with the file's date.
+        std::unique_ptr<CPageBody> body = sink.TakeBody();
+        int64_t size = 0;
+        time_t modified = 0;
+        if (body && !notModified && !inflated && file.GetFile().GetClosedInfo(size, modified) &&
+            size == static_cast<int64_t>(body->Bytes().size()))
+        {
+            body->SetModified(modified);
+            m_keptBody = std::move(body);
+        }
+    }
     return result;
 }
 

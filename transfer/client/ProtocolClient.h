@@ -27,10 +27,12 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 
 class CLinkItem;
+class CPageBody;
 class CPromptRequestQueue;
 class IPropertySet;
 class CTransferJob;
@@ -115,7 +117,15 @@ public:
     // (one refused as a decompression bomb among them): nothing that cannot
     // be continued stays under the file's name or beside it. A partial of the resource's own bytes stays for a later
     // resume (the job removes it where resume is off).
+    //
+    // A request with LI_FLAG_READ_FOR_LINKS whose body is written whole from
+    // the file's start, uncompressed, also keeps its bytes in memory
+    // (PageBody.h) for TakeKeptBody, so its parse need not read the file
+    // back.
     [[nodiscard]] virtual int DownloadToFile(CLinkItem& request, ITransferLog* log, ITransferProgress* meter);
+    // The body the last successful DownloadToFile kept, taken once; null
+    // when it kept none.
+    std::unique_ptr<CPageBody> TakeKeptBody();
 
     // Writes the body from offset (64-bit) into the open file; length -1
     // means to the end, else the range ends at offset + length - 1.
@@ -280,4 +290,5 @@ private:
     std::string m_userName;
     std::string m_password;
     std::string m_proxyKey;
+    std::unique_ptr<CPageBody> m_keptBody;
 };

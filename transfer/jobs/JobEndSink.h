@@ -17,6 +17,8 @@
 #include "foundation/links/JobStatus.h"
 #include "foundation/links/LinkItem.h"
 
+#include "transfer/client/PageBody.h"
+
 #include <memory>
 
 // What a job with a sink leaves behind when it ends.
@@ -32,6 +34,10 @@ struct CJobEnd
     // The job's log in the log registry; 0 for none. The sink releases it
     // (CLogRegistry::ReleaseLog) once it needs it no more.
     int m_logId = 0;
+    // The downloaded page's body, kept for its parse (CTransferJob::
+    // TakePageBody); null when none was kept.
+    std::unique_ptr<CPageBody> m_pageBody;
+
 };
 
 class IJobEndSink

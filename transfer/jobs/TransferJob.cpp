@@ -3,6 +3,7 @@
 #include "foundation/threads/ThreadPool.h"
 #include "platform/core/TickCount.h"
 #include "transfer/base/LogRegistry.h"
+#include "transfer/client/PageBody.h"
 #include "transfer/client/ProtocolClient.h"
 #include "transfer/base/ResultCodes.h"
 
@@ -27,6 +28,11 @@ CTransferJob::~CTransferJob()
     int logId = 0;
     if (GetInt(LI_LOG_ID, logId) && logId != 0 && logId != -1)
         m_services->Logs().ReleaseLog(logId);
+}
+
+std::unique_ptr<CPageBody> CTransferJob::TakePageBody()
+{
+    return std::move(m_pageBody);
 }
 
 CTransferJob& CTransferJob::operator=(const CLinkItem& request)

@@ -46,8 +46,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 
+class CPageBody;
 class CPoolWorker;
 class CProtocolClient;
 class CThreadPool;
@@ -178,6 +180,11 @@ public:
 
     bool IsStopRequested() const { return m_stopRequested.load(); }
 
+    // The page body the job's last run kept in memory for its parse
+    // (CProtocolClient::TakeKeptBody), taken once; null when none. A run
+    // drops what an earlier run kept.
+    std::unique_ptr<CPageBody> TakePageBody();
+
     // The whole work of the job on its pool thread, with the settings of its
     // services (or the given settings); returns the list the job goes to: 4 for
     // result 0, 1 otherwise. A job without a client ends with 100.
@@ -217,4 +224,5 @@ private:
     bool m_linked = false;
     uint32_t m_stamp = 0;
     CJobStatus m_status;
+    std::unique_ptr<CPageBody> m_pageBody;
 };

@@ -19,6 +19,7 @@
 #include "transfer/base/TransferLogPair.h"
 #include "transfer/client/DownloadVersion.h"
 #include "transfer/client/LocalNaming.h"
+#include "transfer/client/PageBody.h"
 #include "transfer/client/ProtocolClient.h"
 #include "transfer/client/ResourceKind.h"
 #include "transfer/jobs/CheckFolder.h"
@@ -638,6 +639,7 @@ int CTransferJob::CRunContext::AttemptLoop(bool restartFromZero)
             owner->UnregisterProgressMeter(&meter);
         if (result == kResultOk)
         {
+            m_job.m_pageBody = m_client.TakeKeptBody();
             LogMessage(m_log.Get(), kLogStatus, kMessageTransferFinished);
             return kResultOk;
         }
@@ -697,6 +699,7 @@ int CTransferJob::Run(const IPropertySet& settings)
         SetResult(kResultNotSupported);
         return kJobListIdle;
     }
+    m_pageBody.reset();
     CRunContext context(*this, settings);
     return context.Run();
 }

@@ -88,6 +88,7 @@ bool CTransferManager::HandOverEndedLocked(CTransferJob& job)
     if (!end.m_response->GetInt(LI_LOG_ID, end.m_logId) || end.m_logId == -1)
         end.m_logId = 0;
     end.m_response->Remove(LI_LOG_ID);
+    end.m_pageBody = job.TakePageBody();
     // The log is the sink's now: the job's destruction must not release it.
     job.Remove(LI_LOG_ID);
     m_jobs->Remove(end.m_jobId);

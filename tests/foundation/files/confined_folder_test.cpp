@@ -55,12 +55,27 @@ struct SLayout
     }
 };
 
+// Each case below runs through both ways of reaching a path: resolved in
+// one call where the system can (false), and folder by folder, as where it
+// cannot (true). Both must refuse and allow the same.
+class ConfinedFolderWalks : public testing::TestWithParam<bool>
+{
+protected:
+    void SetUp() override { SetConfinedStepWalkOnly(GetParam()); }
+    void TearDown() override { SetConfinedStepWalkOnly(false); }
+};
+
+INSTANTIATE_TEST_SUITE_P(BothWalks, ConfinedFolderWalks, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "StepByStep" : "InOneCall";
+                         });
+
 } // namespace
 
 // Where a symbolic link stands decides whether a path leads through one:
 // any folder below the root and the last name do, the root itself does
 // not (the user chose it).
-TEST(ConfinedFolder, FindsALinkedFolderBelowTheRoot)
+TEST_P(ConfinedFolderWalks, FindsALinkedFolderBelowTheRoot)
 {
     SLayout dl;
     ASSERT_EQ(::symlink(dl.outside.Path().c_str(), (dl.real + "/site/img").c_str()), 0);
@@ -77,8 +92,10 @@ TEST(ConfinedFolder, FindsALinkedFolderBelowTheRoot)
         {dl.root + "/site/gone/a.png", true},
         {dl.root + "/site/img", true},
         {dl.root + "/site", false},
+        {dl.root + "/site/file.txt/a.png", false}, // a file where a folder should be
         {"/elsewhere/site/img/a.png", false},
     };
+    WriteWhole(dl.real + "/site/file.txt", "a file");
     for (const auto& c : cases)
     {
         EXPECT_EQ(PathLeadsThroughLink(dl.root, c.path), c.crosses) << c.path;
@@ -88,7 +105,7 @@ TEST(ConfinedFolder, FindsALinkedFolderBelowTheRoot)
 
 // Every write below the root refuses a link where a folder or the file of
 // its path should be, and leaves what the link points to as it was.
-TEST(ConfinedFolder, WritesNeverGoThroughALink)
+TEST_P(ConfinedFolderWalks, WritesNeverGoThroughALink)
 {
     const struct
     {
@@ -137,7 +154,7 @@ TEST(ConfinedFolder, WritesNeverGoThroughALink)
 
 // Without links the same calls make, fill, rename and remove what they
 // name, the root's own link followed.
-TEST(ConfinedFolder, WritesBelowTheRootWhereNoLinkIs)
+TEST_P(ConfinedFolderWalks, WritesBelowTheRootWhereNoLinkIs)
 {
     SLayout dl;
     ASSERT_TRUE(MakeFoldersBelow(dl.root, dl.root + "/site/a/b"));
@@ -160,6 +177,39 @@ TEST(ConfinedFolder, WritesBelowTheRootWhereNoLinkIs)
     EXPECT_TRUE(RemoveFileBelow(dl.root, dl.root + "/site/link"));
     EXPECT_FALSE(Exists(dl.real + "/site/link"));
     EXPECT_EQ(ReadWhole(dl.victim), "kept outside");
+}
+
+// A folder of the path that is missing, or a file, gives the system's own
+// cause (no folder is made unless asked), as the callers tell them apart.
+TEST_P(ConfinedFolderWalks, AMissingFolderOrAFileOnTheWayGivesItsCause)
+{
+    SLayout dl;
+    WriteWhole(dl.real + "/site/file.txt", "a file");
+    const struct
+    {
+        const char* path;
+        int error;
+    } cases[] = {
+        {"site/missing/deeper/page.html", ENOENT},
+        {"site/file.txt/page.html", ENOTDIR},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        const std::string path = dl.root + "/" + c.path;
+        errno = 0;
+        EXPECT_FALSE(WriteBelow(dl.root, path, "written"));
+        EXPECT_EQ(errno, c.error);
+        CConfinedFolder folder;
+        errno = 0;
+        EXPECT_FALSE(folder.Open(dl.root, path, false));
+        EXPECT_EQ(errno, c.error);
+    }
+    EXPECT_FALSE(Exists(dl.real + "/site/missing"));
+    CConfinedFolder made;
+    ASSERT_TRUE(made.Open(dl.root, dl.root + "/site/missing/deeper/page.html", true));
+    EXPECT_EQ(made.Name(), "page.html");
+    EXPECT_TRUE(Exists(dl.real + "/site/missing/deeper"));
 }
 
 namespace

@@ -1,6 +1,7 @@
 #include "transfer/client/ProtocolClient.h"
 #include "transfer/client/DownloadInflation.h"
 #include "transfer/client/DownloadVersion.h"
+#include "transfer/client/PageBody.h"
 
 #include "foundation/files/FileSystem.h"
 #include "foundation/links/LinkItem.h"
@@ -1295,3 +1296,56 @@ TEST(ProtocolClient, FlagsAndTexts)
     EXPECT_EQ(first.GetPassword(), "pw");
 }
 } // namespace
+
+// A page read for its links, written whole from the file's start, keeps its
+// body in memory as the file holds it, with the file's date; a download
+// asked for, a resumed one, a compressed one and a failed one keep none
+// (their readers read the file).
+TEST(ProtocolClient, APageReadForLinksKeepsItsBodyAsTheFileHoldsIt)
+{
+    const std::string page = Page();
+    const struct
+    {
+        const char* name;
+        bool forLinks;
+        const char* earlier; // already in the file ("": no file)
+        bool compressed;
+        int result;
+        bool kept;
+    } cases[] = {
+        {"read for links", true, "", false, kResultOk, true},
+        {"asked for", false, "", false, kResultOk, false},
+        {"continued", true, "<html>", false, kResultOk, false},
+        {"compressed", true, "", true, kResultOk, false},
+        {"failed", true, "", false, kResultTimeout, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CTempFolder dir;
+        const std::string path = dir / "page.html";
+        if (*c.earlier)
+            WriteWhole(path, c.earlier);
+        CFakeClient client;
+        client.body = c.compressed ? Compress(page, kGzip) : page;
+        client.downloadResult = c.result;
+        CLinkItem request = Request(path);
+        request.SetString(LI_TIME, "01/02/2020 03:04:05");
+        if (c.compressed)
+            request.SetString(LI_CONTENT_ENCODING, "gzip");
+        if (c.forLinks)
+            request.SetFlag(LI_FLAG_READ_FOR_LINKS);
+        EXPECT_EQ(client.DownloadToFile(request, nullptr, nullptr), c.result);
+        const std::unique_ptr<CPageBody> body = client.TakeKeptBody();
+        ASSERT_EQ(body != nullptr, c.kept);
+        EXPECT_EQ(client.TakeKeptBody(), nullptr); // taken once
+        if (!body)
+            continue;
+        EXPECT_TRUE(body->Bytes() == ReadWhole(path));
+        struct stat status{};
+        ASSERT_EQ(::stat(path.c_str(), &status), 0);
+        EXPECT_EQ(body->GetModified(), status.st_mtime);
+        EXPECT_EQ(COleDateTime::FromTimeT(body->GetModified(), true).Format("%m/%d/%Y %H:%M:%S"),
+                  "01/02/2020 03:04:05");
+    }
+}

@@ -88,6 +88,8 @@ bool CRawFile::Close()
         {
             m_closedSize = st.st_size;
             m_closedModified = st.st_mtim.tv_sec;
+            m_closedDevice = st.st_dev;
+            m_closedInode = st.st_ino;
             ApplyCloseAttributes(st.st_mode);
         }
         ok = Check(PosixClose(m_fd));
@@ -122,6 +124,15 @@ bool CRawFile::GetClosedInfo(int64_t& size, time_t& modified) const
         return false;
     size = m_closedSize;
     modified = m_closedModified;
+    return true;
+}
+
+bool CRawFile::GetClosedIdentity(dev_t& device, ino_t& inode) const
+{
+    if (!m_closedInfoValid)
+        return false;
+    device = m_closedDevice;
+    inode = m_closedInode;
     return true;
 }
 

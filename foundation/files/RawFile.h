@@ -65,6 +65,9 @@ public:
     // that needs them right after the close walks the path no more. False
     // when that Close read none.
     bool GetClosedInfo(int64_t& size, time_t& modified) const;
+    // The device and inode the last Close read with them: which file it
+    // was, to be found again by name without opening it.
+    bool GetClosedIdentity(dev_t& device, ino_t& inode) const;
 
     bool IsOpen() const { return m_fd >= 0; }
     // The open descriptor (-1 while closed), for calls on the open file that
@@ -132,5 +135,7 @@ private:
     bool m_closedInfoValid = false;
     int64_t m_closedSize = 0;
     time_t m_closedModified = 0;
+    dev_t m_closedDevice = 0;
+    ino_t m_closedInode = 0;
     std::unique_ptr<COleDateTime> m_pendingTime;
 };

@@ -56,25 +56,23 @@ std::recursive_mutex& PlacingLock()
     return lock;
 }
 
-bool SameFile(const struct stat& a, const struct stat& b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-// The name of the open file written for path: path, or "<path>/index.html"
-// when a download that needed a folder at path moved the file there
-// (MoveFileOutOfTheWay) while it was written.
-std::string WhereTheFileIs(int fd, const std::string& path)
+// The name of the file just written and closed for path: path, or
+// "<path>/index.html" when a download that needed a folder at path moved
+// the file there (MoveFileOutOfTheWay) while it was written. The file is
+// known by what its close read (no look at the file itself).
+std::string WhereTheFileIs(const CRawFile& file, const std::string& path)
 {
     std::lock_guard<std::recursive_mutex> lock(PlacingLock());
-    struct stat open = {};
-    struct stat named = {};
-    if (::fstat(fd, &open) != 0 || (::lstat(path.c_str(), &named) == 0 && SameFile(open, named)))
+    dev_t device = 0;
+    ino_t inode = 0;
+    const auto isTheFile = [&](const std::string& name) {
+        struct stat named = {};
+        return ::lstat(name.c_str(), &named) == 0 && named.st_dev == device && named.st_ino == inode;
+    };
+    if (!file.GetClosedIdentity(device, inode) || isTheFile(path))
         return path;
     const std::string page = path + "/" + std::string(kFolderPageName);
-    if (::lstat(page.c_str(), &named) == 0 && SameFile(open, named))
-        return page;
-    return path;
+    return isTheFile(page) ? page : path;
 }
 
 // Puts the finished file made at temp at path, in one rename. A folder that
@@ -454,16 +452,9 @@ int CProtocolClient::DownloadToFile(CLinkItem& request, ITransferLog* log, ITran
         result = file.GetLastError() ? file.GetLastError() : kResultWriteError;
     // Read once: every record below is of this response.
     SDownloadVersion version = DownloadVersionOf(request);
-    if (sink.HasBegun() && !sink.IsCompressed())
+    const bool wroteTheFile = sink.HasBegun() && !sink.IsCompressed();
+    if (wroteTheFile)
     {
-        // Written while a page below the URL needed its name for a folder:
-        // the file is that folder's page now.
-        const std::string moved = WhereTheFileIs(file.GetFile().GetDescriptor(), path);
-        if (moved != path)
-        {
-            path = moved;
-            request.SetString(LI_LOCAL_FILE, path.c_str());
-        }
         // The old copy is gone: another attempt continues the new one.
         request.Remove(LI_IF_NONE_MATCH);
         request.Remove(LI_IF_MODIFIED_SINCE);
@@ -489,7 +480,19 @@ int CProtocolClient::DownloadToFile(CLinkItem& request, ITransferLog* log, ITran
         if (ServerFileTime(request, when))
             PosixSetModifiedTime(fd, when);
     }
-    if (!file.Close() && result == kResultOk)
+    const bool closed = file.Close();
+    if (wroteTheFile)
+    {
+        // Written while a page below the URL needed its name for a folder:
+        // the file is that folder's page now.
+        const std::string moved = WhereTheFileIs(file.GetFile(), path);
+        if (moved != path)
+        {
+            path = moved;
+            request.SetString(LI_LOCAL_FILE, path.c_str());
+        }
+    }
+    if (!closed && result == kResultOk)
     {
         // Bytes the download counted as stored never reached the disk: the
         // file is no finished copy, nor one to continue.

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <utility>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,9 +37,20 @@ std::string JoinNames(const std::vector<std::string>& names, size_t count)
     return joined;
 }
 
-// The root as it stands (a link there is the user's own choice).
+// The root the thread holds open (CConfinedRootHold); fd -1 for none.
+struct SHeldRoot
+{
+    std::string text;
+    int fd = -1;
+};
+thread_local SHeldRoot t_heldRoot;
+
+// The root as it stands (a link there is the user's own choice), or as it
+// stood when the thread began to hold it.
 int OpenRoot(std::string_view trimmedRoot)
 {
+    if (t_heldRoot.fd >= 0 && t_heldRoot.text == trimmedRoot)
+        return t_heldRoot.fd;
     const std::string rootText(trimmedRoot);
     return ::open(rootText.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
 }
@@ -48,6 +60,13 @@ void CloseKeepingErrno(int fd)
     const int saved = errno;
     ::close(fd);
     errno = saved;
+}
+
+// Closes a descriptor of a walk: the root or a folder, never the held root.
+void CloseStep(int fd)
+{
+    if (fd != t_heldRoot.fd)
+        CloseKeepingErrno(fd);
 }
 
 // The names of path below root, or false (EINVAL) when path is not below
@@ -121,6 +140,32 @@ void SetConfinedWalkHook(ConfinedWalkHook hook)
     g_walkHook.store(hook);
 }
 
+CConfinedRootHold::CConfinedRootHold(std::string_view root)
+{
+    while (root.size() > 1 && root.back() == '/')
+        root.remove_suffix(1);
+    if (root.empty() || (t_heldRoot.fd >= 0 && t_heldRoot.text == root))
+        return; // none, or held already by an outer hold
+    const int saved = errno;
+    const std::string text(root);
+    const int fd = ::open(text.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    errno = saved;
+    if (fd < 0)
+        return; // each walk opens it, and fails, by itself
+    m_held = true;
+    m_outerText = std::exchange(t_heldRoot.text, text);
+    m_outerFd = std::exchange(t_heldRoot.fd, fd);
+}
+
+CConfinedRootHold::~CConfinedRootHold()
+{
+    if (!m_held)
+        return;
+    CloseKeepingErrno(t_heldRoot.fd);
+    t_heldRoot.text = std::move(m_outerText);
+    t_heldRoot.fd = m_outerFd;
+}
+
 void SetConfinedStepWalkOnly(bool stepsOnly)
 {
     g_stepWalkOnly.store(stepsOnly);
@@ -138,7 +183,7 @@ int OpenBelow(std::string_view root, std::string_view path, const ConfinedOpen& 
         if (rootFd < 0)
             return -1;
         const int fd = open(rootFd, JoinNames(names, names.size()), true);
-        CloseKeepingErrno(rootFd);
+        CloseStep(rootFd);
         if (fd >= 0 || errno != ENOSYS)
             return fd;
     }
@@ -178,7 +223,7 @@ bool CConfinedFolder::Open(std::string_view root, std::string_view path, bool ma
             PosixOpenBeneath(fd, JoinNames(names, names.size() - 1).c_str(), O_PATH | O_DIRECTORY);
         if (folder >= 0 || !((errno == ENOENT && makeMissing) || errno == ENOSYS))
         {
-            CloseKeepingErrno(fd);
+            CloseStep(fd);
             if (folder < 0)
                 return false;
             m_fd = folder;
@@ -197,11 +242,15 @@ bool CConfinedFolder::Open(std::string_view root, std::string_view path, bool ma
             hook(reached, names[i]);
         }
         const int next = OpenStep(fd, names[i], makeMissing);
-        CloseKeepingErrno(fd);
+        CloseStep(fd);
         if (next < 0)
             return false;
         fd = next;
     }
+    // A name right below a held root: the folder's own descriptor, which
+    // it closes.
+    if (fd == t_heldRoot.fd && (fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0)) < 0)
+        return false;
     m_fd = fd;
     m_name = std::move(names.back());
     return true;

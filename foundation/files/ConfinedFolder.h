@@ -114,6 +114,26 @@ using ConfinedOpen = std::function<int(int folder, const std::string& name, bool
 // with errno as above.
 int OpenBelow(std::string_view root, std::string_view path, const ConfinedOpen& open);
 
+// Holds root open, as it stands now, for every walk this thread makes from
+// it while the hold lasts: a task that reaches paths below one root several
+// times (a download's look at its path, then the open of its file) opens
+// the root once, and takes it as it stood when the task began (a folder
+// put in the root's place meanwhile is not written into). Nothing is held
+// when the root cannot be opened. Holds nest; one thread's hold is its own.
+class CConfinedRootHold
+{
+public:
+    explicit CConfinedRootHold(std::string_view root);
+    ~CConfinedRootHold();
+    CConfinedRootHold(const CConfinedRootHold&) = delete;
+    CConfinedRootHold& operator=(const CConfinedRootHold&) = delete;
+
+private:
+    bool m_held = false;
+    std::string m_outerText;
+    int m_outerFd = -1;
+};
+
 // For tests: called by every walk after it has opened the folder reached
 // (its path) and before it opens next below it, so a test can swap a
 // folder for a link between two steps. Null: none.

@@ -218,6 +218,8 @@ int CTransferJob::CRunContext::Run()
         }
     }
     m_root = CProtocolClient::GetLocalRoot(m_job);
+    // Every walk of this run starts from the root as it stands now.
+    const CConfinedRootHold rootHold(m_root);
     const int operation = m_job.GetOperation();
     if ((operation == LI_OP_DOWNLOAD || operation == LI_OP_CHECK) && PathLeadsThroughLink(m_root, m_localPath))
         return Finish(CProtocolClient::RefuseLinkOnTheWay(m_job, m_localPath, m_log.Get()));

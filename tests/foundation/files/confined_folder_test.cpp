@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
@@ -210,6 +211,45 @@ TEST_P(ConfinedFolderWalks, AMissingFolderOrAFileOnTheWayGivesItsCause)
     ASSERT_TRUE(made.Open(dl.root, dl.root + "/site/missing/deeper/page.html", true));
     EXPECT_EQ(made.Name(), "page.html");
     EXPECT_TRUE(Exists(dl.real + "/site/missing/deeper"));
+}
+
+// A thread's walks from a held root start from the root as it stood when
+// the hold began, whichever walk it is, and the hold closes what it opened;
+// without a hold every walk takes the root as it stands.
+TEST_P(ConfinedFolderWalks, AHeldRootIsTheRootAsItStoodWhenHeld)
+{
+    SLayout dl;
+    const std::string other = dl.base / "other";
+    ASSERT_EQ(::mkdir(other.c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir((other + "/site").c_str(), 0755), 0);
+    const auto repoint = [&](const std::string& target) {
+        ASSERT_EQ(::unlink(dl.root.c_str()), 0);
+        ASSERT_EQ(::symlink(target.c_str(), dl.root.c_str()), 0);
+    };
+    const auto openDescriptors = [] {
+        size_t count = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+            ++count;
+        return count;
+    };
+    const size_t before = openDescriptors();
+    {
+        const CConfinedRootHold hold(dl.root + "/");
+        repoint(other);
+        EXPECT_TRUE(WriteBelow(dl.root, dl.root + "/site/page.html", "held"));
+        EXPECT_TRUE(WriteBelow(dl.root, dl.root + "/top.html", "held"));
+        EXPECT_TRUE(MakeFoldersBelow(dl.root, dl.root + "/site/deeper"));
+        EXPECT_FALSE(PathLeadsThroughLink(dl.root, dl.root + "/site/page.html"));
+        CConfinedFolder top;
+        ASSERT_TRUE(top.Open(dl.root, dl.root + "/top.html", false));
+    }
+    EXPECT_EQ(openDescriptors(), before);
+    EXPECT_EQ(ReadWhole(dl.real + "/site/page.html"), "held");
+    EXPECT_EQ(ReadWhole(dl.real + "/top.html"), "held");
+    EXPECT_FALSE(Exists(other + "/site/page.html"));
+    EXPECT_TRUE(WriteBelow(dl.root, dl.root + "/site/page.html", "as it stands"));
+    EXPECT_EQ(ReadWhole(other + "/site/page.html"), "as it stands");
+    EXPECT_EQ(ReadWhole(dl.real + "/site/page.html"), "held");
 }
 
 namespace

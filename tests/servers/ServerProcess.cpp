@@ -1,6 +1,7 @@
 #include "tests/servers/ServerProcess.h"
 
 #include <arpa/inet.h>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -81,10 +82,33 @@ std::string Tail(const std::string& text)
 
 } // namespace
 
+// Ports handed to servers come from below the kernel's ephemeral range
+// (32768 up), so no socket bound to port 0 - another test's listener, or
+// any client's own end - can be given one of them. Each test process
+// takes its ports from a block of its own, chosen by its process id, so
+// two test programs running side by side do not pick the same port in the
+// moment between the check and the server's own bind (a test once talked to
+// another test's nginx that way). A port found in use is passed over.
 int FreeTcpPort()
 {
-    const CDeadTcpPort bound;
-    return bound.Port();
+    constexpr int kFirst = 10000;
+    constexpr int kCount = 22000;
+    constexpr int kBlock = 40;
+    static std::atomic<int> next{0};
+    const int base = static_cast<int>(::getpid() % (kCount / kBlock)) * kBlock;
+    for (int tries = 0; tries < kCount; ++tries)
+    {
+        const int port = kFirst + (base + next++) % kCount;
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            return 0;
+        sockaddr_in address = Loopback(port);
+        const bool free = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        ::close(fd);
+        if (free)
+            return port;
+    }
+    return 0;
 }
 
 CDeadTcpPort::CDeadTcpPort()

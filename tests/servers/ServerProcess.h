@@ -12,8 +12,8 @@
 
 #include "tests/support/TempFolder.h"
 
-// A TCP port on 127.0.0.1 that was free a moment ago (bound to port 0 and
-// released). 0 when none could be had.
+// A TCP port on 127.0.0.1 that was free a moment ago, from this process's
+// own block below the ephemeral range. 0 when none could be had.
 int FreeTcpPort();
 
 // A TCP port on 127.0.0.1 that is bound, and never listened on, while the

@@ -1,7 +1,9 @@
 #include "checker/LinkNode.h"
 
+#include "checker/FormData.h"
 #include "checker/LinkNames.h"
 #include "checker/LinkStats.h"
+#include "checker/TagTextShape.h"
 #include "checker/TaskSettings.h"
 #include "checker/UrlRecord.h"
 
@@ -55,23 +57,59 @@ const std::vector<CLinkNode*>& CLinkNode::GetChildren() const
     return m_children ? *m_children : none;
 }
 
+CLinkNode::CRareParts& CLinkNode::Rare()
+{
+    if (!m_rare)
+        m_rare = std::make_unique<CRareParts>();
+    return *m_rare;
+}
+
+const CSharedText& CLinkNode::GetPostDescription() const
+{
+    static const CSharedText none;
+    return m_rare ? m_rare->m_postDescription : none;
+}
+
+void CLinkNode::SetPostDescription(std::string_view description)
+{
+    if (m_rare || !description.empty())
+        Rare().m_postDescription = description;
+}
+
+void CLinkNode::AdoptForm(std::unique_ptr<CFormData> form)
+{
+    if (m_rare || form)
+        Rare().m_form.Adopt(std::move(form));
+}
+
+std::string CLinkNode::GetTagText() const
+{
+    return ExpandTagTextShape(m_tagShape, m_sourceText);
+}
+
+void CLinkNode::SetTagText(std::string_view tagText)
+{
+    m_tagShape = MakeTagTextShape(tagText, m_sourceText);
+}
+
 void CLinkNode::InitFromUrl(const CTaskSettings& task)
 {
-    m_postDescription.clear();
-    m_postFileWithheld = false;
+    SetPostDescription({});
+    if (m_rare)
+        m_rare->m_postFileWithheld = false;
     if (!task.PostsTo(m_url.str()))
         return;
     std::string text;
     if (GetIntOr(task, TASK_USE_POST_FILE) != 0)
     {
         task.GetString(TASK_POST_FILE_PATH, text);
-        m_postDescription = "file:" + text;
-        m_postFileWithheld = task.GetPostFileLeave() != PostFileLeave::kGiven;
+        SetPostDescription("file:" + text);
+        Rare().m_postFileWithheld = task.GetPostFileLeave() != PostFileLeave::kGiven;
     }
     else
     {
         task.GetString(TASK_POST_DATA, text);
-        m_postDescription = "data:" + text;
+        SetPostDescription("data:" + text);
     }
 }
 
@@ -390,7 +428,7 @@ int CLinkNode::CopyInfoIfChanged(CLinkInfo& copy) const
         copy.m_errorDetail = m_errorDetail;
         copy.m_scope = m_scope;
         copy.m_name = GetNumberedName();
-        copy.m_tagText = m_tagText;
+        copy.m_tagText = GetTagText();
         copy.m_sourceText = m_sourceText;
         copy.m_index = m_index;
         copy.m_repetition = m_repetition;
@@ -408,7 +446,10 @@ int CLinkNode::CopyInfoIfChanged(CLinkInfo& copy) const
         copy.m_time = first.m_time;
         copy.m_url = first.m_url;
         copy.m_contentType = first.m_contentType;
-        copy.m_form = m_form;
+        if (m_rare)
+            copy.m_form = m_rare->m_form;
+        else
+            copy.m_form.Reset();
         copy.m_references = GetReferenceCount();
     }
     if (m_childrenStamp != copy.m_childrenStamp)
@@ -477,8 +518,9 @@ CLinkNode* CLinkNode::GetSiteEntry() const
 std::string CLinkNode::GetDisplayUrl() const
 {
     // What is shown never carries the password of a "user:password@" login.
-    if (!m_postDescription.empty() && !IsLocalPath(m_url))
-        return MaskUrlPasswords(m_url) + "/" + m_postDescription;
+    const CSharedText& post = GetPostDescription();
+    if (!post.empty() && !IsLocalPath(m_url))
+        return MaskUrlPasswords(m_url) + "/" + post;
     return MaskUrlPasswords(m_url);
 }
 

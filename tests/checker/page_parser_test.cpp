@@ -460,11 +460,11 @@ TEST(PageParserTest, StyleSheetGivesItsCssReferencesResolvedAgainstItself)
         const CLinkNode& import = *node.GetChildren()[0];
         const CLinkNode& image = *node.GetChildren()[1];
         EXPECT_EQ(kLinkCssImport, import.m_tagType);
-        EXPECT_EQ("@import 'parts/print.css'", import.m_tagText);
+        EXPECT_EQ("@import 'parts/print.css'", import.GetTagText());
         EXPECT_EQ(0, import.m_sourceLine);
         EXPECT_EQ(25, import.m_sourceColumn);
         EXPECT_EQ(kLinkCssUrl, image.m_tagType);
-        EXPECT_EQ("url(../img/bg.png)", image.m_tagText);
+        EXPECT_EQ("url(../img/bg.png)", image.GetTagText());
         EXPECT_EQ("../img/bg.png", image.m_sourceText);
         EXPECT_EQ(2, image.m_sourceLine);
         EXPECT_EQ(32, image.m_sourceColumn);
@@ -570,7 +570,7 @@ TEST(PageParserTest, AKeptBodyGivesWhatItsFileGives)
     const auto describe = [](const CLinkNode& page) {
         std::vector<std::string> found;
         for (const CLinkNode* child : page.GetChildren())
-            found.push_back(child->m_url.str() + " " + child->m_tagText.str() + " " +
+            found.push_back(child->m_url.str() + " " + child->GetTagText() + " " +
                             std::to_string(child->m_sourceLine) + ":" + std::to_string(child->m_sourceColumn));
         return found;
     };

@@ -54,7 +54,7 @@ CLinkNode::~CLinkNode() = default;
 const std::vector<CLinkNode*>& CLinkNode::GetChildren() const
 {
     static const std::vector<CLinkNode*> none;
-    return m_children ? *m_children : none;
+    return m_rare ? m_rare->m_children : none;
 }
 
 CLinkNode::CRareParts& CLinkNode::Rare()
@@ -290,12 +290,11 @@ void CLinkNode::SetUrlCounted(const CSharedText& url, CLinkStats& stats)
 
 void CLinkNode::PlaceChild(CLinkNode* child, CLinkStats& stats)
 {
-    if (!m_children)
-        m_children = std::make_unique<std::vector<CLinkNode*>>();
-    child->m_index = static_cast<int32_t>(m_children->size());
+    std::vector<CLinkNode*>& children = Rare().m_children;
+    child->m_index = static_cast<int32_t>(children.size());
     child->m_parent = this;
     child->StampContent();
-    m_children->push_back(child);
+    children.push_back(child);
     if (child->m_state == kStateBroken)
     {
         ++m_brokenChildren;
@@ -328,9 +327,8 @@ void CLinkNode::AddChildren(const std::vector<CLinkNode*>& children, CLinkStats&
     {
         // A page's links come in one batch: one array of their number, not
         // a series of doublings that leaves up to half of it unused.
-        if (!m_children)
-            m_children = std::make_unique<std::vector<CLinkNode*>>();
-        m_children->reserve(m_children->size() + children.size());
+        std::vector<CLinkNode*>& placed = Rare().m_children;
+        placed.reserve(placed.size() + children.size());
     }
     int added = 0;
     for (CLinkNode* child : children)

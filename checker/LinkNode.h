@@ -20,7 +20,8 @@
 // Memory: a large table holds hundreds of thousands of nodes, most of them
 // repetitions of a URL met before. A node keeps the fields it shares with a
 // view's copy (CLinkFields), its tag text in compact form (TagTextShape.h)
-// and the parts few links have (POST description, form) behind one pointer;
+// and the parts few links have (children, POST description, form) behind one
+// pointer;
 // the texts only a copy shows are worked out by CopyInfoIfChanged.
 //
 // Nothing here locks: the caller holds the engine's lock.
@@ -180,9 +181,11 @@ private:
     void SetUrlCounted(const CSharedText& url, CLinkStats& stats);
     void StampContent();
 
-    // What few links have, made when one is set.
+    // What few links have, made when one is set: children (pages are a
+    // small part of a large table), a POST description, a form.
     struct CRareParts
     {
+        std::vector<CLinkNode*> m_children;
         CSharedText m_postDescription;
         COwnedForm m_form;
         bool m_postFileWithheld = false;
@@ -192,8 +195,5 @@ private:
     CSharedText m_tagShape; // TagTextShape.h
     CUrlRecord* m_urlRecord = nullptr;
     CLinkNode* m_parent = nullptr;
-    // Made with the first child: most links have none, and a large table
-    // holds hundreds of thousands of them.
-    std::unique_ptr<std::vector<CLinkNode*>> m_children;
     std::unique_ptr<CRareParts> m_rare;
 };

@@ -403,7 +403,7 @@ bool CLinkNode::ApplyUrlRecord(CLinkStats& stats)
     {
         SetUrlCounted(record.m_url, stats);
         m_localCopy = record.m_localPath;
-        m_contentType = IsLocalPath(record.m_url) ? std::string() : record.m_contentType;
+        m_contentType = IsLocalPath(record.m_url) ? CSharedText() : record.m_contentType;
         m_time = record.m_remoteTime;
         SetSize(record.m_remoteSize);
     }

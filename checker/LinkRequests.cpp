@@ -865,8 +865,11 @@ void CLinkChecker::ApplyResponse(CUrlRecord* record, const CLinkItem& response)
         record->m_url = url;
     const std::string answered = response.GetRequestUrlText(true, false);
     record->m_contentUrl = answered == record->m_url ? std::string() : answered;
-    response.GetString(LI_CONTENT_TYPE, record->m_contentType);
-    response.GetString(LI_CONTENT_LOCATION, record->m_contentLocation);
+    std::string text;
+    response.GetString(LI_CONTENT_TYPE, text);
+    record->m_contentType = text;
+    response.GetString(LI_CONTENT_LOCATION, text);
+    record->m_contentLocation = text;
     // The job may have put the file elsewhere (inside a folder that stood
     // at its name).
     std::string localPath;

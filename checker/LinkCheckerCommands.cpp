@@ -278,16 +278,16 @@ int CLinkChecker::AddFormSubmitLink(int formId, const CFormData& form)
     CLinkNode* formLink = GetNodeById(formId);
     if (formLink->m_linkType != kTypeForm)
         return 0;
-    if (formLink->m_form)
-        *formLink->m_form.Get() = form;
+    if (CFormData* kept = formLink->GetForm())
+        *kept = form;
     else
-        formLink->m_form.Adopt(std::make_unique<CFormData>(form));
+        formLink->AdoptForm(std::make_unique<CFormData>(form));
 
     auto made = std::make_unique<CLinkNode>();
     const std::string url = SubmitUrl(form.GetAction(), form.GetSubmitString(), form.IsPost());
     made->m_name = made->m_sourceText = made->m_url = url;
     if (form.IsPost())
-        made->m_postDescription = "data:" + SubmitBody(form.GetSubmitString());
+        made->SetPostDescription("data:" + SubmitBody(form.GetSubmitString()));
     made->m_depth = formLink->m_depth + 1;
     made->m_siteLevel = formLink->m_siteLevel + 1;
     made->SetScope(kScopeExtraExternal);

@@ -175,7 +175,7 @@ int CLinkChecker::GetLinkStateByHref(int id, const std::string& reference) const
     // and the link list agree.
     const CUrlRecord* pageRecord = page->GetUrlRecord();
     const bool parsed = pageRecord != nullptr && !pageRecord->m_linkBase.empty();
-    const std::string url = ResolveLinkPath(parsed ? pageRecord->m_linkBase : page->m_url.str(), reference,
+    const std::string url = ResolveLinkPath(parsed ? pageRecord->m_linkBase.str() : page->m_url.str(), reference,
                                             !parsed && page->m_linkType == kTypeLocalFolder);
     if (!url.empty())
     {

@@ -145,7 +145,7 @@ void CLinkExtractor::AddReference(int tagType, std::string_view written, const s
                                   std::string_view tagText, int line, int column, CXmlNode* element)
 {
     std::unique_ptr<CLinkNode> node = NewNode(written);
-    node->m_tagText = tagText;
+    node->SetTagText(tagText);
     node->m_sourceLine = line;
     node->m_sourceColumn = column;
     node->m_tagType = tagType;
@@ -285,7 +285,7 @@ void CLinkExtractor::AddForm(std::unique_ptr<CLinkNode> node, std::string_view v
 
     auto form = std::make_unique<CFormData>();
     form->SetActionAndMethod(markup.GetText(), action);
-    node->m_form.Adopt(std::move(form));
+    node->AdoptForm(std::move(form));
     // A form is never requested; submitting it makes a new link.
     node->m_state = kStateDownloaded;
     Collect(std::move(node));

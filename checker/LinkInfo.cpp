@@ -7,10 +7,7 @@
 #include "platform/core/Text.h"
 #include "transfer/client/ResourceKind.h"
 
-CLinkInfo::CLinkInfo()
-{
-    m_time.m_status = COleDateTime::invalid;
-}
+CLinkInfo::CLinkInfo() = default;
 
 CLinkInfo::~CLinkInfo() = default;
 

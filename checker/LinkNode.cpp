@@ -1,7 +1,9 @@
 #include "checker/LinkNode.h"
 
+#include "checker/FormData.h"
 #include "checker/LinkNames.h"
 #include "checker/LinkStats.h"
+#include "checker/TagTextShape.h"
 #include "checker/TaskSettings.h"
 #include "checker/UrlRecord.h"
 
@@ -52,26 +54,62 @@ CLinkNode::~CLinkNode() = default;
 const std::vector<CLinkNode*>& CLinkNode::GetChildren() const
 {
     static const std::vector<CLinkNode*> none;
-    return m_children ? *m_children : none;
+    return m_rare ? m_rare->m_children : none;
+}
+
+CLinkNode::CRareParts& CLinkNode::Rare()
+{
+    if (!m_rare)
+        m_rare = std::make_unique<CRareParts>();
+    return *m_rare;
+}
+
+const CSharedText& CLinkNode::GetPostDescription() const
+{
+    static const CSharedText none;
+    return m_rare ? m_rare->m_postDescription : none;
+}
+
+void CLinkNode::SetPostDescription(std::string_view description)
+{
+    if (m_rare || !description.empty())
+        Rare().m_postDescription = description;
+}
+
+void CLinkNode::AdoptForm(std::unique_ptr<CFormData> form)
+{
+    if (m_rare || form)
+        Rare().m_form.Adopt(std::move(form));
+}
+
+std::string CLinkNode::GetTagText() const
+{
+    return ExpandTagTextShape(m_tagShape, m_sourceText);
+}
+
+void CLinkNode::SetTagText(std::string_view tagText)
+{
+    m_tagShape = MakeTagTextShape(tagText, m_sourceText);
 }
 
 void CLinkNode::InitFromUrl(const CTaskSettings& task)
 {
-    m_postDescription.clear();
-    m_postFileWithheld = false;
+    SetPostDescription({});
+    if (m_rare)
+        m_rare->m_postFileWithheld = false;
     if (!task.PostsTo(m_url.str()))
         return;
     std::string text;
     if (GetIntOr(task, TASK_USE_POST_FILE) != 0)
     {
         task.GetString(TASK_POST_FILE_PATH, text);
-        m_postDescription = "file:" + text;
-        m_postFileWithheld = task.GetPostFileLeave() != PostFileLeave::kGiven;
+        SetPostDescription("file:" + text);
+        Rare().m_postFileWithheld = task.GetPostFileLeave() != PostFileLeave::kGiven;
     }
     else
     {
         task.GetString(TASK_POST_DATA, text);
-        m_postDescription = "data:" + text;
+        SetPostDescription("data:" + text);
     }
 }
 
@@ -252,12 +290,11 @@ void CLinkNode::SetUrlCounted(const CSharedText& url, CLinkStats& stats)
 
 void CLinkNode::PlaceChild(CLinkNode* child, CLinkStats& stats)
 {
-    if (!m_children)
-        m_children = std::make_unique<std::vector<CLinkNode*>>();
-    child->m_index = static_cast<int32_t>(m_children->size());
+    std::vector<CLinkNode*>& children = Rare().m_children;
+    child->m_index = static_cast<int32_t>(children.size());
     child->m_parent = this;
     child->StampContent();
-    m_children->push_back(child);
+    children.push_back(child);
     if (child->m_state == kStateBroken)
     {
         ++m_brokenChildren;
@@ -290,9 +327,8 @@ void CLinkNode::AddChildren(const std::vector<CLinkNode*>& children, CLinkStats&
     {
         // A page's links come in one batch: one array of their number, not
         // a series of doublings that leaves up to half of it unused.
-        if (!m_children)
-            m_children = std::make_unique<std::vector<CLinkNode*>>();
-        m_children->reserve(m_children->size() + children.size());
+        std::vector<CLinkNode*>& placed = Rare().m_children;
+        placed.reserve(placed.size() + children.size());
     }
     int added = 0;
     for (CLinkNode* child : children)
@@ -367,7 +403,7 @@ bool CLinkNode::ApplyUrlRecord(CLinkStats& stats)
     {
         SetUrlCounted(record.m_url, stats);
         m_localCopy = record.m_localPath;
-        m_contentType = IsLocalPath(record.m_url) ? std::string() : record.m_contentType;
+        m_contentType = IsLocalPath(record.m_url) ? CSharedText() : record.m_contentType;
         m_time = record.m_remoteTime;
         SetSize(record.m_remoteSize);
     }
@@ -390,7 +426,7 @@ int CLinkNode::CopyInfoIfChanged(CLinkInfo& copy) const
         copy.m_errorDetail = m_errorDetail;
         copy.m_scope = m_scope;
         copy.m_name = GetNumberedName();
-        copy.m_tagText = m_tagText;
+        copy.m_tagText = GetTagText();
         copy.m_sourceText = m_sourceText;
         copy.m_index = m_index;
         copy.m_repetition = m_repetition;
@@ -408,7 +444,10 @@ int CLinkNode::CopyInfoIfChanged(CLinkInfo& copy) const
         copy.m_time = first.m_time;
         copy.m_url = first.m_url;
         copy.m_contentType = first.m_contentType;
-        copy.m_form = m_form;
+        if (m_rare)
+            copy.m_form = m_rare->m_form;
+        else
+            copy.m_form.Reset();
         copy.m_references = GetReferenceCount();
     }
     if (m_childrenStamp != copy.m_childrenStamp)
@@ -477,8 +516,9 @@ CLinkNode* CLinkNode::GetSiteEntry() const
 std::string CLinkNode::GetDisplayUrl() const
 {
     // What is shown never carries the password of a "user:password@" login.
-    if (!m_postDescription.empty() && !IsLocalPath(m_url))
-        return MaskUrlPasswords(m_url) + "/" + m_postDescription;
+    const CSharedText& post = GetPostDescription();
+    if (!post.empty() && !IsLocalPath(m_url))
+        return MaskUrlPasswords(m_url) + "/" + post;
     return MaskUrlPasswords(m_url);
 }
 

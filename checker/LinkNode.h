@@ -17,21 +17,30 @@
 // images. A size of -1 is not known and adds nothing; the parent's count of
 // sized children follows a size that becomes known (or unknown) later.
 //
+// Memory: a large table holds hundreds of thousands of nodes, most of them
+// repetitions of a URL met before. A node keeps the fields it shares with a
+// view's copy (CLinkFields), its tag text in compact form (TagTextShape.h)
+// and the parts few links have (children, POST description, form) behind one
+// pointer;
+// the texts only a copy shows are worked out by CopyInfoIfChanged.
+//
 // Nothing here locks: the caller holds the engine's lock.
 
 #include "checker/LinkInfo.h"
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
+class CFormData;
 class CLinkStats;
 class CTaskFilter;
 class CTaskSettings;
 class CUrlRecord;
 class IPropertySet;
 
-class CLinkNode : public CLinkInfo
+class CLinkNode : public CLinkFields
 {
 public:
     CLinkNode() = default;
@@ -55,7 +64,20 @@ public:
 
     // The node would post a local file that the user did not allow: it is
     // never requested (PrepareLink gives it its result instead).
-    bool IsPostFileWithheld() const { return m_postFileWithheld; }
+    bool IsPostFileWithheld() const { return m_rare && m_rare->m_postFileWithheld; }
+
+    // "data:..." or "file:..." for POST links, else empty.
+    const CSharedText& GetPostDescription() const;
+    void SetPostDescription(std::string_view description);
+
+    // The parsed form of a FORM link; null for any other.
+    CFormData* GetForm() const { return m_rare ? m_rare->m_form.Get() : nullptr; }
+    void AdoptForm(std::unique_ptr<CFormData> form);
+
+    // The tag as found in the page. Set after the source text: it is kept
+    // as its shape around the source text.
+    std::string GetTagText() const;
+    void SetTagText(std::string_view tagText);
 
     // ---- Plain changes (each stamps the content stamp unless said) ----------
     void SetLinkType(int linkType);
@@ -159,10 +181,19 @@ private:
     void SetUrlCounted(const CSharedText& url, CLinkStats& stats);
     void StampContent();
 
+    // What few links have, made when one is set: children (pages are a
+    // small part of a large table), a POST description, a form.
+    struct CRareParts
+    {
+        std::vector<CLinkNode*> m_children;
+        CSharedText m_postDescription;
+        COwnedForm m_form;
+        bool m_postFileWithheld = false;
+    };
+    CRareParts& Rare();
+
+    CSharedText m_tagShape; // TagTextShape.h
     CUrlRecord* m_urlRecord = nullptr;
     CLinkNode* m_parent = nullptr;
-    bool m_postFileWithheld = false;
-    // Made with the first child: most links have none, and a large table
-    // holds hundreds of thousands of them.
-    std::unique_ptr<std::vector<CLinkNode*>> m_children;
+    std::unique_ptr<CRareParts> m_rare;
 };

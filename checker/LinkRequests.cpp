@@ -56,7 +56,7 @@ std::string_view DuplicateKey(const CLinkNode& node, std::string& storage)
     // as their escapes, and escapes with upper-case digits.
     const bool plain = std::none_of(node.m_url.begin(), node.m_url.end(),
                                     [](char c) { return static_cast<unsigned char>(c) >= 0x80 || c == '%'; });
-    if (plain && node.m_postDescription.empty())
+    if (plain && node.GetPostDescription().empty())
         return node.m_url;
     storage.clear();
     static const char kHex[] = "0123456789ABCDEF";
@@ -75,8 +75,8 @@ std::string_view DuplicateKey(const CLinkNode& node, std::string& storage)
         else
             storage += static_cast<char>(c);
     }
-    if (!node.m_postDescription.empty())
-        storage += "/" + node.m_postDescription;
+    if (!node.GetPostDescription().empty())
+        storage += "/" + node.GetPostDescription();
     return storage;
 }
 
@@ -597,9 +597,9 @@ int CLinkChecker::ChooseRequestKind(const CLinkNode* node, const CUrlRecord* rec
         return LI_OP_FILE_INFO;
     if (node->m_url.empty() || node->m_linkType == kTypeHtml)
         return LI_OP_DOWNLOAD;
-    if (!node->m_postDescription.empty())
+    if (!node->GetPostDescription().empty())
     {
-        const std::string_view body = node->m_postDescription;
+        const std::string_view body = node->GetPostDescription();
         request.SetBlob(LI_POST_DATA, reinterpret_cast<const uint8_t*>(body.data()), static_cast<int>(body.size()));
         return LI_OP_DOWNLOAD;
     }
@@ -865,8 +865,11 @@ void CLinkChecker::ApplyResponse(CUrlRecord* record, const CLinkItem& response)
         record->m_url = url;
     const std::string answered = response.GetRequestUrlText(true, false);
     record->m_contentUrl = answered == record->m_url ? std::string() : answered;
-    response.GetString(LI_CONTENT_TYPE, record->m_contentType);
-    response.GetString(LI_CONTENT_LOCATION, record->m_contentLocation);
+    std::string text;
+    response.GetString(LI_CONTENT_TYPE, text);
+    record->m_contentType = text;
+    response.GetString(LI_CONTENT_LOCATION, text);
+    record->m_contentLocation = text;
     // The job may have put the file elsewhere (inside a folder that stood
     // at its name).
     std::string localPath;

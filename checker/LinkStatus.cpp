@@ -113,7 +113,7 @@ int LinkStateGroup(int icon)
     }
 }
 
-int LinkTypeIcon(const CLinkInfo& record)
+int LinkTypeIcon(const CLinkFields& record)
 {
     switch (record.m_linkType)
     {

@@ -11,7 +11,7 @@ void CLinkViewFilter::Init()
     m_hideRepeats = 0;
 }
 
-bool CLinkViewFilter::Match(const CLinkInfo& record) const
+bool CLinkViewFilter::Match(const CLinkFields& record) const
 {
     if (m_hideRepeats && record.m_repetition > 1)
         return false;

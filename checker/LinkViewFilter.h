@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-class CLinkInfo;
+class CLinkFields;
 
 class CLinkViewFilter
 {
@@ -31,7 +31,7 @@ public:
     // must be in their masks. A group with nothing chosen (an empty mask;
     // for the states also contains-broken off) does not narrow the list, so
     // ticking only "Broken" lists every broken link whatever its type.
-    bool Match(const CLinkInfo& record) const;
+    bool Match(const CLinkFields& record) const;
 
     bool operator==(const CLinkViewFilter& other) const = default;
 

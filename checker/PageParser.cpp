@@ -165,7 +165,7 @@ std::unique_ptr<CPageRead> CPageParser::Prepare(CLinkNode& node)
     CExtractedPage page;
     page.m_baseUrl = record->m_url.empty()          ? record->m_localPath.str()
                      : record->m_contentUrl.empty() ? record->m_url
-                                                    : record->m_contentUrl;
+                                                    : record->m_contentUrl.str();
     page.m_depth = node.m_depth;
     page.m_siteLevel = node.m_siteLevel;
     page.m_linkType = node.m_linkType;
@@ -182,7 +182,7 @@ std::unique_ptr<CPageRead> CPageParser::Prepare(CLinkNode& node)
     read->m_local = record->m_url.empty();
     read->m_path = FileSystemPath(record->m_localPath.str());
     read->m_url = record->m_url;
-    read->m_contentType = record->m_contentType;
+    read->m_contentType = record->m_contentType.str();
     read->m_contentKind = record->m_contentKind;
     return read;
 }

@@ -489,7 +489,7 @@ void CReportWriter::FormatPlaceholder(const CLinkNode& node, std::string& out, s
         out += m_html ? LinkAnchor(node) : Text(node.m_url);
         break;
     case kTag:
-        out += Text(node.m_tagText);
+        out += Text(node.GetTagText());
         break;
     case kSrc:
         out += Text(node.m_sourceText);

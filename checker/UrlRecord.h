@@ -58,14 +58,16 @@ public:
     // Where the content came from when the transfer followed redirects on
     // the same site ("/pub" answered from "/pub/"); empty when that is m_url.
     // The page's links are relative to it, not to the URL that was asked for.
-    std::string m_contentUrl;
+    CSharedText m_contentUrl;
     // What the links of the page were resolved against when it was parsed
     // as HTML (its <base href>, else where its content came from); empty
     // until then. The HTML view reads the page's links against it too.
-    std::string m_linkBase;
+    CSharedText m_linkBase;
     CUrlStatus m_status;
-    std::string m_contentType;
-    std::string m_contentLocation;
+    // Shared texts, as the few a site's records repeat (content types) or
+    // most records leave empty: a large crawl keeps a record per URL.
+    CSharedText m_contentType;
+    CSharedText m_contentLocation;
     int m_jobId = 0;         // the transfer job serving this URL; 0 for none
     int m_logId = 0;         // the log its ended requests left; 0 for none
     int m_parsedNodeId = 0;  // the node whose page was parsed; 0 for none

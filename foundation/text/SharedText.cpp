@@ -2,14 +2,17 @@
 
 #include <functional>
 #include <new>
+#include <stdexcept>
 #include <ostream>
 #include <mutex>
 #include <vector>
 
-// The entry and its text (NUL-ended) in one allocation.
+// The entry and its text (NUL-ended) in one allocation. A large crawl keeps
+// a hundred thousand texts and more, most of them a few dozen bytes long: the
+// entry's own fields take 16 bytes.
 struct CSharedText::CEntry
 {
-    CEntry(size_t size, size_t hash) : m_size(size), m_hash(hash) {}
+    CEntry(size_t size, size_t hash) : m_size(static_cast<uint32_t>(size)), m_hash(hash) {}
 
     char* Text() { return reinterpret_cast<char*>(this + 1); }
     const char* Text() const { return reinterpret_cast<const char*>(this + 1); }
@@ -17,6 +20,8 @@ struct CSharedText::CEntry
 
     static CEntry* Make(std::string_view text, size_t hash)
     {
+        if (text.size() > UINT32_MAX)
+            throw std::length_error("shared text too long");
         void* memory = ::operator new(sizeof(CEntry) + text.size() + 1);
         CEntry* entry = new (memory) CEntry(text.size(), hash);
         text.copy(entry->Text(), text.size());
@@ -30,7 +35,7 @@ struct CSharedText::CEntry
     }
 
     std::atomic<uint32_t> m_refs{1};
-    size_t m_size;
+    uint32_t m_size;
     size_t m_hash;
 };
 
@@ -43,11 +48,13 @@ size_t HashOf(std::string_view text)
     return std::hash<std::string_view>{}(text);
 }
 
-// One shard's texts: open addressing over a power-of-two table of (hash,
-// entry) slots with linear probing. A lookup reads the slots' hashes and
-// touches an entry only on a full hash match; std::unordered_set went
-// through a node, a modulo and the entry per step, and in a 10,000-page
-// crawl its lookups were half of the parse threads' time.
+// One shard's texts: open addressing over a power-of-two table of entry
+// pointers with linear probing. A slot is the pointer alone: the table is
+// kept at most half full, so a lookup meets few other entries before its
+// own or an empty slot, and a slot that also held the hash doubled the
+// table's share of the pool. std::unordered_set went through a node, a
+// modulo and the entry per step, and in a 10,000-page crawl its lookups
+// were half of the parse threads' time.
 class CShardTable
 {
 public:
@@ -57,11 +64,11 @@ public:
             return nullptr;
         for (size_t i = hash & Mask();; i = (i + 1) & Mask())
         {
-            const CSlot& slot = m_slots[i];
-            if (slot.m_entry == nullptr)
+            CEntry* slot = m_slots[i];
+            if (slot == nullptr)
                 return nullptr;
-            if (slot.m_entry != Tombstone() && slot.m_hash == hash && slot.m_entry->View() == text)
-                return slot.m_entry;
+            if (slot != Tombstone() && slot->m_hash == hash && slot->View() == text)
+                return slot;
         }
     }
 
@@ -81,12 +88,12 @@ public:
             return;
         for (size_t i = entry->m_hash & Mask();; i = (i + 1) & Mask())
         {
-            CSlot& slot = m_slots[i];
-            if (slot.m_entry == nullptr)
+            CEntry*& slot = m_slots[i];
+            if (slot == nullptr)
                 return;
-            if (slot.m_entry == entry)
+            if (slot == entry)
             {
-                slot.m_entry = Tombstone(); // still counted in m_used until a rebuild
+                slot = Tombstone(); // still counted in m_used until a rebuild
                 --m_size;
                 return;
             }
@@ -96,21 +103,15 @@ public:
     size_t Size() const { return m_size; }
 
 private:
-    struct CSlot
-    {
-        size_t m_hash = 0;
-        CEntry* m_entry = nullptr;
-    };
-
     static CEntry* Tombstone() { return reinterpret_cast<CEntry*>(alignof(CEntry)); }
     size_t Mask() const { return m_slots.size() - 1; }
 
     void Place(CEntry* entry)
     {
         size_t i = entry->m_hash & Mask();
-        while (m_slots[i].m_entry != nullptr && m_slots[i].m_entry != Tombstone())
+        while (m_slots[i] != nullptr && m_slots[i] != Tombstone())
             i = (i + 1) & Mask();
-        m_slots[i] = {entry->m_hash, entry};
+        m_slots[i] = entry;
     }
 
     // Drops the tombstones, growing when the live entries need it.
@@ -119,17 +120,17 @@ private:
         size_t capacity = 16;
         while (capacity < (m_size + 1) * 4)
             capacity *= 2;
-        std::vector<CSlot> old(capacity);
+        std::vector<CEntry*> old(capacity, nullptr);
         old.swap(m_slots);
-        for (const CSlot& slot : old)
+        for (CEntry* slot : old)
         {
-            if (slot.m_entry != nullptr && slot.m_entry != Tombstone())
-                Place(slot.m_entry);
+            if (slot != nullptr && slot != Tombstone())
+                Place(slot);
         }
         m_used = m_size;
     }
 
-    std::vector<CSlot> m_slots;
+    std::vector<CEntry*> m_slots;
     size_t m_used = 0; // live entries and tombstones
     size_t m_size = 0; // live entries
 };

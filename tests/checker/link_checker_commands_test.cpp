@@ -760,13 +760,13 @@ TEST(LinkCheckerCommands, FormSubmissionBecomesALinkBelowTheForm)
         const CLinkNode& link = *f.engine->GetNodeById(id);
         EXPECT_EQ(link.m_url, c.url);
         EXPECT_EQ(link.m_name, c.url);
-        EXPECT_EQ(link.m_postDescription, c.post);
+        EXPECT_EQ(link.GetPostDescription(), c.post);
         EXPECT_EQ(link.m_depth, 2);
         EXPECT_EQ(link.m_siteLevel, 2);
         EXPECT_EQ(link.m_scope, kScopeExtraExternal);
         EXPECT_EQ(link.GetParent()->m_linkId, formId);
-        ASSERT_NE(f.engine->GetNodeById(formId)->m_form.Get(), nullptr);
-        EXPECT_EQ(f.engine->GetNodeById(formId)->m_form.Get()->GetSubmitString(), "?q=2");
+        ASSERT_NE(f.engine->GetNodeById(formId)->GetForm(), nullptr);
+        EXPECT_EQ(f.engine->GetNodeById(formId)->GetForm()->GetSubmitString(), "?q=2");
         bool requested = false;
         for (const auto& request : f.transport.Requests())
         {

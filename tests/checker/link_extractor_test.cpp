@@ -297,7 +297,7 @@ TEST_P(OnLinkTable, ClassifiesTheReference)
     EXPECT_EQ(c.want.source.empty() ? c.value : c.want.source, node.m_sourceText);
     EXPECT_EQ(Expand(c.page.base, folder.Path()), node.m_referrer);
     EXPECT_EQ(c.tag, node.m_tagType);
-    EXPECT_EQ(c.want.type == kTypeForm, node.m_form.Get() != nullptr);
+    EXPECT_EQ(c.want.type == kTypeForm, node.GetForm() != nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, OnLinkTable, ::testing::ValuesIn(kOnLinkCases),
@@ -319,14 +319,14 @@ TEST(LinkExtractorTest, FormLinkCarriesTheParsedFormAndTheTagPosition)
 
     ASSERT_EQ(1u, extractor.GetNodes().size());
     const CLinkNode& node = *extractor.GetNodes()[0];
-    ASSERT_NE(nullptr, node.m_form.Get());
-    const CFormData& data = *node.m_form.Get();
+    ASSERT_NE(nullptr, node.GetForm());
+    const CFormData& data = *node.GetForm();
     EXPECT_EQ("http://h.test/dir/send", data.GetAction());
     EXPECT_TRUE(data.IsPost());
     EXPECT_NE(std::string::npos, data.GetSource().find("<input name=\"q\""));
     EXPECT_EQ("?q=a+b", data.GetSubmitString());
     EXPECT_EQ(1, node.m_sourceLine);
-    EXPECT_EQ(0, node.m_tagText.find("<form method=\"post\""));
+    EXPECT_EQ(0, node.GetTagText().find("<form method=\"post\""));
 }
 
 TEST(LinkExtractorTest, ListingEntriesBecomeLinksBelowTheListing)

@@ -323,7 +323,7 @@ TEST(LinkNode, DisplayUrlAndHref)
 {
     CLinkNode node;
     node.m_url = "http://h/form";
-    node.m_postDescription = "data:a=1";
+    node.SetPostDescription("data:a=1");
     EXPECT_EQ(node.GetDisplayUrl(), "http://h/form/data:a=1");
     EXPECT_EQ(node.GetLinkHref(), "http://h/form");
     node.m_url = "/tmp/x y.html";
@@ -331,7 +331,7 @@ TEST(LinkNode, DisplayUrlAndHref)
     EXPECT_EQ(node.GetLinkHref(), "file:///tmp/x y.html");
     // What is shown never carries a login's password.
     node.m_url = "ftp://user:secret@h/a";
-    node.m_postDescription.clear();
+    node.SetPostDescription({});
     EXPECT_EQ(node.GetDisplayUrl(), "ftp://user:****@h/a");
 }
 

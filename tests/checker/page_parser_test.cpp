@@ -413,6 +413,37 @@ TEST(PageParserTest, NulBytesDoNotEndThePage)
     EXPECT_EQ("http://h.test/after.html", page.GetChildren()[0]->m_url);
 }
 
+// What a view's copy of a link shows as its tag is the tag as written in the
+// page, however the node keeps it (around the link as written, or whole when
+// the tag does not hold it verbatim), and it does not come from the cached
+// page: with the file gone the copies show the same.
+TEST(PageParserTest, CopiesShowEachTagAsWrittenAfterTheCachedPageIsGone)
+{
+    CTempFolder folder;
+    const std::vector<std::string> tags = {"<a href=\"a.html\">", "<A HREF = \" b.html \" title=\"b.html\">",
+                                           "<a href=\"c&amp;d.html\">", "<img src=\"e.png\" alt=\"\">"};
+    std::string markup = "<html><body>\n";
+    for (const std::string& tag : tags)
+        markup += tag + "x</a>\n";
+    const std::string path = folder / "page.html";
+    WriteWhole(path, markup + "</body></html>\n");
+
+    CFakeEngine engine;
+    CLinkNode& page = engine.AddPage("http://h.test/page.html", path, kTypeHtml);
+    ASSERT_TRUE(engine.Parse(page));
+    ASSERT_EQ(std::remove(path.c_str()), 0);
+
+    std::vector<std::string> shown;
+    for (CLinkNode* child : page.GetChildren())
+    {
+        CLinkInfo copy;
+        child->TouchStamps(0);
+        child->CopyInfoIfChanged(copy);
+        shown.push_back(copy.m_tagText.str());
+    }
+    EXPECT_EQ(shown, tags);
+}
+
 // A style sheet is read for its CSS references, by its content type when
 // the server sent one, else by its ".css" name: they resolve against the
 // sheet, carry their CSS text as tag text and where it ends as position.
@@ -460,11 +491,11 @@ TEST(PageParserTest, StyleSheetGivesItsCssReferencesResolvedAgainstItself)
         const CLinkNode& import = *node.GetChildren()[0];
         const CLinkNode& image = *node.GetChildren()[1];
         EXPECT_EQ(kLinkCssImport, import.m_tagType);
-        EXPECT_EQ("@import 'parts/print.css'", import.m_tagText);
+        EXPECT_EQ("@import 'parts/print.css'", import.GetTagText());
         EXPECT_EQ(0, import.m_sourceLine);
         EXPECT_EQ(25, import.m_sourceColumn);
         EXPECT_EQ(kLinkCssUrl, image.m_tagType);
-        EXPECT_EQ("url(../img/bg.png)", image.m_tagText);
+        EXPECT_EQ("url(../img/bg.png)", image.GetTagText());
         EXPECT_EQ("../img/bg.png", image.m_sourceText);
         EXPECT_EQ(2, image.m_sourceLine);
         EXPECT_EQ(32, image.m_sourceColumn);
@@ -570,7 +601,7 @@ TEST(PageParserTest, AKeptBodyGivesWhatItsFileGives)
     const auto describe = [](const CLinkNode& page) {
         std::vector<std::string> found;
         for (const CLinkNode* child : page.GetChildren())
-            found.push_back(child->m_url.str() + " " + child->m_tagText.str() + " " +
+            found.push_back(child->m_url.str() + " " + child->GetTagText() + " " +
                             std::to_string(child->m_sourceLine) + ":" + std::to_string(child->m_sourceColumn));
         return found;
     };

@@ -80,7 +80,7 @@ struct CReportTable : CEngineFixture
         made->m_url = url;
         made->m_name = name;
         made->m_sourceText = url.substr(url.rfind('/') + 1);
-        made->m_tagText = tag;
+        made->SetTagText(tag);
         made->m_tagType = tagType;
         made->m_linkType = linkType;
         made->m_depth = parent->m_depth + 1;

@@ -163,7 +163,7 @@ TEST(LinkNode, RootOfATask)
     EXPECT_EQ(unnamed.m_sourceText, "http://h/form");
     EXPECT_EQ(unnamed.m_referrer, "http://r/");
     EXPECT_EQ(unnamed.m_linkId, 100);
-    EXPECT_EQ(unnamed.m_postDescription, "");
+    EXPECT_EQ(unnamed.GetPostDescription(), "");
 
     task.SetString(TASK_NAME, "Form");
     task.SetInt(TASK_ENABLE_POST, 1);
@@ -171,18 +171,18 @@ TEST(LinkNode, RootOfATask)
     task.SetString(TASK_POST_FILE_PATH, "/tmp/body");
     CLinkNode post(task, 101);
     EXPECT_EQ(post.m_name, "Form");
-    EXPECT_EQ(post.m_postDescription, "data:a=1");
+    EXPECT_EQ(post.GetPostDescription(), "data:a=1");
     EXPECT_EQ(post.GetDisplayUrl(), "http://h/form/data:a=1");
 
     task.SetInt(TASK_USE_POST_FILE, 1);
-    EXPECT_EQ(CLinkNode(task, 102).m_postDescription, "file:/tmp/body");
+    EXPECT_EQ(CLinkNode(task, 102).GetPostDescription(), "file:/tmp/body");
 
     task.SetString(TASK_URI, "ftp://h/form");
-    EXPECT_EQ(CLinkNode(task, 103).m_postDescription, "");
+    EXPECT_EQ(CLinkNode(task, 103).GetPostDescription(), "");
 
     task.SetString(TASK_URI, "/tmp");
     const CLinkNode folder(task, 104);
     EXPECT_EQ(folder.m_linkType, kTypeLocalFolder);
-    EXPECT_EQ(folder.m_postDescription, "");
+    EXPECT_EQ(folder.GetPostDescription(), "");
 }
 } // namespace

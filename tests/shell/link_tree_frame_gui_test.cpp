@@ -408,7 +408,7 @@ TEST_F(LinkTreeFrameTest, CheckExternalLinksChecksThemAndSaysSoWhenNoneIsLeft)
     const auto external = [&] {
         for (int i = 0; i < tree.GetEngine().GetLinkCount(); ++i)
             if (tree.GetEngine().GetNodeAt(i)->m_url == m_external)
-                return tree.GetEngine().GetNodeAt(i)->m_state;
+                return int(tree.GetEngine().GetNodeAt(i)->m_state);
         return -1;
     };
     EXPECT_EQ(external(), kStateIsExternal) << "external links wait for the command";

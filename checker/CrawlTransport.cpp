@@ -28,9 +28,9 @@ CManagerTransport::~CManagerTransport()
         m_manager.ReleaseLog(end.m_logId);
 }
 
-int CManagerTransport::AddJob(const CLinkItem& request, int& jobId)
+int CManagerTransport::AddJob(CLinkItem&& request, int& jobId)
 {
-    const int result = m_manager.AddJob(request, *this, &jobId);
+    const int result = m_manager.AddJob(std::move(request), *this, &jobId);
     std::lock_guard<std::mutex> lock(m_endLock);
     m_jobs.insert(jobId);
     return result;

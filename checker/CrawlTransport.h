@@ -34,8 +34,10 @@ class ICrawlTransport
 public:
     virtual ~ICrawlTransport() = default;
 
-    // A new job for the request, not started; its id goes to jobId.
-    virtual int AddJob(const CLinkItem& request, int& jobId) = 0;
+    // A new job for the request, not started; its id goes to jobId. The
+    // request is the job's now: a transport may take its record rather
+    // than copy it.
+    virtual int AddJob(CLinkItem&& request, int& jobId) = 0;
     // 0 replaced, 1 no such job, 2 the job is running.
     virtual int UpdateJobRequest(int id, const CLinkItem& request) = 0;
     // 0 queued, 1 no such job, 2 failed.
@@ -106,7 +108,7 @@ public:
     CManagerTransport(const CManagerTransport&) = delete;
     CManagerTransport& operator=(const CManagerTransport&) = delete;
 
-    int AddJob(const CLinkItem& request, int& jobId) override;
+    int AddJob(CLinkItem&& request, int& jobId) override;
     int UpdateJobRequest(int id, const CLinkItem& request) override;
     int StartJob(int id) override;
     int StopJob(int id) override;

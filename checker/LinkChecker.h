@@ -333,7 +333,8 @@ private:
     bool BuildRequest(const CLinkNode* node, const CUrlRecord* record, CLinkItem& request) const;
     void AnswerOffline(CLinkNode* node, CUrlRecord* record, CLinkItem& request, CEngineLock& lock);
     int ChooseRequestKind(const CLinkNode* node, const CUrlRecord* record, CLinkItem& request) const;
-    void SubmitRequest(CLinkNode* node, CUrlRecord* record, const CLinkItem& request);
+    // The request goes to the job that is made for it.
+    void SubmitRequest(CLinkNode* node, CUrlRecord* record, CLinkItem&& request);
     // Takes the end of the record's job when it has ended (a stopped link's
     // job is stopped first); a job that still runs is left in flight.
     int OnTransferDone(CUrlRecord* record, CEngineLock& lock);

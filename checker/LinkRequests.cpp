@@ -487,7 +487,7 @@ int CLinkChecker::StartLink(CLinkNode* node, CEngineLock& lock)
     // further than the parser reads; a site copy keeps every byte.
     if (GetIntOr(m_task, TASK_ACTION) != kActionDownload)
         request.SetFlag(LI_FLAG_READ_FOR_LINKS);
-    SubmitRequest(node, record, request);
+    SubmitRequest(node, record, std::move(request));
     return 0;
 }
 
@@ -654,13 +654,13 @@ void CLinkChecker::AnswerOffline(CLinkNode* node, CUrlRecord* record, CLinkItem&
     }
 }
 
-void CLinkChecker::SubmitRequest(CLinkNode* node, CUrlRecord* record, const CLinkItem& request)
+void CLinkChecker::SubmitRequest(CLinkNode* node, CUrlRecord* record, CLinkItem&& request)
 {
     ICrawlTransport& transport = *m_services.m_transport;
     if (record->m_jobId != 0 && transport.UpdateJobRequest(record->m_jobId, request) == 1)
         record->m_jobId = 0;
     if (record->m_jobId == 0)
-        transport.AddJob(request, record->m_jobId);
+        transport.AddJob(std::move(request), record->m_jobId);
     if (record->m_jobId == 0 || transport.StartJob(record->m_jobId) != 0)
     {
         // A job that cannot be started is lost: the link ends Stopped, so

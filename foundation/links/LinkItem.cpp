@@ -195,6 +195,17 @@ void CLinkItem::DropOptions()
         Remove(id);
 }
 
+void CLinkItem::TakeFrom(CLinkItem& other)
+{
+    if (this == &other)
+        return;
+    CScopedLock ownLock(GetLock());
+    CScopedLock sourceLock(other.GetLock());
+    TakeEntriesFrom(other);
+    m_urlParts = std::move(other.m_urlParts);
+    other.m_urlParts = CUrlParts();
+}
+
 void CLinkItem::CopyUrlFrom(const CLinkItem& other)
 {
     if (this == &other)
@@ -253,10 +264,15 @@ std::string CLinkItem::GetDescription() const
 bool CLinkItem::IsStale() const
 {
     std::string dateText;
-    if (!GetString(LI_INFO_DATE, dateText) || dateText.empty())
-        return true;
     COleDateTime date;
-    if (!date.ParseDateTime(dateText))
+    if (!GetString(LI_INFO_DATE, dateText) || dateText.empty() || !date.ParseDateTime(dateText))
+        return true;
+    return IsStaleDate(date);
+}
+
+bool CLinkItem::IsStaleDate(const COleDateTime& date)
+{
+    if (!date.IsValid())
         return true;
     COleDateTime now = COleDateTime::GetCurrentTime();
     if (now < date)

@@ -16,6 +16,7 @@
 
 #include "foundation/properties/PropertySet.h"
 #include "foundation/links/UrlParts.h"
+#include "platform/core/OleDateTime.h"
 
 // Property ids. The numbers are shared by the link checker, the transfer
 // engine, the site cache and the views, and stored in their files.
@@ -179,6 +180,10 @@ public:
 
     // The other item's URL parts and its LI_URL_PATH and LI_LOCAL_FILE.
     void CopyUrlFrom(const CLinkItem& other);
+    // Assignment from an item that is done with its record: the URL parts
+    // and the properties move over without a copy (TakeEntriesFrom), and
+    // other is left without them.
+    void TakeFrom(CLinkItem& other);
     // The other item's resource information (type, size, times, content
     // type and location, entity tag, redirect target and path; a missing
     // text is copied as an empty one). Removes LI_RESOURCE_EXTRA_1/2 and
@@ -192,6 +197,8 @@ public:
     // True unless LI_INFO_DATE is a date text that is not in the future and
     // less than five days old.
     bool IsStale() const;
+    // The same judgement of a date already parsed (invalid counts as stale).
+    static bool IsStaleDate(const COleDateTime& date);
 
 protected:
     CUrlParts m_urlParts;

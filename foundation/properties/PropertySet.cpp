@@ -458,6 +458,22 @@ void CPropertySet::CopyFrom(const CPropertySet& src, bool replace, const std::fu
     BumpStamp();
 }
 
+void CPropertySet::TakeEntriesFrom(CPropertySet& src)
+{
+    if (&src == this)
+        return;
+    CScopedLock lock(m_lock.get());
+    CScopedLock sourceLock(src.m_lock.get());
+    ClearEntries();
+    m_dropDefaults = src.m_dropDefaults;
+    m_entries = std::move(src.m_entries);
+    src.m_entries.reset();
+    m_packed = std::move(src.m_packed);
+    src.m_packed.clear();
+    BumpStamp();
+    src.BumpStamp();
+}
+
 std::string CPropertySet::GetStringValue(int id) const
 {
     std::string text;

@@ -137,6 +137,11 @@ public:
     // for each id of src and a false answer skips that id. Takes this set's
     // lock, then src's; copying a set onto itself does nothing.
     void CopyFrom(const CPropertySet& src, bool replace = true, const std::function<bool(int id)>& filter = {});
+    // The replacing copy for a source that is done with its entries: they
+    // (packed or not) and the drop-defaults mode move over without a copy,
+    // and src is left empty. Each set keeps its own lock. Takes this set's
+    // lock, then src's.
+    void TakeEntriesFrom(CPropertySet& src);
 
     // The text of GetString; empty when missing.
     std::string GetStringValue(int id) const;

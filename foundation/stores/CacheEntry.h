@@ -1,17 +1,30 @@
 #pragma once
 // CCacheEntry: one node of the site cache's tree, keyed by the components of
-// a URL (see CSiteCache). Every node holds a link item with the cached URL
-// and what the server last said about it; the levels above a stored URL
-// ("http:", the host, the folders) are entries too, with resource type 0
-// until something is stored under their own URL.
+// a URL (see CSiteCache). A node holds what the server last said about its
+// URL; the levels above a stored URL ("http:", the host, the folders) are
+// entries too, with resource type 0 until something is stored under their
+// own URL.
+//
+// A crawl stores one entry per URL it checks, so the facts are kept packed
+// rather than as a link item: the numbers as fields, the key and the texts
+// of CLinkItem::CopyResourceInfoFrom in one buffer, and the date of the
+// information parsed once when it is stored. FillItem gives them back as
+// the link item a visitor or a lookup sees: the URL set from the key (as a
+// load from the index file sets it) and the resource information, every
+// text present even when empty, as CopyResourceInfoFrom leaves it.
 //
 // Entries are reference-counted like every CRefStringMap node: a holder that
 // took its own reference keeps its entry (and the entry's subtree) alive
-// after the cache released it. The item itself has no lock; it is read and
-// changed only under the site cache's lock.
+// after the cache released it. An entry has no lock; it is read and changed
+// only under the site cache's lock.
 
 #include "foundation/links/LinkItem.h"
 #include "foundation/stores/RefStringMap.h"
+#include "platform/core/OleDateTime.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
 
 class CCacheEntry : public CRefStringMap
 {
@@ -21,17 +34,55 @@ public:
     // A new empty entry, so that the levels FindOrCreate adds are entries.
     CRefStringMap* CreateNode() const override;
 
-    CLinkItem& GetItem() { return m_item; }
-    const CLinkItem& GetItem() const { return m_item; }
+    // Takes key (GetSiteCacheKey of item) and the resource information of
+    // item (what CopyResourceInfoFrom copies).
+    void Take(std::string_view key, const CLinkItem& item);
+    // Sets item's URL from the key and copies the resource information into
+    // it; an entry that never took anything gives an item without a URL.
+    void FillItem(CLinkItem& item) const;
+    // The resource information alone.
+    void FillResourceInfo(CLinkItem& item) const;
+    // Resource type 0: neither found nor saved any more.
+    void Invalidate() { m_type = 0; }
+
+    // The key the entry was stored under; empty for a level never stored.
+    std::string_view GetKey() const;
+    int GetResourceType() const { return m_type; }
+    // The entry's text of a CopyResourceInfoFrom property (empty for any
+    // other id).
+    std::string_view GetText(int id) const;
+    int64_t GetSize() const { return m_size; }
 
     // The resource type is between 1 and 17: the entry holds information.
     bool IsValid() const;
-    // Valid, and the information is not stale (CLinkItem::IsStale).
+    // Valid, and the information is not stale (CLinkItem::IsStaleDate).
     bool IsFresh() const;
+
+    // What the site cache's journal of this copy's changes keeps per entry:
+    // the change's generation (the cache's count of loads and saves at the
+    // time) and its time.
+    void MarkChanged(uint32_t generation, const COleDateTime& time)
+    {
+        m_changeGeneration = generation;
+        m_changeTime = time;
+    }
+    bool ChangedIn(uint32_t generation) const { return m_changeGeneration == generation; }
+    const COleDateTime& GetChangeTime() const { return m_changeTime; }
+    const COleDateTime& GetInfoDate() const { return m_infoDate; }
 
 protected:
     ~CCacheEntry() override;
 
 private:
-    CLinkItem m_item;
+    int m_type = 0;
+    int m_sizeKnown = 0;
+    int64_t m_size = 0;
+    // LI_INFO_DATE parsed (invalid when it is not a date).
+    COleDateTime m_infoDate;
+    COleDateTime m_changeTime;
+    // 0: never changed by this copy (the cache counts generations from 1).
+    uint32_t m_changeGeneration = 0;
+    // The key, then each text of kEntryTextIds, each as its length (a
+    // varint) and its bytes.
+    std::string m_packed;
 };

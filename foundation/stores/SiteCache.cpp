@@ -61,7 +61,9 @@ bool CSiteCache::Lookup(CLinkItem& item)
     const CCacheEntry* entry = FindEntryLocked(key);
     if (!entry || !entry->IsFresh())
         return false;
-    item.CopyResourceInfoFrom(entry->GetItem());
+    CLinkItem cached;
+    entry->FillResourceInfo(cached);
+    item.CopyResourceInfoFrom(cached);
     return true;
 }
 
@@ -73,17 +75,40 @@ void CSiteCache::Store(const CLinkItem& item)
     if (key.empty())
         return;
     CScopedLock lock(m_lock);
-    StoreLocked(key, item);
-    m_journal.Record(key, InfoDateOf(item));
+    CCacheEntry* entry = StoreLocked(key, item);
+    MarkChangedLocked(*entry, entry->GetInfoDate());
 }
 
-void CSiteCache::StoreLocked(const std::string& key, const CLinkItem& item)
+CCacheEntry* CSiteCache::StoreLocked(const std::string& key, const CLinkItem& item)
 {
     if (!m_root)
         m_root = CRefPtr<CCacheEntry>::Adopt(new CCacheEntry());
     auto* entry = static_cast<CCacheEntry*>(m_root->FindOrCreate(key));
-    entry->GetItem().CopyUrlFrom(item);
-    entry->GetItem().CopyResourceInfoFrom(item);
+    entry->Take(key, item);
+    return entry;
+}
+
+void CSiteCache::MarkChangedLocked(CCacheEntry& entry, const COleDateTime& time)
+{
+    entry.MarkChanged(m_generation, time);
+    m_changed = true;
+}
+
+bool CSiteCache::FileWinsLocked(const std::string& key, const COleDateTime& fileTime) const
+{
+    // An entry another key of the same node was stored under keeps that
+    // key's mark, not this one's.
+    const CCacheEntry* entry = FindEntryLocked(key);
+    if (!entry || !entry->ChangedIn(m_generation) || entry->GetKey() != key)
+        return true;
+    const COleDateTime& change = entry->GetChangeTime();
+    return fileTime.IsValid() && change.IsValid() && change < fileTime;
+}
+
+void CSiteCache::ForgetChangesLocked()
+{
+    ++m_generation;
+    m_changed = false;
 }
 
 void CSiteCache::Invalidate(const CLinkItem& item)
@@ -92,8 +117,8 @@ void CSiteCache::Invalidate(const CLinkItem& item)
     CScopedLock lock(m_lock);
     if (CCacheEntry* entry = FindEntryLocked(key))
     {
-        entry->GetItem().SetInt(LI_RESOURCE_TYPE, 0);
-        m_journal.Record(key, COleDateTime::GetCurrentTime());
+        entry->Invalidate();
+        MarkChangedLocked(*entry, COleDateTime::GetCurrentTime());
     }
 }
 
@@ -105,8 +130,21 @@ void CSiteCache::Clear()
 
 void CSiteCache::Enumerate(const Visitor& visitor)
 {
+    if (!visitor)
+        return;
     CScopedLock lock(m_lock);
-    if (!m_root || !visitor)
+    ForEachFreshEntryLocked(
+        [&visitor](const CCacheEntry& entry)
+        {
+            CLinkItem item;
+            entry.FillItem(item);
+            visitor(item);
+        });
+}
+
+void CSiteCache::ForEachFreshEntryLocked(const std::function<void(const CCacheEntry&)>& visit)
+{
+    if (!m_root)
         return;
     // A visitor that clears the cache must not free the nodes still to be
     // walked: the walk holds the tree through its own reference.
@@ -118,7 +156,7 @@ void CSiteCache::Enumerate(const Visitor& visitor)
         const auto* entry = static_cast<const CCacheEntry*>(pending.back());
         pending.pop_back();
         if (entry->IsFresh())
-            visitor(entry->GetItem());
+            visit(*entry);
         if (const CRefStringMap::ChildMap* children = entry->GetChildren())
         {
             // Pushed in reverse, so the children come off in name order.
@@ -131,25 +169,23 @@ void CSiteCache::Enumerate(const Visitor& visitor)
 namespace
 {
 
-// The index line of a cached item, "\r\n" included; false when the item
+// The index line of a cached entry, "\r\n" included; false when the entry
 // cannot be written faithfully.
-bool FormatIndexLine(const CLinkItem& item, std::string& line)
+bool FormatIndexLine(const CCacheEntry& entry, std::string& line)
 {
     line.clear();
-    const std::string key = GetSiteCacheKey(item);
+    const std::string_view key = entry.GetKey();
     if (key.empty())
         return false;
-    int type = 0;
-    item.GetInt(LI_RESOURCE_TYPE, type);
-    int64_t size = 0;
-    item.GetInt64(LI_SIZE, size);
     if (!AppendAttributeText(line, "URL", key) ||
-        !AppendAttributeText(line, "Added", item.GetStringValue(LI_INFO_DATE)) ||
-        !AppendAttributeText(line, "Size", Format("%I64d", static_cast<long long>(size))) ||
-        !AppendAttributeText(line, "Time", item.GetStringValue(LI_TIME)) ||
-        !AppendAttributeText(line, "Type", GetResourceTypeName(type)))
+        !AppendAttributeText(line, "Added", entry.GetText(LI_INFO_DATE)) ||
+        !AppendAttributeText(line, "Size", Format("%I64d", static_cast<long long>(entry.GetSize()))) ||
+        !AppendAttributeText(line, "Time", entry.GetText(LI_TIME)) ||
+        !AppendAttributeText(line, "Type", GetResourceTypeName(entry.GetResourceType())))
         return false;
 
+    // An entry holds every text of its resource information, empty or not
+    // (CLinkItem::CopyResourceInfoFrom sets them all), so each is written.
     struct OptionalAttribute
     {
         const char* name;
@@ -164,8 +200,7 @@ bool FormatIndexLine(const CLinkItem& item, std::string& line)
     };
     for (const OptionalAttribute& attribute : kOptional)
     {
-        std::string value;
-        if (item.GetString(attribute.id, value) && !AppendAttributeText(line, attribute.name, value))
+        if (!AppendAttributeText(line, attribute.name, entry.GetText(attribute.id)))
             return false;
     }
     line += "\r\n";
@@ -347,14 +382,14 @@ bool CSiteCache::LoadFile(const std::string& path)
         if (!key.empty() && !item.Has(LI_POST_DATA))
             StoreLocked(key, item);
     }
-    m_journal.Clear();
+    ForgetChangesLocked();
     return true;
 }
 
 bool CSiteCache::SaveFile(const std::string& path)
 {
     CScopedLock lock(m_lock);
-    if (path == m_filePath && m_journal.IsEmpty())
+    if (path == m_filePath && !m_changed)
         return true; // nothing learned here to write over another copy's
     // Another running copy may have saved since this one loaded: what it
     // learned stays, unless this copy learned of that URL later.
@@ -366,21 +401,21 @@ bool CSiteCache::SaveFile(const std::string& path)
             [this](const CLinkItem& item)
             {
                 const std::string key = GetSiteCacheKey(item);
-                if (m_journal.FileWins(key, InfoDateOf(item)))
+                if (FileWinsLocked(key, InfoDateOf(item)))
                     StoreLocked(key, item);
             });
     }
     std::string text;
     std::string line;
-    Enumerate(
-        [&text, &line](const CLinkItem& item)
+    ForEachFreshEntryLocked(
+        [&text, &line](const CCacheEntry& entry)
         {
-            if (FormatIndexLine(item, line))
+            if (FormatIndexLine(entry, line))
                 text += line;
         });
     if (!WriteFileAtomic(path, text, 0600))
         return false;
-    m_journal.Clear();
+    ForgetChangesLocked();
     m_filePath = path;
     return true;
 }

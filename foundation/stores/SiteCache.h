@@ -21,9 +21,13 @@
 // its whole duration, so engine, pool and UI threads may share the cache.
 // The lock is recursive: an Enumerate visitor may call back into the cache;
 // entries it clears stay alive until the walk is over.
+//
+// What this copy stored or invalidated since it last loaded or saved its
+// file is marked on the entries themselves (CCacheEntry::MarkChanged, with
+// the generation of that load or save), the way CChangeJournal keeps it for
+// the other stores, so that a crawl does not keep every URL a second time.
 
 #include "foundation/stores/CacheEntry.h"
-#include "foundation/stores/ChangeJournal.h"
 #include "foundation/links/LinkItem.h"
 #include "platform/core/CriticalSection.h"
 #include "platform/core/RefPtr.h"
@@ -106,12 +110,27 @@ private:
     // The entry of key, or null; call with the lock held.
     CCacheEntry* FindEntryLocked(const std::string& key) const;
     // Store's work without journaling; call with the lock held.
-    void StoreLocked(const std::string& key, const CLinkItem& item);
+    CCacheEntry* StoreLocked(const std::string& key, const CLinkItem& item);
+    // Records that this copy changed entry at time; call with the lock held.
+    void MarkChangedLocked(CCacheEntry& entry, const COleDateTime& time);
+    // Whether the file's information of key, learned at fileTime, wins over
+    // this copy's: this copy did not change key since its last load or save,
+    // or the file's information came after the change (fileTime valid and
+    // later). Call with the lock held.
+    bool FileWinsLocked(const std::string& key, const COleDateTime& fileTime) const;
+    // Forgets every change mark (the entries keep theirs, of a generation
+    // that is over); call with the lock held.
+    void ForgetChangesLocked();
+    // Calls visit with every fresh entry in Enumerate's order; call with the
+    // lock held.
+    void ForEachFreshEntryLocked(const std::function<void(const CCacheEntry&)>& visit);
 
     mutable CCriticalSection m_lock;
-    // The URLs this copy stored or invalidated since its last load or save,
-    // and the file that load or save was of.
-    CChangeJournal m_journal;
+    // The generation of this copy's changes: the load or save they follow.
+    uint32_t m_generation = 1;
+    // Whether this copy stored or invalidated anything in this generation.
+    bool m_changed = false;
+    // The file the last load or save was of.
     std::string m_filePath;
     // Null until the first entry is stored.
     CRefPtr<CCacheEntry> m_root;

@@ -51,16 +51,19 @@ int MonthFromWord(std::string_view word)
     return 0;
 }
 
+// A token views the text being parsed: a parse makes no copies of it.
 struct Token
 {
     bool number;
-    std::string text;
+    std::string_view text;
     char sepAfter; // the first separator character after the token, or 0
 };
 
 std::vector<Token> Tokenize(std::string_view s)
 {
     std::vector<Token> out;
+    // A date and time has some eight tokens: one block for all of them.
+    out.reserve(16);
     size_t i = 0;
     while (i < s.size())
     {
@@ -72,7 +75,7 @@ std::vector<Token> Tokenize(std::string_view s)
             while (j < s.size() && (number ? std::isdigit(static_cast<unsigned char>(s[j]))
                                            : std::isalpha(static_cast<unsigned char>(s[j]))))
                 ++j;
-            Token t{number, std::string(s.substr(i, j - i)), 0};
+            Token t{number, s.substr(i, j - i), 0};
             if (j < s.size() && !std::isalnum(static_cast<unsigned char>(s[j])))
                 t.sepAfter = s[j];
             out.push_back(std::move(t));
@@ -84,6 +87,15 @@ std::vector<Token> Tokenize(std::string_view s)
         }
     }
     return out;
+}
+
+// The value of a token of at most nine digits.
+int DigitsValue(std::string_view digits)
+{
+    int value = 0;
+    for (char c : digits)
+        value = value * 10 + (c - '0');
+    return value;
 }
 } // namespace
 
@@ -290,11 +302,12 @@ bool COleDateTime::ParseDateTime(std::string_view text)
     bool pm = false, am = false;
     size_t dateTokens = 0;
     int year = 0, mon = 0, day = 0;
-    std::vector<int> timeParts;
+    int timeParts[3] = {};
+    size_t timeCount = 0;
 
     // Date part: the first three tokens that are numbers or a month word.
     size_t i = 0;
-    std::vector<int> date;
+    int date[3] = {};
     int monthPos = -1;
     for (; i < tokens.size() && dateTokens < 3; ++i)
     {
@@ -303,20 +316,18 @@ bool COleDateTime::ParseDateTime(std::string_view text)
         {
             if (t.text.size() > 9)
                 return false;
-            date.push_back(std::stoi(t.text));
-            ++dateTokens;
+            date[dateTokens++] = DigitsValue(t.text);
             if (t.sepAfter == ':') // a time where a date was expected
                 return false;
         }
         else if ((month = MonthFromWord(t.text)) != 0)
         {
-            monthPos = static_cast<int>(date.size());
-            date.push_back(month);
-            ++dateTokens;
+            monthPos = static_cast<int>(dateTokens);
+            date[dateTokens++] = month;
         }
         // week-day names and other words are skipped
     }
-    if (date.size() != 3)
+    if (dateTokens != 3)
         return false;
 
     if (monthPos == 0) // "Dec 31 2024"
@@ -355,9 +366,9 @@ bool COleDateTime::ParseDateTime(std::string_view text)
         const Token& t = tokens[i];
         if (t.number)
         {
-            if (t.text.size() > 2 || timeParts.size() >= 3)
+            if (t.text.size() > 2 || timeCount >= 3)
                 return false;
-            timeParts.push_back(std::stoi(t.text));
+            timeParts[timeCount++] = DigitsValue(t.text);
         }
         else if (EqualsNoCase(t.text, "PM"))
             pm = true;
@@ -369,11 +380,11 @@ bool COleDateTime::ParseDateTime(std::string_view text)
         else
             return false;
     }
-    if (timeParts.size() == 1)
+    if (timeCount == 1)
         return false;
-    int hour = timeParts.size() > 0 ? timeParts[0] : 0;
-    const int minute = timeParts.size() > 1 ? timeParts[1] : 0;
-    const int second = timeParts.size() > 2 ? timeParts[2] : 0;
+    int hour = timeParts[0];
+    const int minute = timeParts[1];
+    const int second = timeParts[2];
     if (am || pm)
     {
         if (hour < 1 || hour > 12)

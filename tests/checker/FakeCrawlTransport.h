@@ -54,7 +54,7 @@ public:
 
     std::map<std::string, CFakeReply> m_site;
 
-    int AddJob(const CLinkItem& request, int& jobId) override
+    int AddJob(CLinkItem&& request, int& jobId) override
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         jobId = m_nextId++;

@@ -135,6 +135,59 @@ TEST(LinkCheckerInterop, ChecksATinySiteOnNginx)
     }
 }
 
+// What a crawl learned of each URL is in the site cache when it ends: an
+// offline check of the same site afterwards answers every page and file from
+// it (the pages from their cached copies) without asking the server, with
+// the sizes and content types the crawl saw.
+TEST(LinkCheckerInterop, AnOfflineCheckAfterACrawlFindsEveryUrlInTheSiteCache)
+{
+    CNginxServer web;
+    ASSERT_TRUE(web.Start());
+    ASSERT_TRUE(web.WriteDocument("index.html", "<html><a href=\"a.html\">a</a> <a href=\"dir/b.html\">b</a>"
+                                                " <img src=\"logo.png\"></html>"));
+    ASSERT_TRUE(web.WriteDocument("a.html", "<html><a href=\"dir/b.html\">b</a></html>"));
+    ASSERT_TRUE(web.WriteDocument("dir/b.html", "<html><img src=\"../logo.png\"></html>"));
+    ASSERT_TRUE(web.WriteDocument("logo.png", std::string(300, 'p')));
+
+    CRealCrawl crawl;
+    CLinkChecker& engine = crawl.Engine();
+    const std::string site = "http://127.0.0.1:" + std::to_string(web.HttpPort()) + "/";
+    CTaskSettings task(site + "index.html", &crawl.Settings());
+    task.SetInt(TASK_RECURSION, 10);
+    crawl.Check(task);
+    struct Seen
+    {
+        std::string path;
+        int state;
+        int64_t size;
+        std::string contentType;
+    };
+    std::vector<Seen> seen;
+    for (const char* path : {"index.html", "a.html", "dir/b.html", "logo.png"})
+    {
+        const CLinkNode* node = FindUrl(engine, site + path);
+        ASSERT_NE(node, nullptr) << path;
+        seen.push_back(
+            {path, node->m_state, node->GetUrlRecord()->m_remoteSize, node->GetUrlRecord()->m_contentType.str()});
+    }
+    const std::string requests = web.AccessLog();
+
+    CTaskSettings offline(site + "index.html", &crawl.Settings());
+    offline.SetInt(TASK_RECURSION, 10);
+    offline.SetInt(TASK_ACTION, kActionBrowseOffline);
+    crawl.Check(offline);
+    for (const Seen& s : seen)
+    {
+        SCOPED_TRACE(s.path);
+        const CLinkNode* node = FindUrl(engine, site + s.path);
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(node->m_state, s.state) << node->GetUrlRecord()->m_status.GetText();
+        EXPECT_EQ(node->GetUrlRecord()->m_remoteSize, s.size);
+        EXPECT_EQ(node->GetUrlRecord()->m_contentType.str(), s.contentType);
+    }
+    EXPECT_EQ(web.AccessLog(), requests) << "an offline check asks no server";
+}
+
 // The text of a log of the registry; empty when it is not listed.
 std::string LogText(int logId)
 {

@@ -120,6 +120,12 @@ public:
 
     void SetOwner(ITransferJobOwner* owner) { m_owner = owner; }
     ITransferJobOwner* GetOwner() const { return m_owner; }
+    // A job whose record goes to its owner's end sink as soon as it ends
+    // (set under the owner's lock before the job first runs): its run
+    // leaves the record unpacked, as the sink reads it at once and the job
+    // is gone.
+    void SetHandedOverAtEnd() { m_handedOverAtEnd = true; }
+    bool IsHandedOverAtEnd() const { return m_handedOverAtEnd; }
     // The settings, stores and log registry the job runs with (its log is
     // listed in that registry); the manager hands in its own. The job keeps
     // the address, not a copy (40 bytes in each of up to a hundred thousand
@@ -222,6 +228,7 @@ private:
     // falls between them: every kept job carries the record.
     std::atomic<bool> m_stopRequested{false};
     bool m_linked = false;
+    bool m_handedOverAtEnd = false;
     uint32_t m_stamp = 0;
     CJobStatus m_status;
     std::unique_ptr<CPageBody> m_pageBody;

@@ -289,7 +289,8 @@ int CTransferJob::CRunContext::Finish(int result)
     // The job is kept until it is removed, usually without another write:
     // its record and its own log give back what they held for writing.
     // (The pooled client's log serves the next job and stays as it is.)
-    m_job.Compact();
+    if (!m_job.IsHandedOverAtEnd())
+        m_job.Compact();
     if (m_jobLog)
         m_jobLog->Compact();
     return result == kResultOk ? kJobListFinished : kJobListIdle;

@@ -108,7 +108,8 @@ public:
     // AddJob, not started, for a job that is handed to sink and removed
     // as soon as it ends (JobEndSink.h). The sink must outlive the job:
     // its owner removes the jobs it still has before it goes.
-    int AddJob(const CLinkItem& request, IJobEndSink& sink, int* jobId);
+    // The request's record becomes the job's (CLinkItem::TakeFrom).
+    int AddJob(CLinkItem&& request, IJobEndSink& sink, int* jobId);
     // Releases the log that an ended job left to its sink.
     void ReleaseLog(int logId);
     int RemoveJob(int id) override;
@@ -188,6 +189,10 @@ private:
     // more goes to its sink and out of the table. True when it went: the
     // job is destroyed.
     bool HandOverEndedLocked(CTransferJob& job);
+    // Under the lock: lists the new job (its request set), not queued, with
+    // its log; a job with a sink is handed to it at its end
+    // (HandOverEndedLocked).
+    CTransferJob& AddJobLocked(std::unique_ptr<CTransferJob> created, IJobEndSink* sink);
     // Under the lock: stops every waiting job (none can start any more).
     void StopWaitingJobsLocked();
     // Under the lock: stops each known job; per id 0, or 1 unknown.

@@ -24,6 +24,31 @@ int CTransferManager::AddJob(const CLinkItem& request, int* jobId, bool start)
     CScopedLock lock(m_lock);
     auto created = std::make_unique<CTransferJob>();
     *created = request;
+    CTransferJob& job = AddJobLocked(std::move(created), nullptr);
+    if (jobId)
+        *jobId = job.GetId();
+    if (start)
+    {
+        job.Queue(0);
+        DispatchLocked(nullptr, callbacks);
+    }
+    return 0;
+}
+
+int CTransferManager::AddJob(CLinkItem&& request, IJobEndSink& sink, int* jobId)
+{
+    // Not started, so it cannot end before its sink is set.
+    CScopedLock lock(m_lock);
+    auto created = std::make_unique<CTransferJob>();
+    created->TakeFrom(request);
+    const int id = AddJobLocked(std::move(created), &sink).GetId();
+    if (jobId)
+        *jobId = id;
+    return 0;
+}
+
+CTransferJob& CTransferManager::AddJobLocked(std::unique_ptr<CTransferJob> created, IJobEndSink* sink)
+{
     created->SetOwner(this);
     created->SetServices(m_options.m_services);
     CTransferJob& job = m_jobs->Add(std::move(created));
@@ -38,32 +63,23 @@ int CTransferManager::AddJob(const CLinkItem& request, int* jobId, bool start)
     {
         job.SetInt(LI_LOG_ID, m_options.m_services.Logs().CreateLog());
     }
-    // A queued job keeps its request packed: a caller may queue a hundred
-    // thousand at once, and the unpacked request would stay behind as a
-    // hole between the jobs made after it once the run replaces it.
-    job.Compact();
-    if (jobId)
-        *jobId = job.GetId();
-    if (start)
+    if (sink)
     {
-        job.Queue(0);
-        DispatchLocked(nullptr, callbacks);
+        m_endSinks[job.GetId()] = sink;
+        job.SetHandedOverAtEnd();
+    }
+    else
+    {
+        // A queued job keeps its request packed: a caller may queue a
+        // hundred thousand at once, and the unpacked request would stay
+        // behind as a hole between the jobs made after it once the run
+        // replaces it. A job with a sink starts at once and is gone at
+        // its end.
+        job.Compact();
     }
     ++m_addedSinceNotice;
     m_lastAdd = Clock::now();
-    return 0;
-}
-
-int CTransferManager::AddJob(const CLinkItem& request, IJobEndSink& sink, int* jobId)
-{
-    int id = 0;
-    // Not started, so it cannot end before its sink is set.
-    const int result = AddJob(request, &id, false);
-    CScopedLock lock(m_lock);
-    m_endSinks[id] = &sink;
-    if (jobId)
-        *jobId = id;
-    return result;
+    return job;
 }
 
 void CTransferManager::ReleaseLog(int logId)
@@ -84,13 +100,15 @@ bool CTransferManager::HandOverEndedLocked(CTransferJob& job)
     CJobEnd end;
     end.m_jobId = job.GetId();
     end.m_status = job.GetStatus();
-    end.m_response = std::make_unique<CLinkItem>(job);
-    if (!end.m_response->GetInt(LI_LOG_ID, end.m_logId) || end.m_logId == -1)
-        end.m_logId = 0;
-    end.m_response->Remove(LI_LOG_ID);
     end.m_pageBody = job.TakePageBody();
     // The log is the sink's now: the job's destruction must not release it.
+    if (!job.GetInt(LI_LOG_ID, end.m_logId) || end.m_logId == -1)
+        end.m_logId = 0;
     job.Remove(LI_LOG_ID);
+    // The job goes now: its record moves to the sink rather than being
+    // copied.
+    end.m_response = std::make_unique<CLinkItem>();
+    end.m_response->TakeFrom(job);
     m_jobs->Remove(end.m_jobId);
     sink.OnJobEnded(std::move(end));
     return true;

@@ -640,6 +640,40 @@ TEST(PropertySet, CopyFrom)
     EXPECT_TRUE(merged.IsDropDefaults());
 }
 
+// Taking the entries of a set that is done with them gives what a copy
+// gives, packed or not, and leaves the source empty; each set keeps its lock.
+TEST(PropertySet, TakeEntriesFromGivesWhatACopyGives)
+{
+    for (const bool packed : {false, true})
+    {
+        SCOPED_TRACE(packed ? "packed" : "unpacked");
+        KeepZeroSet src;
+        src.SetThreadSafe(true);
+        src.SetInt(1, 0);
+        src.SetString(2, "text");
+        const uint8_t bytes[2] = {5, 6};
+        src.SetBlob(3, bytes, 2);
+        if (packed)
+            src.Compact();
+        CPropertySet copy;
+        copy.CopyFrom(src);
+
+        CPropertySet taken;
+        taken.SetInt(50, 1);
+        const uint32_t before = taken.GetChangeStamp();
+        taken.TakeEntriesFrom(src);
+        EXPECT_GT(taken.GetChangeStamp(), before);
+        EXPECT_FALSE(taken.Has(50));
+        EXPECT_FALSE(taken.IsDropDefaults());
+        EXPECT_EQ(Store(taken), Store(copy));
+        EXPECT_FALSE(taken.IsThreadSafe());
+        EXPECT_TRUE(src.IsThreadSafe());
+        EXPECT_FALSE(src.Has(2));
+        src.SetString(2, "again");
+        EXPECT_EQ(taken.GetStringValue(2), "text");
+    }
+}
+
 namespace
 {
 // A hand-written archive: one entry of every kind, a text of 300 characters

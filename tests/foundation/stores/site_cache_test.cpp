@@ -250,8 +250,7 @@ TEST(CacheEntry, HolderKeepsItsEntryAfterTheTreeIsReleased)
     auto* root = new CCacheEntry();
     auto* leaf = static_cast<CCacheEntry*>(root->FindOrCreate("http:/h/a/b"));
     ASSERT_NE(dynamic_cast<CCacheEntry*>(root->Find("http:/h")), nullptr);
-    leaf->GetItem().SetInt(LI_RESOURCE_TYPE, 3);
-    leaf->GetItem().SetString(LI_INFO_DATE, DaysAgo(0).c_str());
+    leaf->Take("http://h/a/b", MakeItem("http://h/a/b", 3, DaysAgo(0)));
     EXPECT_EQ(leaf->AddRef(), 2);
 
     EXPECT_EQ(root->Release(), 0);

@@ -619,7 +619,7 @@ TEST_F(TransferManagerTest, AJobWithASinkGoesToItWhenItEndsAndIsGone)
         request.SetString(LI_LOCAL_FILE, (folder / ("sink" + std::to_string(next++))).c_str());
         request.SetOperationAndFlags(LI_OP_DOWNLOAD, 0);
         int id = 0;
-        EXPECT_EQ(manager->AddJob(request, sink, &id), 0);
+        EXPECT_EQ(manager->AddJob(std::move(request), sink, &id), 0);
         return id;
     };
     const int finished = addWithSink();

@@ -50,8 +50,12 @@ int GetLinkProtocol(std::string_view url)
 {
     if (IsLocalPath(url))
         return kProtocolLocal;
-    const std::string text(url);
-    switch (GetUrlScheme(text.c_str(), true))
+    // The scheme is read from the front of the text alone (no guessing), so
+    // a copy of its head will do: a table counts every link, and a copy of
+    // the whole URL for each count was one allocation per link and change.
+    char head[32] = {};
+    url.copy(head, sizeof head - 1);
+    switch (GetUrlScheme(head, true))
     {
     case URL_SCHEME_HTTP:
         return kProtocolHttp;

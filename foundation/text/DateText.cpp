@@ -101,6 +101,8 @@ int ReadMonthToken(std::string_view token)
 std::vector<std::string_view> SplitDateTokens(std::string_view text)
 {
     std::vector<std::string_view> tokens;
+    // A date and time has some eight tokens: one block for all of them.
+    tokens.reserve(16);
     size_t pos = 0;
     while (pos < text.size())
     {

@@ -188,5 +188,10 @@ TEST(LinkNames, DisplayProtocolOfUrls)
     };
     for (const auto& [url, protocol] : cases)
         EXPECT_EQ(GetLinkProtocol(url), protocol) << url;
+    // Only the scheme at the front counts, however long the rest.
+    const std::string path(300, 'p');
+    EXPECT_EQ(GetLinkProtocol("https://" + path), kProtocolHttps);
+    EXPECT_EQ(GetLinkProtocol("javascript:" + path), kProtocolScript);
+    EXPECT_EQ(GetLinkProtocol(path + "http://h/"), kProtocolUnknown);
 }
 } // namespace

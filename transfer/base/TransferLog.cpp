@@ -115,6 +115,11 @@ void CTransferLog::AppendLine(int kind, std::string_view text)
 
     CScopedLock lock(m_lock);
     Unpack();
+    // A request's log is some 650 bytes written a line at a time: room for
+    // it at the first line spares the text its doubling steps. A finished
+    // log gives the room back when it is compacted.
+    if (m_text.empty())
+        m_text.reserve(kFirstTextRoom);
     const bool lastLineOpen = !m_text.empty() && m_text.back() != '\n';
     // The line breaks the text gains; trimming below removes only tabs.
     int breaks = 0;

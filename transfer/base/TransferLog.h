@@ -66,6 +66,9 @@ private:
     // Brings a packed text back into m_text; the lock is held.
     void Unpack();
 
+    // The room a log's text gets at its first line.
+    static constexpr size_t kFirstTextRoom = 1024;
+
     using Observers = std::vector<std::pair<TransferLogObserver, void*>>;
     // The name and the observers, held apart: most logs (a finished job's)
     // have neither, and two empty containers, or two pointers to them,

@@ -35,6 +35,7 @@
 #include "checker/TaskSettings.h"
 #include "checker/UrlRecordIndex.h"
 
+#include "foundation/text/SharedText.h"
 #include "foundation/threads/WorkerThread.h"
 #include "platform/core/CriticalSection.h"
 #include "platform/core/RefPtr.h"
@@ -350,7 +351,7 @@ private:
     // another record of the table has it: two URLs made into one name (a
     // page outside the copied folder and one inside it, "/a.html" and
     // "/docs/a.html") would otherwise overwrite each other's copy.
-    std::string TakeLocalPath(std::string path);
+    CSharedText TakeLocalPath(const std::string& path);
     void ParsePage(CLinkNode* node, CEngineLock& lock);
     // A finished job's answer goes into the site cache. On the crawl thread
     // it waits in a backlog that the thread stores while it has let the
@@ -463,7 +464,13 @@ private:
     bool m_progressPending = false;
     uint32_t m_lastProgressCall = 0;
 
-    std::unordered_set<std::string> m_localPathsTaken; // the records' local paths (TakeLocalPath)
+    // The records' local paths (TakeLocalPath), held as the records hold
+    // them: one shared text per path rather than a second copy of each.
+    struct CSharedTextHash
+    {
+        size_t operator()(const CSharedText& text) const { return std::hash<std::string_view>()(text.view()); }
+    };
+    std::unordered_set<CSharedText, CSharedTextHash> m_localPathsTaken;
     std::thread::id m_crawlThread; // the thread of the running crawl
     SiteCacheBacklog m_siteCacheBacklog;
     // Last, so that it goes first: its threads use the lock and the table.

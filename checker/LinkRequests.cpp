@@ -299,21 +299,22 @@ void CLinkChecker::PrepareLinks(const std::vector<CLinkNode*>& nodes, CEngineLoc
     }
 }
 
-std::string CLinkChecker::TakeLocalPath(std::string path)
+CSharedText CLinkChecker::TakeLocalPath(const std::string& path)
 {
     if (path.empty())
-        return path;
-    if (m_localPathsTaken.insert(path).second)
-        return path;
+        return {};
+    CSharedText taken(path);
+    if (m_localPathsTaken.insert(taken).second)
+        return taken;
     // "name[2].ext", "name[3].ext", ... in the same folder.
     const size_t slash = path.rfind('/');
     const size_t dot = path.rfind('.');
     const size_t split = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1) ? dot : path.size();
     for (int n = 2;; ++n)
     {
-        std::string variant = path.substr(0, split) + "[" + std::to_string(n) + "]" + path.substr(split);
-        if (m_localPathsTaken.insert(variant).second)
-            return variant;
+        taken = path.substr(0, split) + "[" + std::to_string(n) + "]" + path.substr(split);
+        if (m_localPathsTaken.insert(taken).second)
+            return taken;
     }
 }
 

@@ -2,16 +2,16 @@
 
 #include "foundation/links/UrlParts.h"
 
-std::string CConnectGate::KeyOf(const std::string& url)
+std::string CConnectGate::KeyOf(const char* url)
 {
     CUrlParts parts;
     std::string path;
-    if (!ParseUrlToParts(url.c_str(), parts, path, true) || parts.m_host.empty())
+    if (!ParseUrlToParts(url, parts, path, true) || parts.m_host.empty())
         return {};
     return parts.m_host + ":" + std::to_string(EffectivePort(parts));
 }
 
-CConnectGate::EPass CConnectGate::Pass(CLinkNode* node, const std::string& url, uint32_t now)
+CConnectGate::EPass CConnectGate::Pass(CLinkNode* node, const char* url, uint32_t now)
 {
     std::string key = KeyOf(url);
     if (key.empty())
@@ -32,7 +32,7 @@ CConnectGate::EPass CConnectGate::Pass(CLinkNode* node, const std::string& url, 
     return EPass::kHeld;
 }
 
-int CConnectGate::NoAnswerResult(const std::string& url) const
+int CConnectGate::NoAnswerResult(const char* url) const
 {
     const auto found = m_hosts.find(KeyOf(url));
     return found == m_hosts.end() || found->second.m_probe != nullptr ? 0 : found->second.m_noAnswerResult;
@@ -106,7 +106,7 @@ std::vector<const CLinkNode*> CConnectGate::ProbesStartedBy(uint32_t before) con
     return probes;
 }
 
-void CConnectGate::Forget(const std::string& url)
+void CConnectGate::Forget(const char* url)
 {
     const auto found = m_hosts.find(KeyOf(url));
     if (found != m_hosts.end() && found->second.m_probe == nullptr && found->second.m_noAnswerResult != 0)

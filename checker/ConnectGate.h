@@ -37,10 +37,10 @@ public:
 
     // What becomes of node, a link to url about to be requested. A URL
     // without a host passes. now: the tick count, kept as the probe's start.
-    EPass Pass(CLinkNode* node, const std::string& url, uint32_t now);
+    EPass Pass(CLinkNode* node, const char* url, uint32_t now);
     // The result of the probe of the host of url that got no answer; 0 when
     // the host has no such verdict.
-    int NoAnswerResult(const std::string& url) const;
+    int NoAnswerResult(const char* url) const;
 
     // node's request ended. When node is a probe: noAnswer says whether the
     // host gave none (result is then what its other links take); the host's
@@ -60,7 +60,7 @@ public:
     // The probes whose requests began at or before the tick `before`.
     std::vector<const CLinkNode*> ProbesStartedBy(uint32_t before) const;
 
-    void Forget(const std::string& url);
+    void Forget(const char* url);
     void Clear();
 
 private:
@@ -73,7 +73,7 @@ private:
     };
 
     // "host:port" of url; empty for a URL without a host.
-    static std::string KeyOf(const std::string& url);
+    static std::string KeyOf(const char* url);
     void Release(CHost& host);
 
     std::map<std::string, CHost> m_hosts;

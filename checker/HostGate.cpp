@@ -8,11 +8,11 @@
 
 CHostGate::CHostGate(ICrawlTransport& transport) : m_transport(transport), m_signal(std::make_shared<CSignal>()) {}
 
-bool CHostGate::Hold(CLinkNode* node, const std::string& url)
+bool CHostGate::Hold(CLinkNode* node, const char* url)
 {
     CUrlParts parts;
     std::string path;
-    if (!ParseUrlToParts(url.c_str(), parts, path, true) || parts.m_host.empty())
+    if (!ParseUrlToParts(url, parts, path, true) || parts.m_host.empty())
         return false;
     const auto held = m_held.find(parts.m_host);
     if (held != m_held.end())

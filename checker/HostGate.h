@@ -29,7 +29,7 @@ public:
 
     // Holds the node when the host of url has no answer yet (and starts its
     // look-up); false when the link may start now.
-    bool Hold(CLinkNode* node, const std::string& url);
+    bool Hold(CLinkNode* node, const char* url);
     // A held node whose host has its answer now, in the order held; null
     // when none.
     CLinkNode* TakeReleased();

@@ -345,6 +345,9 @@ private:
     void FollowRedirect(CLinkNode* node, CUrlRecord* record, const CLinkItem& response, CEngineLock& lock);
     void ApplyResponse(CUrlRecord* record, const CLinkItem& response);
     void PropagateToRepeats(CLinkNode* node);
+    // The repetition of node's URL after node (node a first occurrence or a
+    // repetition), in the order they joined the record; null after the last.
+    CLinkNode* NextRepeat(const CLinkNode* node) const;
     void RemoveInFlightId(int jobId);
     std::string MakeLocalPath(const CLinkNode* node) const;
     // path for a new URL record, or "name[2].ext" (3, 4, ...) beside it when

@@ -201,7 +201,7 @@ int CLinkChecker::RecheckLinks(const int* ids, int count)
             continue;
         // A host that gave no answer earlier in the run is asked again.
         if (const CUrlRecord* record = first->GetUrlRecord())
-            m_connectGate.Forget(record->m_url);
+            m_connectGate.Forget(record->m_url.c_str());
         RequeueWhole(first, lock);
         ++requeued;
     }

@@ -43,7 +43,7 @@ void CLinkChecker::LowerDepth(CLinkNode* link, int depth)
         SetDepth(node, shorter);
         if (record != nullptr)
         {
-            for (CLinkNode* repeat : record->m_repeats)
+            for (CLinkNode* repeat = NextRepeat(node); repeat != nullptr; repeat = NextRepeat(repeat))
                 SetDepth(repeat, std::min(repeat->m_depth, shorter));
         }
         if (node->m_state == kStateMaxRecursion && shorter < recursion)

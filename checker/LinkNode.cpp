@@ -396,7 +396,7 @@ bool CLinkNode::ApplyUrlRecord(CLinkStats& stats)
             SetUrlCounted(record.m_localPath, stats);
         m_localCopy = record.m_localPath;
         m_contentType.clear();
-        m_time = record.m_localTime;
+        m_time = record.GetLocalTime();
         SetSize(record.m_localSize);
     }
     else
@@ -404,7 +404,7 @@ bool CLinkNode::ApplyUrlRecord(CLinkStats& stats)
         SetUrlCounted(record.m_url, stats);
         m_localCopy = record.m_localPath;
         m_contentType = IsLocalPath(record.m_url) ? CSharedText() : record.m_contentType;
-        m_time = record.m_remoteTime;
+        m_time = record.GetRemoteTime();
         SetSize(record.m_remoteSize);
     }
     SetLinkTypeCounted(record.m_contentKind, stats);

@@ -212,11 +212,14 @@ CUrlRecord* CLinkChecker::PrepareLink(CLinkNode* node, CEngineLock& lock, std::v
     if (!node->IsCheckable())
         return nullptr;
     std::string composed;
-    CUrlRecord* record = m_urlRecords.FindOrAdd(DuplicateKey(*node, composed));
+    const std::string_view key = DuplicateKey(*node, composed);
+    // A plain URL is its own key: the record shares the node's text.
+    CUrlRecord* record = key.data() == node->m_url.data() ? m_urlRecords.FindOrAddShared(node->m_url)
+                                                          : m_urlRecords.FindOrAdd(key);
     node->AttachToUrlRecord(record, m_stats);
     if (record->m_firstNode != node)
     {
-        record->m_repeats.push_back(node);
+        m_urlRecords.AddRepeat(*record, record->m_firstNode->m_linkId, node->m_linkId);
         OfferDepth(node);
     }
 
@@ -232,7 +235,7 @@ CUrlRecord* CLinkChecker::PrepareLink(CLinkNode* node, CEngineLock& lock, std::v
         {
             if (node->m_linkType == kTypeUnknown)
                 node->SetLinkTypeCounted(GetResourceKind({}, node->m_url.str()), m_stats);
-            record->m_localTime = node->m_time;
+            record->SetLocalTime(node->m_time);
             SetContentKind(record, node->m_linkType);
             record->m_url.clear();
             record->m_localPath = LocalPathOf(node->m_url.str());
@@ -240,7 +243,7 @@ CUrlRecord* CLinkChecker::PrepareLink(CLinkNode* node, CEngineLock& lock, std::v
         }
         else
         {
-            record->m_remoteTime = node->m_time;
+            record->SetRemoteTime(node->m_time);
             SetContentKind(record, node->m_linkType);
             record->m_url = node->m_url;
             record->m_localPath = TakeLocalPath(MakeLocalPath(node));
@@ -271,8 +274,8 @@ CLinkChecker::CLocalCopyInfo CLinkChecker::LookAtLocalCopy(const std::string& pa
 
 void CLinkChecker::SetLocalCopyInfo(CUrlRecord* record, const CLocalCopyInfo& info)
 {
-    record->m_localTime = info.m_time;
-    record->m_localAttributes = info.m_attributes;
+    record->SetLocalTime(info.m_time);
+    record->SetLocalAttributes(info.m_attributes);
     UpdateLocalSize(record, info.m_size);
 }
 
@@ -389,8 +392,8 @@ void CLinkChecker::CheckLocalFile(CLinkNode* node, CUrlRecord* record, bool pars
         }
         node->SetSize(size);
         node->SetTime(time);
-        record->m_localTime = time;
-        record->m_localAttributes = attributes;
+        record->SetLocalTime(time);
+        record->SetLocalAttributes(attributes);
         record->m_hasLocalCopy = true;
         UpdateLocalSize(record, size);
     }
@@ -500,7 +503,7 @@ bool CLinkChecker::HoldForHost(CLinkNode* node)
         return false;
     if (record->m_status.m_state != CUrlStatus::kWaiting && record->m_status.m_state != CUrlStatus::kError)
         return false;
-    return m_hostGate.Hold(node, record->m_url);
+    return m_hostGate.Hold(node, record->m_url.c_str());
 }
 
 bool CLinkChecker::HoldForConnection(CLinkNode* node)
@@ -512,7 +515,7 @@ bool CLinkChecker::HoldForConnection(CLinkNode* node)
         return false;
     if (record->m_status.m_state != CUrlStatus::kWaiting && record->m_status.m_state != CUrlStatus::kError)
         return false;
-    switch (m_connectGate.Pass(node, record->m_url, GetTickCount()))
+    switch (m_connectGate.Pass(node, record->m_url.c_str(), GetTickCount()))
     {
     case CConnectGate::EPass::kStart:
         return false;
@@ -523,7 +526,7 @@ bool CLinkChecker::HoldForConnection(CLinkNode* node)
     }
     // The host's first link of the run got no answer: this one takes the
     // same without asking again.
-    const int result = m_connectGate.NoAnswerResult(record->m_url);
+    const int result = m_connectGate.NoAnswerResult(record->m_url.c_str());
     node->SetBrokenCounted(result, m_stats);
     SetLinkStatus(record, CUrlStatus::kError, result, TransferErrorText(result));
     PropagateToRepeats(node);
@@ -862,15 +865,15 @@ void CLinkChecker::FollowRedirect(CLinkNode* node, CUrlRecord* record, const CLi
 void CLinkChecker::ApplyResponse(CUrlRecord* record, const CLinkItem& response)
 {
     const std::string url = response.GetUrlText(true, false);
-    if (!url.empty())
+    if (!url.empty() && record->m_url != url)
         record->m_url = url;
     const std::string answered = response.GetRequestUrlText(true, false);
-    record->m_contentUrl = answered == record->m_url ? std::string() : answered;
+    record->SetContentUrl(answered == record->m_url ? CSharedText() : CSharedText(answered));
     std::string text;
     response.GetString(LI_CONTENT_TYPE, text);
     record->m_contentType = text;
     response.GetString(LI_CONTENT_LOCATION, text);
-    record->m_contentLocation = text;
+    record->SetContentLocation(text);
     // The job may have put the file elsewhere (inside a folder that stood
     // at its name).
     std::string localPath;
@@ -883,10 +886,10 @@ void CLinkChecker::ApplyResponse(CUrlRecord* record, const CLinkItem& response)
         UpdateLocalSize(record, size);
     const COleDateTime remote = ParsedDate(response, LI_TIME);
     if (remote.m_status == COleDateTime::valid)
-        record->m_remoteTime = remote;
+        record->SetRemoteTime(remote);
     const COleDateTime local = ParsedDate(response, LI_LOCAL_TIME);
     if (local.m_status == COleDateTime::valid)
-        record->m_localTime = local;
+        record->SetLocalTime(local);
     int kind = GetIntOr(response, LI_RESOURCE_TYPE);
     if (kind <= 0 || kind >= kLinkTypeCount)
         kind = kTypeFile;
@@ -898,8 +901,14 @@ void CLinkChecker::PropagateToRepeats(CLinkNode* node)
     CUrlRecord* record = node->GetUrlRecord();
     if (record == nullptr || record->m_occurrences < 2)
         return;
-    for (CLinkNode* repeat : record->m_repeats)
+    for (CLinkNode* repeat = NextRepeat(record->m_firstNode); repeat != nullptr; repeat = NextRepeat(repeat))
         repeat->SyncFromFirst(m_stats);
+}
+
+CLinkNode* CLinkChecker::NextRepeat(const CLinkNode* node) const
+{
+    const int next = m_urlRecords.NextRepeat(node->m_linkId);
+    return next == 0 ? nullptr : GetNodeById(next);
 }
 
 void CLinkChecker::RemoveInFlightId(int jobId)

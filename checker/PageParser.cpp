@@ -163,9 +163,9 @@ std::unique_ptr<CPageRead> CPageParser::Prepare(CLinkNode& node)
 
     const IPropertySet& settings = m_host.GetSettings();
     CExtractedPage page;
-    page.m_baseUrl = record->m_url.empty()          ? record->m_localPath.str()
-                     : record->m_contentUrl.empty() ? record->m_url
-                                                    : record->m_contentUrl.str();
+    page.m_baseUrl = record->m_url.empty()             ? record->m_localPath.str()
+                     : record->GetContentUrl().empty() ? record->m_url.str()
+                                                       : record->GetContentUrl().str();
     page.m_depth = node.m_depth;
     page.m_siteLevel = node.m_siteLevel;
     page.m_linkType = node.m_linkType;
@@ -196,7 +196,7 @@ bool CPageParser::Merge(CPageRead& read, CEngineLock& lock)
     if (read.m_opened)
     {
         m_host.UpdateLocalSize(record, read.m_fileSize);
-        record.m_localTime = read.m_fileTime;
+        record.SetLocalTime(read.m_fileTime);
     }
     if (read.m_foundHtml)
     {

@@ -43,7 +43,8 @@ void FakeParsePage(CLinkChecker& engine, CLinkNode& page, CEngineLock& lock)
         page.GetFirstOccurrence() != &page)
         return;
     // Like the real parser, the page is where its content came from.
-    const auto found = g_site->m_site.find(record->m_contentUrl.empty() ? record->m_url : record->m_contentUrl.str());
+    const auto found = g_site->m_site.find(record->GetContentUrl().empty() ? record->m_url.str()
+                                                                           : record->GetContentUrl().str());
     if (found == g_site->m_site.end())
         return;
     // The parse itself runs without the engine lock.

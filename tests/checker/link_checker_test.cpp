@@ -451,7 +451,7 @@ TEST(LinkChecker, PageReachedThroughARedirectOnTheSiteIsReadAtTheTarget)
     const CLinkNode* page = f.Node(1);
     ASSERT_NE(page->GetUrlRecord(), nullptr);
     EXPECT_EQ(page->m_url, "http://site/old/x");
-    EXPECT_EQ(page->GetUrlRecord()->m_contentUrl, "http://site/new/page.html");
+    EXPECT_EQ(page->GetUrlRecord()->GetContentUrl(), "http://site/new/page.html");
     EXPECT_EQ(page->m_state, kStateDownloaded);
     ASSERT_EQ(page->GetChildren().size(), 1u);
     EXPECT_EQ(page->GetChildren()[0]->m_state, kStateDownloaded);
@@ -768,7 +768,7 @@ TEST(LinkChecker, APagesNewLinksFindTheirCopiesFromAnEarlierRunInTheCache)
     f.engine->PrepareLinks(links, lock);
     ASSERT_NE(links[0]->GetUrlRecord(), nullptr);
     EXPECT_EQ(links[0]->GetUrlRecord()->m_localSize, 123);
-    EXPECT_TRUE(links[0]->GetUrlRecord()->m_localTime.IsValid());
+    EXPECT_TRUE(links[0]->GetUrlRecord()->GetLocalTime().IsValid());
     EXPECT_EQ(f.engine->GetStats().m_localSize, 123);
     ASSERT_NE(links[1]->GetUrlRecord(), nullptr);
     EXPECT_EQ(links[1]->GetUrlRecord()->m_localSize, -1);

@@ -2,6 +2,7 @@
 #include "checker/LinkNode.h"
 #include "checker/LinkStats.h"
 #include "checker/UrlRecord.h"
+#include "checker/UrlRecordIndex.h"
 
 #include "StatsRecount.h"
 
@@ -10,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,12 +21,6 @@ namespace
 class CLinkTable
 {
 public:
-    ~CLinkTable()
-    {
-        for (auto& [url, record] : m_records)
-            record->Release();
-    }
-
     CLinkNode* Add(CLinkNode* parent, const std::string& url, int tagType, int linkType = kTypeImage)
     {
         auto node = std::make_unique<CLinkNode>();
@@ -44,17 +38,11 @@ public:
         return raw;
     }
 
-    CUrlRecord* Record(const std::string& url)
-    {
-        CUrlRecord*& record = m_records[url];
-        if (!record)
-            record = new CUrlRecord();
-        return record;
-    }
+    CUrlRecord* Record(const std::string& url) { return m_records.FindOrAdd(url); }
 
     CLinkStats m_stats;
     std::vector<std::unique_ptr<CLinkNode>> m_nodes;
-    std::map<std::string, CUrlRecord*> m_records;
+    CUrlRecordIndex m_records;
 };
 
 // Every counter and every per-node count computed from scratch.

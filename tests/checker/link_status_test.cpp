@@ -3,6 +3,7 @@
 #include "checker/LinkStats.h"
 #include "checker/LinkStatus.h"
 #include "checker/UrlRecord.h"
+#include "checker/UrlRecordIndex.h"
 
 #include "transfer/base/ResultCodes.h"
 
@@ -91,7 +92,8 @@ TEST(LinkTypeIcon, FollowsTypeThenStateThenOccurrence)
 
 TEST(LinkStateText, BrokenAddsTheRecordsStatusText)
 {
-    CUrlRecord* record = new CUrlRecord();
+    CUrlRecordIndex records;
+    CUrlRecord* record = records.FindOrAdd("http://h/gone");
     CLinkStats stats;
     CLinkNode node;
     node.AttachToUrlRecord(record, stats);
@@ -101,7 +103,6 @@ TEST(LinkStateText, BrokenAddsTheRecordsStatusText)
     EXPECT_EQ(node.GetStateText(), "Broken, 404 Not Found, contains broken links");
     node.m_state = kStateDownloaded;
     EXPECT_EQ(node.GetStateText(), "Downloaded, contains broken links");
-    record->Release();
 }
 
 struct JobCase

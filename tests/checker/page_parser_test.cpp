@@ -5,6 +5,7 @@
 #include "checker/PageParser.h"
 #include "checker/TaskSettings.h"
 #include "checker/UrlRecord.h"
+#include "checker/UrlRecordIndex.h"
 
 #include "foundation/properties/PropertySet.h"
 
@@ -17,7 +18,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -41,11 +41,7 @@ public:
         m_task.GetFilter().m_protocolMask = (1 << 1) | (1 << 3);
         m_task.SetInt(TASK_RECURSION, 3);
     }
-    ~CFakeEngine() override
-    {
-        for (auto& [url, record] : m_records)
-            record->Release();
-    }
+    ~CFakeEngine() override = default;
 
     const IStopSource& GetStopSource() const override { return *this; }
     CLinkStats& GetStats() override { return m_stats; }
@@ -72,13 +68,7 @@ public:
         return m_stop;
     }
 
-    CUrlRecord* Record(const std::string& url)
-    {
-        CUrlRecord*& record = m_records[url];
-        if (!record)
-            record = new CUrlRecord();
-        return record;
-    }
+    CUrlRecord* Record(const std::string& url) { return m_records.FindOrAdd(url); }
 
     // A downloaded first occurrence whose content is in localPath; remote
     // when url is not empty.
@@ -134,7 +124,7 @@ public:
     CTaskSettings m_task;
     CPropertySet m_settings;
     std::vector<std::unique_ptr<CLinkNode>> m_table;
-    std::map<std::string, CUrlRecord*> m_records;
+    CUrlRecordIndex m_records;
     bool m_stop = false;
     mutable bool m_readUnlocked = false;
 };
@@ -168,7 +158,7 @@ TEST(PageParserTest, HtmlPageGivesItsLinksAsChildrenInDocumentOrder)
     EXPECT_EQ(page.m_linkId, record.m_parsedNodeId);
     EXPECT_NE(0u, record.m_parseStamp);
     EXPECT_GT(record.m_localSize, 0);
-    EXPECT_TRUE(record.m_localTime.IsValid());
+    EXPECT_TRUE(record.GetLocalTime().IsValid());
     EXPECT_TRUE(engine.m_lock.owns_lock());
     EXPECT_TRUE(engine.m_readUnlocked) << "the parse ran with the engine lock held";
     engine.ExpectCountsMatchTable();
@@ -214,7 +204,7 @@ TEST(PageParserTest, RedirectedPageResolvesItsLinksAgainstWhereItsContentCameFro
 {
     CFakeEngine engine;
     CLinkNode& page = engine.AddPage("http://h.test/moved.html", kPages + "/page.html", kTypeHtml);
-    page.GetUrlRecord()->m_contentUrl = "http://h.test/dir/page.html";
+    page.GetUrlRecord()->SetContentUrl("http://h.test/dir/page.html");
 
     ASSERT_TRUE(engine.Parse(page));
 
@@ -635,7 +625,7 @@ TEST(PageParserTest, AKeptBodyGivesWhatItsFileGives)
         const CUrlRecord& fileRecord = *filePage.GetUrlRecord();
         const CUrlRecord& bodyRecord = *bodyPage.GetUrlRecord();
         EXPECT_EQ(bodyRecord.m_localSize, fileRecord.m_localSize);
-        EXPECT_EQ(bodyRecord.m_localTime, fileRecord.m_localTime);
+        EXPECT_EQ(bodyRecord.GetLocalTime(), fileRecord.GetLocalTime());
         EXPECT_EQ(bodyRecord.m_linksCut, fileRecord.m_linksCut);
         EXPECT_EQ(bodyRecord.m_linkBase, fileRecord.m_linkBase);
         fromBody.ExpectCountsMatchTable();

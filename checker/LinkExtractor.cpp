@@ -119,8 +119,10 @@ intptr_t CLinkExtractor::OnLink(int tagType, std::string_view value, CXmlNode& e
 {
     if (IsCancelled())
         return context;
-    const std::string text = ToUtf8FromCharset(m_page.m_charset, value);
-    const std::string reference = CleanReference(text);
+    std::string converted;
+    const std::string_view text = ToUtf8FromCharset(m_page.m_charset, value, converted);
+    std::string cleaned;
+    const std::string_view reference = CleanReference(text, cleaned);
     if (reference.empty() && !m_task.GetFilter().m_keepEmptyTags)
         return context;
     if (tagType == kLinkAName)
@@ -134,14 +136,16 @@ void CLinkExtractor::OnStyleSheetReference(int tagType, std::string_view value, 
 {
     if (IsCancelled())
         return;
-    const std::string written = ToUtf8FromCharset(m_page.m_charset, value);
-    const std::string reference = CleanReference(written);
+    std::string converted;
+    const std::string_view written = ToUtf8FromCharset(m_page.m_charset, value, converted);
+    std::string cleaned;
+    const std::string_view reference = CleanReference(written, cleaned);
     if (reference.empty())
         return;
     AddReference(tagType, written, reference, text, line, column, nullptr);
 }
 
-void CLinkExtractor::AddReference(int tagType, std::string_view written, const std::string& reference,
+void CLinkExtractor::AddReference(int tagType, std::string_view written, std::string_view reference,
                                   std::string_view tagText, int line, int column, CXmlNode* element)
 {
     std::unique_ptr<CLinkNode> node = NewNode(written);
@@ -206,9 +210,8 @@ void CLinkExtractor::AddReference(int tagType, std::string_view written, const s
     }
     else
     {
-        const std::string_view name = reference.starts_with("//")
-                                          ? std::string_view(url)
-                                          : std::string_view(reference).substr(0, reference.find('#'));
+        const std::string_view name =
+            reference.starts_with("//") ? std::string_view(url) : reference.substr(0, reference.find('#'));
         // Mostly the link as written: its text is then shared, not looked up.
         if (name == node->m_sourceText.view())
             node->m_name = node->m_sourceText;

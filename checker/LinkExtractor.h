@@ -140,7 +140,7 @@ private:
     // The rules above for one reference, after the checks of an empty
     // value: written is V as read in UTF-8, reference the same cleaned;
     // element is the tag that holds it, null in a style sheet.
-    void AddReference(int tagType, std::string_view written, const std::string& reference, std::string_view tagText,
+    void AddReference(int tagType, std::string_view written, std::string_view reference, std::string_view tagText,
                       int line, int column, CXmlNode* element);
     // The FORM ACTION rule.
     void AddForm(std::unique_ptr<CLinkNode> node, std::string_view value, CXmlNode& element);

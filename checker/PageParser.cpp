@@ -15,6 +15,7 @@
 #include "foundation/markup/DocumentHead.h"
 #include "foundation/markup/LinkWalk.h"
 #include "foundation/markup/XmlNode.h"
+#include "foundation/markup/XmlNodeArena.h"
 #include "foundation/markup/XmlParser.h"
 #include "foundation/properties/PropertySet.h"
 #include "foundation/text/MemoryReadStream.h"
@@ -363,21 +364,22 @@ void CPageParser::WalkContent(CPageRead& read, StreamInterface& head,
     }
     else
     {
-        // Built, walked and freed here: the tree is the extractor's alone.
-        // The page is parsed as it is read: its text is never held beside
-        // the tree.
-        std::unique_ptr<CXmlNode> root = CXmlNode::Create();
+        // Built, walked and freed here: the tree is the extractor's alone,
+        // its nodes in one arena that goes with it. The page is parsed as it
+        // is read: its text is never held beside the tree.
+        CXmlNodeArena arena;
+        CXmlNode root(&arena);
         CTokenBudget budget(extractor);
         if (!stop.IsStopRequested())
-            (void)CXmlParser(CXmlParser::kHtml).ParseStream(*root, head, &budget);
+            (void)CXmlParser(CXmlParser::kHtml).ParseStream(root, head, &budget);
         read.m_cut = read.m_cut || budget.IsSpent();
         if (!stop.IsStopRequested())
         {
             // A <base href> anywhere in the page is the base of every link
             // in it, those before it too, as in a browser.
-            const CDocumentHead document = ReadDocumentHead(*root, &extractor);
+            const CDocumentHead document = ReadDocumentHead(root, &extractor);
             extractor.UseDocumentHead(document.m_baseHref, document.m_charset);
-            WalkLinks(*root, extractor, 0, kAllTagTypes, &extractor);
+            WalkLinks(root, extractor, 0, kAllTagTypes, &extractor);
         }
     }
     read.m_walked = true;

@@ -6,6 +6,8 @@
 #include <arpa/inet.h>
 
 #include <algorithm>
+#include <charconv>
+#include <iterator>
 #include <optional>
 
 namespace
@@ -110,6 +112,12 @@ bool SplitHostPort(std::string_view hostPort, std::string_view& host,
     host = hostPort.substr(0, colon);
     portText = hostPort.substr(colon + 1);
     return true;
+}
+
+// An IPv6 literal (a host holding a ':') that is not in its brackets yet.
+bool IsBareIpv6Host(std::string_view host)
+{
+    return host.find(':') != std::string_view::npos && host.front() != '[';
 }
 
 } // namespace
@@ -306,10 +314,11 @@ bool ParseUrl(const char* text, int& scheme, std::string& host, int& port, std::
         return false;
     }
 
-    std::string trimmed = Trim(hostText, kWhiteSpace);
-    size_t keep = trimmed.find_last_not_of('.');
-    trimmed.resize(keep == std::string::npos ? 0 : keep + 1);
-    host = MakeLower(trimmed);
+    std::string_view trimmed = TrimView(hostText, kWhiteSpace);
+    const size_t keep = trimmed.find_last_not_of('.');
+    trimmed = trimmed.substr(0, keep == std::string_view::npos ? 0 : keep + 1);
+    host.resize(trimmed.size());
+    std::transform(trimmed.begin(), trimmed.end(), host.begin(), AsciiToLower);
     return !host.empty();
 }
 
@@ -326,7 +335,7 @@ bool ParseUrlInto(CUrlParts& parts, const char* text, std::string& path, bool no
 
 std::string AuthorityHost(std::string_view host)
 {
-    if (host.find(':') == std::string_view::npos || host.front() == '[')
+    if (!IsBareIpv6Host(host))
         return std::string(host);
     return '[' + std::string(host) + ']';
 }
@@ -403,14 +412,30 @@ std::string ComposeUrl(int scheme, std::string_view host, std::string_view path,
     const UrlScheme* entry = GetUrlSchemeEntry(scheme);
     if (!entry || scheme == URL_SCHEME_UNKNOWN)
         return std::string();
-    std::string hostText = Trim(host, kWhiteSpace);
+    const std::string_view hostText = TrimView(host, kWhiteSpace);
     if (hostText.empty())
         return std::string();
 
-    std::string url(entry->prefix);
+    // Every link's URL is composed here: its parts are measured first so
+    // that the text is written into one block.
     // A password is written even without a user ("http://:pw@h/"): dropping
     // it would lose the login.
-    if (!user.empty() || !password.empty())
+    const bool login = !user.empty() || !password.empty();
+    // A negative port means "none"; writing ":-1" would give a text that no
+    // longer parses.
+    char portText[16];
+    size_t portLength = 0;
+    if (port != entry->defaultPort && port >= 0)
+    {
+        portText[0] = ':';
+        portLength = static_cast<size_t>(std::to_chars(portText + 1, std::end(portText), port).ptr - portText);
+    }
+    const bool slash = !path.empty() && path.front() != '/';
+    std::string url;
+    url.reserve(entry->prefix.size() + (login ? user.size() + password.size() + 2 : 0) + hostText.size() + 2 +
+                portLength + (slash ? 1 : 0) + path.size());
+    url += entry->prefix;
+    if (login)
     {
         url += user;
         if (!password.empty())
@@ -420,17 +445,17 @@ std::string ComposeUrl(int scheme, std::string_view host, std::string_view path,
         }
         url += '@';
     }
-    url += AuthorityHost(MakeLower(hostText));
-    // A negative port means "none"; writing ":-1" would give a text that no
-    // longer parses.
-    if (port != entry->defaultPort && port >= 0)
-        url += Format(":%d", port);
-    if (!path.empty())
-    {
-        if (path.front() != '/')
-            url += '/';
-        url += path;
-    }
+    const bool brackets = IsBareIpv6Host(hostText);
+    if (brackets)
+        url += '[';
+    for (const char c : hostText)
+        url += AsciiToLower(c);
+    if (brackets)
+        url += ']';
+    url.append(portText, portLength);
+    if (slash)
+        url += '/';
+    url += path;
     return url;
 }
 

@@ -46,25 +46,37 @@ std::string MergePaths(const CUriReference& base, std::string_view referencePath
     const size_t slash = base.m_path.rfind('/');
     if (slash == std::string::npos)
         return std::string(referencePath);
-    return base.m_path.substr(0, slash + 1) + std::string(referencePath);
+    std::string merged;
+    merged.reserve(slash + 1 + referencePath.size());
+    merged.append(base.m_path, 0, slash + 1);
+    merged += referencePath;
+    return merged;
 }
 
 } // namespace
 
 std::string CleanReference(std::string_view reference)
 {
+    std::string storage;
+    return std::string(CleanReference(reference, storage));
+}
+
+std::string_view CleanReference(std::string_view reference, std::string& storage)
+{
     while (!reference.empty() && IsControlOrBlank(reference.front()))
         reference.remove_prefix(1);
     while (!reference.empty() && IsControlOrBlank(reference.back()))
         reference.remove_suffix(1);
-    std::string clean;
-    clean.reserve(reference.size());
+    if (reference.find_first_of("\t\r\n") == std::string_view::npos)
+        return reference;
+    storage.clear();
+    storage.reserve(reference.size());
     for (const char c : reference)
     {
         if (c != '\t' && c != '\r' && c != '\n')
-            clean += c;
+            storage += c;
     }
-    return clean;
+    return storage;
 }
 
 size_t ReferenceSchemeLength(std::string_view text)
@@ -144,8 +156,10 @@ std::string CUriReference::Compose() const
 std::string RemoveDotSegments(std::string_view path)
 {
     // RFC 3986 5.2.4, step by step: the input loses its first segment on
-    // each round and the output grows by it or loses its last one.
+    // each round and the output grows by it or loses its last one, never
+    // past the input's length.
     std::string output;
+    output.reserve(path.size());
     while (!path.empty())
     {
         if (path.starts_with("../"))
@@ -222,22 +236,27 @@ CUriReference ResolveUriReference(const CUriReference& base, const CUriReference
 std::string PercentEncodeBytes(std::string_view text, std::string_view set)
 {
     std::string encoded;
-    encoded.reserve(text.size());
+    AppendPercentEncoded(encoded, text, set);
+    return encoded;
+}
+
+void AppendPercentEncoded(std::string& out, std::string_view text, std::string_view set)
+{
+    out.reserve(out.size() + text.size());
     for (const char c : text)
     {
         const auto byte = static_cast<unsigned char>(c);
         if (byte <= 0x20 || byte > 0x7E || set.find(c) != std::string_view::npos)
         {
-            encoded += '%';
-            encoded += kHexDigits[byte >> 4];
-            encoded += kHexDigits[byte & 0x0F];
+            out += '%';
+            out += kHexDigits[byte >> 4];
+            out += kHexDigits[byte & 0x0F];
         }
         else
         {
-            encoded += c;
+            out += c;
         }
     }
-    return encoded;
 }
 
 std::string PercentDecode(std::string_view text)
@@ -272,18 +291,27 @@ std::string NormalizeWebUrl(const CUriReference& url, std::string* fragment)
         return url.Compose();
     if (!url.m_hasAuthority)
         return std::string();
+    // Every link of a crawl passes here: its pieces are written into this
+    // thread's reused buffers, and only the URL itself is a new text.
+    thread_local std::string authority;
+    thread_local std::string path;
     // The authority is read by the program's one URL parser, which lowers
     // the host, takes the port apart and knows IPv6 literals.
-    const std::string authority = url.m_scheme + "://" + url.m_authority + "/";
+    authority.assign(url.m_scheme).append("://").append(url.m_authority).append("/");
     CUrlParts parts;
     std::string ignored;
     if (!ParseUrlToParts(authority.c_str(), parts, ignored, true))
         return std::string();
-    std::string path = PercentEncodeBytes(url.m_path.empty() ? std::string_view("/") : url.m_path, kPathEscapes);
+    path.clear();
+    AppendPercentEncoded(path, url.m_path.empty() ? std::string_view("/") : std::string_view(url.m_path),
+                         kPathEscapes);
     if (url.m_hasQuery)
-        path += "?" + PercentEncodeBytes(url.m_query, kQueryEscapes);
+    {
+        path += '?';
+        AppendPercentEncoded(path, url.m_query, kQueryEscapes);
+    }
     if (fragment && url.m_hasFragment)
-        *fragment = "#" + url.m_fragment;
+        fragment->append("#").append(url.m_fragment);
     return ComposeUrlFromParts(parts, path, true);
 }
 
@@ -296,27 +324,38 @@ std::string ResolveUrlReference(const CUriReference& baseParts, std::string_view
 {
     if (fragment)
         fragment->clear();
-    std::string text = CleanReference(reference);
+    // The text is read in place; it is rewritten only when a rule below
+    // changes it.
+    std::string rewritten;
+    std::string_view text = CleanReference(reference, rewritten);
     const std::string scheme = ReferenceScheme(text);
     if (!scheme.empty() && !IsFetchedScheme(scheme))
-        return scheme + text.substr(scheme.size());
+        return scheme + std::string(text.substr(scheme.size()));
 
-    if (!scheme.empty() || IsFetchedScheme(baseParts.m_scheme))
-        ForwardSlashesBeforeQuery(text);
+    if ((!scheme.empty() || IsFetchedScheme(baseParts.m_scheme)) &&
+        text.substr(0, text.find_first_of("?#")).find('\\') != std::string_view::npos)
+    {
+        std::string forward(text);
+        ForwardSlashesBeforeQuery(forward);
+        rewritten = std::move(forward);
+        text = rewritten;
+    }
     if (!scheme.empty())
     {
-        std::string_view rest = std::string_view(text).substr(scheme.size() + 1);
+        std::string_view rest = text.substr(scheme.size() + 1);
         if (scheme == baseParts.m_scheme && !rest.starts_with("//"))
         {
             // "http:g" on an http page: relative, as browsers read it.
-            text = std::string(rest);
+            text = rest;
         }
         else if (!rest.starts_with("//"))
         {
             // "https:host/x" or "https:/host/x" from another scheme names
             // a host, as browsers read it.
             rest.remove_prefix(std::min(rest.find_first_not_of('/'), rest.size()));
-            text = scheme + "://" + std::string(rest);
+            std::string named = scheme + "://" + std::string(rest);
+            rewritten = std::move(named);
+            text = rewritten;
         }
     }
 

@@ -24,6 +24,9 @@
 // The reference without the C0 controls and blanks around it, and without
 // the tabs, carriage returns and line feeds inside it.
 std::string CleanReference(std::string_view reference);
+// The same as a view: of the reference itself when nothing inside it is
+// dropped (most references), else of storage, which then holds it.
+std::string_view CleanReference(std::string_view reference, std::string& storage);
 
 // The length of the scheme name at the start of text (RFC 3986 3.1: a
 // letter, then letters, digits, '+', '-' or '.', then ':'); 0 when text
@@ -67,6 +70,8 @@ CUriReference ResolveUriReference(const CUriReference& base, const CUriReference
 // Each byte of text that is a control, a blank, above 0x7E or in set becomes
 // '%' and two upper-case hexadecimal digits; a '%' is never escaped again.
 std::string PercentEncodeBytes(std::string_view text, std::string_view set);
+// PercentEncodeBytes appended to out.
+void AppendPercentEncoded(std::string& out, std::string_view text, std::string_view set);
 
 // '%' followed by two hexadecimal digits becomes that byte; any other '%'
 // stays as it stands ("100%" keeps its '%').

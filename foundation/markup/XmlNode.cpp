@@ -62,33 +62,49 @@ CXmlNode* WalkKeyPath(CXmlNode& start, std::string_view key, bool caseSensitive)
 }
 } // namespace
 
+CXmlNode::CXmlNode(CXmlNodeArena* arena)
+    : m_children(CXmlArenaAllocator<std::unique_ptr<CXmlNode>>(arena))
+{
+}
+
 CXmlNode::~CXmlNode()
 {
     if (!m_children.empty())
-        DestroyAll(m_children);
+        DestroyChildren();
 }
 
-void CXmlNode::DestroyAll(ChildArray& nodes)
+void CXmlNode::operator delete(CXmlNode* node, std::destroying_delete_t)
 {
-    // Each node is deleted only after its children were moved out, so no
-    // destructor recurses, however deep the tree. A leaf (most nodes of a
-    // page) is deleted at once instead of passing through the list.
-    ChildArray pending = std::move(nodes);
-    nodes.clear();
-    while (!pending.empty())
+    const bool inArena = node->m_inArena;
+    // The whole object, whatever subclass it is, was allocated here.
+    void* const whole = dynamic_cast<void*>(node);
+    node->~CXmlNode();
+    if (!inArena)
+        ::operator delete(whole);
+}
+
+void CXmlNode::DestroyChildren()
+{
+    // Post-order along the parent pointers: a node is deleted only once it
+    // has no children left, so no destructor recurses however deep the tree,
+    // and the walk needs no list of its own.
+    CXmlNode* current = this;
+    for (;;)
     {
-        std::unique_ptr<CXmlNode> node = std::move(pending.back());
-        pending.pop_back();
-        for (std::unique_ptr<CXmlNode>& child : node->m_children)
+        if (!current->m_children.empty())
         {
-            child->m_parent = nullptr;
-            if (child->m_children.empty())
-                child.reset();
+            CXmlNode* last = current->m_children.back().get();
+            if (last->m_children.empty())
+                current->m_children.pop_back();
             else
-                pending.push_back(std::move(child));
+                current = last;
+            continue;
         }
-        node->m_children.clear();
-        node.reset();
+        if (current == this)
+            return;
+        // current is its parent's last child, and now a leaf.
+        current = current->m_parent;
+        current->m_children.pop_back();
     }
 }
 
@@ -99,7 +115,12 @@ std::unique_ptr<CXmlNode> CXmlNode::Create()
 
 std::unique_ptr<CXmlNode> CXmlNode::CreateNode() const
 {
-    return std::make_unique<CXmlNode>();
+    CXmlNodeArena* const arena = m_children.get_allocator().GetArena();
+    if (!arena)
+        return std::make_unique<CXmlNode>();
+    auto* const node = new (arena->Allocate(sizeof(CXmlNode), alignof(CXmlNode))) CXmlNode(arena);
+    node->m_inArena = true;
+    return std::unique_ptr<CXmlNode>(node);
 }
 
 void CXmlNode::SetPosition(int column, int line, int offset)
@@ -203,7 +224,7 @@ void CXmlNode::SetDeclaration()
 
 void CXmlNode::Clear()
 {
-    DestroyAll(m_children);
+    DestroyChildren();
     m_markup.clear();
     m_name.clear();
     m_type = kRoot;
@@ -211,7 +232,7 @@ void CXmlNode::Clear()
 
 void CXmlNode::DeleteChildren()
 {
-    DestroyAll(m_children);
+    DestroyChildren();
 }
 
 bool CXmlNode::RemoveNode(CXmlNode* node)

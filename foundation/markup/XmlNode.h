@@ -24,7 +24,9 @@
 // Ownership: a node owns its children and deletes them when it is cleared or
 // destroyed; parent pointers are not owning. Nodes of a subclass create their
 // children through CreateNode, so a subclass's tree consists of subclass
-// nodes. Every walk over the tree (destruction, writing, searching, visiting)
+// nodes. A tree whose root was given an arena (XmlNodeArena.h) keeps its
+// nodes and child lists there: deleting such a node runs its destructor and
+// leaves its memory to the arena. Every walk over the tree (destruction, writing, searching, visiting)
 // runs in a loop with its own stack, so a page nested 100,000 levels deep
 // neither overflows the call stack nor takes quadratic time.
 //
@@ -34,11 +36,13 @@
 // Entities: text is encoded with EscapeXmlEntities and decoded with
 // UnescapeXmlEntities (Escaping.h); encoding leaves blanks alone.
 
+#include "foundation/markup/XmlNodeArena.h"
 #include "foundation/properties/KeyValueStore.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -84,13 +88,19 @@ public:
     static constexpr size_t kMaxIndentLevels = 256;
 
     CXmlNode() = default;
+    // A root whose descendants made through CreateNode, and every child
+    // list below it, live in arena (null: on the heap).
+    explicit CXmlNode(CXmlNodeArena* arena);
     ~CXmlNode() override;
+    // Deleting a node made in an arena leaves its memory to the arena.
+    static void operator delete(CXmlNode* node, std::destroying_delete_t);
     CXmlNode(const CXmlNode&) = delete;
     CXmlNode& operator=(const CXmlNode&) = delete;
 
     // A new empty node of type 0 (a document root).
     static std::unique_ptr<CXmlNode> Create();
-    // A new empty node of this node's class; every node of a tree is made here.
+    // A new empty node of this node's class; every node of a tree is made
+    // here (in the node's arena when it has one).
     virtual std::unique_ptr<CXmlNode> CreateNode() const;
 
     // ---- Fields -------------------------------------------------------------
@@ -263,12 +273,12 @@ public:
                int typeMask, bool normalise) const;
 
 private:
-    using ChildArray = std::vector<std::unique_ptr<CXmlNode>>;
+    using ChildArray = std::vector<std::unique_ptr<CXmlNode>, CXmlArenaAllocator<std::unique_ptr<CXmlNode>>>;
 
     // Index of this node in its parent's children (the parent must be set).
     size_t IndexInParent() const;
-    // Deletes the nodes and everything below them without recursion.
-    static void DestroyAll(ChildArray& nodes);
+    // Deletes the children and everything below them without recursion.
+    void DestroyChildren();
     // The [begin, end) span of the attribute text in m_markup; false when
     // the node has no start tag to hold attributes.
     bool AttributeSpan(size_t& begin, size_t& end) const;
@@ -279,6 +289,9 @@ private:
     int m_column = 0;
     int m_line = 0;
     int m_offset = 0;
+    // The node's own memory belongs to the arena of its child list.
+    bool m_inArena = false;
+    // Its allocator names the arena the node's descendants are made in.
     ChildArray m_children;
     CXmlNode* m_parent = nullptr;
     // Where this node was last seen in its parent's children; checked before

@@ -6,9 +6,9 @@
 #include "foundation/markup/XmlNode.h"
 #include "platform/core/Text.h"
 
+#include <algorithm>
 #include <array>
 #include <memory>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -66,14 +66,54 @@ std::string_view TagNameView(std::string_view token)
     return token.substr(begin, cut - begin);
 }
 
-// Hashing and comparing element names with ASCII case ignored, so that the
-// open elements are found by the name an end tag spells, without folding a
-// copy of it first.
-struct NoCaseHash
+// The deepest open element of each element name, ASCII case ignored: each
+// name seen in a start tag gets a number for the whole parse, found through
+// an open-addressing table, so opening and closing elements takes no
+// allocation once a page's names are in. The names are views of the
+// elements' own names, which outlive the parse.
+class COpenElementTable
 {
-    using is_transparent = void;
+public:
+    // The name's number, given when the name is new.
+    size_t Number(std::string_view name)
+    {
+        if ((m_deepest.size() + 1) * 2 > m_slots.size())
+        {
+            Grow();
+            // Room for every name the slots take before they grow again.
+            m_deepest.reserve(m_slots.size() / 2);
+        }
+        Slot& slot = m_slots[Probe(name)];
+        if (slot.m_number == kFree)
+        {
+            slot = {name, m_deepest.size()};
+            m_deepest.push_back(nullptr);
+        }
+        return slot.m_number;
+    }
 
-    size_t operator()(std::string_view name) const
+    // The deepest open element of the numbered name (null: none).
+    CXmlNode*& Deepest(size_t number) { return m_deepest[number]; }
+
+    CXmlNode* Find(std::string_view name) const
+    {
+        if (m_slots.empty())
+            return nullptr;
+        const Slot& slot = m_slots[Probe(name)];
+        return slot.m_number == kFree ? nullptr : m_deepest[slot.m_number];
+    }
+
+private:
+    static constexpr size_t kFree = ~size_t{0};
+    static constexpr size_t kFirstSlots = 64;
+
+    struct Slot
+    {
+        std::string_view m_name;
+        size_t m_number = kFree;
+    };
+
+    static size_t Hash(std::string_view name)
     {
         size_t hash = 14695981039346656037ull;
         for (const char c : name)
@@ -83,13 +123,30 @@ struct NoCaseHash
         }
         return hash;
     }
-};
 
-struct NoCaseEqual
-{
-    using is_transparent = void;
+    // The slot holding the name, or the free slot where it would go.
+    size_t Probe(std::string_view name) const
+    {
+        const size_t mask = m_slots.size() - 1;
+        size_t index = Hash(name) & mask;
+        while (m_slots[index].m_number != kFree && !EqualsNoCase(m_slots[index].m_name, name))
+            index = (index + 1) & mask;
+        return index;
+    }
 
-    bool operator()(std::string_view a, std::string_view b) const { return EqualsNoCase(a, b); }
+    // Twice the room (kept at most half full), every name in its new slot.
+    void Grow()
+    {
+        std::vector<Slot> old = std::exchange(m_slots, std::vector<Slot>(std::max(kFirstSlots, m_slots.size() * 2)));
+        for (const Slot& slot : old)
+        {
+            if (slot.m_number != kFree)
+                m_slots[Probe(slot.m_name)] = slot;
+        }
+    }
+
+    std::vector<Slot> m_slots;
+    std::vector<CXmlNode*> m_deepest;
 };
 } // namespace
 
@@ -103,6 +160,9 @@ public:
         , m_root(root)
         , m_current(&root)
     {
+        // Most pages nest no deeper than this: the chain is made once.
+        if (m_mode == kHtml)
+            m_open.reserve(kUsualDepth);
     }
 
     bool Run(CMarkupReader& reader, ICancelPoll* cancel)
@@ -228,24 +288,16 @@ private:
     {
         if (m_mode == kHtml)
         {
-            const std::string& name = node->GetName();
-            auto found = m_openByName.find(std::string_view(name));
-            if (found == m_openByName.end())
-                found = m_openByName.emplace(name, std::vector<CXmlNode*>()).first;
-            found->second.push_back(node);
-            m_open.push_back(&found->second);
+            const size_t number = m_openByName.Number(node->GetName());
+            CXmlNode*& deepest = m_openByName.Deepest(number);
+            m_open.push_back({number, deepest});
+            deepest = node;
         }
         m_current = node;
     }
 
     // The deepest open element of that name, or null.
-    CXmlNode* FindOpenElement(std::string_view name) const
-    {
-        const auto found = m_openByName.find(name);
-        if (found == m_openByName.end() || found->second.empty())
-            return nullptr;
-        return found->second.back();
-    }
+    CXmlNode* FindOpenElement(std::string_view name) const { return m_openByName.Find(name); }
 
     // Makes the parent of element the open element; element and everything
     // opened below it leave the chain of open elements (their types stay).
@@ -254,8 +306,9 @@ private:
         for (;;)
         {
             CXmlNode* closing = m_current;
-            // The innermost open element is the last of its name.
-            m_open.back()->pop_back();
+            // The innermost open element is the deepest of its name: the one
+            // it hid becomes the deepest again.
+            m_openByName.Deepest(m_open.back().m_name) = m_open.back().m_hidden;
             m_open.pop_back();
             m_current = closing->GetParent();
             if (closing == element)
@@ -263,16 +316,26 @@ private:
         }
     }
 
+    // An open element as the chain holds it: its name's number in
+    // m_openByName, and the element of that name it hid there.
+    struct OpenElement
+    {
+        size_t m_name;
+        CXmlNode* m_hidden;
+    };
+
+    static constexpr size_t kUsualDepth = 64;
+
     const CXmlParser& m_parser;
     const int m_mode;
     CXmlNode& m_root;
     CXmlNode* m_current;
-    // HTML: the open elements by name (ASCII case ignored), deepest last, so
-    // an end tag finds its element without walking up the tree.
-    std::unordered_map<std::string, std::vector<CXmlNode*>, NoCaseHash, NoCaseEqual> m_openByName;
-    // HTML: the chain of open elements from the top down to m_current, each
-    // as its entry in m_openByName, so closing one needs no look-up.
-    std::vector<std::vector<CXmlNode*>*> m_open;
+    // HTML: the deepest open element of each name (ASCII case ignored), so
+    // an end tag finds its element without walking up the tree; the others
+    // of a name are kept along m_open.
+    COpenElementTable m_openByName;
+    // HTML: the chain of open elements from the top down to m_current.
+    std::vector<OpenElement> m_open;
     // HTML: after a start tag of a text-only element, the name whose end tag ends
     // the raw text that follows.
     std::string m_rawTextEnd;

@@ -13,3 +13,6 @@ bool IsUtf8Charset(std::string_view charset);
 // UTF-8 or empty charset, a charset the converter does not know and text
 // that is not valid in its charset come back as they are.
 std::string ToUtf8FromCharset(std::string_view charset, std::string_view text);
+// The same as a view: of text itself when it comes back as it is (most
+// texts), else of storage, which then holds the conversion.
+std::string_view ToUtf8FromCharset(std::string_view charset, std::string_view text, std::string& storage);

@@ -57,7 +57,8 @@ CPatternFilter::~CPatternFilter() = default;
 
 bool CPatternFilter::Match(std::string_view text, bool caseSensitive) const
 {
-    const std::string trimmed = Trim(text, kWhiteSpace);
+    // Most texts need no trimming: the patterns read the text in place.
+    const std::string_view trimmed = TrimView(text, kWhiteSpace);
     if (m_includeEnabled && !m_includePatterns.empty() &&
         !MatchesAny(m_includePatterns, trimmed, caseSensitive))
         return false;

@@ -140,11 +140,16 @@ std::string TrimRight(std::string_view text, std::string_view chars)
 
 std::string Trim(std::string_view text, std::string_view chars)
 {
+    return std::string(TrimView(text, chars));
+}
+
+std::string_view TrimView(std::string_view text, std::string_view chars)
+{
     const size_t start = text.find_first_not_of(chars);
     if (start == std::string_view::npos)
-        return std::string();
+        return {};
     const size_t end = text.find_last_not_of(chars);
-    return std::string(text.substr(start, end - start + 1));
+    return text.substr(start, end - start + 1);
 }
 
 size_t FindNoCase(std::string_view text, std::string_view needle, size_t from)

@@ -57,6 +57,8 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix);
 
 inline constexpr const char* kBlanks = " \t\r\n";
 std::string Trim(std::string_view text, std::string_view chars = kBlanks);
+// Trim as a view of the text, for a caller that only reads the result.
+std::string_view TrimView(std::string_view text, std::string_view chars = kBlanks);
 std::string TrimLeft(std::string_view text, std::string_view chars = kBlanks);
 std::string TrimRight(std::string_view text, std::string_view chars = kBlanks);
 

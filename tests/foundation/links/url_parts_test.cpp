@@ -213,6 +213,8 @@ TEST(UrlParts, ComposeCases)
         {1, "h", "", 80, "Bob", "", "http://Bob@h"},
         {1, "h", "", 80, "", "pw", "http://:pw@h"},
         {1, "::1", "/", 8080, "", "", "http://[::1]:8080/"},
+        {1, "[::1]", "/", 80, "", "", "http://[::1]/"},
+        {2, " WWW.Example.COM\t", "p?q=A", 8443, "", "", "https://www.example.com:8443/p?q=A"},
         {9, "example.com", "", 25, "Me", "", "mailto:Me@example.com"},
         // A negative port is no port; ":-1" would not parse back.
         {1, "h", "", -1, "", "", "http://h"},

@@ -7,6 +7,7 @@
 #include "foundation/text/StringReaderStream.h"
 #include "foundation/text/StringVisitors.h"
 #include "foundation/markup/XmlNode.h"
+#include "foundation/markup/XmlNodeArena.h"
 #include "foundation/markup/XmlWriter.h"
 
 #include "tests/support/TempFolder.h"
@@ -341,6 +342,50 @@ TEST(XmlParser, DeepAndUnclosedMarkupStaysLinear)
         xml += "</e>";
     ASSERT_TRUE(CXmlParser(CXmlParser::kXml).ParseString(*root, xml, nullptr));
     EXPECT_EQ(root->GetChild(0)->GetType(), CXmlNode::kElement);
+}
+
+TEST(XmlParser, EndTagsFindTheirElementAmongManyNamesOpenAtOnce)
+{
+    // More names than the parser's table of open elements starts with, all
+    // open while it grows.
+    std::string page;
+    for (int i = 0; i < 200; ++i)
+        page += "<n" + std::to_string(i) + ">";
+    page += "</N150><after>";
+    std::unique_ptr<CXmlNode> root = CXmlNode::Create();
+    ASSERT_TRUE(CXmlParser(CXmlParser::kHtml).ParseString(*root, page, nullptr));
+    const CXmlNode* node = root.get();
+    for (int i = 0; i < 150; ++i)
+        node = node->GetChild(0);
+    ASSERT_EQ(node->GetName(), "n149");
+    ASSERT_EQ(node->GetChildCount(), 2u);
+    EXPECT_EQ(node->GetChild(0)->GetType(), CXmlNode::kElement);
+    EXPECT_EQ(node->GetChild(0)->GetChild(0)->GetType(), CXmlNode::kOpenElement);
+    EXPECT_EQ(node->GetChild(1)->GetName(), "after");
+}
+
+TEST(XmlParser, ATreeBuiltInAnArenaIsTheSameTree)
+{
+    const std::string page = ReadFixture("news.html") + ReadFixture("imagemap.html") + ReadFixture("frames.html");
+    const CXmlParser parser(CXmlParser::kHtml);
+    std::unique_ptr<CXmlNode> onHeap = CXmlNode::Create();
+    ASSERT_TRUE(parser.ParseString(*onHeap, page, nullptr));
+    CXmlNodeArena arena;
+    CXmlNode inArena(&arena);
+    ASSERT_TRUE(parser.ParseString(inArena, page, nullptr));
+    EXPECT_EQ(Dump(inArena), Dump(*onHeap));
+
+    // A node taken out goes on its own; a heap node can join the tree.
+    const size_t children = inArena.GetChildCount();
+    std::unique_ptr<CXmlNode> taken = inArena.DetachChild(0);
+    ASSERT_TRUE(taken);
+    taken.reset();
+    inArena.AppendChild(CXmlNode::Create())->SetContent("joined", {}, {}, CXmlNode::kEmptyElement);
+    EXPECT_EQ(inArena.GetChildCount(), children);
+
+    // Parsed again: the old tree goes, the new one is made in the same arena.
+    ASSERT_TRUE(parser.ParseString(inArena, "<ul>one<b>two</b></ul>", nullptr));
+    EXPECT_EQ(Written(inArena), "<ul>\n  one\n  <b>two</b>\n</ul>\n");
 }
 
 namespace

@@ -72,6 +72,8 @@ const ResolveCase kResolveCases[] = {
     {kRfcBase, "  g.html\n", false, "http://a/b/c/g.html"},
     {kRfcBase, "\tex\ni\r\nsts.html ", false, "http://a/b/c/exists.html"},
     {kRfcBase, " #top ", false, "http://a/b/c/d;p?q", "#top"},
+    {kRfcBase, "g.html\t", false, "http://a/b/c/g.html"},
+    {kRfcBase, "e\tx.html", false, "http://a/b/c/ex.html"},
     // Schemes and hosts in any case; the default port goes.
     {kRfcBase, "HTTP://Example.COM/Path", false, "http://example.com/Path"},
     {kRfcBase, "Https://A:443/x", false, "https://a/x"},
@@ -116,6 +118,11 @@ const ResolveCase kResolveCases[] = {
     {"http://www.x.com/a/b/page.html", "c.html", false, "http://www.x.com/a/b/c.html"},
     {"http://www.x.com/a/b/page.html", "../c.html", false, "http://www.x.com/a/c.html"},
     {"http://www.x.com/a/b/page.html", "..\\c.html", false, "http://www.x.com/a/c.html"},
+    {"http://www.x.com/a/b/page.html", "..\\c\t.html", false, "http://www.x.com/a/c.html"},
+    // A '\' in the query is no separator.
+    {"http://www.x.com/a/b/page.html", "c.html?p=a\\b", false, "http://www.x.com/a/b/c.html?p=a\\b"},
+    // Another fetched scheme without "//" names a host.
+    {"http://www.x.com/a/p.html", "https:ot\nher.com/x", false, "https://other.com/x"},
     {"http://www.x.com/a/b/page.html", "../../../../c.html", false, "http://www.x.com/c.html"},
     {"http://www.x.com/a/b/page.html", "/top.html", false, "http://www.x.com/top.html"},
     {"http://www.x.com/a/b/", "c.html", false, "http://www.x.com/a/b/c.html"},

@@ -156,10 +156,8 @@ std::string CUriReference::Compose() const
 std::string RemoveDotSegments(std::string_view path)
 {
     // RFC 3986 5.2.4, step by step: the input loses its first segment on
-    // each round and the output grows by it or loses its last one, never
-    // past the input's length.
+    // each round and the output grows by it or loses its last one.
     std::string output;
-    output.reserve(path.size());
     while (!path.empty())
     {
         if (path.starts_with("../"))

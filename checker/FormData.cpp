@@ -197,7 +197,7 @@ void CFormData::ParseInput(CXmlNode& node)
     {
         const int itemType = type == "CHECKBOX" ? CFormItem::kCheckBox : CFormItem::kRadio;
         CFormItem& item = AddItem(itemType, type, name, 0, 10, kLineWidth, kLineHeight, value);
-        item.m_caption = node.GetMarkup() + TextOf(node.NextNode());
+        item.m_caption = std::string(node.GetMarkup()) + TextOf(node.NextNode());
         item.m_checked = attributes.HasFlag("CHECKED");
         return;
     }
@@ -225,7 +225,7 @@ void CFormData::ParseInput(CXmlNode& node)
     else
     {
         CFormItem& item = AddItem(CFormItem::kReadOnlyEdit, type, name, 0, 10, kLineWidth, kLineHeight, value);
-        item.m_caption = node.GetMarkup() + " (UNKNOWN)";
+        item.m_caption = std::string(node.GetMarkup()) + " (UNKNOWN)";
     }
 }
 

@@ -123,6 +123,36 @@ std::unique_ptr<CXmlNode> CXmlNode::CreateNode() const
     return std::unique_ptr<CXmlNode>(node);
 }
 
+void CXmlNode::SetMarkup(std::string markup)
+{
+    m_arenaMarkup = {};
+    m_ownMarkup = std::move(markup);
+}
+
+void CXmlNode::CopyMarkup(std::string_view markup)
+{
+    CXmlNodeArena* const arena = m_children.get_allocator().GetArena();
+    if (!arena || markup.empty())
+    {
+        SetMarkup(std::string(markup));
+        return;
+    }
+    char* const copy = static_cast<char*>(arena->Allocate(markup.size(), 1));
+    markup.copy(copy, markup.size());
+    m_ownMarkup.clear();
+    m_arenaMarkup = std::string_view(copy, markup.size());
+}
+
+std::string& CXmlNode::OwnMarkup()
+{
+    if (m_arenaMarkup.data())
+    {
+        m_ownMarkup.assign(m_arenaMarkup);
+        m_arenaMarkup = {};
+    }
+    return m_ownMarkup;
+}
+
 void CXmlNode::SetPosition(int column, int line, int offset)
 {
     m_column = column;
@@ -180,18 +210,18 @@ void CXmlNode::SetContent(std::string_view name, std::string_view attributeName,
     switch (type)
     {
     case kText:
-        m_markup = EscapeXmlEntities(text);
+        SetMarkup(EscapeXmlEntities(text));
         break;
     case kOpenElement:
     case kElement:
         m_name.assign(name);
         if (!attributeName.empty())
         {
-            m_markup = "<" + m_name + " " + std::string(attributeName) + "=\"" + EscapeXmlEntities(text) + "\">";
+            SetMarkup("<" + m_name + " " + std::string(attributeName) + "=\"" + EscapeXmlEntities(text) + "\">");
         }
         else
         {
-            m_markup = "<" + m_name + ">";
+            SetMarkup("<" + m_name + ">");
             if (!text.empty())
                 AddChild({}, {}, text, kText);
         }
@@ -199,12 +229,12 @@ void CXmlNode::SetContent(std::string_view name, std::string_view attributeName,
     case kEmptyElement:
         m_name.assign(name);
         if (!attributeName.empty())
-            m_markup = "<" + m_name + " " + std::string(attributeName) + "=\"" + EscapeXmlEntities(text) + "\"/>";
+            SetMarkup("<" + m_name + " " + std::string(attributeName) + "=\"" + EscapeXmlEntities(text) + "\"/>");
         else
-            m_markup = "<" + m_name + "/>";
+            SetMarkup("<" + m_name + "/>");
         break;
     case kBangMarkup:
-        m_markup = "<!-- " + std::string(text) + " -->";
+        SetMarkup("<!-- " + std::string(text) + " -->");
         break;
     case kProcessing:
         SetDeclaration();
@@ -218,14 +248,14 @@ void CXmlNode::SetContent(std::string_view name, std::string_view attributeName,
 void CXmlNode::SetDeclaration()
 {
     m_name = "?xml";
-    m_markup = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+    SetMarkup("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
     m_type = kProcessing;
 }
 
 void CXmlNode::Clear()
 {
     DestroyChildren();
-    m_markup.clear();
+    SetMarkup({});
     m_name.clear();
     m_type = kRoot;
 }

@@ -104,8 +104,13 @@ public:
     virtual std::unique_ptr<CXmlNode> CreateNode() const;
 
     // ---- Fields -------------------------------------------------------------
-    const std::string& GetMarkup() const { return m_markup; }
-    void SetMarkup(std::string markup) { m_markup = std::move(markup); }
+    // A view of the node's markup: valid while the node and its markup stay
+    // unchanged.
+    std::string_view GetMarkup() const { return Markup(); }
+    void SetMarkup(std::string markup);
+    // Keeps a copy of markup: in the node's arena when it has one, so a
+    // parsed page's texts take no allocation of their own.
+    void CopyMarkup(std::string_view markup);
     const std::string& GetName() const { return m_name; }
     void SetName(std::string name) { m_name = std::move(name); }
     int GetType() const { return m_type; }
@@ -279,11 +284,17 @@ private:
     size_t IndexInParent() const;
     // Deletes the children and everything below them without recursion.
     void DestroyChildren();
-    // The [begin, end) span of the attribute text in m_markup; false when
+    // The markup, wherever it is kept.
+    std::string_view Markup() const { return m_arenaMarkup.data() ? m_arenaMarkup : std::string_view(m_ownMarkup); }
+    // The markup as a text of the node's own, to be changed in place.
+    std::string& OwnMarkup();
+    // The [begin, end) span of the attribute text in the markup; false when
     // the node has no start tag to hold attributes.
     bool AttributeSpan(size_t& begin, size_t& end) const;
 
-    std::string m_markup;
+    // The markup is the arena's copy when it has one, else the node's own.
+    std::string m_ownMarkup;
+    std::string_view m_arenaMarkup;
     std::string m_name;
     int m_type = kRoot;
     int m_column = 0;

@@ -87,7 +87,7 @@ bool CXmlNode::AttributeSpan(size_t& begin, size_t& end) const
 {
     if (m_type != kOpenElement && m_type != kElement && m_type != kEmptyElement)
         return false;
-    const std::string& markup = m_markup;
+    const std::string_view markup = Markup();
     if (markup.empty() || markup[0] != '<')
         return false;
     end = markup.size();
@@ -110,7 +110,7 @@ std::string_view CXmlNode::GetAttributeText() const
     size_t end = 0;
     if (!AttributeSpan(begin, end) || begin >= end)
         return {};
-    return std::string_view(m_markup).substr(begin, end - begin);
+    return Markup().substr(begin, end - begin);
 }
 
 std::string CXmlNode::GetAttribute(std::string_view name, bool caseSensitive) const
@@ -119,7 +119,7 @@ std::string CXmlNode::GetAttribute(std::string_view name, bool caseSensitive) co
     size_t end = 0;
     if (!AttributeSpan(begin, end) || begin >= end)
         return std::string();
-    const std::string_view text = std::string_view(m_markup).substr(begin, end - begin);
+    const std::string_view text = Markup().substr(begin, end - begin);
     size_t nameStart = 0;
     size_t nameLength = 0;
     size_t valueStart = 0;
@@ -141,7 +141,7 @@ int CXmlNode::RemoveAttribute(std::string_view name, bool caseSensitive)
     size_t end = 0;
     if (!AttributeSpan(begin, end) || begin >= end)
         return -1;
-    const std::string_view text = std::string_view(m_markup).substr(begin, end - begin);
+    const std::string_view text = Markup().substr(begin, end - begin);
     size_t nameStart = 0;
     size_t nameLength = 0;
     size_t valueStart = 0;
@@ -151,9 +151,9 @@ int CXmlNode::RemoveAttribute(std::string_view name, bool caseSensitive)
     const size_t start = begin + nameStart;
     size_t stop = valueStart == std::string_view::npos ? start + nameLength
                                                         : begin + valueStart + static_cast<size_t>(valueLength);
-    while (stop < end && IsAsciiSpace(m_markup[stop]))
+    while (stop < end && IsAsciiSpace(Markup()[stop]))
         ++stop;
-    m_markup.erase(start, stop - start);
+    OwnMarkup().erase(start, stop - start);
     return static_cast<int>(start);
 }
 
@@ -163,7 +163,7 @@ bool CXmlNode::SetAttribute(std::string_view name, std::optional<std::string_vie
         return false;
     size_t begin = 0;
     size_t end = 0;
-    if (!AttributeSpan(begin, end) || m_markup.back() != '>')
+    if (!AttributeSpan(begin, end) || Markup().back() != '>')
         return false;
     const int old = RemoveAttribute(name, caseSensitive);
     if (!value)
@@ -172,7 +172,7 @@ bool CXmlNode::SetAttribute(std::string_view name, std::optional<std::string_vie
     AttributeSpan(begin, end);
     const size_t at = old >= 0 ? static_cast<size_t>(old) : end;
     std::string piece;
-    if (at == 0 || !IsAsciiSpace(m_markup[at - 1]))
+    if (at == 0 || !IsAsciiSpace(Markup()[at - 1]))
         piece += ' ';
     piece.append(name);
     piece += "=\"";
@@ -180,9 +180,9 @@ bool CXmlNode::SetAttribute(std::string_view name, std::optional<std::string_vie
     piece += '"';
     // Removing the old attribute took the white space after it; without a
     // blank here the value would run into the next attribute.
-    if (at < end && !IsAsciiSpace(m_markup[at]))
+    if (at < end && !IsAsciiSpace(Markup()[at]))
         piece += ' ';
-    m_markup.insert(at, piece);
+    OwnMarkup().insert(at, piece);
     return old < 0;
 }
 
@@ -193,7 +193,7 @@ int CXmlNode::ParseAttributes(CAbstractVisitor& sink, CAbstractVisitor* bareName
     if (!AttributeSpan(begin, end) || begin >= end)
         return 0;
     CDecodingValueVisitor values(sink);
-    return ParseAttributeListEx(std::string_view(m_markup).substr(begin, end - begin), &sink, &values, bareNames);
+    return ParseAttributeListEx(Markup().substr(begin, end - begin), &sink, &values, bareNames);
 }
 
 bool CXmlNode::HasAttributeFiltered(std::string_view name, std::string& value, bool caseSensitive) const
@@ -204,7 +204,7 @@ bool CXmlNode::HasAttributeFiltered(std::string_view name, std::string& value, b
         return false;
     std::map<std::string, std::string> attributes;
     CAttributeMapSink mapSink(attributes, caseSensitive);
-    ParseAttributeList(std::string_view(m_markup).substr(begin, end - begin), mapSink);
+    ParseAttributeList(Markup().substr(begin, end - begin), mapSink);
     const auto found = attributes.find(caseSensitive ? std::string(name) : MakeUpper(name));
     if (found == attributes.end())
         return false;
@@ -277,17 +277,17 @@ bool CXmlNode::Write(ILineSink& sink, std::string_view step, std::string_view in
                 std::string text;
                 if (node.m_type == kText && typeMask == kMaskText)
                 {
-                    text = UnescapeXmlEntities(node.m_markup);
+                    text = UnescapeXmlEntities(node.Markup());
                     if (normalise)
                         text = CollapseWhitespace(text);
                 }
                 else if (node.m_type == kText && typeMask != kMaskAll)
                 {
-                    text = normalise ? CollapseWhitespace(node.m_markup) : node.m_markup;
+                    text = normalise ? CollapseWhitespace(node.Markup()) : std::string(node.Markup());
                 }
                 else
                 {
-                    text = normalise ? CollapseLineBreaks(node.m_markup) : node.m_markup;
+                    text = normalise ? CollapseLineBreaks(node.Markup()) : std::string(node.Markup());
                 }
                 // An empty text adds nothing, not even its indent.
                 if (node.m_type == kText && typeMask == kMaskText && text.empty())
@@ -300,7 +300,10 @@ bool CXmlNode::Write(ILineSink& sink, std::string_view step, std::string_view in
             case kOpenElement:
             case kElement:
                 piece.append(indentOf(layout));
-                piece += normalise ? CollapseLineBreaks(node.m_markup) : node.m_markup;
+                if (normalise)
+                    piece += CollapseLineBreaks(node.Markup());
+                else
+                    piece += node.Markup();
                 if (block)
                     piece.append(newlineOf(layout));
                 break;

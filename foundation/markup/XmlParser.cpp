@@ -245,7 +245,7 @@ private:
     {
         std::unique_ptr<CXmlNode> node = m_current->CreateNode();
         node->SetPosition(reader.GetColumn(), reader.GetLine(), reader.GetOffset());
-        node->SetMarkup(std::string(markup));
+        node->CopyMarkup(markup);
         node->SetType(type);
         return node;
     }

@@ -67,7 +67,7 @@ CXmlNode* InsertShallowCopy(CXmlNode& parent, size_t index, const CXmlNode& node
     std::unique_ptr<CXmlNode> copy = parent.CreateNode();
     copy->SetName(node.GetName());
     copy->SetType(node.GetType());
-    copy->SetMarkup(node.GetMarkup());
+    copy->SetMarkup(std::string(node.GetMarkup()));
     return parent.InsertChild(index, std::move(copy));
 }
 
@@ -168,7 +168,7 @@ std::vector<CXmlNode*> MergeFavoritesInto(CXmlNode& fileTop, CXmlNode& own, cons
         if (const auto there = inFile.find(entry.m_key); there != inFile.end())
         {
             target = there->second;
-            target->SetMarkup(entry.m_node->GetMarkup());
+            target->SetMarkup(std::string(entry.m_node->GetMarkup()));
         }
         else
         {

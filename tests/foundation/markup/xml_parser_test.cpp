@@ -35,7 +35,7 @@ std::string Written(const CXmlNode& node)
 std::string Dump(const CXmlNode& node, int depth = 0)
 {
     std::string out = std::string(static_cast<size_t>(depth), ' ') + std::to_string(node.GetType()) + " [" +
-                      node.GetName() + "] " + node.GetMarkup() + "\n";
+                      node.GetName() + "] " + std::string(node.GetMarkup()) + "\n";
     for (size_t i = 0; i < node.GetChildCount(); ++i)
         out += Dump(*node.GetChild(i), depth + 1);
     return out;
@@ -384,8 +384,14 @@ TEST(XmlParser, ATreeBuiltInAnArenaIsTheSameTree)
     EXPECT_EQ(inArena.GetChildCount(), children);
 
     // Parsed again: the old tree goes, the new one is made in the same arena.
-    ASSERT_TRUE(parser.ParseString(inArena, "<ul>one<b>two</b></ul>", nullptr));
-    EXPECT_EQ(Written(inArena), "<ul>\n  one\n  <b>two</b>\n</ul>\n");
+    ASSERT_TRUE(parser.ParseString(inArena, "<ul class=a>one<b>two</b></ul>", nullptr));
+    EXPECT_EQ(Written(inArena), "<ul class=a>\n  one\n  <b>two</b>\n</ul>\n");
+    // Markup kept in the arena still changes like any other.
+    CXmlNode* list = inArena.GetChild(0);
+    EXPECT_TRUE(list->SetAttribute("id", "x", false));
+    EXPECT_EQ(list->RemoveAttribute("class", false), 4);
+    EXPECT_EQ(list->GetMarkup(), "<ul id=\"x\">");
+    EXPECT_EQ(list->GetAttribute("ID", false), "x");
 }
 
 namespace

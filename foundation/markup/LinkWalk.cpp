@@ -417,6 +417,9 @@ void WalkLinks(CXmlNode& root, ILinkSink& sink, intptr_t context, uint32_t mask,
         intptr_t context;
     };
     std::vector<Frame> stack;
+    // Most pages nest no deeper: the stack is made once per walk.
+    constexpr size_t kUsualDepth = 64;
+    stack.reserve(kUsualDepth);
     CElementLinks links(sink, mask);
 
     // Reports the node's links and schedules its children; false to stop.

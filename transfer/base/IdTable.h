@@ -1,7 +1,8 @@
 #pragma once
 // A table from int ids to owning pointers (a raw pointer or a
 // std::unique_ptr), for the transfer manager's jobs and the log registry's
-// logs: one (id, pointer) pair of 16 bytes each in a vector sorted by id,
+// logs, or to small values that test false when empty (the packed logs of
+// CPackedLogStore): one (id, pointer) pair of 16 bytes each in a vector sorted by id,
 // where a map spends a 64-byte node on every entry. Ids are handed out
 // counting up, so an insert is almost always an append; a removed entry
 // leaves an empty slot that is swept out once empty slots are the larger

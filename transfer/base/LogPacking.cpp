@@ -204,16 +204,24 @@ struct SScratch
     std::string m_packed;
 };
 
-// Gives back the room of an unusually long log when its packing ends, so
-// that a thread keeps only what typical logs need.
+// Gives back the room of an unusually long log, so that a thread keeps only
+// what typical logs need: the working room when its packing ends, the packed
+// bytes (which the caller reads after the packing) when the next one starts.
 class CScratchLimit
 {
 public:
-    explicit CScratchLimit(SScratch& scratch) : m_scratch(scratch) {}
+    explicit CScratchLimit(SScratch& scratch) : m_scratch(scratch)
+    {
+        if (m_scratch.m_packed.capacity() > kKeptRoom)
+            std::string().swap(m_scratch.m_packed);
+    }
     ~CScratchLimit()
     {
         if (m_scratch.m_joined.capacity() > kKeptRoom)
-            m_scratch = SScratch();
+        {
+            std::string().swap(m_scratch.m_joined);
+            std::vector<uint16_t>().swap(m_scratch.m_textPrevious);
+        }
     }
     CScratchLimit(const CScratchLimit&) = delete;
     CScratchLimit& operator=(const CScratchLimit&) = delete;
@@ -226,6 +234,11 @@ private:
 } // namespace
 
 std::string PackLogText(std::string_view text)
+{
+    return std::string(PackLogTextInRoom(text));
+}
+
+std::string_view PackLogTextInRoom(std::string_view text)
 {
     if (text.empty() || text.size() > UINT32_MAX)
         return {};
@@ -341,9 +354,7 @@ std::string PackLogText(std::string_view text)
     }
     ok = ok && out.Put(codes.m_literal[256].m_bits, codes.m_literal[256].m_length); // end of block
     const size_t written = ok ? out.Finish(packed.data()) : 0;
-    if (written == 0)
-        return {};
-    return packed.substr(0, written);
+    return std::string_view(packed.data(), written);
 }
 
 std::string UnpackLogText(std::string_view packed, size_t length)

@@ -28,7 +28,7 @@ CLogRegistry::~CLogRegistry()
 void CLogRegistry::AdvanceNextId()
 {
     // Bounded: the map cannot hold every int, so a free id is always found.
-    while (IsNoLogId(m_nextId) || m_logs.Contains(m_nextId))
+    while (IsNoLogId(m_nextId) || m_logs.Contains(m_nextId) || m_parked.Contains(m_nextId))
         m_nextId = (m_nextId == INT_MAX) ? INT_MIN : m_nextId + 1;
 }
 
@@ -49,7 +49,13 @@ ITransferLog* CLogRegistry::GetLog(int id)
     CScopedLock lock(m_lock);
     CTransferLog** found = m_logs.Find(id);
     CTransferLog* log = found ? *found : nullptr;
-    if (!log)
+    CPackedLog parked;
+    if (!log && m_parked.Find(id, parked))
+    {
+        log = m_logs.Insert(id, CTransferLog::FromPackedForm(id, parked));
+        m_parked.Remove(id);
+    }
+    else if (!log)
     {
         log = m_logs.Insert(id, new CTransferLog(id));
         if (id == m_nextId)
@@ -66,8 +72,35 @@ bool CLogRegistry::ReleaseLog(int id)
     CScopedLock lock(m_lock);
     CTransferLog* log = m_logs.Take(id);
     if (!log)
-        return false;
+        return m_parked.Remove(id);
     log->Release();
+    return true;
+}
+
+bool CLogRegistry::Park(int id)
+{
+    if (IsNoLogId(id))
+        return false;
+    CTransferLog* held;
+    {
+        CScopedLock lock(m_lock);
+        CTransferLog** found = m_logs.Find(id);
+        if (!found)
+            return m_parked.Contains(id);
+        held = *found;
+        CPackedLog form;
+        if (held->GetPackedForm(form) && m_parked.Keep(id, form))
+        {
+            m_logs.Take(id);
+            held->Release();
+            return true;
+        }
+        held->AddRef();
+    }
+    // Packed outside the registry's lock: an observer of the log, called
+    // with the log's lock held, may ask the registry for a log.
+    held->Compact();
+    held->Release();
     return true;
 }
 

@@ -7,10 +7,14 @@
 //
 // Ids start at 1 and are not reused while a log with that id is listed;
 // 0 and -1 never name a log.
+//
+// A log that nobody holds may be kept packed (Park): it stays listed, and
+// the first GetLog builds it again, with the same text and counts.
 
 #include "platform/core/CriticalSection.h"
 
 #include "transfer/base/IdTable.h"
+#include "transfer/base/PackedLogStore.h"
 
 class CTransferLog;
 class ITransferLog;
@@ -32,6 +36,12 @@ public:
     // Unlists the log and drops the registry's reference; false when no log
     // with that id was listed (always for 0 and -1).
     bool ReleaseLog(int id);
+    // Keeps the log in its packed form only, until someone asks for it
+    // again: for a log that will most likely never be read (a crawl's
+    // request that ended). A log that anyone else holds, or that has a name
+    // or observers, stays as it is, packed (ITransferLog::Compact). False
+    // when no log with that id is listed.
+    bool Park(int id);
 
 private:
     // Moves m_nextId past every listed id and past 0 and -1; the lock is held.
@@ -40,6 +50,7 @@ private:
     CCriticalSection m_lock;
     int m_nextId = 1;
     CIdTable<CTransferLog*> m_logs;
+    CPackedLogStore m_parked;
 };
 
 // The process-wide registry, created on first use.

@@ -316,6 +316,41 @@ void CTransferLog::Compact()
     m_text = std::move(packed);
 }
 
+bool CTransferLog::GetPackedForm(CPackedLog& form)
+{
+    // Nobody else holds the log, so nobody else takes its lock: the
+    // registry may ask with its own lock held.
+    if (m_refCount.load(std::memory_order_acquire) != 1)
+        return false;
+    CScopedLock lock(m_lock);
+    if (m_extras)
+        return false;
+    form.m_lineCount = m_lineCount;
+    form.m_droppedCount = m_droppedCount;
+    form.m_changeCount = m_changeCount;
+    if (m_packedLength != 0)
+    {
+        form.m_bytes = m_text;
+        form.m_textLength = m_packedLength;
+        return true;
+    }
+    const std::string_view packed = PackLogTextInRoom(m_text);
+    form.m_bytes = packed.empty() ? std::string_view(m_text) : packed;
+    form.m_textLength = m_text.size();
+    return true;
+}
+
+CTransferLog* CTransferLog::FromPackedForm(int logId, const CPackedLog& form)
+{
+    auto* log = new CTransferLog(logId);
+    log->m_text.assign(form.m_bytes);
+    log->m_packedLength = form.IsPacked() ? form.m_textLength : 0;
+    log->m_lineCount = form.m_lineCount;
+    log->m_droppedCount = form.m_droppedCount;
+    log->m_changeCount = form.m_changeCount;
+    return log;
+}
+
 void CTransferLog::Unpack()
 {
     if (m_packedLength == 0)

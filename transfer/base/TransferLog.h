@@ -9,6 +9,7 @@
 // count to 0, so it must be created with new and never deleted directly.
 
 #include "platform/core/CriticalSection.h"
+#include "transfer/base/LogPacking.h"
 #include "transfer/base/TransferLogInterface.h"
 
 #include <atomic>
@@ -52,6 +53,16 @@ public:
 
     void AddObserver(TransferLogObserver callback, void* userData) override;
     void RemoveObserver(TransferLogObserver callback, void* userData) override;
+
+    // For the registry, which keeps a log that nobody holds in its packed
+    // form only (CLogRegistry::Park): that form, the text packed into the
+    // calling thread's packing room unless it already is. Its bytes stay
+    // valid until the log changes or the thread packs another text. False
+    // while anyone but the one who listed it holds the log, or when it has
+    // a name or observers: those stay a log.
+    bool GetPackedForm(CPackedLog& form);
+    // The log again, with one reference, as it was when its form was taken.
+    static CTransferLog* FromPackedForm(int logId, const CPackedLog& form);
 
 protected:
     ~CTransferLog() override = default;

@@ -289,10 +289,22 @@ int CTransferJob::CRunContext::Finish(int result)
     // The job is kept until it is removed, usually without another write:
     // its record and its own log give back what they held for writing.
     // (The pooled client's log serves the next job and stays as it is.)
+    // A job handed over at its end is a crawl's request: its log is one of
+    // one per URL, and most are never read, so the registry keeps it in its
+    // packed form only, once this run no longer holds it.
     if (!m_job.IsHandedOverAtEnd())
+    {
         m_job.Compact();
-    if (m_jobLog)
-        m_jobLog->Compact();
+        if (m_jobLog)
+            m_jobLog->Compact();
+    }
+    else if (m_jobLog)
+    {
+        const int logId = m_jobLog->GetLogId();
+        m_log.Reset();
+        m_jobLog.Reset();
+        m_job.m_services->Logs().Park(logId);
+    }
     return result == kResultOk ? kJobListFinished : kJobListIdle;
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <set>
 #include <thread>
@@ -143,4 +144,98 @@ TEST(LogRegistry, ThreadsCreateUseAndReleaseLogs)
     common->GetStats(nullptr, nullptr, &lines, nullptr);
     EXPECT_EQ(lines, kThreads * kRounds);
     common->Release();
+}
+
+// The text of a log that a run wrote line by line, with more than one
+// packing block's worth of lines in some: what a reader gets back from a
+// parked log must be exactly that.
+TEST(LogRegistry, ParkedLogIsBuiltAgainWithItsTextAndCounts)
+{
+    CLogRegistry registry;
+    std::vector<int> ids;
+    std::vector<std::string> texts;
+    std::vector<std::array<int, 3>> counts;
+    // Lines long and many enough that the parked bytes fill more than one
+    // of the store's blocks, and logs packing makes no smaller (one byte).
+    for (int i = 0; i < 60; ++i)
+    {
+        const int id = registry.CreateLog();
+        ITransferLog* log = registry.GetLog(id);
+        if (i % 7 == 0)
+            log->AppendLine(kLogRaw, "x\r\n");
+        else
+            for (int line = 0; line < 40 + i; ++line)
+                log->AppendLine(line % 3 == 0 ? kLogSent : kLogStatus,
+                                "GET /p/" + std::to_string(i * 1000 + line * 37) + ".html HTTP/1.1 " +
+                                    std::string(static_cast<size_t>(line * 13 % 97), 'a' + line % 26));
+        if (i % 5 == 1)
+            log->TakeLines(3);
+        std::string text;
+        log->GetText(text);
+        uint32_t changes = 0;
+        int lines = 0;
+        int dropped = 0;
+        log->GetStats(&changes, nullptr, &lines, &dropped);
+        log->Release();
+        ids.push_back(id);
+        texts.push_back(text);
+        counts.push_back({static_cast<int>(changes), lines, dropped});
+        EXPECT_TRUE(registry.Park(id));
+    }
+    // Some are dropped while parked, their bytes left behind in the blocks.
+    for (size_t i = 0; i < ids.size(); i += 4)
+        EXPECT_TRUE(registry.ReleaseLog(ids[i]));
+    for (size_t i = 0; i < ids.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        ITransferLog* log = registry.GetLog(ids[i]);
+        ASSERT_NE(log, nullptr);
+        std::string text;
+        log->GetText(text);
+        uint32_t changes = 0;
+        int lines = 0;
+        int dropped = 0;
+        log->GetStats(&changes, nullptr, &lines, &dropped);
+        if (i % 4 == 0)
+        {
+            EXPECT_EQ(text, "");
+        }
+        else
+        {
+            EXPECT_EQ(text, texts[i]);
+            EXPECT_EQ((std::array<int, 3>{static_cast<int>(changes), lines, dropped}), counts[i]);
+            // A log built again goes on as it was.
+            log->AppendLine(kLogStatus, "again");
+            log->GetText(text);
+            EXPECT_EQ(text, texts[i] + "S:\tagain\r\n");
+        }
+        log->Release();
+    }
+}
+
+TEST(LogRegistry, ParkKeepsHeldLogsAndIdsListed)
+{
+    CLogRegistry registry;
+    const int held = registry.CreateLog();
+    const int parked = 3;
+    registry.GetLog(parked)->Release();
+    ITransferLog* log = registry.GetLog(held);
+    log->AppendLine(kLogStatus, "read by a view");
+    // Held by another: stays the same object.
+    EXPECT_TRUE(registry.Park(held));
+    ITransferLog* same = registry.GetLog(held);
+    EXPECT_EQ(same, log);
+    same->Release();
+    log->Release();
+
+    EXPECT_TRUE(registry.Park(parked));
+    EXPECT_TRUE(registry.Park(parked));
+    EXPECT_FALSE(registry.Park(99));
+    EXPECT_FALSE(registry.Park(0));
+    // A parked id is still listed: CreateLog passes it, ReleaseLog finds it
+    // once.
+    EXPECT_EQ(registry.CreateLog(), 2);
+    EXPECT_EQ(registry.CreateLog(), 4);
+    EXPECT_TRUE(registry.ReleaseLog(parked));
+    EXPECT_FALSE(registry.ReleaseLog(parked));
 }

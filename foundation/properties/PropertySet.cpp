@@ -11,6 +11,8 @@ namespace
 {
 constexpr char kMagicEntries[4] = {'M', 'D', 'S', 'A'};
 constexpr char kMagicEmpty[4] = {'M', 'D', 'S', 'E'};
+// The entries a set's array has room for when it first grows (FindOrCreate).
+constexpr size_t kFirstRoom = 8;
 } // namespace
 
 CPropertySet::CPropertySet(bool threadSafe)
@@ -87,6 +89,14 @@ CPropValue& CPropertySet::FindOrCreate(int id)
     auto it = LowerBoundIn(*m_entries, key);
     if (it == m_entries->end() || it->first != key)
     {
+        // A set that gets a few entries mostly gets a few dozen (a request,
+        // a job's record): its first room skips the smallest steps.
+        if (m_entries->size() == m_entries->capacity() && m_entries->size() < kFirstRoom)
+        {
+            const auto at = it - m_entries->begin();
+            m_entries->reserve(kFirstRoom);
+            it = m_entries->begin() + at;
+        }
         it = m_entries->emplace(it, key, CPropValue());
         it->second.SetInt(0);
     }
@@ -445,6 +455,14 @@ void CPropertySet::CopyFrom(const CPropertySet& src, bool replace, const std::fu
     {
         ClearEntries();
         m_dropDefaults = src.m_dropDefaults;
+        // The whole array at once: one block, where an entry at a time
+        // grew it step by step.
+        if (src.m_entries && !filter)
+        {
+            m_entries = src.m_entries;
+            BumpStamp();
+            return;
+        }
         // An unfiltered copy keeps even an empty map, so it is stored alike.
         if ((src.m_entries || !src.m_packed.empty()) && !filter)
             m_entries.emplace();

@@ -82,10 +82,10 @@ const char* LogMessageTemplate(int index)
     return kTemplates[index];
 }
 
-std::string FormatLogMessageV(int index, va_list args)
+const char* LogMessageFormat(int index)
 {
     if (!LogMessageTemplate(index))
-        return std::string();
+        return nullptr;
     // The templates in the form printf reads ("%I64d" as "%lld"), rewritten
     // once rather than on every line logged.
     static const std::array<std::string, kLogMessageCount> rewritten = []
@@ -95,7 +95,13 @@ std::string FormatLogMessageV(int index, va_list args)
             table[i] = TranslateFormat(kTemplates[i]);
         return table;
     }();
-    return FormatV(rewritten[index].c_str(), args);
+    return rewritten[index].c_str();
+}
+
+std::string FormatLogMessageV(int index, va_list args)
+{
+    const char* format = LogMessageFormat(index);
+    return format ? FormatV(format, args) : std::string();
 }
 
 std::string FormatLogMessage(int index, ...)

@@ -75,6 +75,9 @@ enum ELogMessage : int
 
 // The template with that index, or null outside 0 to 52.
 const char* LogMessageTemplate(int index);
+// The template in the form printf reads ("%I64d" as "%lld"); null for an
+// index without one.
+const char* LogMessageFormat(int index);
 
 // Formats template `index` with printf rules ("%I64d" is a signed 64-bit
 // integer); any other index gives an empty text.

@@ -1,4 +1,6 @@
 #include "transfer/base/LogMessages.h"
+#include "platform/core/RefPtr.h"
+#include "transfer/base/TransferLog.h"
 
 #include <gtest/gtest.h>
 
@@ -170,4 +172,25 @@ TEST(LogMessages, CredentialFieldsHideTheirValueWhateverTheScheme)
     }
     for (const char* plain : {"Host: a", " Authorization: x", "X-Authorization: y", ""})
         EXPECT_FALSE(MayHoldCredentialField(plain)) << plain;
+}
+
+// A log formats its lines as FormatV and FormatLogMessage do, also a line
+// longer than it formats on the stack, and a format with "%I64d".
+TEST(LogMessages, LinesAppendedToALogAreFormattedAsTexts)
+{
+    const std::string longText(700, 'w');
+    const auto log = CRefPtr<ITransferLog>::Adopt(new CTransferLog);
+    log->AppendFormat(kLogStatus, "short %d.", 5);
+    log->AppendFormat(kLogStatus, "long %s.", longText.c_str());
+    log->AppendFormat(kLogStatus, "size %I64d.", static_cast<int64_t>(5000000000LL));
+    log->AppendFormat(kLogStatus, "no conversion");
+    log->AppendMessage(kLogError, 5, "nohost");
+    log->AppendMessage(kLogStatus, 44, "a.txt", static_cast<int64_t>(5000000000LL), "today");
+    log->AppendMessage(kLogStatus, 5, longText.c_str());
+    std::string text;
+    log->GetText(text);
+    EXPECT_EQ(text, "S:\tshort 5.\r\nS:\tlong " + longText + ".\r\nS:\tsize 5000000000.\r\nS:\tno conversion\r\nE:\t" +
+                        FormatLogMessage(5, "nohost") + "\r\nS:\t" +
+                        FormatLogMessage(44, "a.txt", static_cast<int64_t>(5000000000LL), "today") + "\r\nS:\t" +
+                        FormatLogMessage(5, longText.c_str()) + "\r\n");
 }

@@ -79,6 +79,9 @@ std::string FormatSpeed(int64_t n, std::string_view fallback)
     return "INF";
 }
 
+// The sizes are written in printf's own form ("%lld", not "%I64d"): a job
+// logs two of them at its end, and Format rewrites an "%I64d" into a new
+// string on every call.
 std::string FormatSizeWithBytes(int64_t n, int style, std::string_view fallback)
 {
     if (n < 0)
@@ -89,16 +92,16 @@ std::string FormatSizeWithBytes(int64_t n, int style, std::string_view fallback)
         return FormatSize(n);
     case 2:
         if (n > 998)
-            return Format("%s (%I64d Bytes)", FormatSize(n).c_str(), static_cast<long long>(n));
-        return Format("%I64d Bytes", static_cast<long long>(n));
+            return Format("%s (%lld Bytes)", FormatSize(n).c_str(), static_cast<long long>(n));
+        return Format("%lld Bytes", static_cast<long long>(n));
     case 3:
         if (n > 998)
             return Format("%s (%s Bytes)", FormatSize(n).c_str(), FormatCount64(n, ',').c_str());
-        return Format("%I64d Bytes", static_cast<long long>(n));
+        return Format("%lld Bytes", static_cast<long long>(n));
     case 4:
         return FormatCount64(n, ',');
     default:
-        return Format("%I64d", static_cast<long long>(n));
+        return Format("%lld", static_cast<long long>(n));
     }
 }
 

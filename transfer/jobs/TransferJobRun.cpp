@@ -289,16 +289,15 @@ int CTransferJob::CRunContext::Finish(int result)
     // The job is kept until it is removed, usually without another write:
     // its record and its own log give back what they held for writing.
     // (The pooled client's log serves the next job and stays as it is.)
-    // A job handed over at its end is a crawl's request: its log is one of
-    // one per URL, and most are never read, so the registry keeps it in its
-    // packed form only, once this run no longer holds it.
     if (!m_job.IsHandedOverAtEnd())
-    {
         m_job.Compact();
-        if (m_jobLog)
-            m_jobLog->Compact();
-    }
-    else if (m_jobLog)
+    if (m_jobLog)
+        m_jobLog->Compact();
+    // A job handed over at its end is a crawl's request: its log is one of
+    // one per URL, and most are never read, so the registry keeps only its
+    // packed bytes once this run no longer holds it. (Packed above, so that
+    // the registry, whose lock a new job's log waits for, only copies them.)
+    if (m_jobLog && m_job.IsHandedOverAtEnd())
     {
         const int logId = m_jobLog->GetLogId();
         m_log.Reset();

@@ -6,23 +6,26 @@
 
 bool CPackedLogStore::Keep(int id, const CPackedLog& form)
 {
-    constexpr size_t kMax = std::numeric_limits<uint32_t>::max();
+    constexpr size_t kMax = std::numeric_limits<uint32_t>::max() - sizeof(CHeader);
     if (form.m_textLength > kMax || form.m_bytes.size() > kMax)
         return false;
     Remove(id);
+    CHeader header;
+    header.m_byteCount = static_cast<uint32_t>(form.m_bytes.size());
+    header.m_textLength = static_cast<uint32_t>(form.m_textLength);
+    header.m_lineCount = form.m_lineCount;
+    header.m_droppedCount = form.m_droppedCount;
+    header.m_changeCount = form.m_changeCount;
     CEntry entry;
-    entry.m_byteCount = static_cast<uint32_t>(form.m_bytes.size());
-    entry.m_block = BlockFor(entry.m_byteCount);
+    entry.m_block = BlockFor(sizeof header + header.m_byteCount);
     CBlock& block = m_blocks[entry.m_block - 1];
     entry.m_offset = block.m_used;
-    if (entry.m_byteCount != 0)
-        std::memcpy(block.m_bytes.get() + block.m_used, form.m_bytes.data(), entry.m_byteCount);
-    block.m_used += entry.m_byteCount;
+    char* at = block.m_bytes.get() + block.m_used;
+    std::memcpy(at, &header, sizeof header);
+    if (header.m_byteCount != 0)
+        std::memcpy(at + sizeof header, form.m_bytes.data(), header.m_byteCount);
+    block.m_used += static_cast<uint32_t>(sizeof header + header.m_byteCount);
     ++block.m_entryCount;
-    entry.m_textLength = static_cast<uint32_t>(form.m_textLength);
-    entry.m_lineCount = form.m_lineCount;
-    entry.m_droppedCount = form.m_droppedCount;
-    entry.m_changeCount = form.m_changeCount;
     m_entries.Insert(id, entry);
     return true;
 }
@@ -32,12 +35,14 @@ bool CPackedLogStore::Find(int id, CPackedLog& form) const
     const CEntry* entry = m_entries.Find(id);
     if (!entry)
         return false;
-    const CBlock& block = m_blocks[entry->m_block - 1];
-    form.m_bytes = std::string_view(block.m_bytes.get() + entry->m_offset, entry->m_byteCount);
-    form.m_textLength = entry->m_textLength;
-    form.m_lineCount = entry->m_lineCount;
-    form.m_droppedCount = entry->m_droppedCount;
-    form.m_changeCount = entry->m_changeCount;
+    const char* at = m_blocks[entry->m_block - 1].m_bytes.get() + entry->m_offset;
+    CHeader header;
+    std::memcpy(&header, at, sizeof header);
+    form.m_bytes = std::string_view(at + sizeof header, header.m_byteCount);
+    form.m_textLength = header.m_textLength;
+    form.m_lineCount = header.m_lineCount;
+    form.m_droppedCount = header.m_droppedCount;
+    form.m_changeCount = header.m_changeCount;
     return true;
 }
 
@@ -50,12 +55,12 @@ bool CPackedLogStore::Remove(int id)
     return true;
 }
 
-uint32_t CPackedLogStore::BlockFor(uint32_t byteCount)
+uint32_t CPackedLogStore::BlockFor(size_t byteCount)
 {
     if (!m_blocks.empty() && m_blocks.back().m_size - m_blocks.back().m_used >= byteCount)
         return static_cast<uint32_t>(m_blocks.size());
     CBlock block;
-    block.m_size = std::max(kBlockSize, byteCount);
+    block.m_size = static_cast<uint32_t>(std::max<size_t>(kBlockSize, byteCount));
     block.m_bytes = std::make_unique_for_overwrite<char[]>(block.m_size);
     m_blocks.push_back(std::move(block));
     return static_cast<uint32_t>(m_blocks.size());

@@ -3,9 +3,9 @@
 // (CLogRegistry::Park). A crawl leaves one log per URL it checked, tens of
 // thousands in a run, and the user opens a few of them: a log object with
 // its lock and its own block for the packed text cost more than the text.
-// Here a log is an entry of 32 bytes in an id table and its bytes in a
-// shared block of 64 KB; the log object is built again when someone asks
-// for it (Take).
+// Here a log is an entry of 12 bytes in an id table and its counts and
+// bytes in a shared block of 64 KB; the log object is built again when
+// someone asks for it (CLogRegistry::GetLog).
 //
 // A full block is given back once no entry uses it any more; a log taken
 // out leaves its bytes unused in the block until then. Not thread-safe: the
@@ -32,17 +32,23 @@ public:
     bool Remove(int id);
 
 private:
+    // Where a log lies: its counts (CHeader), then its bytes.
     struct CEntry
     {
         uint32_t m_block = 0; // the block's index + 1; 0 for an empty slot
         uint32_t m_offset = 0;
+
+        explicit operator bool() const { return m_block != 0; }
+    };
+    // In the block, in front of the bytes: copied in and out, as it lies
+    // unaligned.
+    struct CHeader
+    {
         uint32_t m_byteCount = 0;
         uint32_t m_textLength = 0;
         int32_t m_lineCount = 0;
         int32_t m_droppedCount = 0;
         uint32_t m_changeCount = 0;
-
-        explicit operator bool() const { return m_block != 0; }
     };
     struct CBlock
     {
@@ -55,10 +61,11 @@ private:
 
     static constexpr uint32_t kBlockSize = 64 * 1024;
 
-    // The block that takes the next byteCount bytes: the last one while
-    // they fit, else a new one (of their own size when they are more than
-    // a block holds). Only the last block ever takes bytes.
-    uint32_t BlockFor(uint32_t byteCount);
+    // The block that takes the next byteCount bytes (a header and a log's
+    // bytes): the last one while they fit, else a new one (of their own
+    // size when they are more than a block holds). Only the last block
+    // ever takes bytes.
+    uint32_t BlockFor(size_t byteCount);
     // Gives back a full block when entry was the last to use it.
     void Unuse(const CEntry& entry);
 

@@ -155,8 +155,10 @@ TEST(LogRegistry, ParkedLogIsBuiltAgainWithItsTextAndCounts)
     std::vector<int> ids;
     std::vector<std::string> texts;
     std::vector<std::array<int, 3>> counts;
-    // Lines long and many enough that the parked bytes fill more than one
-    // of the store's blocks, and logs packing makes no smaller (one byte).
+    // Lines long and many enough, and letters scattered enough, that the
+    // parked bytes fill more than one of the store's blocks of 64 KB; and
+    // logs packing makes no smaller (three bytes).
+    uint32_t scatter = 12345;
     for (int i = 0; i < 60; ++i)
     {
         const int id = registry.CreateLog();
@@ -165,9 +167,13 @@ TEST(LogRegistry, ParkedLogIsBuiltAgainWithItsTextAndCounts)
             log->AppendLine(kLogRaw, "x\r\n");
         else
             for (int line = 0; line < 40 + i; ++line)
+            {
+                std::string letters(static_cast<size_t>(line * 13 % 97), ' ');
+                for (char& letter : letters)
+                    letter = static_cast<char>('a' + (scatter = scatter * 1103515245u + 12345u) % 26);
                 log->AppendLine(line % 3 == 0 ? kLogSent : kLogStatus,
-                                "GET /p/" + std::to_string(i * 1000 + line * 37) + ".html HTTP/1.1 " +
-                                    std::string(static_cast<size_t>(line * 13 % 97), 'a' + line % 26));
+                                "GET /p/" + std::to_string(i * 1000 + line * 37) + ".html HTTP/1.1 " + letters);
+            }
         if (i % 5 == 1)
             log->TakeLines(3);
         std::string text;

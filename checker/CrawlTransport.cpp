@@ -130,9 +130,20 @@ int CManagerTransport::WaitForJobs(const int* ids, int count, int timeoutMs)
 int CManagerTransport::WaitForAnyJob(const int* ids, int count, int timeoutMs)
 {
     std::unique_lock<std::mutex> lock(m_endLock);
-    const bool ended = m_endChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs > 0 ? timeoutMs : 0),
-                                             [&] { return count <= 0 || HasEndOfAny(ids, count); });
+    const bool ended =
+        m_endChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs > 0 ? timeoutMs : 0),
+                              [&] { return count <= 0 || m_interrupted || HasEndOfAny(ids, count); });
+    m_interrupted = false;
     return ended ? 0 : 2;
+}
+
+void CManagerTransport::InterruptWait()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_endLock);
+        m_interrupted = true;
+    }
+    m_endChanged.notify_all();
 }
 
 int CManagerTransport::GetJobStatus(int id, CJobStatus& status)

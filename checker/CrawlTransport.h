@@ -7,7 +7,9 @@
 // Job ids, job states (0 new, 1 stopped or failed, 2 waiting, 3 running,
 // 4 finished) and result codes are those of ITransferManager. The engine
 // calls these with its own lock held (lock order: engine, then transfer
-// manager), except the two waits, which it calls with its lock released.
+// manager), except the waits, InterruptWait and the three that make and
+// start a job (AddJob, UpdateJobRequest, StartJob), which it calls with its
+// lock released.
 //
 // A job is the engine's request until it ends; then the engine takes its
 // end (TakeEndedJob), and the job is gone: the transport keeps no job, no
@@ -60,6 +62,14 @@ public:
     {
         return WaitForJobs(ids, count, timeoutMs);
     }
+    // Whether InterruptWait cuts a WaitForAnyJob short. The parse threads
+    // merge new links while the engine waits for job ends; a transport that
+    // cannot be interrupted leaves the engine waiting in short steps while
+    // a slot is free for them.
+    virtual bool CanInterruptWait() const { return false; }
+    // Makes the WaitForAnyJob under way, or else the next one, return 0 at
+    // once. From any thread.
+    virtual void InterruptWait() {}
     // What a job that ended left, taken once: 0, and the job is gone (its
     // log, end.m_logId, is the caller's); 1 when no job has that id; 2 while
     // the job is new, waits or runs.
@@ -115,8 +125,11 @@ public:
     void StopJobs(const int* ids, int count) override;
     void RemoveJobs(const int* ids, int count) override;
     int WaitForJobs(const int* ids, int count, int timeoutMs) override;
-    // Waits on the queue of ended jobs: until any of the jobs has ended.
+    // Waits on the queue of ended jobs: until any of the jobs has ended, or
+    // an interruption.
     int WaitForAnyJob(const int* ids, int count, int timeoutMs) override;
+    bool CanInterruptWait() const override { return true; }
+    void InterruptWait() override;
     int TakeEndedJob(int id, CJobEnd& end) override;
     void ReleaseLogs(const int* ids, int count) override;
     int GetJobStatus(int id, CJobStatus& status) override;
@@ -143,4 +156,6 @@ private:
     // taken (no more than the engine has in flight).
     std::unordered_set<int> m_jobs;
     std::vector<CJobEnd> m_ended;
+    // InterruptWait was called and no wait has returned for it yet.
+    bool m_interrupted = false;
 };

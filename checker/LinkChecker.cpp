@@ -40,8 +40,8 @@ private:
 // noticed within about this long.
 constexpr int kJobWaitMs = 100;
 // While pages are being parsed and a slot is free, the wait for job ends is
-// this short: a parse's new links are started within this long, since the
-// transfer side's wait cannot be woken by the parse stage.
+// this short when the transport's wait cannot be interrupted by the parse
+// threads' merges: a parse's new links are started within this long.
 constexpr int kParseWaitMs = 2;
 // The least time between two throttled progress calls.
 constexpr uint32_t kProgressThrottleMs = 1000;
@@ -57,7 +57,8 @@ CLinkChecker::CLinkChecker(const CLinkCheckerServices& services)
         const int threads = services.m_parseThreads < 0 ? CParseStage::DefaultThreads() : services.m_parseThreads;
         m_parseStage = std::make_unique<CParseStage>(
             m_lock, [this](CLinkNode& node) { return PrepareParse(node); },
-            [this](CParseStage::CParsed& parsed, CEngineLock& lock) { MergeParse(parsed, lock); }, threads);
+            [this](CParseStage::CParsed& parsed, CEngineLock& lock) { MergeParse(parsed, lock); }, threads,
+            [this] { OnLinksMerged(); });
     }
 }
 
@@ -381,6 +382,7 @@ bool CLinkChecker::FillInFlight(NodeList& inFlight, size_t limit, CEngineLock& l
         if (node->m_state != kStateProcessing)
             m_connectGate.Abandon(node);
     }
+    StartRequests(lock);
     const bool busy =
         !inFlight.empty() || !m_hostGate.IsEmpty() || !m_connectGate.IsEmpty() || GetPendingParses() > 0;
     if (!busy && QueueLinksAtDepthLimit())
@@ -419,15 +421,22 @@ void CLinkChecker::MergeParse(CParseStage::CParsed& parsed, CEngineLock& lock)
         LowerChildrenDepth(parsed.m_node);
 }
 
-void CLinkChecker::MergeParsed(CEngineLock& lock)
+size_t CLinkChecker::MergeParsed(CEngineLock& lock)
 {
-    if (m_parseStage)
-        m_parseStage->MergeParsed(lock);
+    return m_parseStage ? m_parseStage->MergeParsed(lock) : 0;
+}
+
+void CLinkChecker::OnLinksMerged()
+{
+    if (m_wakeForMergedLinks.exchange(false))
+        m_services.m_transport->InterruptWait();
 }
 
 void CLinkChecker::CollectFinished(NodeList& inFlight, CEngineLock& lock)
 {
-    MergeParsed(lock);
+    // The parse threads merge what they read themselves (ParseStage.h): the
+    // crawl thread takes transfers back and starts new ones, and merges only
+    // when slots stay free for want of links.
     const bool stopping = IsStopRequested() != 0;
     size_t kept = 0;
     for (size_t i = 0; i < inFlight.size(); ++i)
@@ -451,8 +460,14 @@ void CLinkChecker::CollectFinished(NodeList& inFlight, CEngineLock& lock)
         m_connectGate.Abandon(node);
     }
     inFlight.resize(kept);
-    if (!IsStopRequested())
-        FillInFlight(inFlight, static_cast<size_t>(m_maxInFlight), lock);
+    if (IsStopRequested())
+        return;
+    const size_t limit = static_cast<size_t>(m_maxInFlight);
+    FillInFlight(inFlight, limit, lock);
+    // Slots left free while pages read wait for the parse thread that
+    // merges: their links are what would fill them.
+    if (inFlight.size() < limit && MergeParsed(lock) > 0)
+        FillInFlight(inFlight, limit, lock);
 }
 
 void CLinkChecker::UnlockForWait(CEngineLock& lock)
@@ -490,15 +505,23 @@ void CLinkChecker::PollTransfers(NodeList& inFlight, CEngineLock& lock)
         WaitForParse(kJobWaitMs, lock);
         return;
     }
+    ICrawlTransport& transport = *m_services.m_transport;
     while (!IsStopRequested() && !m_inFlightIds.empty())
     {
         const std::vector<int> ids = m_inFlightIds;
         const bool slotForParsedLinks =
             GetPendingParses() > 0 && inFlight.size() < static_cast<size_t>(m_maxInFlight);
+        // Set under the lock, which every merge holds: a merge that ends
+        // from here on wakes the wait, and one that ended before left its
+        // links to the fill that came before.
+        const bool interrupted = slotForParsedLinks && transport.CanInterruptWait();
+        m_wakeForMergedLinks = interrupted;
         UnlockForWait(lock);
         // Any end, not all: a slot is refilled as soon as its job ends.
-        const int result = m_services.m_transport->WaitForAnyJob(ids.data(), static_cast<int>(ids.size()),
-                                                                 slotForParsedLinks ? kParseWaitMs : kJobWaitMs);
+        const int result =
+            transport.WaitForAnyJob(ids.data(), static_cast<int>(ids.size()),
+                                    slotForParsedLinks && !interrupted ? kParseWaitMs : kJobWaitMs);
+        m_wakeForMergedLinks = false;
         lock.lock();
         if (IsStopRequested())
             return;

@@ -17,8 +17,8 @@
 // once; the internal steps run with the caller's hold and pass it on, so
 // that the page parser can really release it around a long parse. The engine
 // calls the transfer side with its lock held (lock order: engine, then
-// transfer manager) except for the wait for job ends, which it makes with
-// the lock released.
+// transfer manager) except for the wait for job ends and the making and
+// starting of jobs, which it does with the lock released.
 //
 // Lifetime: the owner may destroy the engine as soon as IsRunning is false.
 // The destructor stops and joins a running thread first. After a stop no
@@ -41,6 +41,7 @@
 #include "platform/core/RefPtr.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -282,6 +283,20 @@ private:
     // Starts links until limit are in flight; true while any is in flight or
     // held for its host's answer.
     bool FillInFlight(NodeList& inFlight, size_t limit, CEngineLock& lock);
+    // Hands the requests SubmitRequest set aside to the transfer side with
+    // the lock let go, then files their job ids (LinkRequests.cpp).
+    void StartRequests(CEngineLock& lock);
+    struct CRequestToStart;
+    // Without the lock.
+    void MakeAndStartJobs(std::vector<CRequestToStart>& requests);
+    // With the lock again: job ids into the records and the jobs in flight.
+    void FileStartedJobs(const std::vector<CRequestToStart>& requests);
+    // For a command that stops links: until the jobs being started are
+    // filed (at once on the crawl thread, which files them itself).
+    void WaitForRequestsFiled(CEngineLock& lock);
+    // A parse thread merged links: wakes the crawl thread's wait when it
+    // has a slot free for them. Without the engine lock.
+    void OnLinksMerged();
     CLinkNode* GetNextQueued();
     // After a stop: every link held for its host or still queued ends
     // Stopped (none is left Waiting for a run that will not come).
@@ -306,7 +321,8 @@ private:
     // Merges one page the parse stage has read into the table.
     void MergeParse(CParseStage::CParsed& parsed, CEngineLock& lock);
     // Merges every page the parse stage has read so far.
-    void MergeParsed(CEngineLock& lock);
+    // Returns how many pages it merged.
+    size_t MergeParsed(CEngineLock& lock);
     size_t GetPendingParses() const { return m_parseStage ? m_parseStage->GetPending() : 0; }
     // The end of a run, ending with OnThreadExit under the lock; links
     // queued meanwhile are crawled first.
@@ -334,7 +350,8 @@ private:
     bool BuildRequest(const CLinkNode* node, const CUrlRecord* record, CLinkItem& request) const;
     void AnswerOffline(CLinkNode* node, CUrlRecord* record, CLinkItem& request, CEngineLock& lock);
     int ChooseRequestKind(const CLinkNode* node, const CUrlRecord* record, CLinkItem& request) const;
-    // The request goes to the job that is made for it.
+    // The link is in flight from here on; its request is set aside for
+    // StartRequests, which makes and starts its job.
     void SubmitRequest(CLinkNode* node, CUrlRecord* record, CLinkItem&& request);
     // Takes the end of the record's job when it has ended (a stopped link's
     // job is stopped first); a job that still runs is left in flight.
@@ -441,6 +458,26 @@ private:
     CUrlRecordIndex m_urlRecords;
     std::vector<std::unique_ptr<CLinkNode>> m_links;
     std::vector<int> m_inFlightIds;
+    // A request of a link put in flight, whose job is made and started once
+    // the engine lock is let go: making a job and waking a pool thread for
+    // it took a third of the crawl thread's time under the lock, which the
+    // parse threads wait for to merge their links.
+    struct CRequestToStart
+    {
+        CLinkNode* m_node = nullptr;
+        int m_jobId = 0; // a job the URL kept from its last request, reused
+        std::unique_ptr<CLinkItem> m_request;
+        bool m_started = false;
+    };
+    std::vector<CRequestToStart> m_requestsToStart;
+    // Requests whose jobs are being made and started with the lock let go,
+    // and the signal that they are filed: a command that stops links waits
+    // for it, so that it finds every job it has to stop.
+    int m_requestsStarting = 0;
+    std::condition_variable_any m_requestsFiled;
+    // The crawl thread waits for job ends with a slot free for the links
+    // the parse threads merge: their merge interrupts the wait.
+    std::atomic<bool> m_wakeForMergedLinks{false};
     CHostGate m_hostGate;
     CConnectGate m_connectGate;
     int m_queueCursor = -1;

@@ -238,6 +238,7 @@ int CLinkChecker::StopLinks(const int* ids, int count)
     if (IsReportJob())
         return 0;
     CEngineLock lock(m_lock);
+    WaitForRequestsFiled(lock);
     int stopped = 0;
     for (int i = 0; i < count; ++i)
     {

@@ -660,22 +660,80 @@ void CLinkChecker::AnswerOffline(CLinkNode* node, CUrlRecord* record, CLinkItem&
 
 void CLinkChecker::SubmitRequest(CLinkNode* node, CUrlRecord* record, CLinkItem&& request)
 {
+    // Until StartRequests files its job, the record has none: a command that
+    // stops links waits for the filing (WaitForRequestsFiled); one that
+    // stops the link meanwhile all the same (from the crawl thread itself)
+    // finds no job to stop, and StartRequests removes the job it made for
+    // nothing.
+    m_requestsToStart.push_back(
+        {node, std::exchange(record->m_jobId, 0), std::make_unique<CLinkItem>(std::move(request))});
+    SetLinkStatus(record, CUrlStatus::kWorking, 0, "");
+    node->SetStateCounted(kStateProcessing, m_stats);
+}
+
+void CLinkChecker::StartRequests(CEngineLock& lock)
+{
+    if (m_requestsToStart.empty())
+        return;
+    std::vector<CRequestToStart> requests = std::exchange(m_requestsToStart, {});
+    m_requestsStarting = static_cast<int>(requests.size());
+    UnlockForWait(lock);
+    MakeAndStartJobs(requests);
+    lock.lock();
+    FileStartedJobs(requests);
+    m_requestsStarting = 0;
+    m_requestsFiled.notify_all();
+}
+
+void CLinkChecker::WaitForRequestsFiled(CEngineLock& lock)
+{
+    if (std::this_thread::get_id() == m_crawlThread)
+        return;
+    m_requestsFiled.wait(lock, [this] { return m_requestsStarting == 0; });
+}
+
+void CLinkChecker::MakeAndStartJobs(std::vector<CRequestToStart>& requests)
+{
     ICrawlTransport& transport = *m_services.m_transport;
-    if (record->m_jobId != 0 && transport.UpdateJobRequest(record->m_jobId, request) == 1)
-        record->m_jobId = 0;
-    if (record->m_jobId == 0)
-        transport.AddJob(std::move(request), record->m_jobId);
-    if (record->m_jobId == 0 || transport.StartJob(record->m_jobId) != 0)
+    for (CRequestToStart& request : requests)
     {
+        if (request.m_jobId != 0 && transport.UpdateJobRequest(request.m_jobId, *request.m_request) == 1)
+            request.m_jobId = 0;
+        if (request.m_jobId == 0)
+            transport.AddJob(std::move(*request.m_request), request.m_jobId);
+        request.m_started = request.m_jobId != 0 && transport.StartJob(request.m_jobId) == 0;
+    }
+}
+
+void CLinkChecker::FileStartedJobs(const std::vector<CRequestToStart>& requests)
+{
+    std::vector<int> unwanted;
+    for (const CRequestToStart& request : requests)
+    {
+        CLinkNode* node = request.m_node;
+        CUrlRecord* record = node->GetUrlRecord();
+        const int jobId = request.m_jobId;
+        if (node->m_state != kStateProcessing)
+        {
+            // Stopped by a command while its job was being made.
+            if (jobId != 0)
+                unwanted.push_back(jobId);
+            continue;
+        }
+        record->m_jobId = jobId;
+        if (request.m_started)
+        {
+            m_inFlightIds.push_back(jobId);
+            continue;
+        }
         // A job that cannot be started is lost: the link ends Stopped, so
         // that a later run tries it again, and nothing is left in flight.
         SetLinkStatus(record, CUrlStatus::kError, kResultStopped, "xfer stopped");
         node->SetStateCounted(kStateStopped, m_stats);
-        return;
+        m_connectGate.Abandon(node);
     }
-    m_inFlightIds.push_back(record->m_jobId);
-    SetLinkStatus(record, CUrlStatus::kWorking, 0, "");
-    node->SetStateCounted(kStateProcessing, m_stats);
+    if (!unwanted.empty())
+        m_services.m_transport->RemoveJobs(unwanted.data(), static_cast<int>(unwanted.size()));
 }
 
 // ---- Results ---------------------------------------------------------------------

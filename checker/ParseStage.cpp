@@ -7,9 +7,10 @@
 #include <chrono>
 #include <utility>
 
-CParseStage::CParseStage(CCriticalSection& engineLock, PrepareFunction prepare, MergeFunction merge, int threads)
+CParseStage::CParseStage(CCriticalSection& engineLock, PrepareFunction prepare, MergeFunction merge, int threads,
+                         MergedFunction merged)
     : m_engineLock(engineLock), m_prepare(std::move(prepare)), m_merge(std::move(merge)),
-      m_threadCount(std::max(1, threads))
+      m_merged(std::move(merged)), m_threadCount(std::max(1, threads))
 {
 }
 
@@ -27,7 +28,7 @@ CParseStage::~CParseStage()
 int CParseStage::DefaultThreads()
 {
     const int cores = static_cast<int>(std::thread::hardware_concurrency());
-    return std::clamp(cores - 1, 1, 2);
+    return std::clamp(cores / 2, 1, 4);
 }
 
 void CParseStage::Submit(CLinkNode& node, std::unique_ptr<CPageBody> body)
@@ -50,7 +51,7 @@ void CParseStage::Submit(CLinkNode& node, std::unique_ptr<CPageBody> body)
     m_queued.notify_one();
 }
 
-void CParseStage::MergeParsed(CEngineLock& lock)
+size_t CParseStage::MergeParsed(CEngineLock& lock)
 {
     std::vector<CParsed> parsed;
     {
@@ -64,6 +65,7 @@ void CParseStage::MergeParsed(CEngineLock& lock)
         // take the page for done meanwhile.
         --m_pending;
     }
+    return parsed.size();
 }
 
 uint64_t CParseStage::GetGeneration() const
@@ -103,18 +105,29 @@ void CParseStage::ThreadMain()
         }
         m_parsed.notify_all();
         if (merge)
+            MergeAsThread();
+    }
+}
+
+void CParseStage::MergeAsThread()
+{
+    for (bool more = true; more;)
+    {
+        CEngineLock lock(m_engineLock);
+        MergeParsed(lock);
         {
-            lock.lock();
-            MergeParsed(lock);
-            {
-                // Still under the engine lock: whoever read the pending
-                // count before this merge read the generation before it too.
-                std::lock_guard<std::mutex> guard(m_mutex);
-                m_merging = false;
-                ++m_generation;
-            }
-            lock.unlock();
-            m_parsed.notify_all();
+            // Still under the engine lock: whoever read the pending count
+            // before this merge read the generation before it too. A page
+            // read from here on finds the part taken and is left to this
+            // loop, or finds it free and merges itself.
+            std::lock_guard<std::mutex> guard(m_mutex);
+            more = !m_done.empty();
+            m_merging = more;
+            ++m_generation;
         }
+        lock.unlock();
+        m_parsed.notify_all();
+        if (m_merged)
+            m_merged();
     }
 }

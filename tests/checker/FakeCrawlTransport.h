@@ -21,6 +21,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -53,9 +54,14 @@ public:
     };
 
     std::map<std::string, CFakeReply> m_site;
+    // Called with the URL of each job made, before the job is; without the
+    // fake's lock, on the engine's thread.
+    std::function<void(const std::string& url)> m_onAddJob;
 
     int AddJob(CLinkItem&& request, int& jobId) override
     {
+        if (m_onAddJob)
+            m_onAddJob(request.GetUrlText(true, false));
         std::lock_guard<std::mutex> lock(m_mutex);
         jobId = m_nextId++;
         m_jobs[jobId].request = request;

@@ -984,3 +984,20 @@ TEST_F(LinkCheckerTlsInterop, AHostWhoseCertificateIsAskedAboutIsNotCountedAsSil
     engine.Stop();
 }
 } // namespace
+
+// The parse threads interrupt the crawl thread's wait for job ends when they
+// merge links it may start: the wait returns at once, whether the
+// interruption came before it began or while it waits, and only once.
+TEST(CrawlTransport, AnInterruptionEndsTheWaitForJobEndsOnce)
+{
+    CRealCrawl crawl;
+    ICrawlTransport& transport = crawl.Transport();
+    ASSERT_TRUE(transport.CanInterruptWait());
+    const int noSuchJob = 12345;
+    transport.InterruptWait();
+    EXPECT_EQ(transport.WaitForAnyJob(&noSuchJob, 1, 20000), 0);
+    EXPECT_EQ(transport.WaitForAnyJob(&noSuchJob, 1, 1), 2) << "one interruption ended two waits";
+    std::thread interrupter([&] { transport.InterruptWait(); });
+    EXPECT_EQ(transport.WaitForAnyJob(&noSuchJob, 1, 20000), 0);
+    interrupter.join();
+}

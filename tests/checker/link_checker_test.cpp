@@ -23,6 +23,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -773,4 +774,70 @@ TEST(LinkChecker, APagesNewLinksFindTheirCopiesFromAnEarlierRunInTheCache)
     ASSERT_NE(links[1]->GetUrlRecord(), nullptr);
     EXPECT_EQ(links[1]->GetUrlRecord()->m_localSize, -1);
     EXPECT_EQ(links[1]->m_localCopy, MakeCacheFilePath(f.settings, "http://site/never-fetched.png"));
+}
+
+// Making a job and starting it are the transfer side's work: the engine lets
+// its lock go for them, so that the parse threads merge their links and the
+// views read the table meanwhile.
+TEST(LinkChecker, JobsAreMadeAndStartedWithTheEngineLockFree)
+{
+    CEngineFixture f;
+    BuildSite(f.transport);
+    // Another thread takes the lock while the first jobs are made: held by
+    // the engine's thread, it would wait for the job's end and time out.
+    std::vector<std::future<void>> takers;
+    int underLock = 0;
+    f.transport.m_onAddJob = [&](const std::string&) {
+        if (takers.size() == 3)
+            return;
+        takers.push_back(std::async(std::launch::async, [&] { CEngineLock lock(f.engine->GetLock()); }));
+        underLock += takers.back().wait_for(10s) == std::future_status::ready ? 0 : 1;
+    };
+    f.SetTask("http://site/index.html", 10);
+    f.RunToEnd();
+    f.ExpectNothingPending();
+    EXPECT_EQ(takers.size(), 3u);
+    EXPECT_EQ(underLock, 0);
+}
+
+// A link stopped by the user while its job is being made ends Stopped, and
+// the job made for it is removed rather than left running for nobody.
+TEST(LinkChecker, ALinkStoppedWhileItsJobIsMadeEndsStoppedAndItsJobIsRemoved)
+{
+    CEngineFixture f;
+    BuildSite(f.transport);
+    const std::string stopped = "http://site/p4.html";
+    f.transport.m_onAddJob = [&](const std::string& url) {
+        if (url != stopped)
+            return;
+        int id = 0;
+        {
+            CEngineLock lock(f.engine->GetLock());
+            const CLinkNode* node = f.Find(url);
+            ASSERT_NE(node, nullptr);
+            id = node->m_linkId;
+        }
+        EXPECT_EQ(f.engine->StopLink(id), 1);
+    };
+    f.SetTask("http://site/index.html", 10);
+    // The stop makes a progress call of its own: the run's end is waited
+    // for as such, once the run has begun.
+    const int before = ProgressCalls();
+    ASSERT_TRUE(f.engine->Start());
+    ASSERT_TRUE(WaitForProgressCalls(before + 1, 20s));
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (!f.engine->IsRunFinished() && std::chrono::steady_clock::now() < deadline)
+        WaitForProgressCalls(ProgressCalls() + 1, 100ms);
+    ASSERT_TRUE(f.engine->IsRunFinished()) << "the run did not end";
+    f.engine->Stop();
+    f.ExpectNothingPending();
+    f.ExpectStatsEqualRecount();
+    const CLinkNode* node = f.Find(stopped);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->m_state, kStateStopped);
+    EXPECT_EQ(f.transport.JobCount(), 0) << "the job made for the stopped link was left behind";
+    EXPECT_EQ(f.transport.Running(), 0);
+    const CLinkNode* other = f.Find("http://site/p5.html");
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(other->m_state, kStateDownloaded);
 }

@@ -5,6 +5,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <future>
+#include <mutex>
+#include <thread>
 #include <memory>
 #include <vector>
 
@@ -117,4 +121,82 @@ TEST(ParseStage, ParseThreadsMergeWhatTheyReadWhenTheLockIsFree)
     EXPECT_EQ(1, merges.load());
     CEngineLock lock(section);
     EXPECT_EQ(0u, stage.GetPending());
+}
+
+// Pages read while a parse thread merges are merged by that thread before it
+// lets the merging go: the owner never merges, and no page read is left
+// waiting for another page's read to end.
+TEST(ParseStage, PagesReadDuringAMergeAreMergedWithoutTheOwner)
+{
+    constexpr int kPages = 6;
+    CCriticalSection section;
+    std::atomic<int> reads{0};
+    std::atomic<int> merges{0};
+    std::vector<std::unique_ptr<CLinkNode>> nodes;
+    for (int i = 0; i < kPages; ++i)
+        nodes.push_back(std::make_unique<CLinkNode>());
+    CParseStage stage(
+        section, [&](CLinkNode&) -> std::unique_ptr<CPageParse> { return std::make_unique<CCountingParse>(reads); },
+        [&](CParseStage::CParsed& parsed, CEngineLock& lock) {
+            // The first merge lasts until every other page is read.
+            const auto deadline = std::chrono::steady_clock::now() + 20s;
+            while (merges.load() == 0 && reads.load() < kPages && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(1ms);
+            parsed.m_parse->Merge(lock);
+            ++merges;
+        },
+        2);
+    {
+        CEngineLock lock(section);
+        for (const auto& node : nodes)
+            stage.Submit(*node);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    uint64_t seen = 0;
+    for (;;)
+    {
+        stage.WaitForParsed(seen, 100);
+        CEngineLock lock(section);
+        if (stage.GetPending() == 0 || std::chrono::steady_clock::now() > deadline)
+            break;
+        seen = stage.GetGeneration();
+    }
+    EXPECT_EQ(kPages, reads.load());
+    EXPECT_EQ(kPages, merges.load());
+    CEngineLock lock(section);
+    EXPECT_EQ(0u, stage.GetPending());
+}
+
+// After each merge the stage tells its owner, without the engine lock.
+TEST(ParseStage, EachMergeIsReportedWithoutTheEngineLock)
+{
+    CCriticalSection section;
+    std::atomic<int> reads{0};
+    std::mutex reportMutex;
+    std::condition_variable reported;
+    int reports = 0;
+    bool lockFree = true;
+    CLinkNode node;
+    CParseStage stage(
+        section, [&](CLinkNode&) -> std::unique_ptr<CPageParse> { return std::make_unique<CCountingParse>(reads); },
+        [&](CParseStage::CParsed& parsed, CEngineLock& lock) { parsed.m_parse->Merge(lock); }, 1,
+        [&] {
+            const bool free = std::async(std::launch::async, [&] {
+                                  if (!section.try_lock())
+                                      return false;
+                                  section.unlock();
+                                  return true;
+                              }).get();
+            std::lock_guard<std::mutex> guard(reportMutex);
+            lockFree = lockFree && free;
+            ++reports;
+            reported.notify_all();
+        });
+    {
+        CEngineLock lock(section);
+        stage.Submit(node);
+    }
+    std::unique_lock<std::mutex> guard(reportMutex);
+    ASSERT_TRUE(reported.wait_for(guard, 20s, [&] { return reports > 0; }));
+    EXPECT_TRUE(lockFree);
 }

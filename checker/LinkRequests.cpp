@@ -583,7 +583,9 @@ bool CLinkChecker::BuildRequest(const CLinkNode* node, const CUrlRecord* record,
     // The URL's log goes on where its last request left it.
     if (record->m_logId != 0)
         request.SetInt(LI_LOG_ID, record->m_logId);
+    // The task's choice, kept when the job's run loads the program's settings.
     request.SetFlag(LI_REQUEST_OPTIONS, LI_OPTION_SEND_REFERRER, GetIntOr(m_task, TASK_ENABLE_REFERRER) != 0);
+    request.SetFlag(LI_REQUEST_OPTIONS, LI_OPTION_OWN_REFERRER_CHOICE, true);
     if (!IsLocalPath(node->m_referrer))
         request.SetString(LI_REFERRER, node->m_referrer.c_str());
     return true;

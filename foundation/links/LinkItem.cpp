@@ -177,6 +177,11 @@ void CLinkItem::LoadOptionsFrom(const IPropertySet& settings)
         CScopedLock lock(GetLock());
         int options = 0;
         GetInt(LI_REQUEST_OPTIONS, options);
+        if ((static_cast<uint32_t>(options) & (1u << LI_OPTION_OWN_REFERRER_CHOICE)) != 0)
+        {
+            mask &= ~(1u << LI_OPTION_SEND_REFERRER);
+            bits &= ~(1u << LI_OPTION_SEND_REFERRER);
+        }
         SetInt(LI_REQUEST_OPTIONS, static_cast<int>((static_cast<uint32_t>(options) & ~mask) | bits));
     }
 

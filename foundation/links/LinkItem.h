@@ -85,6 +85,10 @@ enum LinkItemOption
     LI_OPTION_SEND_CONNECTION = 15,
     LI_OPTION_SEND_ACCEPT = 16,
     LI_OPTION_SEND_NO_CACHE = 17, // "Pragma: no-cache"
+    // The request's owner chose LI_OPTION_SEND_REFERRER itself (a link
+    // check sends the referrer as its task says): loading the settings,
+    // as every run does, leaves that bit as it is.
+    LI_OPTION_OWN_REFERRER_CHOICE = 18,
 };
 
 // Values of LI_OPERATION.

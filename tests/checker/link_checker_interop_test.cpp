@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -814,16 +815,17 @@ TEST(LinkCheckerInterop, ANewTaskChecksTheLinksAtTheDepthLimit)
         const char* limitPage;    // the page at the limit: asked for, not read
         const char* unseen;       // the first page past the limit
         const char* summary;
+        size_t requests;          // lines the server logs for the check
     } cases[] = {
-        {1, true, "gone1.html", "a.html", "b.html", "3 links, 1 broken"},
-        {3, true, "gone3.html", "c.html", "d.html", "6 links, 2 broken"},
+        {1, true, "gone1.html", "a.html", "b.html", "3 links, 1 broken", 3},
+        {3, true, "gone3.html", "c.html", "d.html", "6 links, 2 broken", 6},
         {1, false, nullptr, "a.html", "b.html",
-         "3 links, 0 broken, 2 not checked (depth limit: Task > Continue Task checks them)"},
+         "3 links, 0 broken, 2 not checked (depth limit: Task > Continue Task checks them)", 1},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(std::to_string(c.recursion) + (c.newTask ? " new task" : " stored off"));
-        const size_t logStart = web.AccessLog().size();
+        const std::string before = web.AccessLog();
         CRealCrawl crawl;
         CTaskSettings task(site + "index.html", &crawl.Settings());
         task.SetInt(TASK_RECURSION, c.recursion);
@@ -831,7 +833,10 @@ TEST(LinkCheckerInterop, ANewTaskChecksTheLinksAtTheDepthLimit)
             task.ApplyStoredAttributes("FinishOnMaxRec=\"0\"");
         crawl.Check(task);
         const CLinkChecker& engine = crawl.Engine();
-        const std::string log = web.AccessLog().substr(logStart);
+        // nginx logs a request after its answer went out: the last line can
+        // come after the check has ended.
+        const size_t linesBefore = size_t(std::count(before.begin(), before.end(), '\n'));
+        const std::string log = web.AccessLogOf(linesBefore + c.requests).substr(before.size());
 
         if (c.broken != nullptr)
         {
@@ -848,6 +853,36 @@ TEST(LinkCheckerInterop, ANewTaskChecksTheLinksAtTheDepthLimit)
         EXPECT_EQ(CountRequests(log, std::string("/") + c.limitPage), c.newTask ? 1u : 0u) << log;
         EXPECT_EQ(FindUrl(engine, site + c.unseen), nullptr);
         EXPECT_EQ(CCheckSummary::Of(engine.GetStats()).FinishedText(), c.summary);
+    }
+}
+
+// Whether a check sends the referrer is its task's choice, whatever the
+// program's own setting for downloads says: the job's run loads the
+// program's request settings again and must leave the task's choice alone.
+TEST(LinkCheckerInterop, TheTaskDecidesWhetherTheReferrerIsSent)
+{
+    CNginxServer web;
+    ASSERT_TRUE(web.Start());
+    ASSERT_TRUE(web.WriteDocument("index.html", "<html><a href=\"a.html\">a</a></html>"));
+    ASSERT_TRUE(web.WriteDocument("a.html", "<html></html>"));
+    const std::string site = "http://127.0.0.1:" + std::to_string(web.HttpPort()) + "/";
+    for (const bool taskSends : {true, false})
+    {
+        SCOPED_TRACE(taskSends ? "the task sends it" : "the task does not");
+        const std::string before = web.AccessLog();
+        CRealCrawl crawl;
+        crawl.Settings().SetInt(SETTING_HTTP_ENABLE_REFERRER, taskSends ? 0 : 1);
+        CTaskSettings task(site + "index.html", &crawl.Settings());
+        task.SetInt(TASK_RECURSION, 10);
+        task.SetInt(TASK_ENABLE_REFERRER, taskSends ? 1 : 0);
+        crawl.Check(task);
+        const size_t linesBefore = size_t(std::count(before.begin(), before.end(), '\n'));
+        const std::string log = web.AccessLogOf(linesBefore + 2).substr(before.size());
+        const size_t at = log.find("GET /a.html HTTP/1.");
+        ASSERT_NE(at, std::string::npos) << log;
+        const std::string line = log.substr(at, log.find('\n', at) - at);
+        EXPECT_NE(line.find(taskSends ? "referer=\"" + site + "index.html\"" : "referer=\"-\""), std::string::npos)
+            << line;
     }
 }
 

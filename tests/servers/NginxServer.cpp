@@ -140,7 +140,8 @@ bool CNginxServer::Start(const Options& options)
               "        application/octet-stream bin;\n    }\n"
               "    default_type application/octet-stream;\n"
               "    log_format tw '$remote_addr \"$request\" $status sni=\"$ssl_server_name\" "
-              "protocol=\"$ssl_protocol\" client=\"$ssl_client_verify\" dn=\"$ssl_client_s_dn\"';\n"
+              "protocol=\"$ssl_protocol\" client=\"$ssl_client_verify\" dn=\"$ssl_client_s_dn\" "
+              "referer=\"$http_referer\"';\n"
               "    access_log " +
               folder + "/access.log tw;\n";
     config += options.m_httpConfig;

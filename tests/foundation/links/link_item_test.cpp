@@ -132,6 +132,38 @@ TEST(LinkItem, LoadOptionsFromSettings)
     EXPECT_EQ(5, readInt(LI_FLAGS));
 }
 
+// A request whose owner chose the referrer bit keeps it through every load
+// of the settings, either way; without that choice the settings decide.
+TEST(LinkItem, LoadingTheSettingsKeepsTheOwnersReferrerChoice)
+{
+    const uint32_t referrer = 1u << LI_OPTION_SEND_REFERRER;
+    const uint32_t own = 1u << LI_OPTION_OWN_REFERRER_CHOICE;
+    struct Case
+    {
+        uint32_t before;
+        int setting;
+        uint32_t after;
+    };
+    const Case cases[] = {
+        {own | referrer, 0, own | referrer},
+        {own, 1, own},
+        {referrer, 0, 0},
+        {0, 1, referrer},
+    };
+    for (const Case& c : cases)
+    {
+        CPropertySet settings(true);
+        settings.SetInt(SETTING_HTTP_ENABLE_REFERRER, c.setting);
+        CLinkItem item;
+        item.SetInt(LI_REQUEST_OPTIONS, static_cast<int>(c.before));
+        item.LoadOptionsFrom(settings);
+        int options = 0;
+        item.GetInt(LI_REQUEST_OPTIONS, options);
+        EXPECT_EQ(c.after, static_cast<uint32_t>(options) & (own | referrer))
+            << "before " << c.before << ", setting " << c.setting;
+    }
+}
+
 TEST(LinkItem, Staleness)
 {
     const COleDateTime now = COleDateTime::GetCurrentTime();

@@ -8,7 +8,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 namespace
 {
@@ -22,19 +21,6 @@ std::atomic<bool> g_stepWalkOnly{false};
 bool ResolveAtOnce()
 {
     return !g_stepWalkOnly.load(std::memory_order_relaxed) && g_walkHook.load() == nullptr;
-}
-
-// names[0] to names[count - 1] as one path relative to the root.
-std::string JoinNames(const std::vector<std::string>& names, size_t count)
-{
-    std::string joined;
-    for (size_t i = 0; i < count; ++i)
-    {
-        if (i > 0)
-            joined += '/';
-        joined += names[i];
-    }
-    return joined;
 }
 
 // The root the thread holds open (CConfinedRootHold); fd -1 for none.
@@ -69,10 +55,13 @@ void CloseStep(int fd)
         CloseKeepingErrno(fd);
 }
 
-// The names of path below root, or false (EINVAL) when path is not below
-// root or holds "." or "..".
+// Whether path names something below root, with no "." or ".." among its
+// names below it (false with EINVAL otherwise). With relative, the names
+// are given back joined by single '/' (empty names dropped): one text for
+// the one-call resolution, where a list of names cost an allocation for
+// each name on every path a crawl writes or checks.
 bool NamesBelow(std::string_view root, std::string_view path, std::string_view& trimmedRoot,
-                std::vector<std::string>& names)
+                std::string* relative)
 {
     while (root.size() > 1 && root.back() == '/')
         root.remove_suffix(1);
@@ -83,6 +72,12 @@ bool NamesBelow(std::string_view root, std::string_view path, std::string_view& 
         errno = EINVAL;
         return false;
     }
+    if (relative)
+    {
+        relative->clear();
+        relative->reserve(path.size() - root.size());
+    }
+    bool any = false;
     std::string_view rest = path.substr(root.size());
     while (!rest.empty())
     {
@@ -96,9 +91,15 @@ bool NamesBelow(std::string_view root, std::string_view path, std::string_view& 
             errno = EINVAL;
             return false;
         }
-        names.emplace_back(name);
+        if (relative)
+        {
+            if (any)
+                *relative += '/';
+            relative->append(name);
+        }
+        any = true;
     }
-    if (names.empty())
+    if (!any)
     {
         errno = EINVAL;
         return false;
@@ -176,13 +177,13 @@ int OpenBelow(std::string_view root, std::string_view path, const ConfinedOpen& 
     if (ResolveAtOnce())
     {
         std::string_view trimmedRoot;
-        std::vector<std::string> names;
-        if (!NamesBelow(root, path, trimmedRoot, names))
+        std::string relative;
+        if (!NamesBelow(root, path, trimmedRoot, &relative))
             return -1;
         const int rootFd = OpenRoot(trimmedRoot);
         if (rootFd < 0)
             return -1;
-        const int fd = open(rootFd, JoinNames(names, names.size()), true);
+        const int fd = open(rootFd, relative, true);
         CloseStep(rootFd);
         if (fd >= 0 || errno != ENOSYS)
             return fd;
@@ -208,51 +209,56 @@ bool CConfinedFolder::Open(std::string_view root, std::string_view path, bool ma
 {
     Close();
     std::string_view trimmedRoot;
-    std::vector<std::string> names;
-    if (!NamesBelow(root, path, trimmedRoot, names))
+    std::string relative;
+    if (!NamesBelow(root, path, trimmedRoot, &relative))
         return false;
     int fd = OpenRoot(trimmedRoot);
     if (fd < 0)
         return false;
-    if (names.size() > 1 && ResolveAtOnce())
+    // The last name is what the operations act on; relative keeps the
+    // folders above it.
+    const size_t lastSlash = relative.rfind('/');
+    std::string name = relative.substr(lastSlash == std::string::npos ? 0 : lastSlash + 1);
+    relative.resize(lastSlash == std::string::npos ? 0 : lastSlash);
+    if (!relative.empty() && ResolveAtOnce())
     {
         // The folders in one call, with the same refusal of links as the
         // walk's. Where one is missing and is to be made, or the system
         // cannot resolve so, the walk below takes over from the root.
         const int folder =
-            PosixOpenBeneath(fd, JoinNames(names, names.size() - 1).c_str(), O_PATH | O_DIRECTORY);
+            PosixOpenBeneath(fd, relative.c_str(), O_PATH | O_DIRECTORY);
         if (folder >= 0 || !((errno == ENOENT && makeMissing) || errno == ENOSYS))
         {
             CloseStep(fd);
             if (folder < 0)
                 return false;
             m_fd = folder;
-            m_name = std::move(names.back());
+            m_name = std::move(name);
             return true;
         }
     }
-    const std::string rootText(trimmedRoot);
-    for (size_t i = 0; i + 1 < names.size(); ++i)
+    std::string reached(trimmedRoot);
+    std::string_view folders = relative;
+    while (!folders.empty())
     {
+        const size_t slash = folders.find('/');
+        const std::string next(folders.substr(0, slash));
+        folders = slash == std::string_view::npos ? std::string_view() : folders.substr(slash + 1);
         if (const ConfinedWalkHook hook = g_walkHook.load())
-        {
-            std::string reached = rootText;
-            for (size_t step = 0; step < i; ++step)
-                reached += (reached == "/" ? "" : "/") + names[step];
-            hook(reached, names[i]);
-        }
-        const int next = OpenStep(fd, names[i], makeMissing);
+            hook(reached, next);
+        const int nextFd = OpenStep(fd, next, makeMissing);
         CloseStep(fd);
-        if (next < 0)
+        if (nextFd < 0)
             return false;
-        fd = next;
+        fd = nextFd;
+        reached += (reached == "/" ? "" : "/") + next;
     }
     // A name right below a held root: the folder's own descriptor, which
     // it closes.
     if (fd == t_heldRoot.fd && (fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0)) < 0)
         return false;
     m_fd = fd;
-    m_name = std::move(names.back());
+    m_name = std::move(name);
     return true;
 }
 
@@ -274,8 +280,7 @@ bool IsPathBelow(std::string_view root, std::string_view path)
 {
     const int saved = errno;
     std::string_view trimmedRoot;
-    std::vector<std::string> names;
-    const bool below = NamesBelow(root, path, trimmedRoot, names);
+    const bool below = NamesBelow(root, path, trimmedRoot, nullptr);
     errno = saved;
     return below;
 }

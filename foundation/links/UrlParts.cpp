@@ -16,11 +16,6 @@ namespace
 constexpr std::string_view kWhiteSpace = " \t\r\n\v\f";
 constexpr int kMaxPort = 65535;
 
-bool IsWhiteSpace(char c)
-{
-    return kWhiteSpace.find(c) != std::string_view::npos;
-}
-
 bool IsSchemeNameChar(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' ||
@@ -120,6 +115,31 @@ bool IsBareIpv6Host(std::string_view host)
     return host.find(':') != std::string_view::npos && host.front() != '[';
 }
 
+// StripUrlScheme on a non-empty text: the length of the scheme prefix found
+// (0 when none is), the scheme id stored.
+size_t SchemeLength(std::string_view text, bool noGuess, int& schemeId)
+{
+    schemeId = URL_SCHEME_UNKNOWN;
+    int entry = MatchSchemePrefix(text);
+    if (entry >= 0)
+    {
+        schemeId = entry;
+        return g_urlSchemes[entry].prefix.size();
+    }
+    if (noGuess)
+        return 0;
+
+    size_t separator = FindUnknownSchemeSeparator(text);
+    if (separator != std::string_view::npos)
+        return separator + 3;
+
+    std::string_view stretch = text.substr(0, text.find_first_of("/\\?#"));
+    size_t at = stretch.rfind('@');
+    std::string_view hostPart = at == std::string_view::npos ? stretch : stretch.substr(at + 1);
+    schemeId = StartsWithNoCase(hostPart, "ftp") ? URL_SCHEME_FTP : URL_SCHEME_HTTP;
+    return 0;
+}
+
 } // namespace
 
 const UrlScheme g_urlSchemes[kUrlSchemeCount] = {
@@ -186,26 +206,7 @@ const char* StripUrlScheme(const char* text, bool noGuess, int& schemeId)
     schemeId = URL_SCHEME_UNKNOWN;
     if (!text || !*text)
         return nullptr;
-
-    std::string_view view(text);
-    int entry = MatchSchemePrefix(view);
-    if (entry >= 0)
-    {
-        schemeId = entry;
-        return text + g_urlSchemes[entry].prefix.size();
-    }
-    if (noGuess)
-        return text;
-
-    size_t separator = FindUnknownSchemeSeparator(view);
-    if (separator != std::string_view::npos)
-        return text + separator + 3;
-
-    std::string_view stretch = view.substr(0, view.find_first_of("/\\?#"));
-    size_t at = stretch.rfind('@');
-    std::string_view hostPart = at == std::string_view::npos ? stretch : stretch.substr(at + 1);
-    schemeId = StartsWithNoCase(hostPart, "ftp") ? URL_SCHEME_FTP : URL_SCHEME_HTTP;
-    return text;
+    return text + SchemeLength(text, noGuess, schemeId);
 }
 
 int GetUrlScheme(const char* text, bool noGuess)
@@ -247,6 +248,13 @@ const char* FindUrlPath(const char* text, size_t* offset)
 bool ParseUrl(const char* text, int& scheme, std::string& host, int& port, std::string* user,
               std::string* password, std::string* path, bool noGuess)
 {
+    return ParseUrl(text ? std::string_view(text) : std::string_view(), scheme, host, port, user, password, path,
+                    noGuess);
+}
+
+bool ParseUrl(std::string_view text, int& scheme, std::string& host, int& port, std::string* user,
+              std::string* password, std::string* path, bool noGuess)
+{
     port = -1;
     scheme = URL_SCHEME_UNKNOWN;
     host.clear();
@@ -257,20 +265,18 @@ bool ParseUrl(const char* text, int& scheme, std::string& host, int& port, std::
     if (path)
         path->clear();
 
-    if (!text)
-        return false;
-    while (*text && IsWhiteSpace(*text))
-        ++text;
-    if (!*text)
+    // A NUL ends the text, as it ends a C text.
+    text = text.substr(0, text.find('\0'));
+    text.remove_prefix(std::min(text.find_first_not_of(kWhiteSpace), text.size()));
+    if (text.empty())
         return false;
 
-    const char* start = StripUrlScheme(text, noGuess, scheme);
-    if (scheme == URL_SCHEME_UNKNOWN || !start)
+    const std::string_view rest = text.substr(SchemeLength(text, noGuess, scheme));
+    if (scheme == URL_SCHEME_UNKNOWN)
         return false;
 
     // The authority ends where the path, the query or the fragment begins;
     // a query or fragment right after the host still gets a path of "/".
-    std::string_view rest(start);
     const size_t authorityEnd = rest.find_first_of("/\\?#");
     std::string_view authority = rest.substr(0, authorityEnd);
     if (authorityEnd != std::string_view::npos && path)

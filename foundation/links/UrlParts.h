@@ -115,6 +115,10 @@ const char* FindUrlPath(const char* text, size_t* offset = nullptr);
 // failure the outputs may hold parts of what was read.
 bool ParseUrl(const char* text, int& scheme, std::string& host, int& port, std::string* user,
               std::string* password, std::string* path, bool noGuess);
+// The same on a text that need not end in a NUL (one inside it ends it, as
+// it would end the C text), so a caller holding a view parses it in place.
+bool ParseUrl(std::string_view text, int& scheme, std::string& host, int& port, std::string* user,
+              std::string* password, std::string* path, bool noGuess);
 
 // ParseUrl into a CUrlParts; the two differ only in their argument order.
 bool ParseUrlToParts(const char* text, CUrlParts& parts, std::string& path, bool noGuess);

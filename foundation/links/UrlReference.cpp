@@ -315,7 +315,8 @@ std::string NormalizeWebUrl(const CUriReference& url, std::string* fragment)
 
 std::string ResolveUrlReference(std::string_view base, std::string_view reference, std::string* fragment)
 {
-    return ResolveUrlReference(CUriReference::Split(CleanReference(base)), reference, fragment);
+    std::string cleaned;
+    return ResolveUrlReference(CUriReference::Split(CleanReference(base, cleaned)), reference, fragment);
 }
 
 std::string ResolveUrlReference(const CUriReference& baseParts, std::string_view reference, std::string* fragment)

@@ -45,8 +45,7 @@ bool HasFileHost(std::string_view address)
 // does not parse.
 bool UrlSite(std::string_view text, CUrlParts& site)
 {
-    const std::string copy(text);
-    return ParseUrl(copy.c_str(), site.m_scheme, site.m_host, site.m_port, nullptr, nullptr, nullptr, false);
+    return ParseUrl(text, site.m_scheme, site.m_host, site.m_port, nullptr, nullptr, nullptr, false);
 }
 
 // The site with its host cut to its GetDomainTail, when it has one.
@@ -172,14 +171,17 @@ std::string CLinkResolver::Resolve(std::string_view link, std::string* fragment)
 {
     if (fragment)
         fragment->clear();
-    const std::string clean = CleanReference(link);
+    // Most links come here cleaned already (the extractor cleans what it
+    // reads): then the view is of link itself and nothing is copied.
+    std::string cleaned;
+    const std::string_view clean = CleanReference(link, cleaned);
     if (clean.empty())
         return m_base;
     const std::string scheme = ReferenceScheme(clean);
     if (scheme == "file")
     {
         const size_t hash = clean.find('#');
-        if (fragment && hash != std::string::npos)
+        if (fragment && hash != std::string_view::npos)
             *fragment = clean.substr(hash);
         const std::string address = "file" + ForwardSlashes(clean.substr(4, clean.find_first_of("?#") - 4));
         std::string path;

@@ -180,6 +180,25 @@ TEST_P(ConfinedFolderWalks, WritesBelowTheRootWhereNoLinkIs)
     EXPECT_EQ(ReadWhole(dl.victim), "kept outside");
 }
 
+// Doubled and trailing '/' stand for no name: such a path reaches the same
+// file by either walk, and separators alone name nothing below the root.
+TEST_P(ConfinedFolderWalks, EmptyNamesBetweenSeparatorsAreSkipped)
+{
+    SLayout dl;
+    ASSERT_EQ(::mkdir((dl.real + "/site/a").c_str(), 0755), 0);
+    const std::string path = dl.root + "//site//a///page.txt/";
+    ASSERT_TRUE(WriteBelow(dl.root, path, "written"));
+    EXPECT_EQ(ReadWhole(dl.real + "/site/a/page.txt"), "written");
+    CConfinedFolder folder;
+    ASSERT_TRUE(folder.Open(dl.root + "/", path, false));
+    EXPECT_EQ(folder.Name(), "page.txt");
+    EXPECT_TRUE(IsPathBelow(dl.root, path));
+    errno = 0;
+    EXPECT_FALSE(folder.Open(dl.root, dl.root + "///", false));
+    EXPECT_EQ(errno, EINVAL);
+    EXPECT_FALSE(IsPathBelow(dl.root, dl.root + "///"));
+}
+
 // A folder of the path that is missing, or a file, gives the system's own
 // cause (no folder is made unless asked), as the callers tell them apart.
 TEST_P(ConfinedFolderWalks, AMissingFolderOrAFileOnTheWayGivesItsCause)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 namespace
 {
@@ -146,6 +147,37 @@ TEST(UrlParts, ParseAndComposeTable)
         EXPECT_EQ(row.path, path);
         EXPECT_EQ(row.withLogin, ComposeUrlFromParts(parts, path, true));
         EXPECT_EQ(row.withoutLogin, ComposeUrlFromParts(parts, path, false));
+    }
+}
+
+// A view is read as far as it goes, not to a NUL beyond it; a NUL inside it
+// ends it as it ends a C text.
+TEST(UrlParts, ParseUrlOfAViewReadsTheViewOnly)
+{
+    const std::string whole = "http://site.example:8080/page";
+    const struct
+    {
+        std::string_view text;
+        const char* host;
+        int port;
+        const char* path;
+    } cases[] = {
+        {std::string_view(whole).substr(0, 19), "site.example", 80, ""},
+        {std::string_view(whole).substr(0, 24), "site.example", 8080, ""},
+        {std::string_view("  http://h/a\0/b", 15), "h", 80, "/a"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        int scheme = 0;
+        int port = 0;
+        std::string host;
+        std::string path;
+        ASSERT_TRUE(ParseUrl(c.text, scheme, host, port, nullptr, nullptr, &path, false));
+        EXPECT_EQ(scheme, URL_SCHEME_HTTP);
+        EXPECT_EQ(host, c.host);
+        EXPECT_EQ(port, c.port);
+        EXPECT_EQ(path, c.path);
     }
 }
 

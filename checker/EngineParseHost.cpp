@@ -19,7 +19,8 @@ public:
     CLinkStats& GetStats() override { return m_engine.Stats(); }
     const CTaskSettings& GetTask() const override { return m_engine.GetTask(); }
     const IPropertySet& GetSettings() const override { return m_engine.GetSettings(); }
-    CLinkNode* AppendNode(std::unique_ptr<CLinkNode> node) override { return m_engine.AppendNode(std::move(node)); }
+    CLinkNode* AppendNode(CLinkNodePtr node) override { return m_engine.AppendNode(std::move(node)); }
+    CLinkNodePool& GetNodePool() override { return m_engine.GetNodePool(); }
     void PrepareLink(CLinkNode& node, CEngineLock& lock) override { m_engine.PrepareLink(&node, lock); }
     void PrepareLinks(const std::vector<CLinkNode*>& nodes, CEngineLock& lock) override
     {

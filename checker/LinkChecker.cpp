@@ -112,8 +112,11 @@ void CLinkChecker::ClearLocked(bool giveMemoryBack)
     }
     m_services.m_transport->RemoveJobs(jobs.data(), static_cast<int>(jobs.size()));
     m_services.m_transport->ReleaseLogs(logs.data(), static_cast<int>(logs.size()));
+    for (CLinkNode* node : m_links)
+        m_nodePool.Release(node);
     m_links.clear();
     m_links.shrink_to_fit();
+    m_nodePool.Trim();
     m_urlRecords.Clear();
     m_localPathsTaken.clear();
     m_inFlightIds.clear();
@@ -201,7 +204,7 @@ CLinkNode* CLinkChecker::GetNodeAt(int index) const
 {
     if (index < 0 || static_cast<size_t>(index) >= m_links.size())
         return nullptr;
-    return m_links[static_cast<size_t>(index)].get();
+    return m_links[static_cast<size_t>(index)];
 }
 
 CLinkNode* CLinkChecker::GetNodeById(int id) const
@@ -209,13 +212,14 @@ CLinkNode* CLinkChecker::GetNodeById(int id) const
     return GetNodeAt(id - 100);
 }
 
-CLinkNode* CLinkChecker::AppendNode(std::unique_ptr<CLinkNode> node)
+CLinkNode* CLinkChecker::AppendNode(CLinkNodePtr node)
 {
     node->m_linkId = static_cast<int32_t>(m_links.size()) + 100;
     node->m_contentStamp = NextChangeStamp(node->m_contentStamp);
     node->CountInStats(m_stats);
-    m_links.push_back(std::move(node));
-    return m_links.back().get();
+    m_links.push_back(node.get());
+    // The table holds it from here on: ClearLocked gives it back.
+    return node.release();
 }
 
 // ---- The run -------------------------------------------------------------------
@@ -396,7 +400,7 @@ CLinkNode* CLinkChecker::GetNextQueued()
         m_queueCursor = 0;
     while (static_cast<size_t>(m_queueCursor) < m_links.size())
     {
-        CLinkNode* node = m_links[static_cast<size_t>(m_queueCursor)].get();
+        CLinkNode* node = m_links[static_cast<size_t>(m_queueCursor)];
         ++m_queueCursor;
         if (node->m_state == kStateWaiting)
             return node;

@@ -27,6 +27,7 @@
 
 #include "checker/ConnectGate.h"
 #include "checker/HostGate.h"
+#include "checker/LinkNodePool.h"
 #include "checker/LinkStats.h"
 #include "checker/LinkTreeItem.h"
 #include "checker/PageParse.h"
@@ -243,9 +244,12 @@ public:
     const CTaskSettings& GetTask() const { return m_task; }
     const IPropertySet& GetSettings() const { return *m_services.m_settings; }
     CLinkStats& Stats() { return m_stats; }
+    // A new node from the table's pool, for AppendNode.
+    CLinkNodePtr NewNode() { return m_nodePool.Make(); }
+    CLinkNodePool& GetNodePool() { return m_nodePool; }
     // Appends a node to the table: its link id, a fresh content stamp, and
     // its counters in the statistics. The caller places it in the tree.
-    CLinkNode* AppendNode(std::unique_ptr<CLinkNode> node);
+    CLinkNode* AppendNode(CLinkNodePtr node);
     // A look on disk for the copy a new remote URL may have in the cache
     // from an earlier run.
     struct CLocalCopyProbe
@@ -339,7 +343,7 @@ private:
     // One child of a list or template root, as a ".urls" line makes it.
     void AddStartChild(CLinkNode* root, const std::string& text, int recursion, CEngineLock& lock);
     // Depth, site level, scope, state by Recursion; appended, added, prepared.
-    void PlaceStartChild(CLinkNode* root, std::unique_ptr<CLinkNode> child, int recursion, CEngineLock& lock);
+    void PlaceStartChild(CLinkNode* root, CLinkNodePtr child, int recursion, CEngineLock& lock);
 
     // ---- Link requests (LinkRequests.cpp) -----------------------------------
     void CheckLocalLink(CLinkNode* node, bool parseNow, CEngineLock& lock);
@@ -456,7 +460,11 @@ private:
 
     mutable CCriticalSection m_lock;
     CUrlRecordIndex m_urlRecords;
-    std::vector<std::unique_ptr<CLinkNode>> m_links;
+    // Before the table and the parse stage: both hold its nodes.
+    CLinkNodePool m_nodePool;
+    // Every node of the table, made by m_nodePool and given back to it by
+    // ClearLocked.
+    std::vector<CLinkNode*> m_links;
     std::vector<int> m_inFlightIds;
     // A request of a link put in flight, whose job is made and started once
     // the engine lock is let go: making a job and waking a pool thread for

@@ -121,12 +121,12 @@ int CLinkChecker::ContinueTask(int n)
         if (deeper && IsPageCheckedAtLimit(*node, recursion))
         {
             // This time the page comes, and its links are found.
-            RequeueWhole(node.get(), lock);
+            RequeueWhole(node, lock);
             ++count;
         }
         else if ((node->m_state == kStateStopped || deeper) && node->CanResume(m_task.GetFilter()))
         {
-            Requeue(node.get(), lock);
+            Requeue(node, lock);
             ++count;
         }
     }
@@ -157,7 +157,7 @@ int CLinkChecker::CheckExternalLinks()
         // content is not parsed.
         if (node->CanFollowExternal(m_task.GetFilter()))
         {
-            Requeue(node.get(), lock);
+            Requeue(node, lock);
             ++count;
         }
     }
@@ -284,7 +284,7 @@ int CLinkChecker::AddFormSubmitLink(int formId, const CFormData& form)
     else
         formLink->AdoptForm(std::make_unique<CFormData>(form));
 
-    auto made = std::make_unique<CLinkNode>();
+    CLinkNodePtr made = m_nodePool.Make();
     const std::string url = SubmitUrl(form.GetAction(), form.GetSubmitString(), form.IsPost());
     made->m_name = made->m_sourceText = made->m_url = url;
     if (form.IsPost())

@@ -38,7 +38,7 @@ int StateByRecursion(int recursion)
 void CLinkChecker::ResetFromTaskLocked(CEngineLock& lock)
 {
     ClearLocked(true);
-    auto made = std::make_unique<CLinkNode>(m_task, 100);
+    CLinkNodePtr made = m_nodePool.Make(m_task, 100);
     made->m_depth = 0;
     made->SetScope(kScopeInternal);
     made->SetState(kStateWaiting);
@@ -99,7 +99,7 @@ bool CLinkChecker::AddProjectChild(CLinkNode* root, const std::string& path, int
         return false;
     root->SetLinkTypeCounted(kTypeUrlList, m_stats);
     root->SetStateCounted(kStateDownloaded, m_stats);
-    PlaceStartChild(root, std::make_unique<CLinkNode>(task, 0), recursion, lock);
+    PlaceStartChild(root, m_nodePool.Make(task, 0), recursion, lock);
     return true;
 }
 
@@ -118,7 +118,7 @@ bool CLinkChecker::AddTemplateChildren(CLinkNode* root, const std::string& uri, 
 
 void CLinkChecker::AddStartChild(CLinkNode* root, const std::string& text, int recursion, CEngineLock& lock)
 {
-    auto child = std::make_unique<CLinkNode>();
+    CLinkNodePtr child = m_nodePool.Make();
     child->m_name = text;
     child->m_sourceText = text;
     child->m_url = text;
@@ -131,8 +131,7 @@ void CLinkChecker::AddStartChild(CLinkNode* root, const std::string& text, int r
     PlaceStartChild(root, std::move(child), recursion, lock);
 }
 
-void CLinkChecker::PlaceStartChild(CLinkNode* root, std::unique_ptr<CLinkNode> child, int recursion,
-                                   CEngineLock& lock)
+void CLinkChecker::PlaceStartChild(CLinkNode* root, CLinkNodePtr child, int recursion, CEngineLock& lock)
 {
     child->m_depth = 1;
     child->m_siteLevel = 1;

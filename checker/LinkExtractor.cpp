@@ -48,8 +48,10 @@ bool IsServerPathTarget(std::string_view target)
 
 } // namespace
 
-CLinkExtractor::CLinkExtractor(const CExtractedPage& page, const CTaskSettings& task, const IStopSource* stop)
-    : m_page(page), m_resolver(page.m_baseUrl, false), m_linkBase(page.m_baseUrl, false), m_task(task), m_stop(stop)
+CLinkExtractor::CLinkExtractor(const CExtractedPage& page, const CTaskSettings& task, const IStopSource* stop,
+                               CLinkNodePool& pool)
+    : m_page(page), m_resolver(page.m_baseUrl, false), m_linkBase(page.m_baseUrl, false), m_task(task), m_stop(stop),
+      m_pool(pool)
 {
     // A "file:" base is read as its path once, so that what is resolved
     // below it is plain path text whose escapes are decoded exactly once.
@@ -73,14 +75,14 @@ bool CLinkExtractor::IsCancelled()
     return m_cut || (m_stop && m_stop->IsStopRequested());
 }
 
-std::vector<std::unique_ptr<CLinkNode>> CLinkExtractor::TakeNodes()
+std::vector<CLinkNodePtr> CLinkExtractor::TakeNodes()
 {
     return std::exchange(m_nodes, {});
 }
 
-std::unique_ptr<CLinkNode> CLinkExtractor::NewNode(std::string_view sourceText) const
+CLinkNodePtr CLinkExtractor::NewNode(std::string_view sourceText) const
 {
-    auto node = std::make_unique<CLinkNode>();
+    CLinkNodePtr node = m_pool.Make();
     node->m_sourceText = sourceText;
     node->m_referrer = m_referrer;
     node->m_linkId = -1;
@@ -90,7 +92,7 @@ std::unique_ptr<CLinkNode> CLinkExtractor::NewNode(std::string_view sourceText) 
     return node;
 }
 
-void CLinkExtractor::Collect(std::unique_ptr<CLinkNode> node)
+void CLinkExtractor::Collect(CLinkNodePtr node)
 {
     if (m_nodes.size() >= static_cast<size_t>(kMaxLinksPerPage))
     {
@@ -148,7 +150,7 @@ void CLinkExtractor::OnStyleSheetReference(int tagType, std::string_view value, 
 void CLinkExtractor::AddReference(int tagType, std::string_view written, std::string_view reference,
                                   std::string_view tagText, int line, int column, CXmlNode* element)
 {
-    std::unique_ptr<CLinkNode> node = NewNode(written);
+    CLinkNodePtr node = NewNode(written);
     node->SetTagText(tagText);
     node->m_sourceLine = line;
     node->m_sourceColumn = column;
@@ -262,7 +264,7 @@ void CLinkExtractor::AddReference(int tagType, std::string_view written, std::st
     Collect(std::move(node));
 }
 
-void CLinkExtractor::AddForm(std::unique_ptr<CLinkNode> node, std::string_view value, CXmlNode& element)
+void CLinkExtractor::AddForm(CLinkNodePtr node, std::string_view value, CXmlNode& element)
 {
     CStringLineSink markup;
     element.Write(markup, "  ", "", "\r\n", CXmlNode::kMaskAll, false);
@@ -294,7 +296,7 @@ void CLinkExtractor::AddForm(std::unique_ptr<CLinkNode> node, std::string_view v
     Collect(std::move(node));
 }
 
-void CLinkExtractor::AddEntry(std::unique_ptr<CLinkNode> node)
+void CLinkExtractor::AddEntry(CLinkNodePtr node)
 {
     node->m_siteLevel = m_page.m_siteLevel + 1;
     if (node->m_depth < m_recursion)
@@ -327,7 +329,7 @@ void CLinkExtractor::OnListingEntry(const CFtpListingEntry& entry)
     if (!IsPlainEntryName(name))
         return;
 
-    std::unique_ptr<CLinkNode> node = NewNode(entry.m_name);
+    CLinkNodePtr node = NewNode(entry.m_name);
     node->m_name = entry.m_name;
     // The name goes into the URL escaped, so that the server gets it back
     // exactly and a name such as "a b" or "50%" is no broken link.
@@ -347,7 +349,7 @@ void CLinkExtractor::OnFolderEntry(const std::string& name, int64_t size, const 
 {
     if (IsCancelled() || !IsPlainEntryName(name))
         return;
-    std::unique_ptr<CLinkNode> node = NewNode(name);
+    CLinkNodePtr node = NewNode(name);
     node->m_name = name;
     // Joined by hand: CombinePath would take a name such as "file:x" for a
     // path of its own.

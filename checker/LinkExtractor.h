@@ -43,7 +43,7 @@
 // HTML entities are decoded once, by the link walk; the value is not decoded
 // a second time, so "&amp;lt;" written in a page stays "&lt;".
 
-#include "checker/LinkNode.h"
+#include "checker/LinkNodePool.h"
 #include "checker/TaskSettings.h"
 
 #include "foundation/files/DirectoryTree.h"
@@ -94,8 +94,9 @@ public:
     static constexpr std::string_view kLocalFormBase = "http://local-form.invalid/";
 
     // The page as read under the engine's lock; the task is copied. stop may
-    // be null (never stops).
-    CLinkExtractor(const CExtractedPage& page, const CTaskSettings& task, const IStopSource* stop);
+    // be null (never stops). The nodes come from pool, the table's.
+    CLinkExtractor(const CExtractedPage& page, const CTaskSettings& task, const IStopSource* stop,
+                   CLinkNodePool& pool);
     ~CLinkExtractor() override;
     CLinkExtractor(const CLinkExtractor&) = delete;
     CLinkExtractor& operator=(const CLinkExtractor&) = delete;
@@ -126,26 +127,26 @@ public:
     int Poll() override { return IsCancelled() ? 1 : 0; }
     bool IsCancelled() override;
 
-    const std::vector<std::unique_ptr<CLinkNode>>& GetNodes() const { return m_nodes; }
+    const std::vector<CLinkNodePtr>& GetNodes() const { return m_nodes; }
     // Whether references were left out because the page gave more than
     // kMaxLinksPerPage (TransferLimits.h); the walks then end early.
     bool IsCut() const { return m_cut; }
     // Hands the collected nodes over; the extractor is left with none.
-    std::vector<std::unique_ptr<CLinkNode>> TakeNodes();
+    std::vector<CLinkNodePtr> TakeNodes();
 
 private:
     // A node with the fields every reference starts with.
-    std::unique_ptr<CLinkNode> NewNode(std::string_view sourceText) const;
-    void Collect(std::unique_ptr<CLinkNode> node);
+    CLinkNodePtr NewNode(std::string_view sourceText) const;
+    void Collect(CLinkNodePtr node);
     // The rules above for one reference, after the checks of an empty
     // value: written is V as read in UTF-8, reference the same cleaned;
     // element is the tag that holds it, null in a style sheet.
     void AddReference(int tagType, std::string_view written, std::string_view reference, std::string_view tagText,
                       int line, int column, CXmlNode* element);
     // The FORM ACTION rule.
-    void AddForm(std::unique_ptr<CLinkNode> node, std::string_view value, CXmlNode& element);
+    void AddForm(CLinkNodePtr node, std::string_view value, CXmlNode& element);
     // The shared tail of a listing and a folder entry.
-    void AddEntry(std::unique_ptr<CLinkNode> node);
+    void AddEntry(CLinkNodePtr node);
 
     CExtractedPage m_page;
     // Every link of the page names it as its referrer: one shared text.
@@ -156,8 +157,9 @@ private:
     CLinkResolver m_linkBase;
     CTaskSettings m_task;
     const IStopSource* m_stop;
+    CLinkNodePool& m_pool;
     int m_recursion = 1;
     int m_action = 0;
-    std::vector<std::unique_ptr<CLinkNode>> m_nodes;
+    std::vector<CLinkNodePtr> m_nodes;
     bool m_cut = false;
 };

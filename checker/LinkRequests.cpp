@@ -881,7 +881,7 @@ void CLinkChecker::FollowRedirect(CLinkNode* node, CUrlRecord* record, const CLi
     const size_t slash = target.rfind('/');
     if (hash != std::string::npos && (slash == std::string::npos || hash > slash))
         target.erase(hash);
-    auto made = std::make_unique<CLinkNode>();
+    CLinkNodePtr made = m_nodePool.Make();
     made->m_name = target;
     made->m_sourceText = target;
     made->m_url = target;

@@ -179,7 +179,7 @@ std::unique_ptr<CPageRead> CPageParser::Prepare(CLinkNode& node)
     read->m_node = &node;
     read->m_record = record;
     read->m_stop = &m_host.GetStopSource();
-    read->m_extractor = std::make_unique<CLinkExtractor>(page, m_host.GetTask(), read->m_stop);
+    read->m_extractor = std::make_unique<CLinkExtractor>(page, m_host.GetTask(), read->m_stop, m_host.GetNodePool());
     read->m_local = record->m_url.empty();
     read->m_path = FileSystemPath(record->m_localPath.str());
     read->m_url = record->m_url;
@@ -224,7 +224,7 @@ bool CPageParser::Merge(CPageRead& read, CEngineLock& lock)
     CLinkExtractor& extractor = *read.m_extractor;
     if (!stop.IsStopRequested())
     {
-        std::vector<std::unique_ptr<CLinkNode>> nodes = extractor.TakeNodes();
+        std::vector<CLinkNodePtr> nodes = extractor.TakeNodes();
         AddExtractedLinks(node, nodes, lock);
     }
     if (stop.IsStopRequested())
@@ -401,8 +401,7 @@ void CPageParser::FailNotText(CLinkNode& node, CUrlRecord& record)
     record.SetText("Is not ASCII");
 }
 
-void CPageParser::AddExtractedLinks(CLinkNode& page, std::vector<std::unique_ptr<CLinkNode>>& nodes,
-                                    CEngineLock& lock)
+void CPageParser::AddExtractedLinks(CLinkNode& page, std::vector<CLinkNodePtr>& nodes, CEngineLock& lock)
 {
     if (nodes.empty())
         return;

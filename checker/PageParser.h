@@ -24,6 +24,7 @@
 // stack would not be released by one unlock, so the lock is handed down
 // rather than taken again.
 
+#include "checker/LinkNodePool.h"
 #include "checker/PageParse.h"
 
 #include "platform/core/OleDateTime.h"
@@ -59,7 +60,10 @@ public:
     virtual const IPropertySet& GetSettings() const = 0;
     // Stores the node at the end of the link table with its link id (index
     // + 100) and a fresh content stamp, and counts it in the statistics.
-    virtual CLinkNode* AppendNode(std::unique_ptr<CLinkNode> node) = 0;
+    virtual CLinkNode* AppendNode(CLinkNodePtr node) = 0;
+    // Where the table's nodes are made: a page's new links are made there
+    // while it is read.
+    virtual CLinkNodePool& GetNodePool() = 0;
     // Prepares a new link: joins it to the URL record of its URL and answers
     // what can be answered without a transfer. May release and retake the
     // lock (a local page may be parsed at once).
@@ -174,7 +178,7 @@ public:
 
     // Makes the nodes children of the page, gives them table places, ids and
     // statistics, and prepares each; the list is emptied.
-    void AddExtractedLinks(CLinkNode& page, std::vector<std::unique_ptr<CLinkNode>>& nodes, CEngineLock& lock);
+    void AddExtractedLinks(CLinkNode& page, std::vector<CLinkNodePtr>& nodes, CEngineLock& lock);
 
 private:
     // Read from the body its download kept, instead of the file.

@@ -44,7 +44,7 @@ inline constexpr const char* kDefaultReportTemplate = "Link %order%: %link% (%st
 // What the writer reads of the engine; everything stays the engine's.
 struct CReportSource
 {
-    const std::vector<std::unique_ptr<CLinkNode>>* m_links = nullptr;
+    const std::vector<CLinkNode*>* m_links = nullptr;
     const CLinkStats* m_stats = nullptr;
     int m_processedAtStart = 0; // processed links when the last crawl began
     bool m_crawlEnded = true;

@@ -18,7 +18,7 @@ inline void AddTestLinks(CLinkChecker& engine, CLinkNode& page, const std::vecto
     const int recursion = GetIntOr(engine.GetTask(), TASK_RECURSION);
     for (const std::string& url : links)
     {
-        auto node = std::make_unique<CLinkNode>();
+        CLinkNodePtr node = engine.NewNode();
         node->m_name = url;
         node->m_url = url;
         node->m_sourceText = url;

@@ -453,7 +453,7 @@ TEST(LinkCheckerCommands, CheckExternalLinksAsksForInformationOnly)
     int id = 0;
     {
         CEngineLock lock(f.engine->GetLock());
-        auto made = std::make_unique<CLinkNode>();
+        CLinkNodePtr made = f.engine->NewNode();
         made->m_url = made->m_name = "http://other/y.html";
         made->m_depth = 1;
         made->SetScope(kScopeExternal);
@@ -739,7 +739,7 @@ TEST(LinkCheckerCommands, FormSubmissionBecomesALinkBelowTheForm)
         int formId = 0;
         {
             CEngineLock lock(f.engine->GetLock());
-            auto made = std::make_unique<CLinkNode>();
+            CLinkNodePtr made = f.engine->NewNode();
             made->m_url = made->m_name = "http://site/a";
             made->m_linkType = kTypeForm;
             made->m_depth = 1;
@@ -794,7 +794,7 @@ struct CSavedLinks : CEngineFixture
         CEngineLock lock(engine->GetLock());
         for (const std::string& url : urls)
         {
-            auto made = std::make_unique<CLinkNode>();
+            CLinkNodePtr made = engine->NewNode();
             made->m_url = made->m_name = url;
             made->m_depth = 1;
             made->SetState(kStateWaiting);

@@ -757,7 +757,7 @@ TEST(LinkChecker, APagesNewLinksFindTheirCopiesFromAnEarlierRunInTheCache)
     std::vector<CLinkNode*> links;
     for (const char* url : {"http://site/cached.png", "http://site/never-fetched.png"})
     {
-        auto made = std::make_unique<CLinkNode>();
+        CLinkNodePtr made = f.engine->NewNode();
         made->m_url = made->m_name = url;
         made->m_depth = 1;
         made->SetScope(kScopeInternal);

@@ -269,7 +269,8 @@ TEST_P(OnLinkTable, ClassifiesTheReference)
     CTempFolder folder;
     ASSERT_TRUE(CreateDirectoryTree(folder / "sub"));
     const CTaskSettings task = MakeTask(c.task);
-    CLinkExtractor extractor(MakePage(c.page, c.task, folder.Path()), task, nullptr);
+    CLinkNodePool pool;
+    CLinkExtractor extractor(MakePage(c.page, c.task, folder.Path()), task, nullptr, pool);
     extractor.UseDocumentHead(c.page.baseHref, c.page.metaCharset);
 
     auto root = CXmlNode::Create();
@@ -310,7 +311,8 @@ TEST(LinkExtractorTest, FormLinkCarriesTheParsedFormAndTheTagPosition)
     CTaskSettings task;
     CExtractedPage page;
     page.m_baseUrl = "http://h.test/dir/page.html";
-    CLinkExtractor extractor(page, task, nullptr);
+    CLinkNodePool pool;
+    CLinkExtractor extractor(page, task, nullptr, pool);
     auto root = CXmlNode::Create();
     CXmlNode& form = FirstElement(*root, "<p>x</p>\n<form method=\"post\" action=\"send\"><input name=\"q\" "
                                          "value=\"a b\"></form>");
@@ -340,7 +342,8 @@ TEST(LinkExtractorTest, ListingEntriesBecomeLinksBelowTheListing)
     page.m_baseUrl = "ftp://f.test/pub/";
     page.m_siteLevel = 1;
     page.m_linkType = kTypeFtpList;
-    CLinkExtractor extractor(page, task, nullptr);
+    CLinkNodePool pool;
+    CLinkExtractor extractor(page, task, nullptr, pool);
 
     const struct
     {
@@ -393,7 +396,8 @@ TEST(LinkExtractorTest, ListingEntriesAtTheDepthLimitWaitAsMaxRecursionEvenWhenF
     CExtractedPage page;
     page.m_baseUrl = "ftp://f.test/pub/";
     page.m_external = true;
-    CLinkExtractor extractor(page, task, nullptr);
+    CLinkNodePool pool;
+    CLinkExtractor extractor(page, task, nullptr, pool);
     CFtpListingEntry entry;
     entry.m_name = "a.txt";
     entry.m_kind = kEntryFile;
@@ -416,7 +420,8 @@ TEST(LinkExtractorTest, AStopEndsTheWalkAndAddsNothingMore)
     CTaskSettings task;
     CExtractedPage page;
     page.m_baseUrl = "http://h.test/";
-    CLinkExtractor extractor(page, task, &stop);
+    CLinkNodePool pool;
+    CLinkExtractor extractor(page, task, &stop, pool);
     auto root = CXmlNode::Create();
     CXmlNode& a = FirstElement(*root, "<a href=\"x\">");
     extractor.OnLink(kLinkAHref, "x", a, 0);

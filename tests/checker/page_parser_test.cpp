@@ -47,7 +47,8 @@ public:
     CLinkStats& GetStats() override { return m_stats; }
     const CTaskSettings& GetTask() const override { return m_task; }
     const IPropertySet& GetSettings() const override { return m_settings; }
-    CLinkNode* AppendNode(std::unique_ptr<CLinkNode> node) override
+    CLinkNodePool& GetNodePool() override { return m_pool; }
+    CLinkNode* AppendNode(CLinkNodePtr node) override
     {
         CLinkNode* raw = node.get();
         m_table.push_back(std::move(node));
@@ -74,7 +75,7 @@ public:
     // when url is not empty.
     CLinkNode& AddPage(const std::string& url, const std::string& localPath, int kind)
     {
-        auto owned = std::make_unique<CLinkNode>();
+        CLinkNodePtr owned = m_pool.Make();
         CLinkNode& node = *owned;
         node.m_url = url.empty() ? localPath : url;
         node.m_linkType = kind;
@@ -123,7 +124,9 @@ public:
     CLinkStats m_stats;
     CTaskSettings m_task;
     CPropertySet m_settings;
-    std::vector<std::unique_ptr<CLinkNode>> m_table;
+    // Before the table: the pool outlives its nodes.
+    CLinkNodePool m_pool;
+    std::vector<CLinkNodePtr> m_table;
     CUrlRecordIndex m_records;
     bool m_stop = false;
     mutable bool m_readUnlocked = false;

@@ -76,7 +76,7 @@ struct CReportTable : CEngineFixture
                    int linkType, int state, int tagType, int64_t size, CEngineLock& lock,
                    int scope = kScopeInternal)
     {
-        auto made = std::make_unique<CLinkNode>();
+        CLinkNodePtr made = engine->NewNode();
         made->m_url = url;
         made->m_name = name;
         made->m_sourceText = url.substr(url.rfind('/') + 1);
@@ -183,7 +183,7 @@ TEST(ReportWriter, PlaceholdersMatchTheFirstRowTheyBegin)
     CReportTable f;
     const CLinkNode& logo = *f.engine->GetNodeById(103);
     const CLinkNode& root = *f.engine->GetNodeById(100);
-    std::vector<std::unique_ptr<CLinkNode>> none;
+    std::vector<CLinkNode*> none;
     CReportSource source;
     source.m_links = &none;
     CRefPtr<CTransferLog> log = CRefPtr<CTransferLog>::Adopt(new CTransferLog());

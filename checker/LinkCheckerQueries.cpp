@@ -93,7 +93,7 @@ uint32_t CLinkChecker::CollectNewerChildren(const CLinkNode& node, uint32_t stam
     uint32_t newest = 0;
     for (const CLinkNode* child : node.GetChildren())
     {
-        if ((filter == nullptr || filter->Match(*child)) && child->m_contentStamp > stamp)
+        if ((filter == nullptr || filter->Match(*child, child->GetPageFields())) && child->m_contentStamp > stamp)
         {
             StoreItem(*child, items, map);
             newest = std::max(newest, child->m_contentStamp);
@@ -199,7 +199,7 @@ void CLinkChecker::TouchAllLinks()
     // Every link is moved above the greatest stamp of the table instead.
     uint32_t greatest = 0;
     for (const auto& node : m_links)
-        greatest = std::max({greatest, node->m_contentStamp, node->m_childrenStamp});
+        greatest = std::max({greatest, node->m_contentStamp, node->GetPageFields().m_childrenStamp});
     for (const auto& node : m_links)
         node->TouchStamps(greatest);
 }

@@ -335,7 +335,7 @@ void CLinkExtractor::OnListingEntry(const CFtpListingEntry& entry)
     // exactly and a name such as "a b" or "50%" is no broken link.
     node->m_url = ResolveLinkPath(m_page.m_baseUrl, EncodePathText(target), true);
     node->m_size = entry.m_size;
-    node->m_time = entry.m_date;
+    node->SetTime(entry.m_date);
     if (entry.m_kind == kEntryFolder)
         node->m_linkType = kTypeFtpList;
     else if (entry.m_kind == kEntrySymbolicLink)
@@ -358,7 +358,7 @@ void CLinkExtractor::OnFolderEntry(const std::string& name, int64_t size, const 
         base.pop_back();
     node->m_url = base + (base.ends_with('/') ? "" : "/") + name;
     node->m_size = size;
-    node->m_time = time;
+    node->SetTime(time);
     node->m_linkType = isFolder ? kTypeLocalFolder : GetResourceKind({}, name);
     AddEntry(std::move(node));
 }

@@ -1,9 +1,10 @@
 #pragma once
-// CLinkFields: what a link node of the table and a view's copy of it
+// CLinkFields: what every link node of the table and a view's copy of it
 // (CLinkInfo) both hold. The node keeps only these and what is its own
 // (links to parent, children and URL record, the tag text in its compact
-// form); texts that only a copy shows are worked out when the copy is made
-// (CLinkNode::CopyInfoIfChanged). A large table holds hundreds of thousands
+// form, the remote time in eight bytes, a page's CPageFields with its
+// children); texts that only a copy shows are worked out when the copy is
+// made (CLinkNode::CopyInfoIfChanged). A large table holds hundreds of thousands
 // of nodes, so the fields are ordered to leave no holes and the small
 // enumerations (LinkNames.h: states, scopes, link types; LinkWalk.h: tag
 // types, all below 128) are one byte each. Depth and site level stay 32-bit:
@@ -11,15 +12,11 @@
 
 #include "foundation/text/SharedText.h"
 
-#include "platform/core/OleDateTime.h"
-
 #include <cstdint>
 
 class CLinkFields
 {
 public:
-    CLinkFields() { m_time.m_status = COleDateTime::invalid; }
-
     // A repetition number of -1 (not attached yet) or 1.
     bool IsFirstOccurrence() const { return m_repetition == -1 || m_repetition < 2; }
 
@@ -40,19 +37,26 @@ public:
     int32_t m_sourceColumn = -1;
     int32_t m_linkId = 0;      // index in the link table + 100; 0 for none
     uint32_t m_contentStamp = 0;
-    uint32_t m_childrenStamp = 0;
-    uint32_t m_descendantsStamp = 0;
     int32_t m_errorDetail = 0; // result code of a broken link
     int32_t m_repetition = -1; // -1 until attached to its URL record, then 1, 2, ...
-    int32_t m_sublinks = 0;
-    int32_t m_sublinksRecursive = 0;
-    int32_t m_brokenChildren = 0;
-    int32_t m_sizedChildren = 0;
     int8_t m_tagType = 0;
     int8_t m_scope = 0;
     int8_t m_linkType = 0;
     int8_t m_state = 0;
-    COleDateTime m_time;       // remote file time; invalid until known
     int64_t m_size = -1;       // -1 when not known
+};
+
+// CPageFields: what a link holds of its children. Only pages have children,
+// and they are few in a large table: a node keeps these with its children
+// (CLinkNode::GetPageFields), a view's copy keeps them as fields.
+class CPageFields
+{
+public:
+    uint32_t m_childrenStamp = 0;
+    uint32_t m_descendantsStamp = 0;
+    int32_t m_sublinks = 0;
+    int32_t m_sublinksRecursive = 0;
+    int32_t m_brokenChildren = 0;
+    int32_t m_sizedChildren = 0;
     int64_t m_childrenSize = 0; // sizes of the children that count to the page
 };

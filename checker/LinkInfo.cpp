@@ -7,7 +7,10 @@
 #include "platform/core/Text.h"
 #include "transfer/client/ResourceKind.h"
 
-CLinkInfo::CLinkInfo() = default;
+CLinkInfo::CLinkInfo()
+{
+    m_time.m_status = COleDateTime::invalid;
+}
 
 CLinkInfo::~CLinkInfo() = default;
 

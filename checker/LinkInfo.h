@@ -1,17 +1,20 @@
 #pragma once
-// CLinkInfo: a view's copy of one link of the table: the fields a link node
-// holds (CLinkFields) and the texts the node works out for the copy. The
+// CLinkInfo: a view's copy of one link of the table: the fields every link
+// node holds (CLinkFields), those a page keeps of its children (CPageFields),
+// the remote time and the texts the node works out for the copy. The
 // copies are refreshed through CLinkNode::CopyInfoIfChanged by comparing the
 // three change stamps.
 
 #include "checker/LinkFields.h"
 #include "checker/OwnedForm.h"
 
+#include "platform/core/OleDateTime.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-class CLinkInfo : public CLinkFields
+class CLinkInfo : public CLinkFields, public CPageFields
 {
 public:
     CLinkInfo();
@@ -23,6 +26,9 @@ public:
     // the long form with URL, sizes and time for every other type; each line
     // ends with separator. A repetition of 0 or below shows as "?".
     static std::string FormatTooltip(const CLinkInfo& record, std::string_view separator = "\r\n");
+
+    // The node keeps it packed (PackedTime.h).
+    COleDateTime m_time;       // remote file time; invalid until known
 
     // What only a copy holds: the node works these out when the copy is made.
     CSharedText m_tagText;     // the tag as found in the page

@@ -57,6 +57,12 @@ const std::vector<CLinkNode*>& CLinkNode::GetChildren() const
     return m_rare ? m_rare->m_children : none;
 }
 
+const CPageFields& CLinkNode::GetPageFields() const
+{
+    static const CPageFields none;
+    return m_rare ? static_cast<const CPageFields&>(*m_rare) : none;
+}
+
 CLinkNode::CRareParts& CLinkNode::Rare()
 {
     if (!m_rare)
@@ -123,7 +129,8 @@ void CLinkNode::StampContent()
 void CLinkNode::TouchStamps(uint32_t floor)
 {
     m_contentStamp = NextChangeStamp(std::max(m_contentStamp, floor));
-    m_childrenStamp = NextChangeStamp(std::max(m_childrenStamp, floor));
+    if (m_rare)
+        m_rare->m_childrenStamp = NextChangeStamp(std::max(m_rare->m_childrenStamp, floor));
 }
 
 void CLinkNode::SetLinkType(int linkType)
@@ -145,7 +152,7 @@ void CLinkNode::SetState(int state)
     const bool isBroken = state == kStateBroken;
     if (m_parent && wasBroken != isBroken)
     {
-        m_parent->m_brokenChildren += isBroken ? 1 : -1;
+        m_parent->PageFields().m_brokenChildren += isBroken ? 1 : -1;
         m_parent->StampContent();
     }
     StampContent();
@@ -163,7 +170,7 @@ int64_t CLinkNode::SizeContribution() const
         return 0;
     int64_t contribution = SizeKnown(m_size) ? m_size : 0;
     if (IsFrameTag(m_tagType))
-        contribution += m_childrenSize;
+        contribution += GetPageFields().m_childrenSize;
     return contribution;
 }
 
@@ -173,7 +180,7 @@ void CLinkNode::AddChildrenSize(int64_t delta)
         return;
     for (CLinkNode* node = this; node; node = node->m_parent)
     {
-        node->m_childrenSize += delta;
+        node->PageFields().m_childrenSize += delta;
         node->StampContent();
         if (!node->IsFirstOccurrence() || !IsFrameTag(node->m_tagType))
             break;
@@ -189,7 +196,7 @@ void CLinkNode::SetSize(int64_t size)
         m_size = size;
         if (wasKnown != SizeKnown(size))
         {
-            m_parent->m_sizedChildren += SizeKnown(size) ? 1 : -1;
+            m_parent->PageFields().m_sizedChildren += SizeKnown(size) ? 1 : -1;
             m_parent->StampContent();
         }
         m_parent->AddChildrenSize(SizeContribution() - before);
@@ -213,10 +220,11 @@ void CLinkNode::AdjustStats(CLinkStats& stats, int delta) const
 {
     const int protocol = GetLinkProtocol(m_url);
     const int groups = IsFirstOccurrence() ? 2 : 1;
+    const int brokenChildren = GetPageFields().m_brokenChildren;
     for (int group = 0; group < groups; ++group)
     {
-        stats.m_brokenReferences[group] += delta * m_brokenChildren;
-        stats.m_brokenPages[group] += m_brokenChildren > 0 ? delta : 0;
+        stats.m_brokenReferences[group] += delta * brokenChildren;
+        stats.m_brokenPages[group] += brokenChildren > 0 ? delta : 0;
         AddAt(stats.m_linkTypes[group], m_linkType, delta);
         AddAt(stats.m_states[group], m_state, delta);
         AddAt(stats.m_scopes[group], m_scope, delta);
@@ -240,8 +248,9 @@ void CLinkNode::AddBrokenReferences(CLinkStats& stats, int delta) const
 {
     // The broken-children count has already moved by delta: the page counts
     // as one with broken links when it crossed zero.
-    const int wasPage = m_brokenChildren - delta > 0 ? 1 : 0;
-    const int pageDelta = (m_brokenChildren > 0 ? 1 : 0) - wasPage;
+    const int brokenChildren = GetPageFields().m_brokenChildren;
+    const int wasPage = brokenChildren - delta > 0 ? 1 : 0;
+    const int pageDelta = (brokenChildren > 0 ? 1 : 0) - wasPage;
     const int groups = IsFirstOccurrence() ? 2 : 1;
     for (int group = 0; group < groups; ++group)
     {
@@ -290,18 +299,18 @@ void CLinkNode::SetUrlCounted(const CSharedText& url, CLinkStats& stats)
 
 void CLinkNode::PlaceChild(CLinkNode* child, CLinkStats& stats)
 {
-    std::vector<CLinkNode*>& children = Rare().m_children;
-    child->m_index = static_cast<int32_t>(children.size());
+    CRareParts& page = Rare();
+    child->m_index = static_cast<int32_t>(page.m_children.size());
     child->m_parent = this;
     child->StampContent();
-    children.push_back(child);
+    page.m_children.push_back(child);
     if (child->m_state == kStateBroken)
     {
-        ++m_brokenChildren;
+        ++page.m_brokenChildren;
         AddBrokenReferences(stats, 1);
     }
     if (SizeKnown(child->m_size))
-        ++m_sizedChildren;
+        ++page.m_sizedChildren;
     AddChildrenSize(child->SizeContribution());
 }
 
@@ -309,8 +318,9 @@ void CLinkNode::AddDescendants(int count)
 {
     for (CLinkNode* node = this; node; node = node->m_parent)
     {
-        node->m_sublinksRecursive += count;
-        node->m_descendantsStamp = NextChangeStamp(node->m_descendantsStamp);
+        CPageFields& page = node->PageFields();
+        page.m_sublinksRecursive += count;
+        page.m_descendantsStamp = NextChangeStamp(page.m_descendantsStamp);
     }
 }
 
@@ -335,11 +345,12 @@ void CLinkNode::AddChildren(const std::vector<CLinkNode*>& children, CLinkStats&
     {
         PlaceChild(child, stats);
         // A child that brings a subtree brings its descendants too.
-        added += 1 + child->m_sublinksRecursive;
+        added += 1 + child->GetPageFields().m_sublinksRecursive;
     }
-    m_sublinks = static_cast<int32_t>(GetChildren().size());
+    CRareParts& page = Rare();
+    page.m_sublinks = static_cast<int32_t>(page.m_children.size());
     StampContent();
-    m_childrenStamp = NextChangeStamp(m_childrenStamp);
+    page.m_childrenStamp = NextChangeStamp(page.m_childrenStamp);
     AddDescendants(added);
 }
 
@@ -435,13 +446,14 @@ int CLinkNode::CopyInfoIfChanged(CLinkInfo& copy) const
         copy.m_tagType = m_tagType;
         copy.m_referrer = m_referrer;
         copy.m_statusText = GetStateText();
-        copy.m_brokenChildren = m_brokenChildren;
-        copy.m_sizedChildren = m_sizedChildren;
+        const CPageFields& page = GetPageFields();
+        copy.m_brokenChildren = page.m_brokenChildren;
+        copy.m_sizedChildren = page.m_sizedChildren;
         copy.m_localCopy = m_localCopy;
-        copy.m_childrenSize = m_childrenSize;
+        copy.m_childrenSize = page.m_childrenSize;
         copy.m_linkType = first.m_linkType;
         copy.m_size = first.m_size;
-        copy.m_time = first.m_time;
+        copy.m_time = first.GetTime();
         copy.m_url = first.m_url;
         copy.m_contentType = first.m_contentType;
         if (m_rare)
@@ -450,17 +462,18 @@ int CLinkNode::CopyInfoIfChanged(CLinkInfo& copy) const
             copy.m_form.Reset();
         copy.m_references = GetReferenceCount();
     }
-    if (m_childrenStamp != copy.m_childrenStamp)
+    const CPageFields& page = GetPageFields();
+    if (page.m_childrenStamp != copy.m_childrenStamp)
     {
         changed |= kCopiedChildren;
-        copy.m_childrenStamp = m_childrenStamp;
-        copy.m_sublinks = m_sublinks;
+        copy.m_childrenStamp = page.m_childrenStamp;
+        copy.m_sublinks = page.m_sublinks;
     }
-    if (m_descendantsStamp != copy.m_descendantsStamp)
+    if (page.m_descendantsStamp != copy.m_descendantsStamp)
     {
         changed |= kCopiedDescendants;
-        copy.m_descendantsStamp = m_descendantsStamp;
-        copy.m_sublinksRecursive = m_sublinksRecursive;
+        copy.m_descendantsStamp = page.m_descendantsStamp;
+        copy.m_sublinksRecursive = page.m_sublinksRecursive;
     }
     return changed;
 }
@@ -474,7 +487,7 @@ std::string CLinkNode::GetStateText() const
         text += ", " + m_urlRecord->m_status.m_text;
     if (m_urlRecord && m_urlRecord->m_linksCut)
         text += ", more links not checked";
-    if (m_brokenChildren > 0)
+    if (GetPageFields().m_brokenChildren > 0)
         text += ", contains broken links";
     return text;
 }

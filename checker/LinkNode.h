@@ -18,15 +18,18 @@
 // sized children follows a size that becomes known (or unknown) later.
 //
 // Memory: a large table holds hundreds of thousands of nodes, most of them
-// repetitions of a URL met before. A node keeps the fields it shares with a
-// view's copy (CLinkFields), its tag text in compact form (TagTextShape.h)
-// and the parts few links have (children, POST description, form) behind one
-// pointer;
-// the texts only a copy shows are worked out by CopyInfoIfChanged.
+// repetitions of a URL met before. A node keeps the fields every link shares
+// with a view's copy (CLinkFields), its remote time in eight bytes
+// (PackedTime.h), its tag text in compact form (TagTextShape.h) and the parts
+// few links have (children with the page's counts of them, CPageFields; a
+// POST description; a form) behind one pointer; the texts only a copy shows
+// are worked out by CopyInfoIfChanged. The table makes its nodes in slabs
+// (LinkNodePool.h).
 //
 // Nothing here locks: the caller holds the engine's lock.
 
 #include "checker/LinkInfo.h"
+#include "checker/PackedTime.h"
 
 #include <memory>
 #include <string>
@@ -54,6 +57,10 @@ public:
 
     CLinkNode* GetParent() const { return m_parent; }
     const std::vector<CLinkNode*>& GetChildren() const;
+    // The counts of the children (all zero for a node that never had any).
+    const CPageFields& GetPageFields() const;
+    // The remote file time; invalid until known.
+    COleDateTime GetTime() const { return m_time.Get(); }
     CUrlRecord* GetUrlRecord() const { return m_urlRecord; }
 
     // The POST description of the node's URL from a task's POST properties:
@@ -91,7 +98,8 @@ public:
     void SetTime(const COleDateTime& time);
     // Gives the content and children stamps a value above both their own and
     // floor, so that every view copy of the node, and every watermark a view
-    // took up to floor, counts as old.
+    // took up to floor, counts as old. A node without children keeps its
+    // children stamp 0: there is nothing of them to read again.
     void TouchStamps(uint32_t floor);
 
     // ---- Counted changes ----------------------------------------------------
@@ -183,7 +191,7 @@ private:
 
     // What few links have, made when one is set: children (pages are a
     // small part of a large table), a POST description, a form.
-    struct CRareParts
+    struct CRareParts : CPageFields
     {
         std::vector<CLinkNode*> m_children;
         CSharedText m_postDescription;
@@ -192,6 +200,9 @@ private:
     };
     CRareParts& Rare();
 
+    CPageFields& PageFields() { return Rare(); }
+
+    CPackedTime m_time;     // remote file time
     CSharedText m_tagShape; // TagTextShape.h
     CUrlRecord* m_urlRecord = nullptr;
     CLinkNode* m_parent = nullptr;

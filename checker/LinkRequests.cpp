@@ -235,7 +235,7 @@ CUrlRecord* CLinkChecker::PrepareLink(CLinkNode* node, CEngineLock& lock, std::v
         {
             if (node->m_linkType == kTypeUnknown)
                 node->SetLinkTypeCounted(GetResourceKind({}, node->m_url.str()), m_stats);
-            record->SetLocalTime(node->m_time);
+            record->SetLocalTime(node->GetTime());
             SetContentKind(record, node->m_linkType);
             record->m_url.clear();
             record->m_localPath = LocalPathOf(node->m_url.str());
@@ -243,7 +243,7 @@ CUrlRecord* CLinkChecker::PrepareLink(CLinkNode* node, CEngineLock& lock, std::v
         }
         else
         {
-            record->SetRemoteTime(node->m_time);
+            record->SetRemoteTime(node->GetTime());
             SetContentKind(record, node->m_linkType);
             record->m_url = node->m_url;
             record->m_localPath = TakeLocalPath(MakeLocalPath(node));

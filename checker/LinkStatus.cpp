@@ -113,7 +113,7 @@ int LinkStateGroup(int icon)
     }
 }
 
-int LinkTypeIcon(const CLinkFields& record)
+int LinkTypeIcon(const CLinkInfo& record)
 {
     switch (record.m_linkType)
     {

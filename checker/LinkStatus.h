@@ -5,7 +5,7 @@
 
 #include <string>
 
-class CLinkFields;
+class CLinkInfo;
 
 // The icon of a transfer-queue job from its status (0 new, 1 ended with a
 // result code, 2 waiting, 3 working, 4 done), result code and request kind
@@ -19,4 +19,4 @@ int LinkStateGroup(int icon);
 
 // The icon of a link in the link tree, from its type, state, error detail,
 // repetition, broken children and whether it is local.
-int LinkTypeIcon(const CLinkFields& record);
+int LinkTypeIcon(const CLinkInfo& record);

@@ -11,7 +11,12 @@ void CLinkViewFilter::Init()
     m_hideRepeats = 0;
 }
 
-bool CLinkViewFilter::Match(const CLinkFields& record) const
+bool CLinkViewFilter::Match(const CLinkInfo& copy) const
+{
+    return Match(copy, copy);
+}
+
+bool CLinkViewFilter::Match(const CLinkFields& record, const CPageFields& page) const
 {
     if (m_hideRepeats && record.m_repetition > 1)
         return false;
@@ -26,7 +31,7 @@ bool CLinkViewFilter::Match(const CLinkFields& record) const
     if (mode == kAlwaysShown)
         return true;
 
-    return PassesMasks(record.m_state, record.m_brokenChildren, record.m_linkType, record.m_tagType, record.m_scope,
+    return PassesMasks(record.m_state, page.m_brokenChildren, record.m_linkType, record.m_tagType, record.m_scope,
                        GetLinkProtocol(record.m_url));
 }
 

@@ -7,6 +7,8 @@
 #include <cstdint>
 
 class CLinkFields;
+class CLinkInfo;
+class CPageFields;
 
 class CLinkViewFilter
 {
@@ -31,7 +33,9 @@ public:
     // must be in their masks. A group with nothing chosen (an empty mask;
     // for the states also contains-broken off) does not narrow the list, so
     // ticking only "Broken" lists every broken link whatever its type.
-    bool Match(const CLinkFields& record) const;
+    bool Match(const CLinkInfo& copy) const;
+    // The same for a link whose counts of its children are held apart.
+    bool Match(const CLinkFields& link, const CPageFields& page) const;
 
     bool operator==(const CLinkViewFilter& other) const = default;
 

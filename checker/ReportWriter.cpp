@@ -94,7 +94,7 @@ const char* LinkClass(const CLinkNode& node)
 {
     if (node.m_state == kStateBroken)
         return "xbroken";
-    if (node.m_brokenChildren > 0)
+    if (node.GetPageFields().m_brokenChildren > 0)
         return "xcontbroken";
     if (node.m_state == kStateMaxRecursion)
         return "xmaxrec";
@@ -116,7 +116,7 @@ std::string LinkHref(const CLinkNode& node)
 // The selection's masks, as the list and the tree apply them to a link.
 bool PassesMasks(const CLinkNode& node, const CLinkViewFilter& selection)
 {
-    return selection.PassesMasks(node.m_state, node.m_brokenChildren, node.m_linkType, node.m_tagType, node.m_scope,
+    return selection.PassesMasks(node.m_state, node.GetPageFields().m_brokenChildren, node.m_linkType, node.m_tagType, node.m_scope,
                                  GetLinkProtocol(node.m_url));
 }
 
@@ -132,7 +132,8 @@ std::string SizeText(int64_t size, int style)
 
 int64_t PageSize(const CLinkNode& node)
 {
-    return node.m_size == -1 ? node.m_childrenSize : node.m_size + node.m_childrenSize;
+    const int64_t childrenSize = node.GetPageFields().m_childrenSize;
+    return node.m_size == -1 ? childrenSize : node.m_size + childrenSize;
 }
 } // namespace
 
@@ -172,7 +173,7 @@ bool ReportNodeInGroup(const CLinkNode& node, int groupKind, int entry, bool con
     case 1:
         // A page with broken links on it is also listed with the downloaded.
         return node.m_state == entry ||
-               (containsBroken && entry == kStateDownloaded && node.m_brokenChildren > 0);
+               (containsBroken && entry == kStateDownloaded && node.GetPageFields().m_brokenChildren > 0);
     case 2:
         return node.m_linkType == entry;
     case 3:
@@ -516,7 +517,7 @@ void CReportWriter::FormatPlaceholder(const CLinkNode& node, std::string& out, s
         out += Text(SizeText(node.m_size, 3));
         break;
     case kTimeDate:
-        out += FormatDateTime(node.m_time, "?");
+        out += FormatDateTime(node.GetTime(), "?");
         break;
     case kOrder:
         out += Format("%d", node.m_linkId - 100 + 1);

@@ -12,8 +12,8 @@ inline void AddNodeToRecount(CLinkStats& stats, const CLinkNode& node)
     const int groups = node.IsFirstOccurrence() ? 2 : 1;
     for (int g = 0; g < groups; ++g)
     {
-        stats.m_brokenReferences[g] += node.m_brokenChildren;
-        stats.m_brokenPages[g] += node.m_brokenChildren > 0 ? 1 : 0;
+        stats.m_brokenReferences[g] += node.GetPageFields().m_brokenChildren;
+        stats.m_brokenPages[g] += node.GetPageFields().m_brokenChildren > 0 ? 1 : 0;
         ++stats.m_linkTypes[g][node.m_linkType];
         ++stats.m_states[g][node.m_state];
         ++stats.m_scopes[g][node.m_scope];

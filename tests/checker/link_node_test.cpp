@@ -65,7 +65,7 @@ void ExpectRecountEquals(const CLinkTable& table)
             {
                 childrenSize += child->m_size < 0 ? 0 : child->m_size;
                 if (IsFrameTag(child->m_tagType))
-                    childrenSize += child->m_childrenSize;
+                    childrenSize += child->GetPageFields().m_childrenSize;
             }
         }
         int recursive = 0;
@@ -78,11 +78,11 @@ void ExpectRecountEquals(const CLinkTable& table)
             pending.insert(pending.end(), n->GetChildren().begin(), n->GetChildren().end());
         }
         SCOPED_TRACE(node.m_url);
-        EXPECT_EQ(node.m_brokenChildren, broken);
-        EXPECT_EQ(node.m_sizedChildren, sized);
-        EXPECT_EQ(node.m_childrenSize, childrenSize);
-        EXPECT_EQ(node.m_sublinks, static_cast<int>(node.GetChildren().size()));
-        EXPECT_EQ(node.m_sublinksRecursive, recursive);
+        EXPECT_EQ(node.GetPageFields().m_brokenChildren, broken);
+        EXPECT_EQ(node.GetPageFields().m_sizedChildren, sized);
+        EXPECT_EQ(node.GetPageFields().m_childrenSize, childrenSize);
+        EXPECT_EQ(node.GetPageFields().m_sublinks, static_cast<int>(node.GetChildren().size()));
+        EXPECT_EQ(node.GetPageFields().m_sublinksRecursive, recursive);
     }
     EXPECT_EQ(table.m_stats, expected);
 }
@@ -111,8 +111,8 @@ TEST(LinkNode, CountersEqualARecountAfterScriptedOperations)
     page->SetBrokenCounted(kResultRedirectOutside, t.m_stats);
     mail->SetStateCounted(kStateIsExternal, t.m_stats);
     ExpectRecountEquals(t);
-    EXPECT_EQ(frame->m_childrenSize, 1250);
-    EXPECT_EQ(root->m_childrenSize, 4000 + 1250); // the frame's page size passes on up
+    EXPECT_EQ(frame->GetPageFields().m_childrenSize, 1250);
+    EXPECT_EQ(root->GetPageFields().m_childrenSize, 4000 + 1250); // the frame's page size passes on up
 
     // A repetition takes its results from the first node.
     page->SetStateCounted(kStateDownloaded, t.m_stats);
@@ -165,20 +165,20 @@ TEST(LinkNode, UnknownSizesAddNothing)
     CLinkNode* link = t.Add(root, "http://site/x.html", kLinkAHref, kTypeHtml);
 
     image->SetSize(-1); // unknown to unknown
-    EXPECT_EQ(root->m_childrenSize, 0);
-    EXPECT_EQ(root->m_sizedChildren, 0);
+    EXPECT_EQ(root->GetPageFields().m_childrenSize, 0);
+    EXPECT_EQ(root->GetPageFields().m_sizedChildren, 0);
 
     image->SetSize(300); // becomes known later
-    EXPECT_EQ(root->m_childrenSize, 300);
-    EXPECT_EQ(root->m_sizedChildren, 1);
+    EXPECT_EQ(root->GetPageFields().m_childrenSize, 300);
+    EXPECT_EQ(root->GetPageFields().m_sizedChildren, 1);
 
     image->SetSize(-1); // unknown again: takes out only what it had added
-    EXPECT_EQ(root->m_childrenSize, 0);
-    EXPECT_EQ(root->m_sizedChildren, 0);
+    EXPECT_EQ(root->GetPageFields().m_childrenSize, 0);
+    EXPECT_EQ(root->GetPageFields().m_sizedChildren, 0);
 
     link->SetSize(5000); // not a page part: counted as sized, not in the page size
-    EXPECT_EQ(root->m_childrenSize, 0);
-    EXPECT_EQ(root->m_sizedChildren, 1);
+    EXPECT_EQ(root->GetPageFields().m_childrenSize, 0);
+    EXPECT_EQ(root->GetPageFields().m_sizedChildren, 1);
     ExpectRecountEquals(t);
 }
 
@@ -188,13 +188,13 @@ TEST(LinkNode, AddingAnEmptyArrayChangesNothing)
     CLinkNode* root = t.Add(nullptr, "http://site/", kLinkNotTagged, kTypeHtml);
     const CLinkStats before = t.m_stats;
     const uint32_t content = root->m_contentStamp;
-    const uint32_t children = root->m_childrenStamp;
-    const uint32_t descendants = root->m_descendantsStamp;
+    const uint32_t children = root->GetPageFields().m_childrenStamp;
+    const uint32_t descendants = root->GetPageFields().m_descendantsStamp;
     root->AddChildren({}, t.m_stats);
     EXPECT_EQ(t.m_stats, before);
     EXPECT_EQ(root->m_contentStamp, content);
-    EXPECT_EQ(root->m_childrenStamp, children);
-    EXPECT_EQ(root->m_descendantsStamp, descendants);
+    EXPECT_EQ(root->GetPageFields().m_childrenStamp, children);
+    EXPECT_EQ(root->GetPageFields().m_descendantsStamp, descendants);
 }
 
 TEST(LinkNode, AttachingARepetitionMovesItOutOfTheUniqueGroup)

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -76,16 +77,26 @@ TEST(LinkTypeIcon, FollowsTypeThenStateThenOccurrence)
 {
     for (const IconCase& c : kIconCases)
     {
+        // Before the node: its children outlive it.
+        std::vector<CLinkNode> brokenChildren(static_cast<size_t>(c.brokenChildren));
+        CLinkStats stats;
         CLinkNode node;
         node.m_linkType = c.type;
         node.m_state = c.state;
         node.m_errorDetail = c.detail;
         node.m_repetition = c.repetition;
-        node.m_brokenChildren = c.brokenChildren;
         node.m_url = c.url;
+        for (CLinkNode& child : brokenChildren)
+        {
+            child.m_state = kStateBroken;
+            node.AddChild(&child, stats);
+        }
+        CLinkInfo copy;
+        node.TouchStamps(0);
+        (void)node.CopyInfoIfChanged(copy);
         SCOPED_TRACE(testing::Message() << "type " << c.type << " state " << c.state << " detail " << c.detail
                                         << " repetition " << c.repetition << " url " << c.url);
-        EXPECT_EQ(LinkTypeIcon(node), c.icon);
+        EXPECT_EQ(LinkTypeIcon(copy), c.icon);
         EXPECT_EQ(node.GetStateText(), c.statusText);
     }
 }
@@ -99,7 +110,9 @@ TEST(LinkStateText, BrokenAddsTheRecordsStatusText)
     node.AttachToUrlRecord(record, stats);
     record->SetText("404 Not Found");
     node.m_state = kStateBroken;
-    node.m_brokenChildren = 1;
+    CLinkNode child;
+    child.m_state = kStateBroken;
+    node.AddChild(&child, stats);
     EXPECT_EQ(node.GetStateText(), "Broken, 404 Not Found, contains broken links");
     node.m_state = kStateDownloaded;
     EXPECT_EQ(node.GetStateText(), "Downloaded, contains broken links");

@@ -397,7 +397,7 @@ protected:
                     if (format >= 2)
                         listedPages.insert(page);
                 }
-                else if (node->m_brokenChildren > 0 && (format >= 2 || group == "Pages containing broken links"))
+                else if (node->GetPageFields().m_brokenChildren > 0 && (format >= 2 || group == "Pages containing broken links"))
                 {
                     // A page with broken links on it, asked for by the
                     // contains-broken flag.

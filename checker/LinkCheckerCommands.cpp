@@ -285,6 +285,9 @@ int CLinkChecker::AddFormSubmitLink(int formId, const CFormData& form)
         formLink->AdoptForm(std::make_unique<CFormData>(form));
 
     CLinkNodePtr made = m_nodePool.Make();
+    // A submission names no referrer, whatever the links read from the form's
+    // node name.
+    made->SetReferrer({});
     const std::string url = SubmitUrl(form.GetAction(), form.GetSubmitString(), form.IsPost());
     made->m_name = made->m_sourceText = made->m_url = url;
     if (form.IsPost())

@@ -122,7 +122,8 @@ void CLinkChecker::AddStartChild(CLinkNode* root, const std::string& text, int r
     child->m_name = text;
     child->m_sourceText = text;
     child->m_url = text;
-    child->m_referrer = m_task.GetStringValue(TASK_REFERRER);
+    // Every start link names the task's referrer, kept once with the root.
+    root->SetLinksReferrer(m_task.GetStringValue(TASK_REFERRER));
     const std::string folder = LocalFileOf(text);
     if (!folder.empty() && DirectoryExists(folder))
         child->SetLinkType(kTypeLocalFolder);

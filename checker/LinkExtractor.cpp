@@ -84,7 +84,6 @@ CLinkNodePtr CLinkExtractor::NewNode(std::string_view sourceText) const
 {
     CLinkNodePtr node = m_pool.Make();
     node->m_sourceText = sourceText;
-    node->m_referrer = m_referrer;
     node->m_linkId = -1;
     node->m_depth = m_page.m_depth + 1;
     // Not in the statistics yet: AddExtractedLinks counts the node.

@@ -128,6 +128,9 @@ public:
     bool IsCancelled() override;
 
     const std::vector<CLinkNodePtr>& GetNodes() const { return m_nodes; }
+    // What every link of the page names as its referrer: the page's base
+    // (CLinkNode::SetLinksReferrer keeps it with the page).
+    const CSharedText& GetLinksReferrer() const { return m_referrer; }
     // Whether references were left out because the page gave more than
     // kMaxLinksPerPage (TransferLimits.h); the walks then end early.
     bool IsCut() const { return m_cut; }
@@ -149,7 +152,6 @@ private:
     void AddEntry(CLinkNodePtr node);
 
     CExtractedPage m_page;
-    // Every link of the page names it as its referrer: one shared text.
     CSharedText m_referrer;
     // The page's base read once for all its links: the page itself for the
     // same-site test, its <base href> (or the page) for resolving.

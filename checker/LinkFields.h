@@ -28,7 +28,6 @@ public:
     CSharedText m_localCopy;   // path of the downloaded file
     CSharedText m_sourceText;  // the link as written in the page (a root: the task's start URL)
     CSharedText m_contentType;
-    CSharedText m_referrer;
     CSharedText m_fragment;    // from the '#' on, cut from the URL
     int32_t m_depth = 0;       // recursion level, 0 for a root
     int32_t m_siteLevel = 0;   // links in a row, ending here, that stayed on one site

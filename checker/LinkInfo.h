@@ -31,6 +31,7 @@ public:
     COleDateTime m_time;       // remote file time; invalid until known
 
     // What only a copy holds: the node works these out when the copy is made.
+    CSharedText m_referrer;    // CLinkNode::GetReferrer
     CSharedText m_tagText;     // the tag as found in the page
     CSharedText m_statusText;  // CLinkNode::GetStateText
     int32_t m_references = 0;  // occurrences of the URL on HTML pages

@@ -38,7 +38,7 @@ CLinkNode::CLinkNode(const CTaskSettings& task, int linkId)
     m_name = task.GetStringValue(TASK_NAME);
     m_url = task.GetUrl();
     m_sourceText = m_url;
-    m_referrer = task.GetStringValue(TASK_REFERRER);
+    SetReferrer(task.GetStringValue(TASK_REFERRER));
     if (m_name.empty())
         m_name = m_sourceText;
     m_linkId = linkId;
@@ -68,6 +68,29 @@ CLinkNode::CRareParts& CLinkNode::Rare()
     if (!m_rare)
         m_rare = std::make_unique<CRareParts>();
     return *m_rare;
+}
+
+const CSharedText& CLinkNode::GetReferrer() const
+{
+    static const CSharedText none;
+    if (m_rare && m_rare->m_ownReferrer)
+        return m_rare->m_referrer;
+    if (m_parent && m_parent->m_rare)
+        return m_parent->m_rare->m_linksReferrer;
+    return none;
+}
+
+void CLinkNode::SetReferrer(const CSharedText& referrer)
+{
+    CRareParts& rare = Rare();
+    rare.m_referrer = referrer;
+    rare.m_ownReferrer = true;
+}
+
+void CLinkNode::SetLinksReferrer(const CSharedText& referrer)
+{
+    if (m_rare || !referrer.empty())
+        Rare().m_linksReferrer = referrer;
 }
 
 const CSharedText& CLinkNode::GetPostDescription() const
@@ -444,7 +467,7 @@ int CLinkNode::CopyInfoIfChanged(CLinkInfo& copy) const
         copy.m_depth = m_depth;
         copy.m_fragment = m_fragment;
         copy.m_tagType = m_tagType;
-        copy.m_referrer = m_referrer;
+        copy.m_referrer = GetReferrer();
         copy.m_statusText = GetStateText();
         const CPageFields& page = GetPageFields();
         copy.m_brokenChildren = page.m_brokenChildren;

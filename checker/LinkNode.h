@@ -63,6 +63,18 @@ public:
     COleDateTime GetTime() const { return m_time.Get(); }
     CUrlRecord* GetUrlRecord() const { return m_urlRecord; }
 
+    // The referrer its request names: a root's (and a project's start
+    // link's) from its task, empty for a redirect's target and a form's
+    // submission, and for the links read from a page the address the page
+    // was read against, kept once with the page (SetLinksReferrer) rather
+    // than in each link.
+    const CSharedText& GetReferrer() const;
+    // The node's own referrer, whatever its parent's links name.
+    void SetReferrer(const CSharedText& referrer);
+    // What the node's children name as their referrer unless they have
+    // their own.
+    void SetLinksReferrer(const CSharedText& referrer);
+
     // The POST description of the node's URL from a task's POST properties:
     // "file:" and the POST file path, or "data:" and the POST text, for an
     // http or https URL whose POST is enabled; else empty. A POST file is
@@ -196,6 +208,9 @@ private:
         std::vector<CLinkNode*> m_children;
         CSharedText m_postDescription;
         COwnedForm m_form;
+        CSharedText m_referrer;      // with m_ownReferrer
+        CSharedText m_linksReferrer; // the children's
+        bool m_ownReferrer = false;
         bool m_postFileWithheld = false;
     };
     CRareParts& Rare();

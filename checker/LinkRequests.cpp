@@ -586,8 +586,9 @@ bool CLinkChecker::BuildRequest(const CLinkNode* node, const CUrlRecord* record,
     // The task's choice, kept when the job's run loads the program's settings.
     request.SetFlag(LI_REQUEST_OPTIONS, LI_OPTION_SEND_REFERRER, GetIntOr(m_task, TASK_ENABLE_REFERRER) != 0);
     request.SetFlag(LI_REQUEST_OPTIONS, LI_OPTION_OWN_REFERRER_CHOICE, true);
-    if (!IsLocalPath(node->m_referrer))
-        request.SetString(LI_REFERRER, node->m_referrer.c_str());
+    const CSharedText& referrer = node->GetReferrer();
+    if (!IsLocalPath(referrer))
+        request.SetString(LI_REFERRER, referrer.c_str());
     return true;
 }
 
@@ -882,6 +883,8 @@ void CLinkChecker::FollowRedirect(CLinkNode* node, CUrlRecord* record, const CLi
     if (hash != std::string::npos && (slash == std::string::npos || hash > slash))
         target.erase(hash);
     CLinkNodePtr made = m_nodePool.Make();
+    // A redirect names no referrer, whatever the links read from node name.
+    made->SetReferrer({});
     made->m_name = target;
     made->m_sourceText = target;
     made->m_url = target;

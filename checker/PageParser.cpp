@@ -225,6 +225,8 @@ bool CPageParser::Merge(CPageRead& read, CEngineLock& lock)
     if (!stop.IsStopRequested())
     {
         std::vector<CLinkNodePtr> nodes = extractor.TakeNodes();
+        if (!nodes.empty())
+            node.SetLinksReferrer(extractor.GetLinksReferrer());
         AddExtractedLinks(node, nodes, lock);
     }
     if (stop.IsStopRequested())

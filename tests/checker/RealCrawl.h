@@ -106,7 +106,7 @@ public:
         for (int i = 0; i < m_engine->GetLinkCount(); ++i)
         {
             const CLinkNode* node = m_engine->GetNodeAt(i);
-            if (node->m_url == url && node->m_referrer == referrer && node->m_fragment == fragment)
+            if (node->m_url == url && node->GetReferrer() == referrer && node->m_fragment == fragment)
                 return node;
         }
         return nullptr;

@@ -22,7 +22,7 @@ inline void AddTestLinks(CLinkChecker& engine, CLinkNode& page, const std::vecto
         node->m_name = url;
         node->m_url = url;
         node->m_sourceText = url;
-        node->m_referrer = page.m_url;
+        node->SetReferrer(page.m_url);
         node->m_depth = page.m_depth + 1;
         node->SetScope(url.rfind(sitePrefix, 0) == 0 ? kScopeInternal : kScopeExternal);
         node->SetState(node->m_depth < recursion ? kStateWaiting : kStateMaxRecursion);

@@ -296,7 +296,8 @@ TEST_P(OnLinkTable, ClassifiesTheReference)
     EXPECT_EQ(c.page.depth + 1, node.m_depth);
     EXPECT_EQ(-1, node.m_linkId);
     EXPECT_EQ(c.want.source.empty() ? c.value : c.want.source, node.m_sourceText);
-    EXPECT_EQ(Expand(c.page.base, folder.Path()), node.m_referrer);
+    // The page keeps it for all its links once they are merged.
+    EXPECT_EQ(Expand(c.page.base, folder.Path()), extractor.GetLinksReferrer());
     EXPECT_EQ(c.tag, node.m_tagType);
     EXPECT_EQ(c.want.type == kTypeForm, node.GetForm() != nullptr);
 }

@@ -244,6 +244,30 @@ TEST(LinkNode, CopyInfoIfChangedReportsWhatMoved)
     EXPECT_EQ(copy.m_statusText, "Unknown, contains broken links");
 }
 
+// A page keeps its links' referrer once; a link with its own (a root, a
+// redirect's target, a form's submission) keeps that, an empty one too.
+TEST(LinkNode, ReferrerIsTheLinksOwnElseTheOneItsPageKeepsForItsLinks)
+{
+    CLinkTable t;
+    CLinkNode* root = t.Add(nullptr, "http://site/", kLinkNotTagged, kTypeHtml);
+    EXPECT_EQ(root->GetReferrer(), "");
+    root->SetReferrer(CSharedText("http://from/"));
+    CLinkNode* read = t.Add(root, "http://site/a.png", kLinkImgSrc);
+    EXPECT_EQ(read->GetReferrer(), "");
+
+    root->SetLinksReferrer(CSharedText("http://site/index.html"));
+    CLinkNode* own = t.Add(root, "http://site/b.png", kLinkImgSrc);
+    own->SetReferrer({});
+    CLinkInfo copy;
+    (void)own->CopyInfoIfChanged(copy);
+    EXPECT_EQ(copy.m_referrer, "");
+    (void)read->CopyInfoIfChanged(copy);
+    EXPECT_EQ(copy.m_referrer, "http://site/index.html");
+    EXPECT_EQ(root->GetReferrer(), "http://from/");
+    CLinkNode* below = t.Add(read, "http://site/c.png", kLinkImgSrc);
+    EXPECT_EQ(below->GetReferrer(), "") << "the page's referrer is not its links' links'";
+}
+
 TEST(LinkNode, NumberedNames)
 {
     CLinkNode node;

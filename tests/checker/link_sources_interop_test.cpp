@@ -108,7 +108,7 @@ TEST_F(LinkSources, ExactlyThePlantedBrokenLinksUnderTheirParentsWithTheirTagTyp
         EXPECT_NE(node.m_state, kStateProcessing) << node.m_url;
         if (node.m_state == kStateBroken)
         {
-            found.insert({Relative(node.m_url.str()), Relative(node.m_referrer.str()), node.m_tagType});
+            found.insert({Relative(node.m_url.str()), Relative(node.GetReferrer().str()), node.m_tagType});
             EXPECT_EQ(node.m_errorDetail, 1001) << node.m_url; // 404
         }
     }

@@ -214,7 +214,7 @@ TEST(PageParserTest, RedirectedPageResolvesItsLinksAgainstWhereItsContentCameFro
     const std::vector<std::pair<std::string, int>> children = engine.ChildUrlsAndStates(page);
     ASSERT_GE(children.size(), 3u);
     EXPECT_EQ("http://h.test/dir/a.html", children[2].first);
-    EXPECT_EQ("http://h.test/dir/page.html", page.GetChildren()[2]->m_referrer);
+    EXPECT_EQ("http://h.test/dir/page.html", page.GetChildren()[2]->GetReferrer());
 }
 
 TEST(PageParserTest, FtpListingGivesOneChildPerEntry)

@@ -161,7 +161,7 @@ TEST(LinkNode, RootOfATask)
     CLinkNode unnamed(task, 100);
     EXPECT_EQ(unnamed.m_name, "http://h/form");
     EXPECT_EQ(unnamed.m_sourceText, "http://h/form");
-    EXPECT_EQ(unnamed.m_referrer, "http://r/");
+    EXPECT_EQ(unnamed.GetReferrer(), "http://r/");
     EXPECT_EQ(unnamed.m_linkId, 100);
     EXPECT_EQ(unnamed.GetPostDescription(), "");
 

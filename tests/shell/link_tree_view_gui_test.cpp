@@ -237,13 +237,13 @@ TEST_F(LinkTreeViewTest, ACheckOfALocalFolderRunsToItsEndAndTheTreeShowsWhatTheE
     for (int i = 0; i < engine.GetLinkCount(); ++i)
     {
         const CLinkNode* node = engine.GetNodeAt(i);
-        SCOPED_TRACE(node->m_url + " from " + node->m_referrer);
+        SCOPED_TRACE(node->m_url + " from " + node->GetReferrer());
         const auto row = rows.m_links.find(node->m_linkId);
         ASSERT_NE(row, rows.m_links.end());
         EXPECT_EQ(row->second->m_state, node->m_state);
         EXPECT_EQ(row->second->m_linkType, node->m_linkType);
         EXPECT_EQ(row->second->m_url, node->m_url);
-        const CLinkNode* same = reference.Find(node->m_url.str(), node->m_referrer.str(), node->m_fragment.str());
+        const CLinkNode* same = reference.Find(node->m_url.str(), node->GetReferrer().str(), node->m_fragment.str());
         ASSERT_NE(same, nullptr) << "the reference check found this link too";
         EXPECT_EQ(same->m_state, node->m_state);
         states[node->m_url.str()] = node->m_state;

@@ -8,8 +8,9 @@
 // (CPageParser::AddExtractedLinks).
 //
 // While the engine's lock is released around a parse, the extractor touches
-// nothing but its own copy of the task and its own node list; the stop
-// source is the only thing it shares, and it only reads it.
+// nothing but its own copy of the task and its own node list; it shares the
+// stop source, which it only reads, and the table's node pool, which takes
+// its own lock to hand out a node.
 //
 // Rules for a reference V of an HTML page (OnLink) or of a style sheet
 // (OnStyleSheetReference), in order:

@@ -201,8 +201,10 @@ private:
     void SetUrlCounted(const CSharedText& url, CLinkStats& stats);
     void StampContent();
 
-    // What few links have, made when one is set: children (pages are a
-    // small part of a large table), a POST description, a form.
+    // What few links have, made when one is set: children and the page's
+    // counts of them (pages are a small part of a large table), the
+    // referrer the page's links name, a POST description, a form, a referrer
+    // of the link's own.
     struct CRareParts : CPageFields
     {
         std::vector<CLinkNode*> m_children;
@@ -215,6 +217,8 @@ private:
     };
     CRareParts& Rare();
 
+    // For a node that has children (the parent of another), or is given
+    // them now.
     CPageFields& PageFields() { return Rare(); }
 
     CPackedTime m_time;     // remote file time

@@ -258,11 +258,12 @@ TEST(LinkNode, ReferrerIsTheLinksOwnElseTheOneItsPageKeepsForItsLinks)
     root->SetLinksReferrer(CSharedText("http://site/index.html"));
     CLinkNode* own = t.Add(root, "http://site/b.png", kLinkImgSrc);
     own->SetReferrer({});
-    CLinkInfo copy;
-    (void)own->CopyInfoIfChanged(copy);
-    EXPECT_EQ(copy.m_referrer, "");
-    (void)read->CopyInfoIfChanged(copy);
-    EXPECT_EQ(copy.m_referrer, "http://site/index.html");
+    CLinkInfo ownCopy;
+    (void)own->CopyInfoIfChanged(ownCopy);
+    EXPECT_EQ(ownCopy.m_referrer, "");
+    CLinkInfo readCopy;
+    (void)read->CopyInfoIfChanged(readCopy);
+    EXPECT_EQ(readCopy.m_referrer, "http://site/index.html");
     EXPECT_EQ(root->GetReferrer(), "http://from/");
     CLinkNode* below = t.Add(read, "http://site/c.png", kLinkImgSrc);
     EXPECT_EQ(below->GetReferrer(), "") << "the page's referrer is not its links' links'";

@@ -221,6 +221,8 @@ TEST(LinkNode, CopyInfoIfChangedReportsWhatMoved)
     CLinkNode* again = t.Add(root, "http://site/p.png", kLinkImgSrc);
     again->m_name = "pic";
     first->SetSize(42);
+    const COleDateTime stamp(2026, 12, 12, 21, 30, 5);
+    first->SetTime(stamp);
 
     CLinkInfo copy;
     EXPECT_EQ(root->CopyInfoIfChanged(copy), CLinkNode::kCopiedContent | CLinkNode::kCopiedChildren |
@@ -230,11 +232,14 @@ TEST(LinkNode, CopyInfoIfChangedReportsWhatMoved)
     EXPECT_EQ(copy.m_name, "Home");
     EXPECT_EQ(root->CopyInfoIfChanged(copy), 0);
     EXPECT_EQ(copy.m_linkId, root->m_linkId);
+    EXPECT_EQ(copy.m_time.m_status, COleDateTime::invalid); // no time known
 
     CLinkInfo repetition;
     again->CopyInfoIfChanged(repetition);
     EXPECT_EQ(repetition.m_name, "pic (2)");
-    EXPECT_EQ(repetition.m_size, 42); // size comes from the first occurrence
+    EXPECT_EQ(repetition.m_size, 42); // size and time come from the first occurrence
+    ASSERT_EQ(repetition.m_time.m_status, COleDateTime::valid);
+    EXPECT_EQ(repetition.m_time.m_dt, stamp.m_dt);
     EXPECT_EQ(repetition.m_references, 2);
 
     again->SetStateCounted(kStateBroken, t.m_stats);

@@ -7,9 +7,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <thread>
-#include <memory>
 #include <vector>
 
 namespace
@@ -39,6 +39,21 @@ private:
     std::atomic<int>& m_reads;
 };
 
+// Waits (at most 20 s) until the stage has no page pending, from the
+// generation seen on.
+void WaitUntilNothingPending(CParseStage& stage, CCriticalSection& section, uint64_t seen)
+{
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    for (;;)
+    {
+        stage.WaitForParsed(seen, 100);
+        CEngineLock lock(section);
+        if (stage.GetPending() == 0 || std::chrono::steady_clock::now() > deadline)
+            return;
+        seen = stage.GetGeneration();
+    }
+}
+
 } // namespace
 
 // The parse threads read while the owner holds the engine lock the whole
@@ -56,12 +71,14 @@ TEST(ParseStage, PagesAreReadWhileTheOwnerHoldsTheEngineLock)
     // Every other node has nothing to parse.
     CParseStage stage(
         section,
-        [&](CLinkNode& node) -> std::unique_ptr<CPageParse> {
+        [&](CLinkNode& node) -> std::unique_ptr<CPageParse>
+        {
             if (node.m_depth % 2 != 0)
                 return nullptr;
             return std::make_unique<CCountingParse>(reads);
         },
-        [&](CParseStage::CParsed& parsed, CEngineLock& lock) {
+        [&](CParseStage::CParsed& parsed, CEngineLock& lock)
+        {
             parsed.m_parse->Merge(lock);
             EXPECT_EQ(parsed.m_depth, parsed.m_node->m_depth);
             merged.push_back(parsed.m_node);
@@ -97,8 +114,10 @@ TEST(ParseStage, ParseThreadsMergeWhatTheyReadWhenTheLockIsFree)
     std::atomic<int> merges{0};
     CLinkNode node;
     CParseStage stage(
-        section, [&](CLinkNode&) -> std::unique_ptr<CPageParse> { return std::make_unique<CCountingParse>(reads); },
-        [&](CParseStage::CParsed& parsed, CEngineLock& lock) {
+        section,
+        [&](CLinkNode&) -> std::unique_ptr<CPageParse> { return std::make_unique<CCountingParse>(reads); },
+        [&](CParseStage::CParsed& parsed, CEngineLock& lock)
+        {
             parsed.m_parse->Merge(lock);
             ++merges;
         },
@@ -109,15 +128,7 @@ TEST(ParseStage, ParseThreadsMergeWhatTheyReadWhenTheLockIsFree)
         stage.Submit(node);
         seen = stage.GetGeneration();
     }
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
-    for (;;)
-    {
-        stage.WaitForParsed(seen, 100);
-        CEngineLock lock(section);
-        if (stage.GetPending() == 0 || std::chrono::steady_clock::now() > deadline)
-            break;
-        seen = stage.GetGeneration();
-    }
+    WaitUntilNothingPending(stage, section, seen);
     EXPECT_EQ(1, merges.load());
     CEngineLock lock(section);
     EXPECT_EQ(0u, stage.GetPending());
@@ -136,8 +147,10 @@ TEST(ParseStage, PagesReadDuringAMergeAreMergedWithoutTheOwner)
     for (int i = 0; i < kPages; ++i)
         nodes.push_back(std::make_unique<CLinkNode>());
     CParseStage stage(
-        section, [&](CLinkNode&) -> std::unique_ptr<CPageParse> { return std::make_unique<CCountingParse>(reads); },
-        [&](CParseStage::CParsed& parsed, CEngineLock& lock) {
+        section,
+        [&](CLinkNode&) -> std::unique_ptr<CPageParse> { return std::make_unique<CCountingParse>(reads); },
+        [&](CParseStage::CParsed& parsed, CEngineLock& lock)
+        {
             // The first merge lasts until every other page is read.
             const auto deadline = std::chrono::steady_clock::now() + 20s;
             while (merges.load() == 0 && reads.load() < kPages && std::chrono::steady_clock::now() < deadline)
@@ -151,16 +164,7 @@ TEST(ParseStage, PagesReadDuringAMergeAreMergedWithoutTheOwner)
         for (const auto& node : nodes)
             stage.Submit(*node);
     }
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
-    uint64_t seen = 0;
-    for (;;)
-    {
-        stage.WaitForParsed(seen, 100);
-        CEngineLock lock(section);
-        if (stage.GetPending() == 0 || std::chrono::steady_clock::now() > deadline)
-            break;
-        seen = stage.GetGeneration();
-    }
+    WaitUntilNothingPending(stage, section, 0);
     EXPECT_EQ(kPages, reads.load());
     EXPECT_EQ(kPages, merges.load());
     CEngineLock lock(section);
@@ -178,15 +182,20 @@ TEST(ParseStage, EachMergeIsReportedWithoutTheEngineLock)
     bool lockFree = true;
     CLinkNode node;
     CParseStage stage(
-        section, [&](CLinkNode&) -> std::unique_ptr<CPageParse> { return std::make_unique<CCountingParse>(reads); },
+        section,
+        [&](CLinkNode&) -> std::unique_ptr<CPageParse> { return std::make_unique<CCountingParse>(reads); },
         [&](CParseStage::CParsed& parsed, CEngineLock& lock) { parsed.m_parse->Merge(lock); }, 1,
-        [&] {
-            const bool free = std::async(std::launch::async, [&] {
-                                  if (!section.try_lock())
-                                      return false;
-                                  section.unlock();
-                                  return true;
-                              }).get();
+        [&]
+        {
+            const bool free = std::async(std::launch::async,
+                                         [&]
+                                         {
+                                             if (!section.try_lock())
+                                                 return false;
+                                             section.unlock();
+                                             return true;
+                                         })
+                                  .get();
             std::lock_guard<std::mutex> guard(reportMutex);
             lockFree = lockFree && free;
             ++reports;

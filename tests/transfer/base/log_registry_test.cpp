@@ -146,6 +146,28 @@ TEST(LogRegistry, ThreadsCreateUseAndReleaseLogs)
     common->Release();
 }
 
+namespace
+{
+
+// A log's whole text, and its change, line and dropped-line counts.
+std::string TextOf(ITransferLog& log)
+{
+    std::string text;
+    log.GetText(text);
+    return text;
+}
+
+std::array<int, 3> CountsOf(ITransferLog& log)
+{
+    uint32_t changes = 0;
+    int lines = 0;
+    int dropped = 0;
+    log.GetStats(&changes, nullptr, &lines, &dropped);
+    return {static_cast<int>(changes), lines, dropped};
+}
+
+} // namespace
+
 // The text of a log that a run wrote line by line, with more than one
 // packing block's worth of lines in some: what a reader gets back from a
 // parked log must be exactly that.
@@ -172,20 +194,15 @@ TEST(LogRegistry, ParkedLogIsBuiltAgainWithItsTextAndCounts)
                 for (char& letter : letters)
                     letter = static_cast<char>('a' + (scatter = scatter * 1103515245u + 12345u) % 26);
                 log->AppendLine(line % 3 == 0 ? kLogSent : kLogStatus,
-                                "GET /p/" + std::to_string(i * 1000 + line * 37) + ".html HTTP/1.1 " + letters);
+                                "GET /p/" + std::to_string(i * 1000 + line * 37) + ".html HTTP/1.1 " +
+                                    letters);
             }
         if (i % 5 == 1)
             log->TakeLines(3);
-        std::string text;
-        log->GetText(text);
-        uint32_t changes = 0;
-        int lines = 0;
-        int dropped = 0;
-        log->GetStats(&changes, nullptr, &lines, &dropped);
+        texts.push_back(TextOf(*log));
+        counts.push_back(CountsOf(*log));
         log->Release();
         ids.push_back(id);
-        texts.push_back(text);
-        counts.push_back({static_cast<int>(changes), lines, dropped});
         EXPECT_TRUE(registry.Park(id));
     }
     // Some are dropped while parked, their bytes left behind in the blocks.
@@ -196,24 +213,17 @@ TEST(LogRegistry, ParkedLogIsBuiltAgainWithItsTextAndCounts)
         SCOPED_TRACE(i);
         ITransferLog* log = registry.GetLog(ids[i]);
         ASSERT_NE(log, nullptr);
-        std::string text;
-        log->GetText(text);
-        uint32_t changes = 0;
-        int lines = 0;
-        int dropped = 0;
-        log->GetStats(&changes, nullptr, &lines, &dropped);
         if (i % 4 == 0)
         {
-            EXPECT_EQ(text, "");
+            EXPECT_EQ(TextOf(*log), "");
         }
         else
         {
-            EXPECT_EQ(text, texts[i]);
-            EXPECT_EQ((std::array<int, 3>{static_cast<int>(changes), lines, dropped}), counts[i]);
+            EXPECT_EQ(TextOf(*log), texts[i]);
+            EXPECT_EQ(CountsOf(*log), counts[i]);
             // A log built again goes on as it was.
             log->AppendLine(kLogStatus, "again");
-            log->GetText(text);
-            EXPECT_EQ(text, texts[i] + "S:\tagain\r\n");
+            EXPECT_EQ(TextOf(*log), texts[i] + "S:\tagain\r\n");
         }
         log->Release();
     }

@@ -337,10 +337,20 @@ std::string CLinkChecker::MakeLocalPath(const CLinkNode* node) const
     }
     else
     {
-        const char* name = FindFileName(node->m_url.c_str());
-        relative = name != nullptr ? name : node->m_url;
-        const int scheme = GetUrlScheme(node->m_url.c_str(), false);
-        if ((scheme == URL_SCHEME_HTTP || scheme == URL_SCHEME_HTTPS) && relative.find('.') == std::string::npos)
+        int scheme = 0;
+        const std::string_view address = StripUrlScheme(node->m_url.c_str(), false, scheme);
+        // The last segment of the path with the query after it; empty when
+        // the address names a folder ("http://host", "http://host/",
+        // ".../docs/").
+        const size_t pathStart = std::min(address.find_first_of("/?#"), address.size());
+        const size_t queryStart = std::min(address.find_first_of("?#", pathStart), address.size());
+        const size_t lastSlash = address.substr(0, queryStart).find_last_of('/');
+        relative = address.substr(lastSlash == std::string_view::npos || lastSlash < pathStart ? pathStart : lastSlash + 1);
+        // A folder's own address is saved as its page, index.html, as every
+        // folder below the start page is: an empty name becomes the folder's
+        // page below. Only a page named without an extension gets one.
+        if (!relative.empty() && (scheme == URL_SCHEME_HTTP || scheme == URL_SCHEME_HTTPS) &&
+            relative.find('.') == std::string::npos)
             relative += "[default].html";
     }
     std::string path = MirrorPathBelow(folder, relative);

@@ -23,11 +23,15 @@
 
 namespace
 {
-// Bytes that would end a request header line or a line of the file, or cut
-// a C string short.
-bool HoldsLineBreak(std::string_view text)
+// A control byte (any below 0x20 but the tab, and DEL): browsers ignore a
+// cookie holding one (RFC 6265bis), and CR, LF and NUL would end a request
+// header line or a line of the file, or cut a C string short.
+bool HoldsControlByte(std::string_view text)
 {
-    return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+    return std::any_of(text.begin(), text.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return (byte < 0x20 && byte != '\t') || byte == 0x7f;
+    });
 }
 
 // Calls visit for node and every node below it, a node before its children.
@@ -246,7 +250,7 @@ bool CCookieStore::AddCookie(std::string_view domain, std::string_view path, boo
     const std::string text = Trim(cookie);
     if (text.empty() || text.size() > kMaxCookieLength)
         return false;
-    if (HoldsLineBreak(text) || HoldsLineBreak(domain) || HoldsLineBreak(path))
+    if (HoldsControlByte(text) || HoldsControlByte(domain) || HoldsControlByte(path))
         return false;
     std::string key = MakeCookieKey(domain, path);
     if (key.empty())
@@ -674,7 +678,8 @@ bool CCookieStore::ParseSetCookie(std::string_view headerValue, std::string_view
                                   const COleDateTime& added)
 {
     const std::string value = Trim(headerValue);
-    if (value.empty())
+    // A control byte anywhere (also in an attribute) refuses the whole line.
+    if (value.empty() || HoldsControlByte(value))
         return false;
 
     size_t pos = std::min(value.find_first_of("; \t"), value.size());

@@ -106,8 +106,8 @@ public:
 
     // Stores a cookie, the cookie text trimmed of white space first. An empty
     // expires text makes a session cookie; one that ParseCookieExpires cannot
-    // read refuses the cookie, as do a domain of fewer than two labels and
-    // the limits above. True when stored. The domain is not checked against
+    // read refuses the cookie, as do a domain of fewer than two labels, a
+    // control byte in the cookie, domain or path, and the limits above. True when stored. The domain is not checked against
     // anything here: ParseSetCookie does that for cookies from the network.
     virtual bool AddCookie(std::string_view domain, std::string_view path, bool secure,
                            std::string_view cookie, std::string_view expires, const COleDateTime& added);
@@ -124,8 +124,9 @@ public:
     // does not match that host (CookieDomainMatches) refuses the cookie, and
     // so does one that is a public suffix (IsPublicSuffix) unless it is the
     // host itself, whose cookie then stays with the host.
-    // Without a path: "/". False for an empty value and for a refused
-    // cookie; else what AddCookie returns. added is the local time now.
+    // Without a path: "/". A header holding a control byte (below 0x20 but
+    // the tab, or DEL) is refused whole. False for an empty value and for a
+    // refused cookie; else what AddCookie returns. added is the local time now.
     virtual bool ParseSetCookie(std::string_view headerValue, std::string_view host,
                                 const COleDateTime& added);
 

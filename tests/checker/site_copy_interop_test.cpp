@@ -163,6 +163,37 @@ TEST(SiteCopyInterop, PagesOutsideTheCopiedFolderNeverTakeTheNameOfOneInsideIt)
     EXPECT_EQ(ReadWhole(copy / "deeper.html"), files[4].second) << "the page's links were taken";
 }
 
+// A copy started at a folder's address saves its start page as that
+// folder's "index.html", as every folder below it is saved; a page that
+// links to "index.html" by name keeps its own copy beside it.
+TEST(SiteCopyInterop, AStartPageNamedByItsFolderIsSavedAsIndexHtml)
+{
+    CNginxServer web;
+    ASSERT_TRUE(web.Start());
+    ASSERT_TRUE(web.WriteDocument("index.html", "<html><a href=\"docs/x.html\">x</a></html>"));
+    ASSERT_TRUE(web.WriteDocument("docs/x.html", "<html>x</html>"));
+    ASSERT_TRUE(web.WriteDocument("docs/index.html", "<html><a href=\"a.html\">a</a> <a href=\"index.html\">i</a></html>"));
+    ASSERT_TRUE(web.WriteDocument("docs/a.html", "<html>a</html>"));
+    const std::string site = "http://127.0.0.1:" + std::to_string(web.HttpPort());
+    const struct
+    {
+        std::string start;
+        std::set<std::string> files;
+    } cases[] = {
+        {site + "/", {"index.html", "docs/x.html"}},
+        {site, {"index.html", "docs/x.html"}},
+        {site + "/docs/", {"index.html", "index[2].html", "a.html"}},
+    };
+    for (const auto& [start, files] : cases)
+    {
+        CTempFolder copy;
+        CopySite(start, copy);
+        EXPECT_EQ(FilesBelow(copy.Path()), files) << start;
+        const std::string served = start.ends_with("/docs/") ? "/docs/index.html" : "/index.html";
+        EXPECT_EQ(ReadWhole(copy / "index.html"), ReadWhole(web.DocumentRoot() + served)) << start;
+    }
+}
+
 // A site's own "notes.txt.gz" beside a "notes.txt" served compressed: each
 // is copied as the server has it, and neither takes the other's name.
 TEST(SiteCopyInterop, ASitesOwnGzipFileIsKeptBesideAPageServedCompressed)

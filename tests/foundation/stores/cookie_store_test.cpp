@@ -397,6 +397,40 @@ TEST(CookieStoreTest, HostileSetCookieValuesNeverCrash)
     store.Clear();
 }
 
+// A control byte in a Set-Cookie line refuses the whole cookie, wherever it
+// stands, as browsers do; a tab inside a value is no control byte.
+TEST(CookieStoreTest, SetCookieWithAControlByteIsRefused)
+{
+    const struct
+    {
+        std::string header;
+        bool stored;
+    } cases[] = {
+        {"id=a\x01" "b", false},
+        {"i\x01" "d=ab", false},
+        {"id=ab\x7f", false},
+        {"id=ab; path=/\x1f", false},
+        {"id=ab; expires=Wed, 01 Jan 2031 00:00:00 GMT\x08", false},
+        {std::string("id=a\0b", 6), false},
+        {"id=a\tb", true},
+        {"id=caf\xC3\xA9", true},
+    };
+    for (const auto& [header, stored] : cases)
+    {
+        CClockedStore store;
+        EXPECT_EQ(store.ParseSetCookie(header, "www.example.com", kAdded), stored) << header;
+        std::string sent;
+        EXPECT_EQ(store.GetCookieHeader("www.example.com", "/", false, sent), stored) << header;
+        EXPECT_EQ(std::count_if(sent.begin(), sent.end(),
+                                [](char c) { return static_cast<unsigned char>(c) < 0x20 && c != '\t'; }),
+                  0);
+    }
+    // A cookie read back from a file or added by hand takes the same rule.
+    CClockedStore store;
+    EXPECT_FALSE(store.AddCookie("www.example.com", "/", false, "id=a\x01" "b", "", kAdded));
+    EXPECT_FALSE(store.AddCookie("www.ex\x02" "ample.com", "/", false, "id=ab", "", kAdded));
+}
+
 namespace
 {
 // A visitor that empties the store being enumerated at its first cookie, as a

@@ -14,10 +14,12 @@ std::string CDownloadFolderAnswers::Question(const std::string& address, const s
     return "This task copies " + address + " into the folder " + folder + ". Copy into it?";
 }
 
-bool CDownloadFolderAnswers::Decide(CTaskSettings& task, const std::string& projectPath, const AskUser& ask)
+bool CDownloadFolderAnswers::Decide(CTaskSettings& task, const std::string& projectPath,
+                                    const std::string& programFolder, const AskUser& ask)
 {
     if (!task.MustAskBeforeCopying())
         return true;
+    task.ResolveProjectDownloadFolder(projectPath, programFolder);
     const std::string address = task.GetUrl();
     const std::string folder = task.GetStringValue(TASK_DOWNLOAD_FOLDER);
     const std::string answered = projectPath + '\n' + folder + '\n' + address;

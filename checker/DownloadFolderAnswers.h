@@ -27,10 +27,13 @@ public:
 
     // Whether the task read from projectPath may copy into its download
     // folder: a task that needs no leave (CTaskSettings::MustAskBeforeCopying)
-    // or one the user allowed before may; else ask(question) decides, and a
-    // yes is remembered and allows the task's folder. An ask that gives no
-    // answer, and no ask at all, refuse.
-    bool Decide(CTaskSettings& task, const std::string& projectPath, const AskUser& ask);
+    // may. Else the task's folder is first made the one it will really write
+    // (CTaskSettings::ResolveProjectDownloadFolder, a blank one being
+    // programFolder); a copy the user allowed before into that folder may,
+    // else ask(question) decides, and a yes is remembered and allows the
+    // folder. An ask that gives no answer, and no ask at all, refuse.
+    bool Decide(CTaskSettings& task, const std::string& projectPath, const std::string& programFolder,
+                const AskUser& ask);
 
 private:
     IKeyValueStore& m_store;

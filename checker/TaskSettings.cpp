@@ -8,8 +8,10 @@
 #include "foundation/markup/XmlParser.h"
 #include "foundation/properties/PropertyKeyTable.h"
 #include "foundation/stores/SettingIds.h"
+#include "foundation/stores/Settings.h"
 #include "foundation/text/StringLineSink.h"
 #include "platform/core/Archive.h"
+#include "platform/core/LocalPath.h"
 #include "platform/core/Text.h"
 
 #include <mutex>
@@ -167,6 +169,7 @@ CTaskSettings& CTaskSettings::operator=(const CTaskSettings& other)
         CopyFrom(other);
         m_filter = other.m_filter;
         m_postFileLeave = other.m_postFileLeave;
+        m_askBeforeCopying = other.m_askBeforeCopying;
         m_folderToAllow = other.m_folderToAllow;
     }
     return *this;
@@ -268,18 +271,46 @@ bool CTaskSettings::ReadXml(CXmlNode& root)
     ApplyStoredAttributes(item->GetAttributeText());
     ProjectOnlyKeyTable().ApplyAttributeList(item->GetAttributeText(), *this, true);
     m_postFileLeave = PostFileLeave::kAsk;
-    // Only a folder the file names needs leave: without one the task keeps
-    // the program's own.
-    CPropertySet fromFile(false);
-    ProjectOnlyKeyTable().ApplyAttributeList(item->GetAttributeText(), fromFile, true);
-    m_folderToAllow = fromFile.Has(TASK_DOWNLOAD_FOLDER) ? GetStringValue(TASK_DOWNLOAD_FOLDER) : std::string();
+    // Whatever folder the file names, or none (the program's own then), a
+    // copy into it needs leave.
+    m_askBeforeCopying = true;
+    m_folderToAllow = GetStringValue(TASK_DOWNLOAD_FOLDER);
     return true;
 }
 
 bool CTaskSettings::MustAskBeforeCopying() const
 {
-    return !m_folderToAllow.empty() && GetIntOr(*this, TASK_ACTION) == kActionDownload &&
+    return m_askBeforeCopying && GetIntOr(*this, TASK_ACTION) == kActionDownload &&
            GetStringValue(TASK_DOWNLOAD_FOLDER) == m_folderToAllow;
+}
+
+void CTaskSettings::ResolveProjectDownloadFolder(const std::string& projectPath, const std::string& programFolder)
+{
+    if (!MustAskBeforeCopying())
+        return;
+    const std::string given = Trim(GetStringValue(TASK_DOWNLOAD_FOLDER));
+    std::string folder;
+    if (given.empty())
+        folder = programFolder;
+    else if (!ToFileSystemPath(given, folder))
+    {
+        // Relative: below the project file's own folder, never below
+        // whatever folder the program happened to start in. "~user" and
+        // the like read as a relative name too.
+        if (projectPath.empty() || !ToFileSystemPath(CombinePath(GetDirectoryPart(projectPath), given), folder))
+            (void)ToFileSystemPath("~/" + given, folder);
+    }
+    SetString(TASK_DOWNLOAD_FOLDER, folder.c_str());
+    m_folderToAllow = folder;
+}
+
+std::string DefaultTaskDownloadFolder(const IPropertySet* settings)
+{
+    std::string folder;
+    if (settings)
+        settings->GetString(SETTING_MISC_DOWNLOAD_FOLDER, folder);
+    folder = Trim(folder);
+    return folder.empty() ? GetSettingDefaultText(SETTING_MISC_DOWNLOAD_FOLDER) : folder;
 }
 
 void CTaskSettings::ApplyStoredAttributes(std::string_view attributes)

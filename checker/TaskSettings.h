@@ -77,6 +77,10 @@ void RegisterTaskKeys();
 // The task key table (registered on first use).
 const CPropertyKeyTable& GetTaskKeyTable();
 
+// What a task's blank download folder means: the download folder of the
+// settings (null settings, or a blank one: the registered default).
+std::string DefaultTaskDownloadFolder(const IPropertySet* settings);
+
 class CTaskSettings : public CPropertySet
 {
 public:
@@ -129,13 +133,25 @@ public:
     std::string GetPostFilePath() const;
 
     // Whether the task must ask before it copies anything: a "Download
-    // links" task into the download folder that the project file it was read
-    // from gave it, which the user has not allowed yet. Like the POST file's
-    // leave, this is kept beside the task's properties, never in the file. A
-    // task made in this program, or given another folder since, never asks.
+    // links" task read from a project file, into the download folder the
+    // file gave it (or into the program's own when it gave none), which the
+    // user has not allowed yet. Like the POST file's leave, this is kept
+    // beside the task's properties, never in the file. A task made in this
+    // program, or given another folder since, never asks.
     bool MustAskBeforeCopying() const;
     // The user allowed the copy into the folder.
-    void AllowDownloadFolder() { m_folderToAllow.clear(); }
+    void AllowDownloadFolder()
+    {
+        m_askBeforeCopying = false;
+        m_folderToAllow.clear();
+    }
+    // Turns the download folder of a task that must still ask before
+    // copying into the folder it will really write, so that the question
+    // names that one: blank is programFolder, "~" the home folder, "file:"
+    // an address's path, and a relative folder lies below the folder of
+    // the project file (projectPath) it was read from. The task still asks,
+    // now about the folder so resolved.
+    void ResolveProjectDownloadFolder(const std::string& projectPath, const std::string& programFolder);
 
     // The start URI (property 100).
     std::string GetUrl() const { return GetStringValue(TASK_URI); }
@@ -155,6 +171,8 @@ private:
 
     CTaskFilter m_filter;
     PostFileLeave m_postFileLeave = PostFileLeave::kGiven;
-    // The download folder a project file gave, until the user allows it.
+    // Whether the task was read from a project file and the user has not
+    // allowed its copy yet, and the download folder it was read with.
+    bool m_askBeforeCopying = false;
     std::string m_folderToAllow;
 };

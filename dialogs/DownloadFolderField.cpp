@@ -31,12 +31,6 @@ bool ResolveDownloadFolder(const std::string& typed, const std::string& defaultF
     return true;
 }
 
-std::string DefaultTaskDownloadFolder(const CPropertySet* settings)
-{
-    const std::string folder = settings ? Trim(settings->GetStringValue(SETTING_MISC_DOWNLOAD_FOLDER)) : std::string();
-    return folder.empty() ? GetSettingDefaultText(SETTING_MISC_DOWNLOAD_FOLDER) : folder;
-}
-
 bool CanCreateFolder(const std::string& folder)
 {
     std::string existing = folder;

@@ -12,10 +12,6 @@ class CDialog;
 class CPropertySet;
 class IPropertySet;
 
-// What a task's blank download folder means: the default download folder of
-// the settings (null settings: the registered default).
-std::string DefaultTaskDownloadFolder(const CPropertySet* settings);
-
 // The folder typed, as the program will use it; false with a one-sentence
 // message when it is not an absolute path.
 bool ResolveDownloadFolder(const std::string& typed, const std::string& defaultFolder, std::string& folder,

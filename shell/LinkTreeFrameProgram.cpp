@@ -74,7 +74,8 @@ CLinkTreeViewServices CLinkTreeFrame::MakeProgramServices(CTanglewardenApp& app)
         // Without the store nothing is remembered, and nothing is copied.
         if (path.empty() || key.Open(path, false) == CRegistryKey::OpenResult::kFailed)
             return false;
-        const bool allowed = CDownloadFolderAnswers(key).Decide(task, projectPath, AskYesNo);
+        const bool allowed = CDownloadFolderAnswers(key).Decide(task, projectPath,
+                                                                DefaultTaskDownloadFolder(&GetSettings()), AskYesNo);
         (void)key.Close();
         return allowed;
     };

@@ -51,6 +51,7 @@ public:
         int kind = 0;
         std::string post; // the POST description ("file:...", "data:..."), "" for none
         int logId = 0;    // the log the request names, 0 for none
+        std::string localFile; // where the job writes (LI_LOCAL_FILE)
     };
 
     std::map<std::string, CFakeReply> m_site;
@@ -96,7 +97,7 @@ public:
                               post && postLength > 0 ? std::string(reinterpret_cast<const char*>(post),
                                                                     static_cast<size_t>(postLength))
                                                      : std::string(),
-                              GetIntOr(job.request, LI_LOG_ID, 0)});
+                              GetIntOr(job.request, LI_LOG_ID, 0), job.request.GetStringValue(LI_LOCAL_FILE)});
         ++m_running;
         if (m_running > m_maxRunning)
             m_maxRunning = m_running;

@@ -15,6 +15,7 @@
 #include "transfer/base/ResultCodes.h"
 
 #include "tests/support/ProjectFileTask.h"
+#include "tests/support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,8 @@ namespace
 
 constexpr const char* kStart = "http://site/form";
 constexpr const char* kPostFile = "/home/user/.ssh/id_rsa";
+// The program's own download folder, where a copy task naming none goes.
+constexpr const char* kProgramFolder = "/home/ann/.local/share/Tanglewarden/Downloads";
 
 // A task that posts postFile to start, as a project file gives it.
 CTaskSettings ProjectTask(const std::string& postFile = kPostFile, const std::string& start = kStart)
@@ -236,7 +239,8 @@ TEST(DownloadFolderLeave, OnlyAFolderAProjectFileNamesNeedsLeave)
     checking.SetInt(TASK_ACTION, kActionCheck);
     CTaskSettings allowed = CopyTask();
     allowed.AllowDownloadFolder();
-    // A project file of a copy task without its folder: the program's own.
+    // A project file of a copy task without its folder copies into the
+    // program's own, which needs leave as any other.
     CTaskSettings withoutFolder(kStart);
     withoutFolder.SetInt(TASK_ACTION, kActionDownload);
     withoutFolder.SetString(TASK_DOWNLOAD_FOLDER, "");
@@ -253,7 +257,7 @@ TEST(DownloadFolderLeave, OnlyAFolderAProjectFileNamesNeedsLeave)
         {"given another folder since", changed, false},
         {"a check since", checking, false},
         {"allowed", allowed, false},
-        {"a project file naming no folder", withoutFolder, false},
+        {"a project file naming no folder", withoutFolder, true},
     };
     for (const auto& c : cases)
     {
@@ -277,11 +281,11 @@ TEST(DownloadFolderAnswers, AsksUntilAYesThenRemembersItForThatProjectFolderAndA
     {
         asker.m_answer = answer;
         CTaskSettings task = CopyTask();
-        EXPECT_FALSE(CDownloadFolderAnswers(*store).Decide(task, project, ask));
+        EXPECT_FALSE(CDownloadFolderAnswers(*store).Decide(task, project, kProgramFolder, ask));
         EXPECT_TRUE(task.MustAskBeforeCopying());
     }
     CTaskSettings unattended = CopyTask();
-    EXPECT_FALSE(CDownloadFolderAnswers(*store).Decide(unattended, project, nullptr));
+    EXPECT_FALSE(CDownloadFolderAnswers(*store).Decide(unattended, project, kProgramFolder, nullptr));
     ASSERT_EQ(asker.m_questions.size(), 2u);
     EXPECT_EQ(asker.m_questions[0],
               std::string("This task copies ") + kStart + " into the folder /home/ann/sites/docs. Copy into it?");
@@ -289,13 +293,13 @@ TEST(DownloadFolderAnswers, AsksUntilAYesThenRemembersItForThatProjectFolderAndA
 
     asker.m_answer = true;
     CTaskSettings first = CopyTask();
-    EXPECT_TRUE(CDownloadFolderAnswers(*store).Decide(first, project, ask));
+    EXPECT_TRUE(CDownloadFolderAnswers(*store).Decide(first, project, kProgramFolder, ask));
     EXPECT_FALSE(first.MustAskBeforeCopying());
     EXPECT_EQ(asker.m_questions.size(), 3u);
 
     // Opened again (the next run of the program): allowed without a question.
     CTaskSettings again = CopyTask();
-    EXPECT_TRUE(CDownloadFolderAnswers(*store).Decide(again, project, ask));
+    EXPECT_TRUE(CDownloadFolderAnswers(*store).Decide(again, project, kProgramFolder, ask));
     EXPECT_FALSE(again.MustAskBeforeCopying());
     EXPECT_EQ(asker.m_questions.size(), 3u);
 
@@ -313,7 +317,7 @@ TEST(DownloadFolderAnswers, AsksUntilAYesThenRemembersItForThatProjectFolderAndA
     size_t asked = asker.m_questions.size();
     for (Change& change : changes)
     {
-        EXPECT_FALSE(CDownloadFolderAnswers(*store).Decide(change.m_task, change.m_project, ask));
+        EXPECT_FALSE(CDownloadFolderAnswers(*store).Decide(change.m_task, change.m_project, kProgramFolder, ask));
         EXPECT_EQ(asker.m_questions.size(), ++asked);
     }
 
@@ -321,8 +325,56 @@ TEST(DownloadFolderAnswers, AsksUntilAYesThenRemembersItForThatProjectFolderAndA
     CTaskSettings own(kStart);
     own.SetInt(TASK_ACTION, kActionDownload);
     own.SetString(TASK_DOWNLOAD_FOLDER, "/home/ann/sites/docs");
-    EXPECT_TRUE(CDownloadFolderAnswers(*store).Decide(own, project, ask));
+    EXPECT_TRUE(CDownloadFolderAnswers(*store).Decide(own, project, kProgramFolder, ask));
     EXPECT_EQ(asker.m_questions.size(), asked);
+}
+
+// The question names the folder the copy will really write, and the task
+// copies into that folder: "~" is the home folder, a relative folder lies
+// below the project file's own folder (never below the folder the program
+// started in), and no folder at all is the program's own download folder.
+TEST(DownloadFolderAnswers, AsksAboutTheFolderTheCopyWillReallyWrite)
+{
+    ScopedEnvironment home;
+    home.Set("HOME", "/home/ann");
+    const std::string project = "/home/ann/projects/offer.vbb";
+    const struct
+    {
+        const char* m_given;
+        std::string m_written;
+    } cases[] = {
+        {"~/copy", "/home/ann/copy"},
+        {"copy", "/home/ann/projects/copy"},
+        {"sites/copy", "/home/ann/projects/sites/copy"},
+        {"/srv/copy", "/srv/copy"},
+        {"file:///srv/my%20copy", "/srv/my copy"},
+        {"", kProgramFolder},
+        {"  ", kProgramFolder},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.m_given);
+        const std::unique_ptr<CXmlNode> store = CXmlNode::Create();
+        CAsker asker;
+        asker.m_answer = false;
+        CTaskSettings task = CopyTask(c.m_given);
+        ASSERT_TRUE(task.MustAskBeforeCopying());
+        EXPECT_FALSE(CDownloadFolderAnswers(*store).Decide(task, project, kProgramFolder,
+                                                           [&](const std::string& q) { return asker.Ask(q); }));
+        ASSERT_EQ(asker.m_questions.size(), 1u);
+        EXPECT_EQ(asker.m_questions[0], CDownloadFolderAnswers::Question(kStart, c.m_written));
+        EXPECT_EQ(task.GetStringValue(TASK_DOWNLOAD_FOLDER), c.m_written);
+        EXPECT_TRUE(task.MustAskBeforeCopying()) << "a no leaves the next start asking";
+
+        asker.m_answer = true;
+        EXPECT_TRUE(CDownloadFolderAnswers(*store).Decide(task, project, kProgramFolder,
+                                                          [&](const std::string& q) { return asker.Ask(q); }));
+        EXPECT_EQ(task.GetStringValue(TASK_DOWNLOAD_FOLDER), c.m_written);
+        // The yes holds for the folder written: reopened, the file asks no more.
+        CTaskSettings reopened = CopyTask(c.m_given);
+        EXPECT_TRUE(CDownloadFolderAnswers(*store).Decide(reopened, project, kProgramFolder, nullptr));
+        EXPECT_EQ(reopened.GetStringValue(TASK_DOWNLOAD_FOLDER), c.m_written);
+    }
 }
 
 } // namespace

@@ -704,7 +704,8 @@ TEST_F(LinkTreeViewTest, AProjectCopyTaskAsksBeforeItCopiesIntoItsFolder)
     const std::unique_ptr<CXmlNode> answers = CXmlNode::Create();
     CLinkTreeViewServices services = Services(transport, settings);
     services.m_mayCopyIntoFolder = [&](CTaskSettings& task, const std::string& projectPath) {
-        return CDownloadFolderAnswers(*answers).Decide(task, projectPath, AskYesNo);
+        return CDownloadFolderAnswers(*answers).Decide(task, projectPath, DefaultTaskDownloadFolder(&settings),
+                                                       AskYesNo);
     };
     CTreeWindow window(services, settings, "http://site.test/", 1);
     std::vector<CTaskProgress> shown;
@@ -748,6 +749,55 @@ TEST_F(LinkTreeViewTest, AProjectCopyTaskAsksBeforeItCopiesIntoItsFolder)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window.View().GetEngine().IsRunning(); }, 20000));
     EXPECT_EQ(m_driver.Boxes().size(), 3u);
     EXPECT_GT(transport.Requests().size(), fetched);
+}
+
+// A copy task whose project file names no folder, or a relative one, asks
+// about the folder it will really write (the program's download folder, or
+// one below the project file's folder) and, allowed, copies there.
+TEST_F(LinkTreeViewTest, AProjectCopyTaskAsksAboutTheFolderItWillReallyWrite)
+{
+    CTempFolder cache;
+    CPropertySet settings;
+    settings.SetString(SETTING_MISC_CACHE_FOLDER, cache.Path().c_str());
+    settings.SetString(SETTING_MISC_DOWNLOAD_FOLDER, (cache / "downloads").c_str());
+    const struct
+    {
+        const char* m_given;
+        std::string m_written;
+    } cases[] = {
+        {"", cache / "downloads"},
+        {"copy", cache / "projects/copy"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.m_given);
+        CFakeCrawlTransport transport;
+        transport.m_site["http://site.test/"] = CFakeReply{};
+        const std::unique_ptr<CXmlNode> answers = CXmlNode::Create();
+        CLinkTreeViewServices services = Services(transport, settings);
+        services.m_mayCopyIntoFolder = [&](CTaskSettings& task, const std::string& projectPath) {
+            return CDownloadFolderAnswers(*answers).Decide(task, projectPath, DefaultTaskDownloadFolder(&settings),
+                                                           AskYesNo);
+        };
+        CTreeWindow window(services, settings, "http://site.test/", 1);
+        CTaskSettings made(*window.Document().GetTask());
+        made.SetInt(TASK_ACTION, kActionDownload);
+        made.SetString(TASK_DOWNLOAD_FOLDER, c.m_given);
+        CTaskSettings read = ThroughProjectFile(made);
+        window.Document().SetTask(&read);
+        window.Document().SetPathName(cache / "projects/site.vbb", false);
+
+        const size_t boxes = m_driver.Boxes().size();
+        m_driver.QueueAnswer(IDYES);
+        ASSERT_TRUE(window.View().StartTask(true));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !window.View().GetEngine().IsRunning(); }, 20000));
+        ASSERT_EQ(m_driver.Boxes().size(), boxes + 1);
+        EXPECT_EQ(m_driver.Boxes().back().m_text,
+                  "This task copies http://site.test/ into the folder " + c.m_written + ". Copy into it?");
+        EXPECT_EQ(window.Document().GetTask()->GetStringValue(TASK_DOWNLOAD_FOLDER), c.m_written);
+        ASSERT_FALSE(transport.Requests().empty());
+        EXPECT_EQ(transport.Requests().front().localFile, c.m_written + "/index.html");
+    }
 }
 
 // One page opened for editing from two task windows: the editor window

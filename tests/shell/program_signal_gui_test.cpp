@@ -206,7 +206,7 @@ TEST_F(ProgramSignalTest, AStopSignalWhileAProjectsCopyQuestionIsOpenCopiesNothi
               CRegistryKey::OpenResult::kFailed);
     CTaskSettings reopened = ThroughProjectFile(task);
     int asked = 0;
-    EXPECT_FALSE(CDownloadFolderAnswers(key).Decide(reopened, project, [&](const std::string&) {
+    EXPECT_FALSE(CDownloadFolderAnswers(key).Decide(reopened, project, "", [&](const std::string&) {
         ++asked;
         return std::optional<bool>();
     }));

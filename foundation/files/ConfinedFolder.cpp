@@ -285,6 +285,35 @@ bool IsPathBelow(std::string_view root, std::string_view path)
     return below;
 }
 
+std::string FolderReachedWithoutLink(std::string_view folder)
+{
+    const bool absolute = !folder.empty() && folder.front() == '/';
+    std::string reached = absolute ? "/" : "";
+    size_t start = 0;
+    while (start < folder.size())
+    {
+        size_t end = folder.find('/', start);
+        if (end == std::string_view::npos)
+            end = folder.size();
+        const std::string_view name = folder.substr(start, end - start);
+        start = end + 1;
+        if (name.empty() || name == ".")
+            continue;
+        // Going up would leave the folders walked; the walk ends there.
+        if (name == "..")
+            break;
+        std::string next = reached;
+        if (!next.empty() && next.back() != '/')
+            next += '/';
+        next += name;
+        struct stat status{};
+        if (::lstat(next.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
+            break;
+        reached = std::move(next);
+    }
+    return reached;
+}
+
 bool PathLeadsThroughLink(std::string_view root, std::string_view path)
 {
     // Resolved as far as its folders exist: a missing name ends the

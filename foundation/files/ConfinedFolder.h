@@ -69,6 +69,13 @@ private:
 // or ".." among its names below it.
 bool IsPathBelow(std::string_view root, std::string_view path);
 
+// The deepest folder of folder's path that is reached from its start ("/"
+// for an absolute path) with every name on the way a folder itself, never
+// a symbolic link to one: the root of a write whose submitter named none.
+// A link on the way then lies below that root, where the writes refuse it.
+// "" when not even the first name of a relative path is such a folder.
+std::string FolderReachedWithoutLink(std::string_view folder);
+
 // The status and log text of a write refused for a symbolic link on its
 // way.
 inline constexpr const char* kPathThroughLinkText = "local path leads through a symbolic link";

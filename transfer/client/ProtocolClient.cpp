@@ -338,13 +338,12 @@ std::string CProtocolClient::GetLocalRoot(const CLinkItem& request)
     request.GetString(LI_LOCAL_ROOT, root);
     if (!root.empty() && IsPathBelow(root, path))
         return root;
-    root = path;
-    do
-    {
-        const size_t slash = root.rfind('/');
-        root.erase(slash == std::string::npos ? 0 : slash == 0 ? 1 : slash);
-    } while (!root.empty() && root != "/" && !DirectoryExists(root));
-    return root;
+    // Without a root of its own the file's folder as given is the root, as
+    // far as it is reached without following a link: a folder on the way
+    // that is a link to another one lies below the root then, and the write
+    // refuses it as it would below the download folder.
+    const size_t slash = path.rfind('/');
+    return FolderReachedWithoutLink(slash == std::string::npos ? std::string() : path.substr(0, slash == 0 ? 1 : slash));
 }
 
 int CProtocolClient::RefuseLinkOnTheWay(CLinkItem& request, const std::string& path, ITransferLog* log)

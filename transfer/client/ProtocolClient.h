@@ -226,9 +226,9 @@ public:
     // of the path that is or becomes a link refuses the write (108) and
     // nothing outside is touched. Property 52 when the file lies below it
     // (the transfer job sets it to the download or cache folder, a site
-    // copy to its folder); else the nearest folder of the path that exists,
-    // taken as it stands: a path outside every known folder is the user's
-    // own choice.
+    // copy to its folder); else the file's folder as far as it is reached
+    // without following a link (FolderReachedWithoutLink), so a link among
+    // the folders of a path outside every known folder is refused too.
     static std::string GetLocalRoot(const CLinkItem& request);
     // A write for path refused for a symbolic link on its way: the error
     // line "Cannot write "<path>": local path leads through a symbolic

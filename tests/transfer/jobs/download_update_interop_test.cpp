@@ -383,4 +383,43 @@ TEST_F(DownloadUpdateInterop, ALinkedFolderBelowTheDownloadFolderIsNotFollowed)
     }
 }
 
+// A job given no root of its own, whose file lies outside the download and
+// cache folders: its root is the file's folder as far as it is reached
+// without following a link. A folder on the way that is a link to another
+// one is refused as below the download folder, whether the folders below it
+// exist behind the link or not; without a link the file is written, its
+// missing folders made.
+TEST_F(DownloadUpdateInterop, AJobWithoutARootIsNotLedThroughALinkedFolder)
+{
+    Serve("index.html", "the site's page", 1700000000);
+    for (const bool hostBehindTheLink : {false, true})
+    {
+        SCOPED_TRACE(hostBehindTheLink ? "the host's folder behind the link" : "an empty folder behind the link");
+        CTempFolder outside;
+        if (hostBehindTheLink)
+        {
+            ASSERT_EQ(::mkdir((outside / "host").c_str(), 0755), 0);
+            WriteWhole(outside / "host/index.html", "kept outside");
+        }
+        CTempFolder mine;
+        ASSERT_EQ(::mkdir((mine / "dl").c_str(), 0755), 0);
+        ASSERT_EQ(::symlink(outside.Path().c_str(), (mine / "dl/http").c_str()), 0);
+
+        const std::string log = RunJob("index.html", kResultAccessDenied, mine / "dl/http/host/index.html");
+        EXPECT_NE(log.find("local path leads through a symbolic link"), std::string::npos) << log;
+        if (hostBehindTheLink)
+        {
+            EXPECT_EQ(ReadWhole(outside / "host/index.html"), "kept outside");
+            EXPECT_EQ(FilesBelow(outside.Path()), std::set<std::string>{"host/index.html"});
+        }
+        else
+        {
+            EXPECT_TRUE(FilesBelow(outside.Path()).empty());
+        }
+    }
+    CTempFolder mine;
+    RunJob("index.html", kResultOk, mine / "dl/http/host/index.html");
+    EXPECT_EQ(ReadWhole(mine / "dl/http/host/index.html"), "the site's page");
+}
+
 } // namespace

@@ -355,7 +355,7 @@ TEST_F(TaskGeneralPageTest, LoadsTheTaskAndAppliesATrimmedAddressAndADepthInRang
         EXPECT_FALSE(page.ApplyBindings()) << refused;
     }
     ASSERT_EQ(m_driver.Boxes().size(), 2u);
-    EXPECT_EQ(m_driver.Boxes()[1].m_text, "Please enter an integer between 1 and 1000.");
+    EXPECT_EQ(m_driver.Boxes()[1].m_text, "Recursion: Please enter an integer between 1 and 1000.");
     TypeText(page.GetDlgItem(IDC_TASKGEN_RECURSION), "1000");
     ASSERT_TRUE(page.ApplyBindings());
     EXPECT_EQ(page.GetTask().GetUrl(), "~/site");

@@ -295,8 +295,8 @@ TEST_F(TaskWizardTest, NextWaitsForAnAcceptedAddressAndARecursionInRange)
     });
     EXPECT_EQ(wizard.DoModal(), IDOK);
     ASSERT_EQ(m_driver.Boxes().size(), 3u);
-    EXPECT_EQ(m_driver.Boxes()[0].m_text, "Please enter an integer between 1 and 1000.");
-    EXPECT_EQ(m_driver.Boxes()[2].m_text, "Please enter an integer.");
+    EXPECT_EQ(m_driver.Boxes()[0].m_text, "Maximum link recursion: Please enter an integer between 1 and 1000.");
+    EXPECT_EQ(m_driver.Boxes()[2].m_text, "Maximum link recursion: Please enter an integer.");
     EXPECT_EQ(wizard.m_task.GetUrl(), "/no/such/place");
     EXPECT_EQ(GetIntOr(wizard.m_task, TASK_RECURSION), 1000);
 }

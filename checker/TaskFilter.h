@@ -36,8 +36,10 @@ int32_t ParseHexMask(std::string_view text);
 class CTaskFilter : public CPatternFilter
 {
 public:
-    // Every tag type, HTTP and HTTPS, flags off, no patterns.
-    CTaskFilter() = default;
+    // Every tag type, HTTP and HTTPS, flags off, no patterns. A plain
+    // pattern (no '*' or '?') matches where it occurs in a URL, as the
+    // filter page's "URL contains following text" says.
+    CTaskFilter() { SetPlainTextWithin(true); }
 
     // Back to the initial state.
     void Reset();

@@ -10,6 +10,10 @@
 #include "platform/ui/DataExchange.h"
 #include "res/Resources.h"
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
 #include <unistd.h>
 
 bool ResolveDownloadFolder(const std::string& typed, const std::string& defaultFolder, std::string& folder,
@@ -31,17 +35,47 @@ bool ResolveDownloadFolder(const std::string& typed, const std::string& defaultF
     return true;
 }
 
-bool CanCreateFolder(const std::string& folder)
+namespace
 {
+// Makes an empty folder in parent and removes it again: 0 when that worked,
+// else the system's error number.
+int TryWritingInto(const std::string& parent)
+{
+    std::string probe = parent + (parent.ends_with('/') ? "" : "/") + ".tw-probe-XXXXXX";
+    if (!mkdtemp(probe.data()))
+        return errno;
+    (void)rmdir(probe.c_str());
+    return 0;
+}
+
+std::string Reason(int error)
+{
+    return std::strerror(error);
+}
+} // namespace
+
+std::string DownloadFolderProblem(const std::string& folder)
+{
+    if (DirectoryExists(folder))
+    {
+        const int error = TryWritingInto(folder);
+        return error == 0 ? std::string()
+                          : Format("Cannot write into the folder \"%s\": %s.", folder.c_str(), Reason(error).c_str());
+    }
+    // The folder is made with its missing parents when a file goes into it:
+    // the nearest part that exists must take a new folder.
     std::string existing = folder;
-    while (!existing.empty() && !DirectoryExists(existing) && !FileExists(existing))
+    while (GetPathKind(existing) == kPathMissing && existing != "/")
     {
         const size_t slash = existing.find_last_of('/');
         existing = slash == 0 || slash == std::string::npos ? std::string("/") : existing.substr(0, slash);
-        if (existing == "/")
-            break;
     }
-    return DirectoryExists(existing) && access(existing.c_str(), W_OK | X_OK) == 0;
+    const std::string cannot = Format(LoadResourceString(IDS_CANNOT_CREATE_DIRECTORY), folder.c_str());
+    if (!DirectoryExists(existing))
+        return cannot + " \"" + existing + "\" is not a folder.";
+    if (const int error = TryWritingInto(existing); error != 0)
+        return cannot + " No folder can be made in \"" + existing + "\": " + Reason(error) + ".";
+    return {};
 }
 
 void DDX_DownloadFolder(CDataExchange& dx, int id, std::string& folder, const std::string& defaultFolder)
@@ -62,9 +96,10 @@ void DDX_DownloadFolder(CDataExchange& dx, int id, std::string& folder, const st
         dx.Fail(error);
         return;
     }
-    if (!resolved.empty() && !DirectoryExists(resolved) && !CanCreateFolder(resolved))
+    if (const std::string problem = resolved.empty() ? std::string() : DownloadFolderProblem(resolved);
+        !problem.empty())
     {
-        dx.Fail(Format(LoadResourceString(IDS_CANNOT_CREATE_DIRECTORY), resolved.c_str()));
+        dx.Fail(problem);
         return;
     }
     folder = resolved;

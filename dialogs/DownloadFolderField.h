@@ -17,13 +17,18 @@ class IPropertySet;
 bool ResolveDownloadFolder(const std::string& typed, const std::string& defaultFolder, std::string& folder,
                            std::string& error);
 
-// Whether the folder exists or could be made: its nearest existing ancestor
-// is a folder this user may write into.
-bool CanCreateFolder(const std::string& folder);
+// Why nothing could be written below the folder, as a message that names it
+// and gives the system's reason ("Permission denied"); empty when the folder
+// is one this user can write into, or does not exist yet and its nearest
+// existing ancestor is such a folder. Found by trying (an empty folder made
+// and removed at once), not from permission bits: the superuser passes
+// every permission test yet cannot write into /proc, and a read-only file
+// system refuses everyone.
+std::string DownloadFolderProblem(const std::string& folder);
 
 // A download folder field in a data exchange: on save the text is resolved
-// (ResolveDownloadFolder) and, when the folder does not exist, it must be
-// one that can be made; the resolved folder is shown again. A failure
+// (ResolveDownloadFolder) and must name a folder that can be used
+// (DownloadFolderProblem); the resolved folder is shown again. A failure
 // fails the pass with its message and the focus on the field.
 void DDX_DownloadFolder(CDataExchange& dx, int id, std::string& folder, const std::string& defaultFolder);
 

@@ -12,6 +12,7 @@
 #include "foundation/stores/Favorites.h"
 #include "foundation/stores/PasswordStore.h"
 #include "foundation/stores/SettingIds.h"
+#include "foundation/text/Escaping.h"
 #include "platform/core/Text.h"
 #include "platform/ui/DialogBuilder.h"
 #include "res/Resources.h"
@@ -110,6 +111,19 @@ private:
 bool IsNamed(const CXmlNode* node, const char* name)
 {
     return node && node->GetName() == name;
+}
+
+// A favourite's markup holds only the keys that differ from the key table's
+// values, and a key left out reads back as that value: a new favourite
+// writes a new task's values out, so it checks as a new task does.
+std::string NewFavoriteMarkup(const std::string& name, const std::string& id, const CPropertySet* settings)
+{
+    CTaskSettings task({}, settings);
+    task.SetString(TASK_NAME, name.c_str());
+    task.SetInt(TASK_FAVORITE_ID, StrToIntSafe(id));
+    std::string attributes;
+    GetTaskKeyTable().FormatAttributes(task, attributes);
+    return Format("<%s %s />", "Item", attributes.c_str());
 }
 } // namespace
 
@@ -371,6 +385,8 @@ void CFavoritesDlg::OnDelete()
     CXmlNode* root = GetFavoritesRoot();
     if (m_editItem || !node || !root)
         return;
+    if (IsFolder(selected) && !ConfirmFolderDelete(selected))
+        return;
     // The page belongs to the task going away: it goes first, so that the
     // selection change the deletion causes finds no page of a freed task.
     DiscardPage();
@@ -379,6 +395,32 @@ void CFavoritesDlg::OnDelete()
     if (!m_page)
         ShowPageFor(m_tree->GetSelectedItem());
     UpdateButtons();
+}
+
+bool CFavoritesDlg::ConfirmFolderDelete(HTREEITEM folder)
+{
+    int tasks = 0;
+    int folders = 0;
+    std::vector<HTREEITEM> pending{folder};
+    while (!pending.empty())
+    {
+        const HTREEITEM item = pending.back();
+        pending.pop_back();
+        for (HTREEITEM child = m_tree->GetChildItem(item); child; child = m_tree->GetNextSiblingItem(child))
+        {
+            tasks += IsTask(child) ? 1 : 0;
+            folders += IsFolder(child) ? 1 : 0;
+            pending.push_back(child);
+        }
+    }
+    // An empty folder loses nobody's work.
+    if (tasks == 0 && folders == 0)
+        return true;
+    const std::string name = m_tree->GetItemText(folder);
+    const std::string what = tasks == 0   ? std::string("the folders in it")
+                             : tasks == 1 ? std::string("the task in it")
+                                          : Format("the %d tasks in it", tasks);
+    return AskYesNo(Format("Delete the folder \"%s\" and %s?", name.c_str(), what.c_str())).value_or(false);
 }
 
 void CFavoritesDlg::OnProperties()
@@ -519,7 +561,11 @@ void CFavoritesDlg::EndLabelEdit()
             const bool task = image == kImageTask;
             CXmlNode* added = task ? parentNode->AddChild("Item", "Name", label, CXmlNode::kEmptyElement)
                                    : parentNode->AddChild("Folder", "Name", label, CXmlNode::kElement);
-            static_cast<void>(added->SetAttribute("ID", NewFavoriteId(), true));
+            const std::string id = NewFavoriteId();
+            if (task)
+                added->SetMarkup(NewFavoriteMarkup(label, id, m_context.m_settings));
+            else
+                static_cast<void>(added->SetAttribute("ID", id, true));
             m_tree->SetItemText(item, label);
             m_tree->SetItemData(item, reinterpret_cast<DWORD_PTR>(added));
             m_tree->SelectItem(item);

@@ -93,7 +93,10 @@ private:
     void OnNewFolder();
     void OnNewTask();
     void OnRename();
+    // A folder goes with everything in it: unless it is empty, the user is
+    // asked first (how many tasks go with it), and only a Yes deletes.
     void OnDelete();
+    bool ConfirmFolderDelete(HTREEITEM folder);
     void OnProperties();
     void OnRun(int command, int action);
 

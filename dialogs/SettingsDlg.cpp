@@ -32,6 +32,19 @@ std::string WithoutLeadingBackslashes(std::string path)
     return first == std::string::npos ? std::string() : path.substr(first);
 }
 
+// "A", "A and B", "A, B and C".
+std::string JoinNames(const std::vector<std::string>& names)
+{
+    std::string text;
+    for (size_t i = 0; i < names.size(); ++i)
+    {
+        if (i > 0)
+            text += i + 1 == names.size() ? " and " : ", ";
+        text += names[i];
+    }
+    return text;
+}
+
 CSettingsTreeItem* RecordOf(const CTreeCtrl* tree, QTreeWidgetItem* item)
 {
     return item ? reinterpret_cast<CSettingsTreeItem*>(tree->GetItemData(item)) : nullptr;
@@ -46,7 +59,11 @@ CSettingsDlg::CSettingsDlg(std::string startPath, QWidget* parent)
 
 CSettingsDlg::~CSettingsDlg()
 {
-    // The tree frees its records as it deletes its items.
+    // The tree frees its records as it deletes its items. Emptying it moves
+    // the selection, which must not switch pages any more: the current page
+    // would be checked again and a value the user gave up on with Cancel
+    // would bring its message back after the dialog has gone.
+    m_inSelChange = true;
     if (m_tree)
         m_tree->DeleteAllItems();
 }
@@ -352,25 +369,39 @@ void CSettingsDlg::OnPageModified()
     EnableApply(modified > 0);
 }
 
+std::string CSettingsDlg::PartlySavedMessage(const std::vector<std::string>& saved,
+                                             const std::vector<std::string>& notSaved)
+{
+    return "The changes on " + JoinNames(saved) + " were saved. The changes on " + JoinNames(notSaved) +
+           " were not saved.";
+}
+
 bool CSettingsDlg::OnAccept()
 {
-    int applied = 0;
+    std::vector<std::string> applied;
+    std::vector<std::string> notApplied;
     CSettingsPage* failed = nullptr;
     for (const auto& page : m_pages)
     {
         if (!page->IsModified())
             continue;
+        if (failed)
+        {
+            notApplied.push_back(page->GetCaption());
+            continue;
+        }
         if (!page->UpdateData(true) || !page->ApplyBindings())
         {
             failed = page.get();
-            break;
+            notApplied.push_back(page->GetCaption());
+            continue;
         }
         page->SetModified(false);
-        ++applied;
+        applied.push_back(page->GetCaption());
     }
     // What was applied reaches the live settings either way, so it is saved
     // and announced even when a later page stopped the step.
-    if (applied > 0)
+    if (!applied.empty())
     {
         if (m_saveSettings)
             m_saveSettings();
@@ -395,6 +426,10 @@ bool CSettingsDlg::OnAccept()
             }
             ShowPage(failed);
         }
+        // The pages before the failing one are saved already: the user must
+        // not take the refusal for "nothing changed".
+        if (!applied.empty())
+            AfxMessageBox(PartlySavedMessage(applied, notApplied), MB_OK | MB_ICONINFORMATION);
         if (QWidget* control = failed->GetFailedControl())
             control->setFocus(Qt::OtherFocusReason);
         return false;

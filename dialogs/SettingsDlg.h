@@ -77,8 +77,14 @@ public:
 
     // OK and Apply: applies the modified pages in order, stopping at the
     // first that fails; saves and announces when any page was applied, also
-    // when a later one failed. True when every modified page was applied.
+    // when a later one failed, and then says which pages were saved and
+    // which were not (PartlySavedMessage). True when every modified page was
+    // applied.
     bool OnAccept();
+    // The note after an accept step that saved some pages (by caption, in
+    // order) and stopped at a page that failed.
+    static std::string PartlySavedMessage(const std::vector<std::string>& saved,
+                                          const std::vector<std::string>& notSaved);
 
     void OnPageNotify(UINT message, std::uintptr_t param, const std::string& path) override;
 

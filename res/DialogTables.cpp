@@ -141,7 +141,7 @@ constexpr ControlDesc kSettingsConnections[] = {
 
 constexpr ControlDesc kSettingsHttp[] = {
     {ControlKind::Static, 0, "H&TTP version:", 7, 7, 80, 8},
-    {ControlKind::DropList, IDC_HTTP_VERSION, "", 90, 5, 60, 14, 0, "1.0\n1.1\n1.2"},
+    {ControlKind::DropList, IDC_HTTP_VERSION, "", 90, 5, 60, 14, 0, "1.0\n1.1"},
     {ControlKind::Check, IDC_HTTP_ENABLE_CONNECTION, "Include &Keep Alive parameter:", 7, 23, 130, 10},
     {ControlKind::Static, IDC_HTTP_CONNECTION_LABEL, "C&onnection:", 140, 24, 45, 8},
     {ControlKind::DropList, IDC_HTTP_CONNECTION, "", 188, 21, 70, 14, 0, "Keep-Alive\nClose"},

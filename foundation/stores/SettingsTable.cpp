@@ -63,7 +63,9 @@ constexpr SettingDefinition kSettingDefinitions[] = {
     Int(kBase, SETTING_LOGS_LOG_LEVELS, "Logs/Log Levels", 0),
     Int(kBase, SETTING_LOGS_MAX_LOG_LINES, "Logs/Max Log Lines", 2000),
     Int(kBase, SETTING_LOGS_LOG_DETAILS, "Logs/Log Details", 0),
-    Int(kBase, SETTING_HTTP_VERSION, "HTTP/Version", 1),
+    // 0 HTTP/1.0, 1 HTTP/1.1; an old file's 2 stood for a "1.2" no server
+    // knows, and loads as 1.1.
+    IntIn(kBase, SETTING_HTTP_VERSION, "HTTP/Version", 1, 0, 1),
     Int(kBase, SETTING_HTTP_ENABLE_CONNECTION, "HTTP/Enable Connection", 1),
     Int(kBase, SETTING_HTTP_CONNECTION, "HTTP/Connection", 0),
     Int(kBase, SETTING_HTTP_ENABLE_USER_AGENT, "HTTP/Enable User-Agent", 0),

@@ -36,11 +36,20 @@ std::string JoinPatterns(const std::vector<std::string>& patterns, char separato
     return text;
 }
 
-bool MatchesAny(const std::vector<std::string>& patterns, std::string_view text, bool caseSensitive)
+bool MatchesAny(const std::vector<std::string>& patterns, std::string_view text, bool caseSensitive,
+                bool plainTextWithin)
 {
     return std::any_of(patterns.begin(), patterns.end(),
                        [&](const std::string& pattern)
-                       { return WildcardMatch(text, pattern, caseSensitive); });
+                       {
+                           // Like a wildcard match, an empty text is never
+                           // found; a '[' stays a plain character here, as
+                           // URLs hold it (IPv6 hosts).
+                           if (!plainTextWithin || text.empty() || pattern.find_first_of("*?") != std::string::npos)
+                               return WildcardMatch(text, pattern, caseSensitive);
+                           return (caseSensitive ? text.find(pattern) : FindNoCase(text, pattern)) !=
+                                  std::string_view::npos;
+                       });
 }
 } // namespace
 
@@ -60,9 +69,9 @@ bool CPatternFilter::Match(std::string_view text, bool caseSensitive) const
     // Most texts need no trimming: the patterns read the text in place.
     const std::string_view trimmed = TrimView(text, kWhiteSpace);
     if (m_includeEnabled && !m_includePatterns.empty() &&
-        !MatchesAny(m_includePatterns, trimmed, caseSensitive))
+        !MatchesAny(m_includePatterns, trimmed, caseSensitive, m_plainTextWithin))
         return false;
-    if (m_excludeEnabled && MatchesAny(m_excludePatterns, trimmed, caseSensitive))
+    if (m_excludeEnabled && MatchesAny(m_excludePatterns, trimmed, caseSensitive, m_plainTextWithin))
         return false;
     return true;
 }

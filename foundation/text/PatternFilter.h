@@ -6,6 +6,13 @@
 // A pattern "*.*" is always stored as "*", so it matches names without a dot
 // too. Each list takes part in matching only while its flag is set. The
 // filter has no lock of its own.
+//
+// A filter made to find plain texts inside (SetPlainTextWithin) reads a
+// pattern without '*' and '?' as a text the matched text must contain, not
+// as the whole text: a task filter's boxes say "URL contains following
+// text", and "/skip/" there means every URL with "/skip/" in it. Patterns
+// with '*' or '?' are wildcards either way. Other filters (the proxy skip
+// list) match every pattern as a whole.
 
 #include "foundation/text/TextFilter.h"
 
@@ -52,9 +59,13 @@ public:
     // Clears both flags and empties both lists.
     void Clear();
 
+    void SetPlainTextWithin(bool within) { m_plainTextWithin = within; }
+    bool IsPlainTextWithin() const { return m_plainTextWithin; }
+
 private:
     bool m_includeEnabled = false;
     bool m_excludeEnabled = false;
+    bool m_plainTextWithin = false;
     std::vector<std::string> m_includePatterns;
     std::vector<std::string> m_excludePatterns;
 };

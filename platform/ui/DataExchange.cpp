@@ -1,6 +1,7 @@
 #include "platform/ui/DataExchange.h"
 
 #include "platform/ui/Dialog.h"
+#include "platform/ui/DialogBuilder.h"
 #include "platform/ui/ModalDriver.h"
 
 #include <QAbstractButton>
@@ -54,6 +55,28 @@ QWidget* CDataExchange::PrepareCtrl(int id)
 {
     m_lastControl = m_pDlgWnd ? m_pDlgWnd->GetDlgItem(id) : nullptr;
     return m_lastControl;
+}
+
+std::string CDataExchange::FieldLabel() const
+{
+    if (!m_lastControl || !m_pDlgWnd)
+        return {};
+    for (const QLabel* label : m_pDlgWnd->findChildren<QLabel*>())
+    {
+        if (label->buddy() != m_lastControl)
+            continue;
+        QString text = WithoutMnemonics(label->text()).trimmed();
+        while (text.endsWith(':'))
+            text.chop(1);
+        return text.trimmed().toStdString();
+    }
+    return {};
+}
+
+void CDataExchange::FailNamingField(const std::string& message)
+{
+    const std::string label = FieldLabel();
+    Fail(label.empty() ? message : label + ": " + message);
 }
 
 void CDataExchange::Fail(const std::string& message)
@@ -113,7 +136,7 @@ void DDX_Text(CDataExchange& dx, int id, int& value)
     std::string text;
     DDX_Text(dx, id, text);
     if (!ParseInt(text, value))
-        dx.Fail("Please enter an integer.");
+        dx.FailNamingField("Please enter an integer.");
 }
 
 void DDV_MinMaxInt(CDataExchange& dx, int value, int minimum, int maximum)
@@ -121,7 +144,7 @@ void DDV_MinMaxInt(CDataExchange& dx, int value, int minimum, int maximum)
     if (dx.Failed() || !dx.m_bSaveAndValidate)
         return;
     if (value < minimum || value > maximum)
-        dx.Fail(QString("Please enter an integer between %1 and %2.").arg(minimum).arg(maximum).toStdString());
+        dx.FailNamingField(QString("Please enter an integer between %1 and %2.").arg(minimum).arg(maximum).toStdString());
 }
 
 void DDV_MaxChars(CDataExchange& dx, const std::string& value, int count)
@@ -136,7 +159,7 @@ void DDV_MaxChars(CDataExchange& dx, const std::string& value, int count)
     }
     // Characters, not bytes: the text is UTF-8.
     if (QString::fromStdString(value).size() > count)
-        dx.Fail(QString("Please enter no more than %1 characters.").arg(count).toStdString());
+        dx.FailNamingField(QString("Please enter no more than %1 characters.").arg(count).toStdString());
 }
 
 void DDX_Check(CDataExchange& dx, int id, int& value)

@@ -6,7 +6,10 @@
 // selected) and fails the pass: every later exchange of the pass does
 // nothing, and the values stored by earlier ones stay stored.
 //
-// Messages, as the user has always seen them:
+// Messages, as the user has always seen them, after the label of the field
+// they are about ("Max simultaneous downloads: Please enter ..."), so that a
+// message shown over another page or a later dialog still says which field
+// it means:
 //   "Please enter an integer."                    text that is no integer
 //   "Please enter an integer between %1 and %2."  out of range
 //   "Please enter no more than %1 characters."    too long
@@ -31,6 +34,12 @@ public:
 
     // Shows the message, focuses the last control and fails the pass.
     void Fail(const std::string& message);
+    // Fail with the message after the last control's label and ": " (the
+    // label that leads to the control, without its mnemonic and colon); the
+    // message alone when the control has no label.
+    void FailNamingField(const std::string& message);
+    // That label's text; empty when there is none.
+    std::string FieldLabel() const;
     bool Failed() const { return m_failed; }
 
 private:

@@ -225,6 +225,12 @@ const OnLinkCase kOnLinkCases[] = {
      {.url = "http://h.test/dir/x.html", .name = "x.html", .state = kStateMaxRecursion, .siteLevel = 2}},
     {"an excluded link is collected as filtered", {}, {.exclude = "*.zip"}, kLinkAHref, "a.zip",
      {.url = "http://h.test/dir/a.zip", .name = "a.zip", .state = kStateFiltered}},
+    // The filter page's boxes say "URL contains": a plain text is found
+    // anywhere in the address, so the link is never requested.
+    {"an exclude text without wildcards is found within the address", {}, {.exclude = "/skip/"}, kLinkAHref,
+     "skip/s1.html", {.url = "http://h.test/dir/skip/s1.html", .name = "skip/s1.html", .state = kStateFiltered}},
+    {"an exclude text leaves addresses without it alone", {}, {.exclude = "/skip/"}, kLinkAHref, "keep/s1.html",
+     {.url = "http://h.test/dir/keep/s1.html", .name = "keep/s1.html"}},
     {"an excluded link is dropped when filtered links are not collected", {},
      {.exclude = "*.zip", .collectFiltered = false}, kLinkAHref, "a.zip", {.kept = false}},
     {"a scheme outside the protocol mask is filtered", {}, {}, kLinkAHref, "ftp://h.test/x",

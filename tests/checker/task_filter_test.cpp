@@ -93,6 +93,23 @@ const AcceptCase kAcceptCases[] = {
     {"http://h/docs/a.zip", kLinkAHref, 2, -1, "*/docs/*;", "*.zip;", false, false},
     {"http://h/a.zip", kLinkAHref, 2, -1, nullptr, "*.ZIP", false, false},
     {"http://h/a.zip", kLinkAHref, 2, -1, nullptr, "*.ZIP", true, true},
+    // A text without '*' or '?' matches where it occurs in the URL, as the
+    // filter page's "URL contains following text" says; with them, it is a
+    // wildcard over the whole URL.
+    {"http://h/skip/s1.html", kLinkAHref, 2, -1, nullptr, "/skip/", false, false},
+    {"http://h/keep/s1.html", kLinkAHref, 2, -1, nullptr, "/skip/", false, true},
+    {"http://h/skip/s1.html", kLinkAHref, 2, -1, nullptr, "/skip/*", false, true},
+    {"http://h/skip/s1.html", kLinkAHref, 2, -1, nullptr, "*/skip/*", false, false},
+    {"http://h/a.html", kLinkAHref, 2, -1, ".html", nullptr, false, true},
+    {"http://h/a.zip", kLinkAHref, 2, -1, ".html", nullptr, false, false},
+    {"http://h/A.HTML", kLinkAHref, 2, -1, ".html", nullptr, false, true},
+    {"http://h/A.HTML", kLinkAHref, 2, -1, ".html", nullptr, true, false},
+    {"http://h/a.html", kLinkAHref, 2, -1, ".zip;.html", nullptr, false, true},
+    {"http://h/a.html?x=1", kLinkAHref, 2, -1, "*.html", nullptr, false, false},
+    {"http://h/page1.html", kLinkAHref, 2, -1, "page?.html", nullptr, false, false},
+    {"http://h/page1.html", kLinkAHref, 2, -1, "*page?.html", nullptr, false, true},
+    // A '[' in a plain text is the character itself, as in an IPv6 host.
+    {"http://[::1]/a.html", kLinkAHref, 2, -1, "[::1]", nullptr, false, true},
     // The protocol test comes before the patterns.
     {"https://h/docs/", kLinkAHref, 2, -1, "*", nullptr, false, false},
     // An empty URL passes the patterns.

@@ -206,7 +206,7 @@ TEST_F(ComposeUrlTest, APortThatIsNoNumberKeepsTheDialogOpen)
               }),
               IDCANCEL);
     ASSERT_EQ(m_driver.Boxes().size(), 1u);
-    EXPECT_EQ(m_driver.Boxes()[0].m_text, "Please enter an integer.");
+    EXPECT_EQ(m_driver.Boxes()[0].m_text, "Port: Please enter an integer.");
 }
 
 TEST(ComposeUrlDlg, ABadHostPortOrLoginKeepsTheDialogOpenWithTheFocusOnIt)
@@ -226,8 +226,10 @@ TEST(ComposeUrlDlg, ABadHostPortOrLoginKeepsTheDialogOpenWithTheFocusOnIt)
     const Case cases[] = {
         {"exa mple.org", "80", nullptr, nullptr, IDC_COMPOSE_HOST, "The host \"exa mple.org" + notAHost},
         {"example.org/x", "80", nullptr, nullptr, IDC_COMPOSE_HOST, "The host \"example.org/x" + notAHost},
-        {"example.org", "99999", nullptr, nullptr, IDC_COMPOSE_PORT, "Please enter an integer between 1 and 65535."},
-        {"example.org", "0", nullptr, nullptr, IDC_COMPOSE_PORT, "Please enter an integer between 1 and 65535."},
+        {"example.org", "99999", nullptr, nullptr, IDC_COMPOSE_PORT,
+         "Port: Please enter an integer between 1 and 65535."},
+        {"example.org", "0", nullptr, nullptr, IDC_COMPOSE_PORT,
+         "Port: Please enter an integer between 1 and 65535."},
         {"example.org", "80", "a@b", "pw", IDC_COMPOSE_USER, "The user name cannot contain '@'."},
         {"example.org", "80", "ann", "p/w", IDC_COMPOSE_PASSWORD, "The password cannot contain '/'."},
     };

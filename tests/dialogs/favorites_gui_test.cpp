@@ -309,6 +309,82 @@ TEST_F(FavoritesDialogTest, DeletingTheShownTaskAndAFolder)
     EXPECT_EQ(FileOutline(), "Sites{} alpha=http://a.example/");
 }
 
+// A folder's tasks go with it: a Yes deletes them, a No keeps everything.
+TEST_F(FavoritesDialogTest, DeletingAFolderWithTasksAsksFirst)
+{
+    BuildSample();
+    Run([&](CFavoritesDlg& dialog) {
+        Select(dialog, Find(dialog, {"Sites"}));
+        m_driver.QueueAnswer(IDNO);
+        ClickControl(dialog.GetDlgItem(IDC_FAV_DELETE));
+        ASSERT_EQ(m_driver.Boxes().size(), 1u);
+        EXPECT_EQ(m_driver.Boxes()[0].m_text, "Delete the folder \"Sites\" and the task in it?");
+        EXPECT_EQ(m_driver.Boxes()[0].m_type, MB_YESNO | MB_ICONQUESTION);
+        EXPECT_NE(Find(dialog, {"Sites", "beta"}), nullptr);
+        // Two more tasks, one in a subfolder, are counted.
+        Add(dialog, IDC_FAV_NEW_FOLDER, "Inner");
+        Add(dialog, IDC_FAV_NEW_TASK, "gamma");
+        SetPageUrl(dialog, "http://g.example/");
+        Select(dialog, Find(dialog, {"Sites"}));
+        Add(dialog, IDC_FAV_NEW_TASK, "delta");
+        SetPageUrl(dialog, "http://d.example/");
+        Select(dialog, Find(dialog, {"Sites"}));
+        m_driver.QueueAnswer(IDYES);
+        QTest::keyClick(dialog.GetTree(), Qt::Key_Delete);
+        ASSERT_EQ(m_driver.Boxes().size(), 2u);
+        EXPECT_EQ(m_driver.Boxes()[1].m_text, "Delete the folder \"Sites\" and the 3 tasks in it?");
+        EXPECT_EQ(Find(dialog, {"Sites"}), nullptr);
+        // An empty folder holds nothing to lose: no question.
+        Select(dialog, Find(dialog, {"Archive"}));
+        ClickControl(dialog.GetDlgItem(IDC_FAV_DELETE));
+        EXPECT_EQ(m_driver.Boxes().size(), 2u);
+        EXPECT_EQ(Find(dialog, {"Archive"}), nullptr);
+        ClickControl(dialog.GetDlgItem(IDOK));
+    });
+    EXPECT_EQ(FileOutline(), "alpha=http://a.example/");
+}
+
+// A favourite made here checks as a task made in the New Task dialog; one
+// stored before (whose file leaves the key out) keeps the value it had.
+TEST_F(FavoritesDialogTest, ANewFavouriteTakesANewTasksValuesAndAStoredOneKeepsItsOwn)
+{
+    BuildSample();
+    // As favourites were stored before: without "FinishOnMaxRec" and with
+    // the key table's protocols.
+    std::string file = ReadWhole(m_path);
+    for (const std::string& key : {std::string(" FinishOnMaxRec=\"1\""), std::string(" FilterProtocols=\"0000000E\"")})
+    {
+        for (size_t at = file.find(key); at != std::string::npos; at = file.find(key))
+            file.erase(at, key.size());
+    }
+    WriteWhole(m_path, file);
+
+    const CTaskSettings fresh({}, &GetSettings());
+    ASSERT_EQ(fresh.GetStringValue(TASK_FINISH_ON_MAX_REC), "1");
+    Run([&](CFavoritesDlg& dialog) {
+        Select(dialog, Find(dialog, {"alpha"}));
+        ASSERT_NE(dialog.GetPage(), nullptr);
+        EXPECT_EQ(dialog.GetPage()->GetTask().GetStringValue(TASK_FINISH_ON_MAX_REC), "0");
+        EXPECT_EQ(dialog.GetPage()->GetTask().GetStringValue(TASK_FILTER_PROTOCOLS), "00000006");
+        Add(dialog, IDC_FAV_NEW_TASK, "omega");
+        ASSERT_NE(dialog.GetPage(), nullptr);
+        for (int id : {TASK_FINISH_ON_MAX_REC, TASK_FILTER_PROTOCOLS, TASK_RECURSION, TASK_IGNORE_EMPTY})
+            EXPECT_EQ(dialog.GetPage()->GetTask().GetStringValue(id), fresh.GetStringValue(id)) << id;
+        SetPageUrl(dialog, "http://o.example/");
+        ClickControl(dialog.GetDlgItem(IDOK));
+    });
+    // Both keep what they were given across a restart.
+    Run([&](CFavoritesDlg& dialog) {
+        Select(dialog, Find(dialog, {"omega"}));
+        ASSERT_NE(dialog.GetPage(), nullptr);
+        EXPECT_EQ(dialog.GetPage()->GetTask().GetStringValue(TASK_FINISH_ON_MAX_REC), "1");
+        Select(dialog, Find(dialog, {"alpha"}));
+        ASSERT_NE(dialog.GetPage(), nullptr);
+        EXPECT_EQ(dialog.GetPage()->GetTask().GetStringValue(TASK_FINISH_ON_MAX_REC), "0");
+        ClickControl(dialog.GetDlgItem(IDCANCEL));
+    });
+}
+
 TEST_F(FavoritesDialogTest, CancelDropsTheEditsAndUnnamedItemsAreDiscarded)
 {
     BuildSample();

@@ -193,7 +193,7 @@ TEST_F(LinkPropertiesTest, EnterInAPageIsOkAndADepthOutOfRangeKeepsTheDialogOpen
         EXPECT_EQ(GetIntOr(task, TASK_RECURSION), 1000);
     }
     ASSERT_EQ(m_driver.Boxes().size(), 2u);
-    EXPECT_EQ(m_driver.Boxes()[0].m_text, "Please enter an integer between 1 and 1000.");
+    EXPECT_EQ(m_driver.Boxes()[0].m_text, "Recursion depth: Please enter an integer between 1 and 1000.");
 }
 
 TEST_F(LinkPropertiesTest, PostControlsFollowTheirCheckBoxes)

@@ -18,6 +18,7 @@
 #include "foundation/stores/SettingIds.h"
 #include "foundation/stores/Settings.h"
 #include "foundation/stores/UrlHistory.h"
+#include "foundation/files/FileSystem.h"
 #include "platform/core/RecordingDesktop.h"
 #include "platform/ui/ListCtrl.h"
 #include "platform/ui/RecordingModalDriver.h"
@@ -25,6 +26,8 @@
 
 #include "tests/support/DialogInput.h"
 #include "tests/support/QtApplication.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/UnusableFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -186,6 +189,37 @@ TEST_F(NewTaskTest, ADownloadFolderMustBeAbsoluteAndBlankMeansTheDefault)
     ASSERT_EQ(m_driver.Boxes().size(), 1u);
     EXPECT_EQ(m_driver.Boxes()[0].m_text, "The download folder \"mirror\" is not an absolute path.");
     EXPECT_EQ(dialog.m_task.GetStringValue(TASK_DOWNLOAD_FOLDER), folder);
+}
+
+// The task would start and then fail on its first file ("Broken"); the
+// dialog says why at once and lets the user pick another folder.
+TEST_F(NewTaskTest, AFolderNothingCanBeWrittenIntoIsRefusedWithTheReason)
+{
+    CTempFolder temp;
+    ASSERT_FALSE(temp.Path().empty());
+    for (const CUnusableFolder& unusable : UnusableFolders(temp))
+    {
+        SCOPED_TRACE(unusable.m_path);
+        const size_t boxes = m_driver.Boxes().size();
+        CNewTaskDlg dialog(m_context);
+        EXPECT_EQ(Run(dialog,
+                      [&](CNewTaskDlg& shown) {
+                          ClickControl(shown.GetDlgItem(kActionRadios[3]));
+                          TypeText(shown.GetDlgItem(IDC_NEWTASK_URI), "http://example.com/");
+                          TypeText(shown.GetDlgItem(IDC_NEWTASK_FOLDER), unusable.m_path);
+                          ClickControl(shown.GetDlgItem(IDOK));
+                          EXPECT_TRUE(shown.isVisible());
+                          EXPECT_EQ(shown.focusWidget(), shown.GetDlgItem(IDC_NEWTASK_FOLDER));
+                          // A folder still to be made is fine where it can be.
+                          TypeText(shown.GetDlgItem(IDC_NEWTASK_FOLDER), temp / "new/mirror");
+                          ClickControl(shown.GetDlgItem(IDOK));
+                      }),
+                  IDOK);
+        ASSERT_EQ(m_driver.Boxes().size(), boxes + 1);
+        EXPECT_EQ(m_driver.Boxes().back().m_text, UnusableFolderMessage(unusable));
+        EXPECT_EQ(dialog.m_task.GetStringValue(TASK_DOWNLOAD_FOLDER), temp / "new/mirror");
+        EXPECT_FALSE(DirectoryExists(temp / "new")) << "checking makes nothing";
+    }
 }
 
 TEST_F(NewTaskTest, OpensOnTheLastActionOrTheFirstWhenTheStoredOneIsNotHers)
@@ -355,7 +389,7 @@ TEST_F(TaskGeneralPageTest, LoadsTheTaskAndAppliesATrimmedAddressAndADepthInRang
         EXPECT_FALSE(page.ApplyBindings()) << refused;
     }
     ASSERT_EQ(m_driver.Boxes().size(), 2u);
-    EXPECT_EQ(m_driver.Boxes()[1].m_text, "Please enter an integer between 1 and 1000.");
+    EXPECT_EQ(m_driver.Boxes()[1].m_text, "Recursion: Please enter an integer between 1 and 1000.");
     TypeText(page.GetDlgItem(IDC_TASKGEN_RECURSION), "1000");
     ASSERT_TRUE(page.ApplyBindings());
     EXPECT_EQ(page.GetTask().GetUrl(), "~/site");

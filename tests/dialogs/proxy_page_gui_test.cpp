@@ -263,8 +263,9 @@ TEST(ProxyDlg, PortFollowsTheTypeAndOkNeedsAServer)
         {"SOCKS4", {nullptr, "SOCKS4", "h"}, IDOK, 7, 1080, nullptr},
         {"HTTPS", {nullptr, "HTTPS", "h"}, IDOK, 2, 8000, nullptr},
         {"port out of range", {nullptr, nullptr, "h", "70000"}, IDCANCEL, 1, 8000,
-         "Please enter an integer between 1 and 65535."},
-        {"port not a number", {nullptr, nullptr, "h", "12x"}, IDCANCEL, 1, 8000, "Please enter an integer."},
+         "Proxy port: Please enter an integer between 1 and 65535."},
+        {"port not a number", {nullptr, nullptr, "h", "12x"}, IDCANCEL, 1, 8000,
+         "Proxy port: Please enter an integer."},
         {"blank server", {nullptr, nullptr, "   "}, IDCANCEL, 1, 8000, nullptr},
     };
     for (const Case& c : cases)
@@ -327,7 +328,8 @@ TEST(ProxyDlg, ABadFieldKeepsTheDialogOpenWithTheFocusOnIt)
          std::string("The proxy server \"proxy example") + kNotAHost},
         {{nullptr, nullptr, "http://proxy.example"}, IDC_ENTER_PROXY_SERVER,
          std::string("The proxy server \"http://proxy.example") + kNotAHost},
-        {{nullptr, nullptr, "h", "0"}, IDC_ENTER_PROXY_PORT, "Please enter an integer between 1 and 65535."},
+        {{nullptr, nullptr, "h", "0"}, IDC_ENTER_PROXY_PORT,
+         "Proxy port: Please enter an integer between 1 and 65535."},
         {{nullptr, nullptr, "h", nullptr, ";"}, IDC_ENTER_PROXY_USER, "The proxy user name cannot contain ';'."},
         {{nullptr, nullptr, "h", nullptr, "a b"}, IDC_ENTER_PROXY_USER,
          "The proxy user name cannot contain a space."},

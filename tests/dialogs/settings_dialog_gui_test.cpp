@@ -231,8 +231,11 @@ TEST_F(SettingsDialogTest, ApplyWithAFailingLaterPageKeepsAndAnnouncesWhatWasApp
         Type(connections.GetDlgItem(IDC_CONN_TIMEOUT), "0");
         Click(dialog.GetDlgItem(IDC_SETTINGS_APPLY));
 
-        ASSERT_FALSE(m_driver.Boxes().empty());
-        EXPECT_EQ(m_driver.Boxes().back().m_text, "Please enter an integer between 10 and 3600.");
+        ASSERT_EQ(m_driver.Boxes().size(), 2u);
+        EXPECT_EQ(m_driver.Boxes()[0].m_text,
+                  "Reconnect if nothing received for: Please enter an integer between 10 and 3600.");
+        EXPECT_EQ(m_driver.Boxes()[1].m_text,
+                  "The changes on Links were saved. The changes on Connection were not saved.");
         EXPECT_EQ(GetIntOr(GetSettings(), SETTING_LINKS_TREAT_SUBDOMAINS, 0), 1) << "the earlier page is applied";
         EXPECT_EQ(m_saves, 1);
         EXPECT_EQ(m_announcements, 1);
@@ -274,7 +277,8 @@ TEST_F(SettingsDialogTest, ConnectionLimitsAndRangesAreCheckedOnOk)
         {"5", "6", "0", "Please enter max connection per site integer no more than max downloads value.",
          IDC_CONN_PER_SITE},
         {"5", "5", "500", nullptr, 0},
-        {"0", "1", "0", "Please enter an integer between 1 and 200.", IDC_CONN_MAX_CONNECTS},
+        {"0", "1", "0", "Max simultaneous downloads: Please enter an integer between 1 and 200.",
+         IDC_CONN_MAX_CONNECTS},
     };
     for (const Case& c : cases)
     {
@@ -293,17 +297,74 @@ TEST_F(SettingsDialogTest, ConnectionLimitsAndRangesAreCheckedOnOk)
                 return;
             }
             EXPECT_TRUE(dialog.isVisible());
-            ASSERT_EQ(m_driver.Boxes().size(), boxes + 1);
-            EXPECT_EQ(m_driver.Boxes().back().m_text, c.m_message);
+            // The General page before it was saved, and the user is told.
+            ASSERT_EQ(m_driver.Boxes().size(), boxes + 2);
+            EXPECT_EQ(m_driver.Boxes()[boxes].m_text, c.m_message);
+            EXPECT_EQ(m_driver.Boxes()[boxes + 1].m_text,
+                      "The changes on General were saved. The changes on Connection were not saved.");
             EXPECT_EQ(connections.focusWidget(), connections.GetDlgItem(c.m_focus));
             Click(dialog.GetDlgItem(IDCANCEL));
         });
+        EXPECT_EQ(m_driver.Boxes().size(), boxes + (c.m_message ? 2 : 0)) << "Cancel closes quietly";
         if (!c.m_message)
         {
             EXPECT_EQ(GetIntOr(GetSettings(), SETTING_MISC_AUTO_EXPAND, 0), 500);
             EXPECT_EQ(GetIntOr(GetSettings(), SETTING_CONNECTIONS_MAX_CONNECTS_PER_SITE, 0), 5);
         }
     }
+}
+
+// Cancel gives up what the pages hold, valid or not: no message comes after
+// the dialog has gone, whether or not a failed OK came first.
+TEST_F(SettingsDialogTest, CancelClosesQuietlyOverAValueThatDoesNotValidate)
+{
+    for (const bool okFirst : {false, true})
+    {
+        SCOPED_TRACE(okFirst);
+        const size_t boxes = m_driver.Boxes().size();
+        const int before = GetIntOr(GetSettings(), SETTING_CONNECTIONS_MAX_CONNECTS, 0);
+        Run([&](CSettingsDlg& dialog) {
+            CSettingsPage& connections = Pick(dialog, "Connection");
+            Type(connections.GetDlgItem(IDC_CONN_MAX_CONNECTS), "0");
+            if (okFirst)
+                Click(dialog.GetDlgItem(IDOK));
+            EXPECT_EQ(m_driver.Boxes().size(), boxes + (okFirst ? 1 : 0));
+            Click(dialog.GetDlgItem(IDCANCEL));
+        });
+        EXPECT_EQ(m_driver.Boxes().size(), boxes + (okFirst ? 1 : 0));
+        EXPECT_EQ(GetIntOr(GetSettings(), SETTING_CONNECTIONS_MAX_CONNECTS, 0), before);
+    }
+}
+
+TEST_F(SettingsDialogTest, PartlySavedNamesThePagesInOrder)
+{
+    EXPECT_EQ(CSettingsDlg::PartlySavedMessage({"General", "Links", "Proxy"}, {"HTTP"}),
+              "The changes on General, Links and Proxy were saved. The changes on HTTP were not saved.");
+    EXPECT_EQ(CSettingsDlg::PartlySavedMessage({"General"}, {"Connection", "FTP"}),
+              "The changes on General were saved. The changes on Connection and FTP were not saved.");
+}
+
+// Only versions that exist are offered; "1.2" made requests no server knows.
+TEST_F(SettingsDialogTest, TheHttpVersionListOffersOnlyVersionsThatExist)
+{
+    GetSettings().SetString(SETTING_LAYOUT_LAST_SETTINGS_PATH, "HTTP");
+    Run([&](CSettingsDlg& dialog) {
+        CSettingsPage& http = *dialog.GetCurrentPage();
+        auto* versions = qobject_cast<QComboBox*>(http.GetDlgItem(IDC_HTTP_VERSION));
+        ASSERT_NE(versions, nullptr);
+        std::vector<std::string> items;
+        for (int index = 0; index < versions->count(); ++index)
+            items.push_back(versions->itemText(index).toStdString());
+        EXPECT_EQ(items, (std::vector<std::string>{"1.0", "1.1"}));
+        EXPECT_EQ(versions->currentText(), "1.1");
+        versions->setFocus();
+        QTest::keyClick(versions, Qt::Key_Up);
+        auto* sample = qobject_cast<QPlainTextEdit*>(http.GetDlgItem(IDC_HTTP_SAMPLE));
+        EXPECT_TRUE(sample->toPlainText().startsWith("GET /sample/index.html HTTP/1.0\n"))
+            << sample->toPlainText().toStdString();
+        Click(dialog.GetDlgItem(IDOK));
+    });
+    EXPECT_EQ(GetIntOr(GetSettings(), SETTING_HTTP_VERSION, -1), 0);
 }
 
 TEST_F(SettingsDialogTest, OkWithoutChangesOnlyStoresTheLastPage)

@@ -22,6 +22,7 @@
 #include "tests/support/DialogInput.h"
 #include "tests/support/QtApplication.h"
 #include "tests/support/SampleHome.h"
+#include "tests/support/UnusableFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -34,8 +35,10 @@
 #include <QTreeView>
 
 #include <fstream>
+#include <iterator>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -295,8 +298,8 @@ TEST_F(TaskWizardTest, NextWaitsForAnAcceptedAddressAndARecursionInRange)
     });
     EXPECT_EQ(wizard.DoModal(), IDOK);
     ASSERT_EQ(m_driver.Boxes().size(), 3u);
-    EXPECT_EQ(m_driver.Boxes()[0].m_text, "Please enter an integer between 1 and 1000.");
-    EXPECT_EQ(m_driver.Boxes()[2].m_text, "Please enter an integer.");
+    EXPECT_EQ(m_driver.Boxes()[0].m_text, "Maximum link recursion: Please enter an integer between 1 and 1000.");
+    EXPECT_EQ(m_driver.Boxes()[2].m_text, "Maximum link recursion: Please enter an integer.");
     EXPECT_EQ(wizard.m_task.GetUrl(), "/no/such/place");
     EXPECT_EQ(GetIntOr(wizard.m_task, TASK_RECURSION), 1000);
 }
@@ -389,12 +392,19 @@ TEST_F(TaskWizardTest, TheDownloadFolderMustBeAbsoluteAndBlankMeansTheDefault)
     const Case cases[] = {
         {"mirror", "The download folder \"mirror\" is not an absolute path.", ""},
         {"./mirror", "The download folder \"./mirror\" is not an absolute path.", ""},
-        {m_temp / "sites.urls/mirror", "Cannot create local directory \"" + m_temp / "sites.urls/mirror" + "\".", ""},
+        {m_temp / "sites.urls/mirror",
+         "Cannot create local directory \"" + m_temp / "sites.urls/mirror" + "\". \"" + m_temp / "sites.urls" +
+             "\" is not a folder.",
+         ""},
         {"   ", "", m_temp / "downloads"},
         {"~/mirror", "", home + "/mirror"},
         {m_temp / "new/mirror", "", m_temp / "new/mirror"},
     };
-    for (const Case& c : cases)
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    // Folders nothing can be written into, with the system's reason.
+    for (const CUnusableFolder& unusable : UnusableFolders(m_temp))
+        all.push_back({unusable.m_path, UnusableFolderMessage(unusable), ""});
+    for (const Case& c : all)
     {
         SCOPED_TRACE(c.m_typed);
         CTaskWizardDlg wizard(m_context);

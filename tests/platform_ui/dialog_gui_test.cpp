@@ -36,7 +36,12 @@ public:
             layout->addWidget(control);
             SetDlgItem(id, control, groupStart);
         };
+        // The depth field's label names it in its messages; the name
+        // field has none.
+        auto* depthLabel = new QLabel("Link && page &depth:");
+        layout->addWidget(depthLabel);
         add(1001, m_depth = new QLineEdit);
+        depthLabel->setBuddy(m_depth);
         add(1002, m_name = new QLineEdit);
         add(1003, m_check = new QCheckBox("check"));
         m_combo = new QComboBox;
@@ -146,15 +151,15 @@ TEST_F(DialogTest, BadValueShowsExactMessageAndKeepsFocusOnTheField)
         const char* m_message; // null: valid
         int m_focusId;
     } cases[] = {
-        {"abc", "abc", "Please enter an integer.", 1001},
-        {"abc", "12x", "Please enter an integer.", 1001},
-        {"abc", "", "Please enter an integer.", 1001},
-        {"abc", "2147483648", "Please enter an integer.", 1001},
-        {"abc", "0", "Please enter an integer between 1 and 99.", 1001},
-        {"abc", "100", "Please enter an integer between 1 and 99.", 1001},
+        {"abc", "abc", "Link & page depth: Please enter an integer.", 1001},
+        {"abc", "12x", "Link & page depth: Please enter an integer.", 1001},
+        {"abc", "", "Link & page depth: Please enter an integer.", 1001},
+        {"abc", "2147483648", "Link & page depth: Please enter an integer.", 1001},
+        {"abc", "0", "Link & page depth: Please enter an integer between 1 and 99.", 1001},
+        {"abc", "100", "Link & page depth: Please enter an integer between 1 and 99.", 1001},
         {"abcdef", "7", "Please enter no more than 5 characters.", 1002},
         {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", " 12 ", nullptr, 0},
-        {"abc", "-5", "Please enter an integer between 1 and 99.", 1001},
+        {"abc", "-5", "Link & page depth: Please enter an integer between 1 and 99.", 1001},
         {"abc", "+99", nullptr, 0},
     };
     for (const auto& c : cases)

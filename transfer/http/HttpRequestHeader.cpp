@@ -2,6 +2,7 @@
 
 #include "foundation/links/UrlParts.h"
 
+#include <iterator>
 #include <string_view>
 #include <utility>
 
@@ -13,7 +14,10 @@
 namespace
 {
 
-const char* const kHttpVersions[] = {"1.0", "1.1", "1.2"};
+// The versions a request line may name, by LI_HTTP_VERSION. Anything above
+// (old settings offered a "1.2" that does not exist) is sent as the highest.
+const char* const kHttpVersions[] = {"1.0", "1.1"};
+constexpr int kHighestHttpVersion = static_cast<int>(std::size(kHttpVersions)) - 1;
 const char* const kConnectionTexts[] = {"Keep-Alive", "Close"};
 
 const char kFormContentType[] = "application/x-www-form-urlencoded";
@@ -85,7 +89,7 @@ int BuildHttpRequest(const CLinkItem& item, const char* method, bool viaProxy, i
     // written for every request, and a format string is read every time.
     text.reserve(256);
     text.append(verb).append(" ").append(target).append(" HTTP/");
-    text.append(kHttpVersions[ReadClamped(item, LI_HTTP_VERSION, 2)]);
+    text.append(kHttpVersions[ReadClamped(item, LI_HTTP_VERSION, kHighestHttpVersion)]);
     text.append("\r\nHost: ").append(host).append("\r\n");
     if (isPost)
     {

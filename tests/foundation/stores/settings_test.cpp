@@ -378,6 +378,8 @@ TEST_F(SettingsTest, LoadCorrectsStoredValues)
         {"Layout", "Thumbnail Height", RegistryValue::MakeDword(201), SETTING_LAYOUT_THUMBNAIL_HEIGHT, 200},
         {"Layout", "Thumbnail Border", RegistryValue::MakeDword(21), SETTING_LAYOUT_THUMBNAIL_BORDER, 20},
         {"Links", "Default Task", RegistryValue::MakeDword(9), SETTING_LINKS_DEFAULT_TASK, 5},
+        // An old file's "1.2" (a version no server knows) loads as HTTP/1.1.
+        {"HTTP", "Version", RegistryValue::MakeDword(2), SETTING_HTTP_VERSION, 1},
         // A value of another type counts as missing: the default, then the range.
         {"Connections", "Max Connects", RegistryValue::MakeString("50"), SETTING_CONNECTIONS_MAX_CONNECTS,
          10},

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace
 {
 struct FilterCase
@@ -116,3 +118,27 @@ TEST(PatternFilterTest, MatchThroughInterface)
     EXPECT_FALSE(textFilter.Match("index.htm", false));
 }
 } // namespace
+
+// The proxy skip list names whole hosts; a task filter finds a plain text
+// inside a URL.
+TEST(PatternFilterTest, PlainTextsMatchWholeUnlessFoundWithin)
+{
+    const std::tuple<const char*, const char*, bool, bool> cases[] = {
+        // pattern, text, whole, within
+        {"localhost", "localhost", true, true},
+        {"localhost", "mylocalhost.example", false, true},
+        {"LOCAL", "mylocalhost.example", false, true},
+        {"*.local", "printer.local", true, true},
+        {"*.local", "printer.local.example", false, false},
+        {"local", "", false, false},
+    };
+    for (const auto& [pattern, text, whole, within] : cases)
+    {
+        CPatternFilter filter;
+        filter.SetIncludeText(pattern, ';');
+        filter.SetIncludeEnabled(true);
+        EXPECT_EQ(filter.Match(text, false), whole) << pattern << " " << text;
+        filter.SetPlainTextWithin(true);
+        EXPECT_EQ(filter.Match(text, false), within) << pattern << " " << text << " within";
+    }
+}

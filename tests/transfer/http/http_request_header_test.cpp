@@ -63,8 +63,9 @@ TEST(HttpRequestHeader, ComposesLinesInOrder)
         {"resume from 1000", "http://example.com:8080/f.zip", version(1), "GET", false, 1000, -1, "",
          "GET /f.zip HTTP/1.1\r\nHost: example.com:8080\r\nRange: bytes=1000-\r\n"
          "Accept-Encoding: identity\r\n\r\n"},
+        // No HTTP/1.2 exists: an old setting's 2 (or more) is sent as 1.1.
         {"first 500 bytes", "https://example.com/f.zip", version(5), "GET", false, 0, 499, "",
-         "GET /f.zip HTTP/1.2\r\nHost: example.com:443\r\nRange: bytes=0-499\r\n"
+         "GET /f.zip HTTP/1.1\r\nHost: example.com:443\r\nRange: bytes=0-499\r\n"
          "Accept-Encoding: identity\r\n\r\n"},
         {"IPv6 host keeps its brackets", "http://[2001:db8::7]:8080/x", version(1), "GET", false, 0, -1, "",
          "GET /x HTTP/1.1\r\nHost: [2001:db8::7]:8080\r\nAccept-Encoding: gzip, deflate\r\n\r\n"},

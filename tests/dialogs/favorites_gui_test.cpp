@@ -368,7 +368,8 @@ TEST_F(FavoritesDialogTest, ANewFavouriteTakesANewTasksValuesAndAStoredOneKeepsI
         EXPECT_EQ(dialog.GetPage()->GetTask().GetStringValue(TASK_FILTER_PROTOCOLS), "00000006");
         Add(dialog, IDC_FAV_NEW_TASK, "omega");
         ASSERT_NE(dialog.GetPage(), nullptr);
-        for (int id : {TASK_FINISH_ON_MAX_REC, TASK_FILTER_PROTOCOLS, TASK_RECURSION, TASK_IGNORE_EMPTY})
+        for (const int id : std::initializer_list<int>{TASK_FINISH_ON_MAX_REC, TASK_FILTER_PROTOCOLS, TASK_RECURSION,
+                                                      TASK_IGNORE_EMPTY})
             EXPECT_EQ(dialog.GetPage()->GetTask().GetStringValue(id), fresh.GetStringValue(id)) << id;
         SetPageUrl(dialog, "http://o.example/");
         ClickControl(dialog.GetDlgItem(IDOK));

@@ -933,9 +933,10 @@ TEST_F(HttpClientInteropTest, NtlmProofChecksOut)
     CHttpClient other(1);
     other.SetServices(Services());
     CLinkItem wrong = Item("http://User:Wrong@127.0.0.1:" + std::to_string(m_scriptPort) + "/ntlm");
+    // A refused proof asks the user; dismissing the prompt leaves the 401.
     EXPECT_EQ(WithPromptAnswer(
                   other, [&] { return Get(other, wrong, body); }, nullptr, nullptr),
-              kResultStopped);
+              kResultRemoteAccessDenied);
 }
 
 // Right after a TLS 1.3 handshake the server's session tickets wait unread:

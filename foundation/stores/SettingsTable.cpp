@@ -73,7 +73,7 @@ constexpr SettingDefinition kSettingDefinitions[] = {
     Int(kBase, SETTING_HTTP_ENABLE_COOKIES, "HTTP/Enable Cookies", 1),
     Int(kBase, SETTING_HTTP_ENABLE_ACCEPT, "HTTP/Enable Accept", 1),
     Int(kBase, SETTING_HTTP_ENABLE_PRAGMA_NO_CACHE, "HTTP/Enable Pragma No Cache", 0),
-    Int(kBase, SETTING_HTTP_ENABLE_BASIC_AUTHENTICATION, "HTTP/Enable Basic authentication", 0),
+    Int(kBase, SETTING_HTTP_ENABLE_BASIC_AUTHENTICATION, "HTTP/Enable Basic authentication", 1),
     Int(kBase, SETTING_HTTP_ENABLE_NTLM_AUTHENTICATION, "HTTP/Enable NTLM authentication", 1),
     Int(kBase, SETTING_HTTP_ENABLE_NEGOTIATE_AUTHENTICATION, "HTTP/Enable Negotiate authentication", 1),
     Int(kBase, SETTING_FTP_DATA_CONNECTION_TYPE, "FTP/Data Connection Type", 1),

@@ -1,7 +1,7 @@
 #pragma once
 // The crawl engine over the real transfer manager, for the interop tests:
 // settings of their own (a few connections, no delays, a cache folder in a
-// temporary folder), a manager with its prompt queue, the engine's transport
+// temporary folder), a manager with its prompt queue and password store, the engine's transport
 // over it, and a run that is waited for through the engine's progress
 // calls (a condition-variable wait, never a sleep). One crawl at a time per
 // test program: the progress callback reaches the crawl through a static.
@@ -11,6 +11,7 @@
 #include "checker/LinkNode.h"
 
 #include "foundation/properties/PropertySet.h"
+#include "foundation/stores/PasswordStore.h"
 #include "foundation/stores/SettingIds.h"
 #include "transfer/auth/PromptRequestQueue.h"
 #include "transfer/jobs/TransferManager.h"
@@ -40,6 +41,7 @@ public:
         CTransferManagerOptions options;
         options.m_services.m_settings = &m_settings;
         options.m_services.m_prompts = &m_prompts;
+        options.m_services.m_passwords = &m_passwords;
         options.m_dataFolder = m_folder.Path();
         m_manager = std::make_unique<CTransferManager>(std::move(options));
         m_manager->Init();
@@ -64,6 +66,7 @@ public:
 
     CPropertySet& Settings() { return m_settings; }
     CPromptRequestQueue& Prompts() { return m_prompts; }
+    CPasswordStore& Passwords() { return m_passwords; }
     CLinkChecker& Engine() { return *m_engine; }
     CTransferManager& Manager() { return *m_manager; }
     // For a second engine (a view's) over the same transfer side.
@@ -140,6 +143,8 @@ private:
     // manager is made, while its tick thread reads the set.
     CPropertySet m_settings{true};
     CPromptRequestQueue m_prompts;
+    // Empty unless a test keeps a login: never the program's own store.
+    CPasswordStore m_passwords;
     std::unique_ptr<CTransferManager> m_manager;
     std::unique_ptr<CManagerTransport> m_transport;
     std::unique_ptr<CLinkChecker> m_engine;

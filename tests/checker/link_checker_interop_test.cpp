@@ -6,6 +6,7 @@
 #include "checker/UrlRecord.h"
 
 #include "foundation/files/FileSystem.h"
+#include "foundation/stores/Settings.h"
 #include "platform/core/RefPtr.h"
 #include "platform/core/Text.h"
 #include "transfer/base/LogRegistry.h"
@@ -28,6 +29,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -434,6 +436,167 @@ TEST(LinkCheckerInterop, StopCancelsAJobWaitingForACredentialPrompt)
     EXPECT_EQ(page->m_state, kStateStopped);
     EXPECT_EQ(engine.GetStats().CountInProgress(CLinkStats::kAll), 0);
     EXPECT_EQ(engine.GetInFlightJobCount(), 0u);
+}
+
+// Basic authentication as the program's default settings have it.
+void TakeDefaultAuthenticationSettings(CRealCrawl& crawl)
+{
+    for (int id : {SETTING_HTTP_ENABLE_BASIC_AUTHENTICATION, SETTING_HTTP_ENABLE_NTLM_AUTHENTICATION,
+                   SETTING_HTTP_ENABLE_NEGOTIATE_AUTHENTICATION})
+        crawl.Settings().SetInt(id, std::stoi(GetSettingDefaultText(id)));
+    ASSERT_EQ(GetIntOr(crawl.Settings(), SETTING_HTTP_ENABLE_BASIC_AUTHENTICATION), 1);
+}
+
+// With the program's default settings, a login the user keeps in Passwords
+// for a site ("http://alice@host:port") serves every page of it behind Basic
+// authentication without a prompt, sent only when the site asks. A redirect
+// to another host takes no login with it: that host, with no login of its
+// own and nobody to ask, leaves its page broken with its 401.
+TEST(LinkCheckerInterop, AKeptLoginServesItsSiteAndNoOtherHost)
+{
+    CTempFolder scratch;
+    WriteWhole(scratch / "htpasswd", "alice:{PLAIN}secret\n");
+    const std::string authLog = scratch / "auth.log";
+    CNginxServer web;
+    CNginxServer::Options options;
+    options.m_moreAddresses = {"127.0.0.2"};
+    options.m_httpConfig = "log_format auth '$server_addr $status \"$http_authorization\" \"$request\"';\n";
+    // /private/away exists nowhere: past the login it redirects to the
+    // other address.
+    options.m_serverConfig = "access_log " + authLog +
+                             " auth;\n"
+                             "location /private/ { auth_basic \"Private\"; auth_basic_user_file " +
+                             scratch / "htpasswd" +
+                             "; try_files $uri @elsewhere; }\n"
+                             "location @elsewhere { return 302 http://127.0.0.2:$server_port/private/landing.html; }\n";
+    ASSERT_TRUE(web.WriteDocument("index.html", "<html><a href=\"private/a.html\">a</a> <a href=\"private/b.html\">b</a> "
+                                                "<a href=\"private/c.html\">c</a> <a href=\"private/away\">away</a></html>"));
+    for (const char* page : {"a", "b", "c", "landing"})
+        ASSERT_TRUE(web.WriteDocument(std::string("private/") + page + ".html", "<html>inside</html>"));
+    ASSERT_TRUE(web.Start(options)) << web.ErrorLog();
+    const std::string port = std::to_string(web.HttpPort());
+
+    CRealCrawl crawl;
+    TakeDefaultAuthenticationSettings(crawl);
+    ASSERT_TRUE(crawl.Passwords().Set("http://alice@127.0.0.1:" + port, "secret"));
+    // Nobody answers a prompt here: a page that asked would end broken.
+    const std::string site = "http://127.0.0.1:" + port + "/";
+    CTaskSettings task(site + "index.html", &crawl.Settings());
+    task.SetInt(TASK_RECURSION, 10);
+    task.SetInt(TASK_FILTER_EXTERNAL, 1);
+    crawl.Check(task);
+
+    for (const char* page : {"a", "b", "c"})
+    {
+        const CLinkNode* node = crawl.Find(site + "private/" + page + ".html", site + "index.html", "");
+        ASSERT_NE(node, nullptr) << page;
+        EXPECT_EQ(node->m_state, kStateDownloaded) << page;
+    }
+    const CLinkNode* away = crawl.Find(site + "private/away", site + "index.html", "");
+    ASSERT_NE(away, nullptr);
+    EXPECT_EQ(away->m_state, kStateRedirected);
+    const CLinkNode* landing = crawl.Find("http://127.0.0.2:" + port + "/private/landing.html", "", "");
+    ASSERT_NE(landing, nullptr);
+    EXPECT_EQ(landing->m_state, kStateBroken);
+    EXPECT_EQ(landing->m_errorDetail, kResultRemoteAccessDenied);
+
+    // Every private page was first asked for without a login; the other
+    // host never saw one.
+    const std::string log = ReadWhole(authLog);
+    int otherHost = 0;
+    int refusedWithout = 0;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);)
+    {
+        if (line.rfind("127.0.0.2 ", 0) == 0)
+        {
+            ++otherHost;
+            EXPECT_EQ(line.find("Basic"), std::string::npos) << line;
+        }
+        else if (line.find(" 401 \"-\" ") != std::string::npos && line.find(" /private/") != std::string::npos)
+            ++refusedWithout;
+    }
+    EXPECT_GE(otherHost, 1) << log;
+    EXPECT_GE(refusedWithout, 4) << log;
+    EXPECT_EQ(log.find(" 401 \"Basic"), std::string::npos) << "a kept login was refused: " << log;
+}
+
+// A login typed at the prompt serves the site's other pages without asking
+// again, those that found the site wanted one while the user was asked
+// included; a dismissed prompt ends its link broken with the 401 and the
+// check goes on. The prompt names the site and the realm.
+TEST(LinkCheckerInterop, ALoginIsAskedOnceAndADismissedPromptBreaksOneLink)
+{
+    CTempFolder scratch;
+    WriteWhole(scratch / "htpasswd", "alice:{PLAIN}secret\n");
+    WriteWhole(scratch / "others", "bob:{PLAIN}other\n");
+    CNginxServer web;
+    CNginxServer::Options options;
+    options.m_serverConfig = "location /private/ { auth_basic \"Private\"; auth_basic_user_file " +
+                             scratch / "htpasswd" +
+                             "; }\n"
+                             "location /other/ { auth_basic \"Other\"; auth_basic_user_file " +
+                             scratch / "others" + "; }\n";
+    ASSERT_TRUE(web.WriteDocument("index.html", "<html><a href=\"private/a.html\">a</a> <a href=\"private/b.html\">b</a> "
+                                                "<a href=\"private/c.html\">c</a> <a href=\"other/x.html\">x</a></html>"));
+    for (const char* page : {"private/a.html", "private/b.html", "private/c.html", "other/x.html"})
+        ASSERT_TRUE(web.WriteDocument(page, "<html>inside</html>"));
+    ASSERT_TRUE(web.Start(options));
+    const std::string origin = "http://127.0.0.1:" + std::to_string(web.HttpPort());
+    const std::string site = origin + "/";
+
+    CRealCrawl crawl;
+    TakeDefaultAuthenticationSettings(crawl);
+    CLinkChecker& engine = crawl.Engine();
+    CTaskSettings task(site + "index.html", &crawl.Settings());
+    task.SetInt(TASK_RECURSION, 10);
+    {
+        std::lock_guard<std::mutex> lock(g_askedMutex);
+        g_asked = false;
+    }
+    crawl.Prompts().SetOwner(&SomebodyCouldAnswer, 0);
+    ASSERT_TRUE(engine.SetTaskSettings(task));
+    const int idleCalls = CRealCrawl::IdleCalls();
+    ASSERT_TRUE(engine.Start());
+    // The user: types alice's login for "Private", dismisses "Other".
+    std::vector<std::string> asked;
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (!crawl.WaitForIdleCall(idleCalls, 0s) && std::chrono::steady_clock::now() < deadline)
+    {
+        {
+            std::unique_lock<std::mutex> lock(g_askedMutex);
+            g_askedChanged.wait_for(lock, 200ms, [] { return g_asked; });
+            g_asked = false;
+        }
+        CPromptRequest request;
+        while (crawl.Prompts().GetPending(request) == 1)
+        {
+            asked.push_back(request.m_prompt);
+            if (request.m_prompt.find("Private") != std::string::npos)
+            {
+                request.m_user = "alice";
+                request.m_password = "secret";
+            }
+            else
+                request.m_cancelled = 1;
+            EXPECT_EQ(crawl.Prompts().Answer(request), 1);
+        }
+    }
+    engine.Stop();
+    std::sort(asked.begin(), asked.end());
+    EXPECT_EQ(asked, (std::vector<std::string>{origin + ", realm \"Other\"", origin + ", realm \"Private\""}));
+
+    for (const char* page : {"private/a.html", "private/b.html", "private/c.html"})
+    {
+        const CLinkNode* node = crawl.Find(site + page, site + "index.html", "");
+        ASSERT_NE(node, nullptr) << page;
+        EXPECT_EQ(node->m_state, kStateDownloaded) << page;
+    }
+    const CLinkNode* dismissed = crawl.Find(site + "other/x.html", site + "index.html", "");
+    ASSERT_NE(dismissed, nullptr);
+    EXPECT_EQ(dismissed->m_state, kStateBroken);
+    EXPECT_EQ(dismissed->m_errorDetail, kResultRemoteAccessDenied);
+    EXPECT_EQ(engine.GetStats().CountInProgress(CLinkStats::kAll), 0);
 }
 
 // A site that redirects to ever-new URLs, each on the other of two hosts (so

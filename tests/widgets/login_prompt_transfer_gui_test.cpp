@@ -132,7 +132,8 @@ TEST(LoginPromptTransferTest, AnswersABasicLogonThenTheSavedPasswordServesAlone)
     }
     ASSERT_EQ(answer, IDOK);
     EXPECT_EQ(transfer.get(), kResultOk);
-    EXPECT_EQ(caption, "http://" + site);
+    // The title names the site and the realm its challenge gave.
+    EXPECT_EQ(caption, "http://" + site + ", realm \"Private\"");
     EXPECT_EQ(body, "for alice\n");
 
     // Saved to a password file and read back, as the next start would.

@@ -13,6 +13,7 @@
 // queue's destruction. The owner callback is called without the lock held.
 
 #include "Common/SslCertQuestion.h"
+#include "transfer/auth/SiteLogins.h"
 
 #include <atomic>
 #include <chrono>
@@ -124,6 +125,11 @@ public:
     // construction.
     void SetRunning(bool running);
 
+    // The logins answered at this queue's prompts: they serve the sites'
+    // other requests for as long as the queue lives (the run), without
+    // asking again.
+    CSessionLogins& Logins() { return m_logins; }
+
 private:
     // Lists the request, publishes its id and blocks as PostAndWait says;
     // the request's record afterwards (answered or not) is in settled, and
@@ -149,6 +155,7 @@ private:
     bool m_running = false;
     int m_waiters = 0;
     bool m_closing = false;
+    CSessionLogins m_logins;
 };
 
 // The process-wide queue, created on first use with NotifyMainFrame (code 3,

@@ -662,6 +662,10 @@ int CFtpClient::LogOn(CLinkItem& request, ITransferLog* log)
         {
             password.clear();
             result = PromptCredentials(request.GetSiteUrl(), user, password, log);
+            // Dismissed after the server refused a login: that refusal ends
+            // this request alone ("stopped" would stop the whole task).
+            if (result == kResultStopped && attempt > 0 && !IsAborted())
+                return kResultRemoteAccessDenied;
             if (result != kResultOk)
                 return result;
         }

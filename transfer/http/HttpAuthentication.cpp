@@ -122,3 +122,50 @@ CHttpAuthentication::EAction CHttpAuthentication::OnUnauthorized(const CByteBuff
     m_step = 1;
     return kRetry;
 }
+
+namespace
+{
+// The realm parameter of one challenge value ("Basic realm=\"x\", ...").
+std::string RealmOf(const std::string& challenge)
+{
+    constexpr std::string_view kName = "realm=";
+    for (size_t at = 0; at + kName.size() <= challenge.size(); ++at)
+    {
+        const bool starts = at == 0 || challenge[at - 1] == ' ' || challenge[at - 1] == ',' ||
+                            challenge[at - 1] == '\t';
+        if (!starts || !EqualsNoCase(std::string_view(challenge).substr(at, kName.size()), kName))
+            continue;
+        size_t pos = at + kName.size();
+        std::string realm;
+        if (pos < challenge.size() && challenge[pos] == '"')
+        {
+            for (++pos; pos < challenge.size() && challenge[pos] != '"'; ++pos)
+            {
+                if (challenge[pos] == '\\' && pos + 1 < challenge.size())
+                    ++pos;
+                realm += challenge[pos];
+            }
+        }
+        else
+        {
+            for (; pos < challenge.size() && challenge[pos] != ',' && challenge[pos] != ' '; ++pos)
+                realm += challenge[pos];
+        }
+        return realm;
+    }
+    return std::string();
+}
+} // namespace
+
+std::string ChallengeRealm(const CByteBuffer& header, std::string_view field)
+{
+    std::vector<std::string> challenges;
+    FindHttpHeaderAll(header, field, challenges);
+    for (const std::string& value : challenges)
+    {
+        const std::string realm = RealmOf(value);
+        if (!realm.empty())
+            return realm;
+    }
+    return std::string();
+}

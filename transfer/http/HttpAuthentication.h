@@ -88,3 +88,8 @@ private:
 // The first word of an authentication challenge ("NTLM", "Basic", ...),
 // matched ignoring case. Exposed for tests.
 bool ChallengeHasScheme(const std::string& challenge, const char* word);
+
+// The realm the challenges of field (WWW-Authenticate or Proxy-Authenticate)
+// name: the first realm="..." parameter of any of them, its quoted-pair
+// escapes undone; empty when none names one.
+std::string ChallengeRealm(const CByteBuffer& header, std::string_view field);

@@ -7,6 +7,7 @@
 #include "foundation/stores/SettingIds.h"
 #include "foundation/text/StreamInterface.h"
 #include "platform/core/Text.h"
+#include "transfer/auth/PromptRequestQueue.h"
 #include "transfer/base/OptionalLog.h"
 #include "transfer/base/ResultCodes.h"
 #include "transfer/base/TransferProgress.h"
@@ -81,7 +82,7 @@ int StatusFailure(int status, bool headOnly, ITransferLog* log)
         LogFormat(log, kLogError, "404 not found.");
         return kResultRemoteNotFound;
     }
-    LogFormat(log, kLogError, "Server return error: %d.", status);
+    LogFormat(log, kLogError, "Server returned error: %d.", status);
     if (headOnly && status >= 200 && status <= 299)
         return kResultOk;
     if (status >= 400 && status <= 499)
@@ -197,14 +198,47 @@ int CHttpClient::AskProxyLogin(std::string& proxy, ITransferLog* log)
     if (!ParseUrlToParts(proxy.c_str(), parts, path, false))
         return kResultInvalidParameter;
     std::string user = parts.m_user;
-    std::string password;
-    const int prompted = PromptCredentials(ComposeUrlFromParts(parts, "", false), user, password, log);
-    if (prompted != kResultOk)
-        return prompted;
+    std::string password = parts.m_password;
+    const int asked = AskLogin(parts, m_connection.GetProxyRealm(), user, password, log);
+    if (asked != kResultOk)
+        return asked;
     parts.m_user = user;
     parts.m_password = password;
     proxy = ComposeUrlFromParts(parts, "", true);
     return kResultOk;
+}
+
+int CHttpClient::AskLogin(const CUrlParts& site, const std::string& realm, std::string& user,
+                          std::string& password, ITransferLog* log)
+{
+    CSessionLogins& logins = GetServices().Prompts().Logins();
+    if (!logins.BeginAsking(site, AbortFlag()))
+        return kResultStopped;
+    struct CTurn
+    {
+        CSessionLogins& logins;
+        const CUrlParts& site;
+        ~CTurn() { logins.EndAsking(site); }
+    } turn{logins, site};
+    std::string typedUser;
+    std::string typedPassword;
+    if (logins.Find(site, typedUser, typedPassword) && (typedUser != user || typedPassword != password))
+    {
+        user = typedUser;
+        password = typedPassword;
+        return kResultOk;
+    }
+    CUrlParts named = site;
+    named.m_user.clear();
+    named.m_password.clear();
+    std::string prompt = ComposeUrlFromParts(named, "", false);
+    if (!realm.empty())
+        prompt += ", realm \"" + realm + "\"";
+    password.clear();
+    const int prompted = PromptCredentials(prompt, user, password, log);
+    if (prompted == kResultOk)
+        logins.Remember(site, user, password);
+    return prompted;
 }
 
 int CHttpClient::Connect(CLinkItem& request, ITransferLog* log)
@@ -238,7 +272,11 @@ int CHttpClient::Connect(CLinkItem& request, ITransferLog* log)
             return error ? error : kResultControlClosed;
         const int asked = AskProxyLogin(proxy, log);
         if (asked != kResultOk)
-            return asked;
+        {
+            // Dismissed or unanswered: the proxy's refusal stands, and ends
+            // this request alone.
+            return IsAborted() ? kResultStopped : kResultRemoteAccessDenied;
+        }
     }
     if (GetProtocol() == 2)
     {

@@ -29,6 +29,7 @@
 #include <string>
 
 class CLinkItem;
+class CUrlParts;
 
 // What SendRequest asks for besides the item's URL and properties.
 struct CHttpRequestSpec
@@ -89,7 +90,7 @@ public:
     // Not supported: 3 when aborted, else 100.
     int Upload(CLinkItem& request, ITransferLog* log, ITransferProgress* meter) override;
     // A HEAD request; its header values are stored on the item. 200 and
-    // other 2xx give 0 (other 2xx log "Server return error: %d."); errors as
+    // other 2xx give 0 (other 2xx log "Server returned error: %d."); errors as
     // for Download.
     int GetRemoteFileInfo(CLinkItem& request, ITransferLog* log) override;
     bool CheckIdleConnection() override;
@@ -160,6 +161,14 @@ private:
     // refused the one it gives: the user is asked for it, as for a server,
     // and proxy becomes the URL with the answer. The prompt's result.
     [[nodiscard]] int AskProxyLogin(std::string& proxy, ITransferLog* log);
+    // The login for site (a server or a proxy) after it refused user and
+    // password: one typed for it meanwhile in this run (another request's
+    // prompt) when it differs from the refused one, else the user is asked
+    // through the prompt queue, the title naming the site and realm (when
+    // the challenge gave one), and the answer is kept for the run. The
+    // prompt's result.
+    [[nodiscard]] int AskLogin(const CUrlParts& site, const std::string& realm, std::string& user,
+                               std::string& password, ITransferLog* log);
     // SendRequest for Download and GetRemoteFileInfo, at the site's pace:
     // a rate-limited answer (429, or 503 with Retry-After) is waited out as
     // the server asks (at most kMaxRetryAfterSeconds; without Retry-After a

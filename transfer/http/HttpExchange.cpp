@@ -11,6 +11,8 @@
 #include "foundation/stores/SettingIds.h"
 #include "foundation/text/ByteBuffer.h"
 #include "transfer/base/OptionalLog.h"
+#include "transfer/auth/PromptRequestQueue.h"
+#include "transfer/auth/SiteLogins.h"
 #include "transfer/base/ResultCodes.h"
 #include "transfer/http/HttpAuthentication.h"
 #include "transfer/http/HttpClient.h"
@@ -96,9 +98,13 @@ private:
     // enabled schemes and the POST body.
     int Prepare();
     int Prompt();
-    // Asks for the login of site (a prompt in the queue), then connects
-    // again with it.
-    int AskLogin(const std::string& site, CHttpAuthentication& auth, std::string& user, std::string& password);
+    // Finds or asks for the login of site (CHttpClient::AskLogin, with the
+    // realm of the challenge field when the answer at hand has one), then
+    // connects again with it. A prompt the user dismissed, or nobody
+    // answered, after a refusal leaves that refusal as the answer (a 401 or
+    // 407 the caller judges), so one link ends broken and its task goes on.
+    int AskLogin(const CUrlParts& site, std::string_view field, CHttpAuthentication& auth, std::string& user,
+                 std::string& password);
     int Connect();
     int Send();
     int ReadAnswer();
@@ -253,15 +259,27 @@ int CHttpClient::CExchange::Prepare()
         prompt = true;
         m_password.clear();
     }
+    const CTransferServices& services = m_client.GetServices();
     if (m_password.empty() && !m_user.empty() && !prompt)
-        (void)m_client.GetServices().Passwords().Get(m_request.GetSiteUrlWithLogin(), m_password);
-    m_auth.ReadEnabledSchemes(m_client.GetServices().Settings());
+        (void)services.Passwords().Get(m_request.GetSiteUrlWithLogin(), m_password);
+    else if (m_user.empty() && !prompt)
+    {
+        // No login in the address: one typed earlier in this run, else one
+        // the user keeps in Passwords for the site. Sent only when the site
+        // asks for it.
+        const CUrlParts site = m_request.GetUrlParts();
+        if (!services.Prompts().Logins().Find(site, m_user, m_password))
+            (void)FindStoredSiteLogin(services.Passwords(), site, m_user, m_password);
+    }
+    m_auth.ReadEnabledSchemes(services.Settings());
     if (m_viaHttpProxy)
     {
         std::string path;
         if (!ParseUrlToParts(m_client.GetProxyKey().c_str(), m_proxy, path, false))
             m_proxy = CUrlParts();
-        m_proxyAuth.ReadEnabledSchemes(m_client.GetServices().Settings());
+        else if (m_proxy.m_user.empty())
+            (void)services.Prompts().Logins().Find(m_proxy, m_proxy.m_user, m_proxy.m_password);
+        m_proxyAuth.ReadEnabledSchemes(services.Settings());
     }
     if (m_post)
     {
@@ -275,16 +293,24 @@ int CHttpClient::CExchange::Prepare()
 
 int CHttpClient::CExchange::Prompt()
 {
-    return AskLogin(m_request.GetSiteUrl(), m_auth, m_user, m_password);
+    return AskLogin(m_request.GetUrlParts(), HttpHeaderName::kWwwAuthenticate, m_auth, m_user, m_password);
 }
 
-int CHttpClient::CExchange::AskLogin(const std::string& site, CHttpAuthentication& auth, std::string& user,
-                                     std::string& password)
+int CHttpClient::CExchange::AskLogin(const CUrlParts& site, std::string_view field, CHttpAuthentication& auth,
+                                     std::string& user, std::string& password)
 {
-    password.clear();
-    const int prompted = m_client.PromptCredentials(site, user, password, m_log);
+    // A prompt before the first request ("$" in the address) has no answer
+    // at hand, and no realm.
+    const bool refused = m_status == 401 || m_status == 407;
+    const std::string realm = refused ? ChallengeRealm(m_header, field) : std::string();
+    const int prompted = m_client.AskLogin(site, realm, user, password, m_log);
     if (prompted != kResultOk)
-        return prompted;
+    {
+        if (!refused || m_client.IsAborted())
+            return prompted;
+        GoTo(EStep::kDone);
+        return kResultOk;
+    }
     // The user may have changed the enabled schemes meanwhile.
     auth.ReadEnabledSchemes(m_client.GetServices().Settings());
     GoTo(EStep::kConnect);
@@ -434,11 +460,8 @@ int CHttpClient::CExchange::AnswerChallenge(CHttpAuthentication& auth, const std
 
 int CHttpClient::CExchange::ProxyPrompt()
 {
-    // The proxy is named as a site, without the login its URL may carry.
-    CUrlParts site = m_proxy;
-    site.m_user.clear();
-    site.m_password.clear();
-    return AskLogin(ComposeUrlFromParts(site, "", false), m_proxyAuth, m_proxy.m_user, m_proxy.m_password);
+    return AskLogin(m_proxy, HttpHeaderName::kProxyAuthenticate, m_proxyAuth, m_proxy.m_user,
+                    m_proxy.m_password);
 }
 
 int CHttpClient::CExchange::DiscardBody()

@@ -35,6 +35,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 class CCriticalSection;
 class CSocket;
@@ -147,6 +148,10 @@ public:
     int GetLastError() const override { return m_lastError; }
     // For the proxy handshakes, which report their own codes.
     void SetLastError(int error) override { m_lastError = error; }
+    // The realm an HTTP proxy named when it last refused a CONNECT for want
+    // of a login (empty when none), for the login prompt's title.
+    const std::string& GetProxyRealm() const { return m_proxyRealm; }
+    void SetProxyRealm(std::string realm) { m_proxyRealm = std::move(realm); }
 
     int GetTimeout() const { return m_timeoutMs; }
     void SetTimeout(int ms) { m_timeoutMs = ms; }
@@ -199,6 +204,7 @@ private:
 
     CSocketHandle* const m_handle;
     int m_lastError = 0;
+    std::string m_proxyRealm;
     int m_timeoutMs = kDefaultTimeoutMs;
     ITrafficObserver* m_observer = nullptr;
     const std::atomic<int>* m_abortFlag = nullptr;

@@ -259,6 +259,23 @@ TEST_F(SettingsTest, FirstRunLoadsEveryDefault)
     EXPECT_EQ(GetSettingString(SETTING_HTTP_VERSION), "1");
 }
 
+// Basic authentication answers a server's or proxy's challenge from the
+// first start; a settings file from before, or a user, that turned it off
+// keeps it off.
+TEST_F(SettingsTest, BasicAuthenticationIsOnUnlessTheSettingsStoredOff)
+{
+    LoadSettings();
+    EXPECT_EQ(IntSetting(SETTING_HTTP_ENABLE_BASIC_AUTHENTICATION), 1);
+    StoreRaw("HTTP", "Enable Basic authentication", RegistryValue::MakeDword(0));
+    LoadSettings();
+    EXPECT_EQ(IntSetting(SETTING_HTTP_ENABLE_BASIC_AUTHENTICATION), 0);
+    // Saved off and read back.
+    ASSERT_TRUE(SaveAllSettings());
+    GetSettings().Clear();
+    LoadSettings();
+    EXPECT_EQ(IntSetting(SETTING_HTTP_ENABLE_BASIC_AUTHENTICATION), 0);
+}
+
 TEST_F(SettingsTest, ValuesThatAreNotKeys)
 {
     SetHelpFilePathHook(HelpFilePath);

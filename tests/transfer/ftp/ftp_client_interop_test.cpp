@@ -435,6 +435,18 @@ TEST(FtpClientVsftpdLogin, WrongPasswordAsksAgainAndTheAnswerLogsOn)
         EXPECT_FALSE(client.IsConnected());
         EXPECT_TRUE(log.Has("Prompt canceled."));
     }
+    // A wrong password and the prompt dismissed: the refusal stands too, so
+    // the link ends broken and its task goes on.
+    {
+        CAnsweringQueue answering;
+        answering.Answers().m_cancel = true;
+        CFtpClient client;
+        client.SetServices({.m_settings = &TestSettings(), .m_prompts = &answering.Queue()});
+        CLinkItem request =
+            MakeRequest(server.Port(), "/mine.txt", CFtpClient::kDataPassive, user + ":wrong");
+        EXPECT_EQ(client.Connect(request, log.log), kResultRemoteAccessDenied);
+        EXPECT_EQ(answering.Answers().m_prompts.load(), 1);
+    }
     EXPECT_TRUE(log.Has("<:\t530"));
     EXPECT_FALSE(log.Has("wrong"));
     EXPECT_FALSE(log.Has(CDanteServer::TestPassword()));

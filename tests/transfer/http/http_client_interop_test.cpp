@@ -551,18 +551,92 @@ TEST_F(HttpClientInteropTest, BasicAsksTheUser)
     EXPECT_EQ(WithPromptAnswer(
                   client, [&] { return Get(client, item, body); }, "alice", "secret", &prompt),
               kResultOk);
-    EXPECT_EQ(prompt, "http://127.0.0.1:" + std::to_string(m_nginx.HttpPort()));
+    // The title names the site and the realm the server gave.
+    EXPECT_EQ(prompt, "http://127.0.0.1:" + std::to_string(m_nginx.HttpPort()) + ", realm \"Private\"");
     EXPECT_EQ(body, "for alice\n");
     EXPECT_EQ(item.GetUrlParts().m_user, "alice");
 
-    // A wrong password asks again; cancelling ends the request.
+    // The login typed at the prompt serves the site's other pages for the
+    // rest of the run, on another connection, without asking: nobody would
+    // answer now.
+    ASSERT_TRUE(m_nginx.WriteDocument("private/other.txt", "also for alice\n"));
+    m_queue.SetRunning(false);
     CHttpClient other(1);
-    other.SetServices(Services());
+    AskThroughQueue(other);
+    CLinkItem page = Item(NginxUrl(false, "/private/other.txt"));
+    CCapturedLog log;
+    ASSERT_EQ(Get(other, page, body, log.Get()), kResultOk) << log.Text();
+    EXPECT_EQ(body, "also for alice\n");
+    EXPECT_FALSE(log.Contains("Need user/pass")) << log.Text();
+
+    // A password in an address that the site refuses gives way to the one
+    // typed earlier in the run, still without asking.
     CLinkItem wrong =
         Item("http://alice:wrong@127.0.0.1:" + std::to_string(m_nginx.HttpPort()) + "/private/secret.txt");
-    EXPECT_EQ(WithPromptAnswer(
-                  other, [&] { return Get(other, wrong, body); }, nullptr, nullptr),
-              kResultStopped);
+    CHttpClient third(1);
+    AskThroughQueue(third);
+    ASSERT_EQ(Get(third, wrong, body, log.Get()), kResultOk) << log.Text();
+    EXPECT_EQ(body, "for alice\n");
+    EXPECT_FALSE(log.Contains("Need user/pass")) << log.Text();
+}
+
+// A login the user keeps in Passwords for a site ("http://alice@host:port")
+// serves an address that names no user, and is sent only after the server
+// asks for it.
+TEST_F(HttpClientInteropTest, KeptLoginServesAddressesWithoutAUser)
+{
+    ASSERT_TRUE(StartNginx());
+    const std::string port = std::to_string(m_nginx.HttpPort());
+    ASSERT_TRUE(m_passwords.Set("http://alice@127.0.0.1:" + port, "secret"));
+    m_queue.SetRunning(false); // nobody to ask
+    CHttpClient client(1);
+    AskThroughQueue(client);
+    CLinkItem item = Item(NginxUrl(false, "/private/secret.txt"));
+    CCapturedLog log;
+    std::string body;
+    ASSERT_EQ(Get(client, item, body, log.Get()), kResultOk) << log.Text();
+    EXPECT_EQ(body, "for alice\n");
+    EXPECT_FALSE(log.Contains("Need user/pass")) << log.Text();
+    const std::vector<AccessLine> lines = WaitForAccessLines(m_accessLog, 2);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].status, 401);
+    EXPECT_EQ(lines[0].user, "-");
+    EXPECT_EQ(lines[1].status, 200);
+    EXPECT_EQ(lines[1].user, "alice");
+}
+
+// A login prompt dismissed after a server's 401 or a proxy's 407 ends that
+// request with the refusal, as if no login were known, never with "stopped"
+// (which stops the whole task).
+TEST_F(HttpClientInteropTest, DismissedLoginPromptLeavesTheRefusal)
+{
+    ASSERT_TRUE(StartNginx());
+    {
+        SCOPED_TRACE("server");
+        CHttpClient client(1);
+        CLinkItem item = Item(NginxUrl(false, "/private/secret.txt"));
+        CCapturedLog log;
+        std::string body;
+        EXPECT_EQ(WithPromptAnswer(
+                      client, [&] { return Get(client, item, body, log.Get()); }, nullptr, nullptr),
+                  kResultRemoteAccessDenied);
+        EXPECT_TRUE(log.Contains("401 access denied.")) << log.Text();
+    }
+    CSquidServer proxy;
+    ASSERT_TRUE(proxy.Start());
+    for (bool https : {false, true})
+    {
+        SCOPED_TRACE(https ? "proxy, tunnel" : "proxy, plain");
+        CHttpClient client(https ? 2 : 1);
+        client.SetProxyKey(std::string(https ? "https" : "http") + "://127.0.0.1:" + std::to_string(proxy.Port()));
+        CLinkItem item = Item(NginxUrl(https, "/page.txt"));
+        CCapturedLog log;
+        std::string body;
+        EXPECT_EQ(WithPromptAnswer(
+                      client, [&] { return Get(client, item, body, log.Get()); }, nullptr, nullptr),
+                  https ? kResultRemoteAccessDenied : kResultHttp4xx);
+        EXPECT_EQ(log.Contains("Server returned error: 407."), !https) << log.Text();
+    }
 }
 
 TEST_F(HttpClientInteropTest, DollarUserPromptsBeforeSending)
@@ -859,9 +933,10 @@ TEST_F(HttpClientInteropTest, NtlmProofChecksOut)
     CHttpClient other(1);
     other.SetServices(Services());
     CLinkItem wrong = Item("http://User:Wrong@127.0.0.1:" + std::to_string(m_scriptPort) + "/ntlm");
+    // A refused proof asks the user; dismissing the prompt leaves the 401.
     EXPECT_EQ(WithPromptAnswer(
                   other, [&] { return Get(other, wrong, body); }, nullptr, nullptr),
-              kResultStopped);
+              kResultRemoteAccessDenied);
 }
 
 // Right after a TLS 1.3 handshake the server's session tickets wait unread:
@@ -914,11 +989,11 @@ TEST_F(HttpClientInteropTest, StatusResults)
 {
     ASSERT_TRUE(StartScripted());
     const StatusCase cases[] = {
-        {"/no-content", kResultOk, kResultHttpError, "Server return error: 204."},
+        {"/no-content", kResultOk, kResultHttpError, "Server returned error: 204."},
         {"/missing", kResultRemoteNotFound, kResultRemoteNotFound, "404 not found."},
-        {"/forbidden", kResultHttp4xx, kResultHttp4xx, "Server return error: 403."},
-        {"/broken", kResultHttp5xx, kResultHttp5xx, "Server return error: 500."},
-        {"/moved-nowhere", kResultHttpError, kResultHttpError, "Server return error: 302."},
+        {"/forbidden", kResultHttp4xx, kResultHttp4xx, "Server returned error: 403."},
+        {"/broken", kResultHttp5xx, kResultHttp5xx, "Server returned error: 500."},
+        {"/moved-nowhere", kResultHttpError, kResultHttpError, "Server returned error: 302."},
         {"/denied", kResultRemoteAccessDenied, kResultRemoteAccessDenied, "401 access denied."},
     };
     CHttpClient client(1);
@@ -998,8 +1073,9 @@ TEST_F(HttpClientInteropTest, ThroughSquidWithItsLogin)
     } cases[] = {
         {"basic, plain", basicProxy, false, login, kResultOk},
         {"basic, tunnel", basicProxy, true, login, kResultOk},
-        // Refused again: the user would be asked, and nobody answers here.
-        {"basic, plain, wrong password", basicProxy, false, wrong, kResultRemoteAccessDenied},
+        // Refused again: the user would be asked, and nobody answers here;
+        // the proxy's 407 stands.
+        {"basic, plain, wrong password", basicProxy, false, wrong, kResultHttp4xx},
         {"basic, tunnel, wrong password", basicProxy, true, wrong, kResultRemoteAccessDenied},
         {"ntlm, plain", ntlmProxy, false, login, kResultOk},
         {"ntlm, tunnel", ntlmProxy, true, login, kResultOk},
@@ -1023,7 +1099,8 @@ TEST_F(HttpClientInteropTest, ThroughSquidWithItsLogin)
 }
 
 // With no login kept for the proxy, the user is asked, as for a server, for
-// a plain request and for a tunnel.
+// a plain request and for a tunnel, the prompt naming the proxy's realm; the
+// answer serves the proxy's next connections of the run.
 TEST_F(HttpClientInteropTest, ThroughSquidAsksTheUserForItsLogin)
 {
     ASSERT_TRUE(StartNginx());
@@ -1042,8 +1119,20 @@ TEST_F(HttpClientInteropTest, ThroughSquidAsksTheUserForItsLogin)
                       client, [&] { return Get(client, item, body); }, CSquidServer::User(),
                       CSquidServer::Password(), &prompt),
                   kResultOk);
-        EXPECT_EQ(prompt, proxyUrl);
+        EXPECT_EQ(prompt, proxyUrl + ", realm \"tanglewarden-test\"");
         EXPECT_EQ(body, Sample());
+
+        // The login typed for the proxy serves the next connection through
+        // it without asking: nobody would answer now.
+        m_queue.SetRunning(false);
+        CHttpClient next(https ? 2 : 1);
+        AskThroughQueue(next);
+        next.SetProxyKey(proxyUrl);
+        CLinkItem again = Item(NginxUrl(https, "/page.txt"));
+        CCapturedLog log;
+        ASSERT_EQ(Get(next, again, body, log.Get()), kResultOk) << log.Text();
+        EXPECT_FALSE(log.Contains("Need user/pass")) << log.Text();
+        m_queue.SetRunning(true);
     }
 }
 

@@ -131,6 +131,32 @@ TEST_F(HttpAuthenticationTest, NtlmBeforeBasic)
     EXPECT_EQ(auth.Authorization().rfind("NTLM ", 0), 0u) << auth.Authorization();
 }
 
+// The realm a challenge names, for the login prompt's title.
+TEST(HttpAuthentication, ChallengeRealm)
+{
+    const struct
+    {
+        const char* fields;
+        const char* realm;
+    } cases[] = {
+        {"WWW-Authenticate: Basic realm=\"Private\"\r\n", "Private"},
+        {"WWW-Authenticate: Basic REALM=\"a \\\"b\\\" c\", charset=\"UTF-8\"\r\n", "a \"b\" c"},
+        {"WWW-Authenticate: Basic realm=staff\r\n", "staff"},
+        {"WWW-Authenticate: NTLM\r\nWWW-Authenticate: Basic realm=\"second\"\r\n", "second"},
+        {"WWW-Authenticate: Digest nonce=\"n\", realm=\"d\"\r\n", "d"},
+        {"WWW-Authenticate: Basic xrealm=\"no\"\r\n", ""},
+        {"WWW-Authenticate: NTLM\r\n", ""},
+        {"Proxy-Authenticate: Basic realm=\"proxy\"\r\n", ""}, // another field
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.fields);
+        CByteBuffer header;
+        SetHeader(header, std::string("HTTP/1.1 401 Unauthorized\r\n") + c.fields + "\r\n");
+        EXPECT_EQ(ChallengeRealm(header, HttpHeaderName::kWwwAuthenticate), c.realm);
+    }
+}
+
 struct BodyCase
 {
     std::string given;

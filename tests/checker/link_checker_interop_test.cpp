@@ -295,14 +295,14 @@ struct CDeadNameResolver
     static inline int deadLookups = 0;
     static inline bool released = false;
 
-    static uint32_t Lookup(const std::string& name)
+    static HostAddresses Lookup(const std::string& name)
     {
         if (name != "dead.example")
-            return 0;
+            return {};
         std::unique_lock<std::mutex> lock(mutex);
         ++deadLookups;
         changed.wait_for(lock, 60s, [] { return released; });
-        return 0;
+        return {};
     }
 
     CDeadNameResolver()

@@ -173,8 +173,11 @@ TEST(LinkCheckerInterop, ChecksASiteOnAnIPv6Literal)
             EXPECT_EQ(ReadWhole(local), ReadWhole(web.DocumentRoot() + "/" + e.path));
         }
     }
+    // Every request came over IPv6 with the literal in brackets as its Host.
     const std::string requests = web.AccessLogOf(3);
-    EXPECT_NE(requests.find("::1 \"GET /a.html"), std::string::npos) << requests;
+    EXPECT_EQ(CountLoggedRequests(requests, "/a.html", "::1"), 1u) << requests;
+    EXPECT_EQ(CountLoggedRequests(requests, "/a.html", "127.0.0.1"), 0u) << requests;
+    EXPECT_NE(requests.find("host=\"[::1]:" + port + "\""), std::string::npos) << requests;
 
     CTaskSettings offline(site + "index.html", &crawl.Settings());
     offline.SetInt(TASK_RECURSION, 10);

@@ -214,7 +214,9 @@ TEST_F(TransferManagerInterop, JobsReachIPv6Literals)
         EXPECT_EQ(status.m_result, kResultOk) << LogText(manager, ids[i]);
         EXPECT_EQ(ReadWhole(folder / table[i].local), table[i].content);
     }
-    EXPECT_NE(web.AccessLogOf(1).find("::1 \"GET /a.txt"), std::string::npos) << web.AccessLog();
+    const std::string access = web.AccessLogOf(1);
+    EXPECT_EQ(CountLoggedRequests(access, "/a.txt", "::1"), 1u) << access;
+    EXPECT_NE(access.find("host=\"[::1]:" + std::to_string(web.HttpPort()) + "\""), std::string::npos) << access;
     EXPECT_EQ(ftp.CountCommands("EPSV"), 1);
 }
 

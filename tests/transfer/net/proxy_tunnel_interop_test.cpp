@@ -262,11 +262,7 @@ TEST_F(ProxyTunnelInterop, IPv6TargetThroughConnectAndSocks5)
     }
     // Both proxies reached nginx over IPv6.
     const std::string access = server.AccessLogOf(2);
-    size_t fromV6 = 0;
-    for (size_t at = access.find("::1 \"GET /v6.txt"); at != std::string::npos;
-         at = access.find("::1 \"GET /v6.txt", at + 1))
-        ++fromV6;
-    EXPECT_EQ(fromV6, 2u) << access;
+    EXPECT_EQ(CountLoggedRequests(access, "/v6.txt", "::1"), 2u) << access;
 }
 
 // SOCKS4 carries no IPv6 address: the client says so plainly, before it

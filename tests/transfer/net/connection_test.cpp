@@ -366,6 +366,26 @@ TEST(Connection, NoProxyMeansDirect)
     EXPECT_TRUE(byAddress.ConnectViaProxyToAddress(kLoopback, listener.port, nullptr, nullptr));
 }
 
+// A proxy written as an IPv6 literal is reached over IPv6; a plain HTTP
+// proxy is only connected to, so the connection then leads to it.
+TEST(Connection, AProxyOnAnIPv6LiteralIsReached)
+{
+    SilentListener proxy(kLoopback6);
+    ASSERT_NE(proxy.port, 0);
+    CCapturedLog log;
+    CConnection connection;
+    ASSERT_TRUE(connection.ConnectViaProxy("example.invalid", 80,
+                                           ("http://[::1]:" + std::to_string(proxy.port)).c_str(), log.Get()))
+        << log.Text();
+    CIpAddress peer;
+    int peerPort = 0;
+    ASSERT_TRUE(connection.GetPeerAddress(&peer, &peerPort));
+    EXPECT_EQ(peer, kLoopback6);
+    EXPECT_EQ(peerPort, proxy.port);
+    EXPECT_NE(log.Text().find("Connected to " + Shown(kLoopback6, proxy.port) + "."), std::string::npos)
+        << log.Text();
+}
+
 TEST(Connection, CallsWithoutSocket)
 {
     CConnection connection;

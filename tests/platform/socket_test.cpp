@@ -59,6 +59,27 @@ std::shared_ptr<CSocket> ConnectTo(int port, const CIpAddress& to = kLoopback)
     return socket;
 }
 
+// A connection from a new socket to the listener, and the listener's end of
+// it; a test failure and nulls when either side fails.
+struct Accepted
+{
+    std::shared_ptr<CSocket> client;
+    std::shared_ptr<CSocket> server;
+};
+
+Accepted ConnectAndAccept(Listener& listener, const CIpAddress& to = kLoopback)
+{
+    Accepted pair;
+    pair.client = ConnectTo(listener.port, to);
+    if (!pair.client)
+        return pair;
+    int error = 0;
+    pair.server = listener.socket->Accept(5000, &error);
+    if (!pair.server)
+        ADD_FAILURE() << "accept failed: " << error;
+    return pair;
+}
+
 bool IsOpenDescriptor(int fd)
 {
     return ::fcntl(fd, F_GETFD) != -1;
@@ -122,14 +143,12 @@ TEST(Socket, ConnectsOverIPv6Loopback)
     const CIpAddress loopback6 = CIpAddress::Loopback(CIpAddress::kIPv6);
     Listener listener(loopback6);
     ASSERT_NE(listener.port, 0) << "no listening socket on [::1]: is IPv6 loopback configured (ip -6 addr show lo)?";
-    std::shared_ptr<CSocket> client = ConnectTo(listener.port, loopback6);
-    ASSERT_TRUE(client);
-    int error = 0;
-    std::shared_ptr<CSocket> server = listener.socket->Accept(5000, &error);
-    ASSERT_TRUE(server) << error;
+    const Accepted pair = ConnectAndAccept(listener, loopback6);
+    ASSERT_TRUE(pair.server);
     CIpAddress peer;
     int peerPort = 0;
-    ASSERT_TRUE(server->GetPeerAddress(&peer, &peerPort, &error));
+    int error = 0;
+    ASSERT_TRUE(pair.server->GetPeerAddress(&peer, &peerPort, &error));
     EXPECT_EQ(peer, loopback6);
     EXPECT_EQ(peer.ToString(), "::1");
 
@@ -143,11 +162,9 @@ TEST(Socket, ConnectsOverIPv6Loopback)
 TEST(Socket, RoundTripAndEndOfStream)
 {
     Listener listener;
-    std::shared_ptr<CSocket> client = ConnectTo(listener.port);
-    ASSERT_TRUE(client);
+    auto [client, server] = ConnectAndAccept(listener);
+    ASSERT_TRUE(server);
     int error = 0;
-    std::shared_ptr<CSocket> server = listener.socket->Accept(5000, &error);
-    ASSERT_TRUE(server) << error;
 
     CIpAddress peer;
     int peerPort = 0;
@@ -231,11 +248,9 @@ TEST(Socket, AcceptTimesOutWithoutCaller)
 TEST(Socket, WaitReadableSeesDataAndLeavesIt)
 {
     Listener listener;
-    std::shared_ptr<CSocket> client = ConnectTo(listener.port);
-    ASSERT_TRUE(client);
-    int error = 0;
-    std::shared_ptr<CSocket> server = listener.socket->Accept(5000, &error);
+    auto [client, server] = ConnectAndAccept(listener);
     ASSERT_TRUE(server);
+    int error = 0;
     ASSERT_EQ(server->Send("hello", 5, 0, 5000, &error), 5);
     EXPECT_EQ(client->WaitReadable(5000, &error), 1);
     // With the data there, a zero wait must see it too (idle checks ask so).

@@ -36,30 +36,22 @@ void SetError(int* error, int value)
         *error = value;
 }
 
-sockaddr_in MakeAddress(uint32_t address, int port)
+// getsockname or getpeername into an address and port.
+bool QueryAddress(int (*query)(int, sockaddr*, socklen_t*), int fd, CIpAddress* address, int* port, int* error)
 {
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = address;
-    sa.sin_port = htons(static_cast<uint16_t>(port));
-    return sa;
-}
-
-// getsockname or getpeername into an IPv4 address and port.
-bool QueryAddress(int (*query)(int, sockaddr*, socklen_t*), int fd, uint32_t* address, int* port, int* error)
-{
-    sockaddr_in sa{};
+    sockaddr_storage sa{};
     socklen_t len = sizeof sa;
     if (query(fd, reinterpret_cast<sockaddr*>(&sa), &len) != 0)
     {
         SetError(error, MapSocketError(errno));
         return false;
     }
+    if (!CIpAddress::FromSockaddr(reinterpret_cast<const sockaddr*>(&sa), address, port))
+    {
+        SetError(error, WSAEAFNOSUPPORT);
+        return false;
+    }
     SetError(error, 0);
-    if (address)
-        *address = sa.sin_addr.s_addr;
-    if (port)
-        *port = ntohs(sa.sin_port);
     return true;
 }
 } // namespace
@@ -91,10 +83,10 @@ std::shared_ptr<CSocket> CSocket::Adopt(int fd, int* error)
     return std::shared_ptr<CSocket>(new CSocket(fd, wakeFd));
 }
 
-std::shared_ptr<CSocket> CSocket::Create(int* error)
+std::shared_ptr<CSocket> CSocket::Create(CIpAddress::Family family, int* error)
 {
     IgnoreSigPipe();
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    const int fd = ::socket(family == CIpAddress::kIPv6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0)
     {
         SetError(error, MapSocketError(errno));
@@ -161,7 +153,7 @@ int CSocket::WaitFor(short events, int64_t deadlineMs, int* error)
     }
 }
 
-bool CSocket::Connect(uint32_t address, int port, int timeoutMs, int* error)
+bool CSocket::Connect(const CIpAddress& address, int port, int timeoutMs, int* error)
 {
     const int64_t deadline = DeadlineAfter(timeoutMs);
     if (m_aborted.load())
@@ -169,8 +161,9 @@ bool CSocket::Connect(uint32_t address, int port, int timeoutMs, int* error)
         SetError(error, WSAECONNABORTED);
         return false;
     }
-    const sockaddr_in sa = MakeAddress(address, port);
-    if (::connect(m_fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) == 0)
+    sockaddr_storage sa{};
+    const size_t size = address.ToSockaddr(port, &sa);
+    if (::connect(m_fd, reinterpret_cast<const sockaddr*>(&sa), static_cast<socklen_t>(size)) == 0)
     {
         SetError(error, 0);
         return true;
@@ -290,10 +283,11 @@ int CSocket::WaitReadable(int timeoutMs, int* error)
     return ready;
 }
 
-bool CSocket::Bind(uint32_t address, int port, int* error)
+bool CSocket::Bind(const CIpAddress& address, int port, int* error)
 {
-    const sockaddr_in sa = MakeAddress(address, port);
-    if (::bind(m_fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0)
+    sockaddr_storage sa{};
+    const size_t size = address.ToSockaddr(port, &sa);
+    if (::bind(m_fd, reinterpret_cast<const sockaddr*>(&sa), static_cast<socklen_t>(size)) != 0)
     {
         SetError(error, MapSocketError(errno));
         return false;
@@ -340,12 +334,12 @@ std::shared_ptr<CSocket> CSocket::Accept(int timeoutMs, int* error)
     }
 }
 
-bool CSocket::GetLocalAddress(uint32_t* address, int* port, int* error) const
+bool CSocket::GetLocalAddress(CIpAddress* address, int* port, int* error) const
 {
     return QueryAddress(::getsockname, m_fd, address, port, error);
 }
 
-bool CSocket::GetPeerAddress(uint32_t* address, int* port, int* error) const
+bool CSocket::GetPeerAddress(CIpAddress* address, int* port, int* error) const
 {
     return QueryAddress(::getpeername, m_fd, address, port, error);
 }

@@ -1,5 +1,5 @@
 #pragma once
-// CSocket: one non-blocking IPv4 TCP socket whose calls block with a time-out
+// CSocket: one non-blocking IPv4 or IPv6 TCP socket whose calls block with a time-out
 // (poll) and can be interrupted from another thread.
 //
 // Lifetime: a socket is shared through std::shared_ptr. Every call runs on an
@@ -18,6 +18,8 @@
 // is WSAETIMEDOUT. A time-out below 0 means no limit. Sends use MSG_NOSIGNAL
 // and the first Create() sets SIGPIPE to be ignored for the process.
 
+#include "platform/core/IpAddress.h"
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -29,17 +31,18 @@ void IgnoreSigPipe();
 class CSocket
 {
 public:
-    // A new stream socket (AF_INET). Null with *error set when the system
-    // refused (no descriptors, no memory).
-    static std::shared_ptr<CSocket> Create(int* error);
+    // A new stream socket of the family (AF_INET or AF_INET6); it connects
+    // or binds only to addresses of that family. Null with *error set when
+    // the system refused (no descriptors, no memory, no such family).
+    static std::shared_ptr<CSocket> Create(CIpAddress::Family family, int* error);
     ~CSocket();
     CSocket(const CSocket&) = delete;
     CSocket& operator=(const CSocket&) = delete;
 
     int GetDescriptor() const { return m_fd; }
 
-    // address in network byte order, port in host order.
-    bool Connect(uint32_t address, int port, int timeoutMs, int* error);
+    // Ports are in host order.
+    bool Connect(const CIpAddress& address, int port, int timeoutMs, int* error);
 
     // Sends every byte and returns length, or -1 when the socket fails, times
     // out or is aborted first (some bytes may have left then). flags are
@@ -52,13 +55,13 @@ public:
     // failure or abort.
     int WaitReadable(int timeoutMs, int* error);
 
-    bool Bind(uint32_t address, int port, int* error);
+    bool Bind(const CIpAddress& address, int port, int* error);
     bool Listen(int backlog, int* error);
     // The next incoming connection, or null (time-out, abort, failure).
     std::shared_ptr<CSocket> Accept(int timeoutMs, int* error);
 
-    bool GetLocalAddress(uint32_t* address, int* port, int* error) const;
-    bool GetPeerAddress(uint32_t* address, int* port, int* error) const;
+    bool GetLocalAddress(CIpAddress* address, int* port, int* error) const;
+    bool GetPeerAddress(CIpAddress* address, int* port, int* error) const;
 
     // SO_SNDBUF (send) or SO_RCVBUF; GetBufferSize gives what the system
     // reports (Linux doubles the value set), -1 on failure.

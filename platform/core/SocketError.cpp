@@ -45,6 +45,8 @@ int MapSocketError(int errnoValue)
         return WSAEINVAL;
     case EACCES:
         return WSAEACCES;
+    case EAFNOSUPPORT:
+        return WSAEAFNOSUPPORT;
     default:
         return WSASYSCALLFAILURE;
     }

@@ -11,6 +11,7 @@ enum SocketErrorNumber
     WSAEMFILE = 10024,
     WSAEWOULDBLOCK = 10035,
     WSAEINPROGRESS = 10036,
+    WSAEAFNOSUPPORT = 10047, // a family the system does not offer (IPv6 turned off)
     WSAEADDRINUSE = 10048,
     WSAEADDRNOTAVAIL = 10049,
     WSAENETDOWN = 10050,

@@ -138,6 +138,59 @@ TEST(LinkCheckerInterop, ChecksATinySiteOnNginx)
     }
 }
 
+// A site on an IPv6 literal: the crawl reaches nginx on [::1], its URLs keep
+// the brackets, and the site cache files it under "[::1] port", where an
+// offline check finds every page again without asking the server.
+TEST(LinkCheckerInterop, ChecksASiteOnAnIPv6Literal)
+{
+    CNginxServer web;
+    CNginxServer::Options options;
+    options.m_moreAddresses = {"[::1]"};
+    ASSERT_TRUE(web.Start(options)) << web.ErrorLog();
+    ASSERT_TRUE(web.WriteDocument("index.html", "<html><a href=\"a.html\">a</a> <a href=\"missing.html\">x</a></html>"));
+    ASSERT_TRUE(web.WriteDocument("a.html", "<html><a href=\"index.html\">home</a></html>"));
+
+    CRealCrawl crawl;
+    CLinkChecker& engine = crawl.Engine();
+    const std::string port = std::to_string(web.HttpPort());
+    const std::string site = "http://[::1]:" + port + "/";
+    CTaskSettings task(site + "index.html", &crawl.Settings());
+    task.SetInt(TASK_RECURSION, 10);
+    crawl.Check(task);
+    const struct
+    {
+        const char* path;
+        int state;
+    } expected[] = {{"index.html", kStateDownloaded}, {"a.html", kStateDownloaded}, {"missing.html", kStateBroken}};
+    for (const auto& e : expected)
+    {
+        SCOPED_TRACE(e.path);
+        const CLinkNode* node = FindUrl(engine, site + e.path);
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(node->m_state, e.state) << node->GetUrlRecord()->m_status.GetText();
+        if (e.state == kStateDownloaded)
+        {
+            const std::string local = node->GetUrlRecord()->m_localPath.str();
+            EXPECT_NE(local.find("/http/[::1] " + port + "/"), std::string::npos) << local;
+            EXPECT_EQ(ReadWhole(local), ReadWhole(web.DocumentRoot() + "/" + e.path));
+        }
+    }
+    // Every request came over IPv6 with the literal in brackets as its Host.
+    const std::string requests = web.AccessLogOf(3);
+    EXPECT_EQ(CountLoggedRequests(requests, "/a.html", "::1"), 1u) << requests;
+    EXPECT_EQ(CountLoggedRequests(requests, "/a.html", "127.0.0.1"), 0u) << requests;
+    EXPECT_NE(requests.find("host=\"[::1]:" + port + "\""), std::string::npos) << requests;
+
+    CTaskSettings offline(site + "index.html", &crawl.Settings());
+    offline.SetInt(TASK_RECURSION, 10);
+    offline.SetInt(TASK_ACTION, kActionBrowseOffline);
+    crawl.Check(offline);
+    const CLinkNode* page = FindUrl(engine, site + "a.html");
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->m_state, kStateDownloaded) << page->GetUrlRecord()->m_status.GetText();
+    EXPECT_EQ(web.AccessLog(), requests) << "an offline check asks no server";
+}
+
 // What a crawl learned of each URL is in the site cache when it ends: an
 // offline check of the same site afterwards answers every page and file from
 // it (the pages from their cached copies) without asking the server, with
@@ -297,14 +350,14 @@ struct CDeadNameResolver
     static inline int deadLookups = 0;
     static inline bool released = false;
 
-    static uint32_t Lookup(const std::string& name)
+    static HostAddresses Lookup(const std::string& name)
     {
         if (name != "dead.example")
-            return 0;
+            return {};
         std::unique_lock<std::mutex> lock(mutex);
         ++deadLookups;
         changed.wait_for(lock, 60s, [] { return released; });
-        return 0;
+        return {};
     }
 
     CDeadNameResolver()

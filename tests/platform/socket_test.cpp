@@ -20,42 +20,64 @@ namespace
 
 using namespace std::chrono_literals;
 
-const uint32_t kLoopback = htonl(INADDR_LOOPBACK);
+const CIpAddress kLoopback = CIpAddress::Loopback(CIpAddress::kIPv4);
 
 // How long a test waits for something that should happen at once; only a
 // broken socket layer ever reaches it.
 constexpr auto kPatience = 10s;
 
-// A socket listening on 127.0.0.1 at a port of the system's choice.
+// A socket listening on 127.0.0.1 (or the address given) at a port of the
+// system's choice.
 struct Listener
 {
     std::shared_ptr<CSocket> socket;
     int port = 0;
 
-    Listener()
+    explicit Listener(const CIpAddress& on = kLoopback)
     {
         int error = 0;
-        socket = CSocket::Create(&error);
+        socket = CSocket::Create(on.GetFamily(), &error);
         EXPECT_TRUE(socket) << error;
         if (!socket)
             return;
-        EXPECT_TRUE(socket->Bind(kLoopback, 0, &error)) << error;
+        EXPECT_TRUE(socket->Bind(on, 0, &error)) << error;
         EXPECT_TRUE(socket->Listen(8, &error)) << error;
-        uint32_t address = 0;
+        CIpAddress address;
         EXPECT_TRUE(socket->GetLocalAddress(&address, &port, &error)) << error;
     }
 };
 
-std::shared_ptr<CSocket> ConnectTo(int port)
+std::shared_ptr<CSocket> ConnectTo(int port, const CIpAddress& to = kLoopback)
 {
     int error = 0;
-    std::shared_ptr<CSocket> socket = CSocket::Create(&error);
-    if (socket && !socket->Connect(kLoopback, port, 5000, &error))
+    std::shared_ptr<CSocket> socket = CSocket::Create(to.GetFamily(), &error);
+    if (socket && !socket->Connect(to, port, 5000, &error))
     {
         ADD_FAILURE() << "connect to " << port << " failed: " << error;
         return nullptr;
     }
     return socket;
+}
+
+// A connection from a new socket to the listener, and the listener's end of
+// it; a test failure and nulls when either side fails.
+struct Accepted
+{
+    std::shared_ptr<CSocket> client;
+    std::shared_ptr<CSocket> server;
+};
+
+Accepted ConnectAndAccept(Listener& listener, const CIpAddress& to = kLoopback)
+{
+    Accepted pair;
+    pair.client = ConnectTo(listener.port, to);
+    if (!pair.client)
+        return pair;
+    int error = 0;
+    pair.server = listener.socket->Accept(5000, &error);
+    if (!pair.server)
+        ADD_FAILURE() << "accept failed: " << error;
+    return pair;
 }
 
 bool IsOpenDescriptor(int fd)
@@ -90,6 +112,7 @@ TEST(SocketError, MapsErrnoToWinSockNumbers)
         {EMFILE, 10024},
         {EINVAL, 10022},
         {EACCES, 10013},
+        {EAFNOSUPPORT, 10047},
         {ENOENT, 10107},
         {EBADF, 10107},
     };
@@ -102,30 +125,51 @@ TEST(Socket, ConnectToAClosedPortIsRefused)
     // Bound and never listened on, and held for the whole test: a port that
     // was merely released could meanwhile be taken by another test's server.
     int error = 0;
-    std::shared_ptr<CSocket> closed = CSocket::Create(&error);
+    std::shared_ptr<CSocket> closed = CSocket::Create(CIpAddress::kIPv4, &error);
     ASSERT_TRUE(closed && closed->Bind(kLoopback, 0, &error)) << error;
-    uint32_t address = 0;
+    CIpAddress address;
     int port = 0;
     ASSERT_TRUE(closed->GetLocalAddress(&address, &port, &error)) << error;
-    std::shared_ptr<CSocket> socket = CSocket::Create(&error);
+    std::shared_ptr<CSocket> socket = CSocket::Create(CIpAddress::kIPv4, &error);
     ASSERT_TRUE(socket);
     EXPECT_FALSE(socket->Connect(kLoopback, port, 5000, &error));
     EXPECT_EQ(error, WSAECONNREFUSED);
 }
 
+// The IPv6 loopback must be there: a machine without it would let every
+// IPv6 path go untested, so its absence fails here rather than skipping.
+TEST(Socket, ConnectsOverIPv6Loopback)
+{
+    const CIpAddress loopback6 = CIpAddress::Loopback(CIpAddress::kIPv6);
+    Listener listener(loopback6);
+    ASSERT_NE(listener.port, 0) << "no listening socket on [::1]: is IPv6 loopback configured (ip -6 addr show lo)?";
+    const Accepted pair = ConnectAndAccept(listener, loopback6);
+    ASSERT_TRUE(pair.server);
+    CIpAddress peer;
+    int peerPort = 0;
+    int error = 0;
+    ASSERT_TRUE(pair.server->GetPeerAddress(&peer, &peerPort, &error));
+    EXPECT_EQ(peer, loopback6);
+    EXPECT_EQ(peer.ToString(), "::1");
+
+    // A socket of one family cannot reach an address of the other: the
+    // connection code makes a socket per address for that reason.
+    std::shared_ptr<CSocket> wrongFamily = CSocket::Create(CIpAddress::kIPv4, &error);
+    ASSERT_TRUE(wrongFamily);
+    EXPECT_FALSE(wrongFamily->Connect(loopback6, listener.port, 5000, &error));
+}
+
 TEST(Socket, RoundTripAndEndOfStream)
 {
     Listener listener;
-    std::shared_ptr<CSocket> client = ConnectTo(listener.port);
-    ASSERT_TRUE(client);
+    auto [client, server] = ConnectAndAccept(listener);
+    ASSERT_TRUE(server);
     int error = 0;
-    std::shared_ptr<CSocket> server = listener.socket->Accept(5000, &error);
-    ASSERT_TRUE(server) << error;
 
-    uint32_t peer = 0;
+    CIpAddress peer;
     int peerPort = 0;
     ASSERT_TRUE(server->GetPeerAddress(&peer, &peerPort, &error));
-    uint32_t local = 0;
+    CIpAddress local;
     int localPort = 0;
     ASSERT_TRUE(client->GetLocalAddress(&local, &localPort, &error));
     EXPECT_EQ(peer, kLoopback);
@@ -204,11 +248,9 @@ TEST(Socket, AcceptTimesOutWithoutCaller)
 TEST(Socket, WaitReadableSeesDataAndLeavesIt)
 {
     Listener listener;
-    std::shared_ptr<CSocket> client = ConnectTo(listener.port);
-    ASSERT_TRUE(client);
-    int error = 0;
-    std::shared_ptr<CSocket> server = listener.socket->Accept(5000, &error);
+    auto [client, server] = ConnectAndAccept(listener);
     ASSERT_TRUE(server);
+    int error = 0;
     ASSERT_EQ(server->Send("hello", 5, 0, 5000, &error), 5);
     EXPECT_EQ(client->WaitReadable(5000, &error), 1);
     // With the data there, a zero wait must see it too (idle checks ask so).
@@ -307,7 +349,7 @@ TEST(Socket, DescriptorOutlivesOtherReferencesWhileACallRuns)
     for (int i = 0; i < 16; ++i)
     {
         int error = 0;
-        fresh.push_back(CSocket::Create(&error));
+        fresh.push_back(CSocket::Create(CIpAddress::kIPv4, &error));
         ASSERT_TRUE(fresh.back());
         EXPECT_NE(fresh.back()->GetDescriptor(), fd);
     }
@@ -326,7 +368,7 @@ TEST(Socket, DescriptorOutlivesOtherReferencesWhileACallRuns)
 TEST(Socket, BufferSizeIsSet)
 {
     int error = 0;
-    std::shared_ptr<CSocket> socket = CSocket::Create(&error);
+    std::shared_ptr<CSocket> socket = CSocket::Create(CIpAddress::kIPv4, &error);
     ASSERT_TRUE(socket);
     ASSERT_TRUE(socket->SetBufferSize(true, 65536, &error));
     // Linux doubles what it is asked for, to make room for its bookkeeping.

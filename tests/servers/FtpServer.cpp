@@ -57,12 +57,17 @@ bool CVsftpdServer::Start(const Options& options)
         return false;
     }
 
+    m_ipv6 = options.m_ipv6;
     m_port = FreeTcpPort();
     const int passiveLow = FreeTcpPort();
     const int passiveHigh = std::min(passiveLow + kPassivePortSpan, 65535);
-    std::string config = "listen=YES\n"
-                         "listen_ipv6=NO\n"
-                         "listen_address=127.0.0.1\n"
+    // vsftpd listens on one family at a time.
+    std::string config = std::string(options.m_ipv6 ? "listen=NO\n"
+                                                      "listen_ipv6=YES\n"
+                                                      "listen_address6=::1\n"
+                                                    : "listen=YES\n"
+                                                      "listen_ipv6=NO\n"
+                                                      "listen_address=127.0.0.1\n") +
                          "listen_port=" +
                          std::to_string(m_port) +
                          "\n"
@@ -114,7 +119,8 @@ bool CVsftpdServer::Start(const Options& options)
         ADD_FAILURE() << "cannot write " << path;
         return false;
     }
-    return m_process.Start({kVsftpd, path}, m_port);
+    return m_process.Start({kVsftpd, path}, m_port, std::chrono::seconds(15),
+                           CIpAddress::Loopback(options.m_ipv6 ? CIpAddress::kIPv6 : CIpAddress::kIPv4));
 }
 
 bool CVsftpdServer::WriteFile(const std::string& root, const std::string& relativePath,
@@ -143,7 +149,8 @@ std::string CVsftpdServer::ProtocolLog() const
 int CVsftpdServer::CountCommands(const std::string& commandStart) const
 {
     const std::string log = ProtocolLog();
-    const std::string needle = "FTP command: Client \"127.0.0.1\", \"" + commandStart;
+    const std::string needle =
+        std::string("FTP command: Client \"") + (m_ipv6 ? "::1" : "127.0.0.1") + "\", \"" + commandStart;
     int count = 0;
     for (size_t at = log.find(needle); at != std::string::npos; at = log.find(needle, at + 1))
         ++count;

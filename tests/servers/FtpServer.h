@@ -1,6 +1,7 @@
 #pragma once
-// FTP servers for the FTP client's interop tests, on 127.0.0.1 with a free
-// port and a temporary folder, stopped when the object goes:
+// FTP servers for the FTP client's interop tests, on 127.0.0.1 (vsftpd also
+// on [::1]) with a free port and a temporary folder, stopped when the object
+// goes:
 // - CVsftpdServer: Debian's vsftpd with a configuration of its own;
 // - CScriptedFtpServer: tests/servers/ftp_faults_server.py, for the replies
 //   and disconnects that a real server never produces.
@@ -33,6 +34,9 @@ public:
         // restart in ASCII mode is refused ("No support for resume of ASCII
         // transfer.").
         bool m_asciiDownloads = false;
+        // On [::1] instead of 127.0.0.1: clients reach it over IPv6 and
+        // must use EPSV and EPRT.
+        bool m_ipv6 = false;
     };
 
     bool Start(const Options& options);
@@ -51,7 +55,8 @@ public:
     // vsftpd's log: every command it received and every reply it sent.
     std::string ProtocolLog() const;
     // How many commands the protocol log holds that begin with the text
-    // (vsftpd logs them as: FTP command: Client "127.0.0.1", "TYPE I").
+    // (vsftpd logs them as: FTP command: Client "127.0.0.1", "TYPE I"; over
+    // IPv6 the client is "::1").
     int CountCommands(const std::string& commandStart) const;
 
     const CServerProcess& Process() const { return m_process; }
@@ -59,6 +64,7 @@ public:
 private:
     CServerProcess m_process;
     int m_port = 0;
+    bool m_ipv6 = false;
 };
 
 // ftp_faults_server.py: one mode per server (see the script for the modes

@@ -47,12 +47,17 @@ bool CNginxServer::WriteDocument(const std::string& relativePath, const std::str
     return true;
 }
 
-size_t CountLoggedRequests(const std::string& log, const std::string& path)
+size_t CountLoggedRequests(const std::string& log, const std::string& path, const std::string& from)
 {
     size_t count = 0;
     const std::string needle = " " + path + " ";
     for (size_t at = log.find(needle); at != std::string::npos; at = log.find(needle, at + 1))
-        ++count;
+    {
+        const size_t line = log.rfind('\n', at);
+        const size_t start = line == std::string::npos ? 0 : line + 1;
+        if (from.empty() || log.compare(start, from.size() + 2, from + " \"") == 0)
+            ++count;
+    }
     return count;
 }
 
@@ -141,7 +146,7 @@ bool CNginxServer::Start(const Options& options)
               "    default_type application/octet-stream;\n"
               "    log_format tw '$remote_addr \"$request\" $status sni=\"$ssl_server_name\" "
               "protocol=\"$ssl_protocol\" client=\"$ssl_client_verify\" dn=\"$ssl_client_s_dn\" "
-              "referer=\"$http_referer\"';\n"
+              "referer=\"$http_referer\" host=\"$http_host\"';\n"
               "    access_log " +
               folder + "/access.log tw;\n";
     config += options.m_httpConfig;

@@ -10,6 +10,7 @@
 // The access log has one line per request:
 //   <address> "<request line>" <status> sni="<SNI name>" protocol="<TLS
 //   version>" client="<client certificate verdict>" dn="<client subject>"
+//   referer="<Referer>" host="<Host header>"
 // so tests can see what the server saw ("-" for what was not there).
 
 #include "tests/servers/ServerProcess.h"
@@ -17,8 +18,9 @@
 #include <string>
 #include <vector>
 
-// The requests for path (" <path> " in the request line) in an access log.
-size_t CountLoggedRequests(const std::string& log, const std::string& path);
+// The requests for path (" <path> " in the request line) in an access log;
+// with from, only those from that client address ("::1").
+size_t CountLoggedRequests(const std::string& log, const std::string& path, const std::string& from = {});
 
 class CNginxServer
 {

@@ -340,8 +340,8 @@ bool CScriptedProxy::Start(const std::vector<std::string>& modeAndOptions)
 std::string CScriptedProxy::ReportHandshakeHex()
 {
     int error = 0;
-    std::shared_ptr<CSocket> socket = CSocket::Create(&error);
-    if (!socket || !socket->Connect(htonl(INADDR_LOOPBACK), m_port, kReportTimeoutMs, &error))
+    std::shared_ptr<CSocket> socket = CSocket::Create(CIpAddress::kIPv4, &error);
+    if (!socket || !socket->Connect(CIpAddress::Loopback(CIpAddress::kIPv4), m_port, kReportTimeoutMs, &error))
     {
         ADD_FAILURE() << "cannot reach the scripted proxy for its report (error " << error << ")";
         return std::string();

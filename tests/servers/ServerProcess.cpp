@@ -36,15 +36,17 @@ sockaddr_in Loopback(int port)
     return address;
 }
 
-// One connection attempt to 127.0.0.1:port, waiting at most `wait`.
-bool Accepts(int port, std::chrono::milliseconds wait)
+// One connection attempt to address:port (127.0.0.1 or ::1), waiting at
+// most `wait`.
+bool Accepts(const CIpAddress& on, int port, std::chrono::milliseconds wait)
 {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    int fd = ::socket(on.IsIPv6() ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return false;
-    sockaddr_in address = Loopback(port);
+    sockaddr_storage address{};
+    const size_t size = on.ToSockaddr(port, &address);
     bool ok = false;
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), static_cast<socklen_t>(size)) == 0)
         ok = true;
     else if (errno == EINPROGRESS)
     {
@@ -135,7 +137,7 @@ CServerProcess::~CServerProcess()
 }
 
 bool CServerProcess::Start(const std::vector<std::string>& argv, int readyPort,
-                           std::chrono::milliseconds readyTimeout)
+                           std::chrono::milliseconds readyTimeout, const CIpAddress& readyAddress)
 {
     Stop();
     if (argv.empty() || m_folder.Path().empty())
@@ -205,13 +207,14 @@ bool CServerProcess::Start(const std::vector<std::string>& argv, int readyPort,
         }
         // Ready only when our child is still there: another program may
         // have taken the port between FreeTcpPort and the child's bind.
-        if (Accepts(readyPort, std::chrono::milliseconds(200)) && IsRunning())
+        if (Accepts(readyAddress, readyPort, std::chrono::milliseconds(200)) && IsRunning())
             return true;
         if (Clock::now() >= deadline)
             break;
         WaitForChild(m_pid, std::chrono::milliseconds(25));
     }
-    ADD_FAILURE() << program << " did not accept connections on 127.0.0.1:" << readyPort << " within "
+    ADD_FAILURE() << program << " did not accept connections on " << readyAddress.ToString() << " port "
+                  << readyPort << " within "
                   << readyTimeout.count() << " ms; log:\n"
                   << Tail(Log());
     Stop();

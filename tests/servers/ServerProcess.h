@@ -10,6 +10,7 @@
 #include <sys/types.h>
 #include <vector>
 
+#include "platform/core/IpAddress.h"
 #include "tests/support/TempFolder.h"
 
 // A TCP port on 127.0.0.1 that was free a moment ago, from this process's
@@ -44,11 +45,13 @@ public:
 
     // Starts argv (argv[0] an absolute path) in Folder() as working folder,
     // stdout and stderr going to Folder()/server.log, and waits until
-    // 127.0.0.1:readyPort accepts a TCP connection. False (with a gtest
-    // failure naming the program and the log's tail) when the program is
-    // missing, exits early or is not ready within readyTimeout.
+    // readyAddress:readyPort (127.0.0.1 unless told) accepts a TCP
+    // connection. False (with a gtest failure naming the program and the
+    // log's tail) when the program is missing, exits early or is not ready
+    // within readyTimeout.
     bool Start(const std::vector<std::string>& argv, int readyPort,
-               std::chrono::milliseconds readyTimeout = std::chrono::seconds(15));
+               std::chrono::milliseconds readyTimeout = std::chrono::seconds(15),
+               const CIpAddress& readyAddress = CIpAddress::Loopback(CIpAddress::kIPv4));
 
     // SIGTERM, wait up to five seconds, then SIGKILL; always reaps the
     // child. Safe to call twice.

@@ -161,9 +161,10 @@ uint32_t HashString33(std::string_view text)
 
 std::string GetHostPortKey(const CUrlParts& parts, const char* separator)
 {
-    if (!separator)
-        return Format("%s:%d", parts.m_host.c_str(), parts.m_port);
-    return Format("%s%s%d", parts.m_host.c_str(), separator, parts.m_port);
+    // An IPv6 literal keeps its brackets: "::1:8080" would read as another
+    // address, and two hosts could share a key.
+    const std::string host = AuthorityHost(parts.m_host);
+    return Format("%s%s%d", host.c_str(), separator ? separator : ":", parts.m_port);
 }
 
 std::string GetHostPortKey(const CLinkItem& item, const char* separator)
@@ -216,7 +217,7 @@ std::string MakeMirrorFilePath(std::string_view base, const CUrlParts& parts, st
     if (parts.m_host.empty() || parts.m_scheme == URL_SCHEME_UNKNOWN || !scheme)
         return std::string();
 
-    std::string site = UserPrefix(parts) + parts.m_host;
+    std::string site = UserPrefix(parts) + AuthorityHost(parts.m_host);
     if (parts.m_port != scheme->defaultPort)
         site += Format(" %d", parts.m_port);
     std::string relative =

@@ -32,6 +32,7 @@ class CUrlParts;
 uint32_t HashString33(std::string_view text);
 
 // Host, separator and port ("%s%s%d"); with a null separator "host:port".
+// An IPv6 literal keeps its brackets ("[::1]:8080").
 std::string GetHostPortKey(const CUrlParts& parts, const char* separator = nullptr);
 // The same for an item's URL parts, read under the item's lock.
 std::string GetHostPortKey(const CLinkItem& item, const char* separator = nullptr);

@@ -155,6 +155,9 @@ private:
     // result is the transport's.
     int AskSize(const std::string& path, ITransferLog* log, std::string& replyText, int& replyCode,
                 int64_t& size);
+    // Whether the server is reached over IPv6, where PASV and PORT cannot
+    // name its addresses and EPSV and EPRT take their place.
+    bool IsControlIPv6();
     // "REST offset" before a transfer; a refused REST 0 is no failure, any
     // other refused offset gives 1020.
     int SendRestart(int64_t offset, ITransferLog* log);

@@ -1,5 +1,5 @@
-// The data connection of CFtpClient: passive (PASV) or active (PORT), the
-// restart offset, and receiving a LIST or RETR body into a sink.
+// The data connection of CFtpClient: passive (PASV, or EPSV over IPv6) or
+// active (PORT, or EPRT over IPv6), the restart offset, and receiving a LIST or RETR body into a sink.
 #include "transfer/ftp/FtpClient.h"
 
 #include "foundation/links/LinkItem.h"
@@ -50,28 +50,38 @@ int CFtpClient::OpenDataConnection(CLinkItem& request, const std::string& transf
 int CFtpClient::OpenPassive(int type, const std::string& transferCommand, int64_t offset, ITransferLog* log,
                             std::string& preliminary)
 {
+    // PASV names an IPv4 address only: a server reached over IPv6 is asked
+    // for EPSV (RFC 2428), which names a port on the control connection's
+    // own host.
+    const bool extended = IsControlIPv6();
     std::string replyText;
     int replyCode = 0;
-    int result = CommandExpect("PASV", log, replyText, replyCode, 2);
+    int result = CommandExpect(extended ? "EPSV" : "PASV", log, replyText, replyCode, 2);
     if (result != kResultOk)
         return result;
-    uint32_t address = 0;
+    CIpAddress address;
     int port = 0;
-    if (!ParsePasvAddress(replyText, address, port))
+    uint32_t pasvAddress = 0;
+    if (extended ? !ParseEpsvPort(replyText, port) : !ParsePasvAddress(replyText, pasvAddress, port))
         return kResultProtocolError;
+    if (!extended)
+        address = CIpAddress::FromIPv4(pasvAddress);
     // Only the server's own address is trusted for its data port: a hostile
     // or confused reply could otherwise aim the data connection (and what is
     // sent over it) at any other host. It also mends servers behind NAT that
     // name their private address. Through a proxy the peer is the proxy, so
     // the named address is kept there.
-    uint32_t peer = 0;
+    CIpAddress peer;
     int peerPort = 0;
     if (IsDirectProxy(GetProxyKey()) && m_control.GetPeerAddress(&peer, &peerPort) && peer != address)
     {
-        LogFormat(log, kLogStatus, "PASV address %s replaced by the server's address %s.",
-                  FormatIPv4(address).c_str(), FormatIPv4(peer).c_str());
+        if (!extended)
+            LogFormat(log, kLogStatus, "PASV address %s replaced by the server's address %s.",
+                      address.ToString().c_str(), peer.ToString().c_str());
         address = peer;
     }
+    // Through a proxy EPSV's host is the one the control connection leads to.
+    const std::string dataHost = address.IsValid() ? address.ToString() : m_control.GetServerName();
     if (offset != kNoOffset)
     {
         result = SendRestart(offset, log);
@@ -89,7 +99,7 @@ int CFtpClient::OpenPassive(int type, const std::string& transferCommand, int64_
     std::string proxy = GetProxyKey();
     if (!IsFtpProxy(proxy))
         proxy.clear();
-    if (!m_data.ConnectViaProxyToAddress(address, port, proxy.c_str(), log))
+    if (!m_data.ConnectViaProxy(dataHost.c_str(), port, proxy.c_str(), log))
     {
         result = IsAborted() ? kResultStopped : m_data.GetLastError();
         // The server may still answer the transfer command, or hold a
@@ -99,7 +109,7 @@ int CFtpClient::OpenPassive(int type, const std::string& transferCommand, int64_
         SetConnectedState(false);
         return result != kResultOk ? result : kResultDataClosed;
     }
-    LogFormat(log, kLogStatus, "PASV - data connection established.");
+    LogFormat(log, kLogStatus, "%s - data connection established.", extended ? "EPSV" : "PASV");
 
     if (type != kDataPassive)
     {
@@ -111,6 +121,17 @@ int CFtpClient::OpenPassive(int type, const std::string& transferCommand, int64_
     if (result != kResultOk)
         return result;
     return IsReplyClass(replyCode, 1) ? kResultOk : ReplyClassResult(replyCode);
+}
+
+bool CFtpClient::IsControlIPv6()
+{
+    CIpAddress peer;
+    int peerPort = 0;
+    if (m_control.GetPeerAddress(&peer, &peerPort) && peer.IsIPv6())
+        return true;
+    // Through a tunnel the peer is the proxy; the server's own address is
+    // known when the URL named it.
+    return CIpAddress::Parse(m_control.GetServerName()).IsIPv6();
 }
 
 int CFtpClient::SendRestart(int64_t offset, ITransferLog* log)
@@ -135,7 +156,7 @@ int CFtpClient::SendRestart(int64_t offset, ITransferLog* log)
 int CFtpClient::OpenActive(const std::string& transferCommand, int64_t offset, ITransferLog* log,
                            std::string& preliminary)
 {
-    uint32_t address = 0;
+    CIpAddress address;
     int port = 0;
     if (!m_control.GetLocalAddress(&address, &port))
         return m_control.GetLastError();
@@ -147,7 +168,10 @@ int CFtpClient::OpenActive(const std::string& transferCommand, int64_t offset, I
 
     std::string replyText;
     int replyCode = 0;
-    int result = CommandExpect(FormatPortCommand(address, port), log, replyText, replyCode, 2);
+    // PORT carries an IPv4 address only; EPRT (RFC 2428) carries either.
+    const std::string offer =
+        address.IsIPv6() ? FormatEprtCommand(address, port) : FormatPortCommand(address.GetIPv4(), port);
+    int result = CommandExpect(offer, log, replyText, replyCode, 2);
     if (result != kResultOk)
         return result;
     if (offset != kNoOffset)
@@ -163,7 +187,7 @@ int CFtpClient::OpenActive(const std::string& transferCommand, int64_t offset, I
     // Anyone may reach a listening port; only the server may deliver the
     // file. Through a proxy the control peer is the proxy, not the host the
     // data comes from, so nobody is singled out there (as with PASV).
-    uint32_t server = 0;
+    CIpAddress server;
     int serverPort = 0;
     if (IsDirectProxy(GetProxyKey()))
         m_control.GetPeerAddress(&server, &serverPort);

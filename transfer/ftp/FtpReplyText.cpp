@@ -92,6 +92,38 @@ bool ParsePasvAddress(std::string_view reply, uint32_t& address, int& port)
     return true;
 }
 
+bool ParseEpsvPort(std::string_view reply, int& port)
+{
+    port = 0;
+    const size_t open = reply.find('(');
+    if (open == std::string_view::npos)
+        return false;
+    const size_t close = reply.find(')', open + 1);
+    if (close == std::string_view::npos)
+        return false;
+    const std::string_view inside = reply.substr(open + 1, close - open - 1);
+    if (inside.size() < 5)
+        return false;
+    const char delimiter = inside[0];
+    if (delimiter < 0x21 || delimiter > 0x7E || IsDigit(delimiter) || inside[1] != delimiter ||
+        inside[2] != delimiter || inside.back() != delimiter)
+        return false;
+    const std::string_view digits = inside.substr(3, inside.size() - 4);
+    if (digits.empty() || digits.size() > 5)
+        return false;
+    int value = 0;
+    for (const char c : digits)
+    {
+        if (!IsDigit(c))
+            return false;
+        value = value * 10 + (c - '0');
+    }
+    if (value < 1 || value > 65535)
+        return false;
+    port = value;
+    return true;
+}
+
 bool ParseTransferSize(std::string_view reply, int64_t& size)
 {
     // A size with more digits than this cannot be a file's and would not fit.
@@ -125,6 +157,11 @@ std::string FormatPortCommand(uint32_t address, int port)
     std::memcpy(bytes, &address, sizeof bytes);
     return Format("PORT %d,%d,%d,%d,%d,%d", bytes[0], bytes[1], bytes[2], bytes[3], (port >> 8) & 0xFF,
                   port & 0xFF);
+}
+
+std::string FormatEprtCommand(const CIpAddress& address, int port)
+{
+    return Format("EPRT |%d|%s|%d|", address.IsIPv6() ? 2 : 1, address.ToString().c_str(), port);
 }
 
 bool ParseMdtmTime(std::string_view text, COleDateTime& date)

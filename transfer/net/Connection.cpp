@@ -1,6 +1,7 @@
 #include "transfer/net/Connection.h"
 
 #include "Common/SSLConnection.h"
+#include "foundation/links/UrlParts.h"
 #include "platform/core/CriticalSection.h"
 #include "platform/core/Socket.h"
 #include "platform/core/SocketError.h"
@@ -29,6 +30,20 @@ int RawCallLimitMs(int timeoutMs)
 {
     const long long limit = static_cast<long long>(timeoutMs < 0 ? 0 : timeoutMs) + kSocketSweepPeriodMs;
     return limit > INT_MAX ? INT_MAX : static_cast<int>(limit);
+}
+
+// An address as a log line shows it next to its port: an IPv6 address in
+// brackets, or "::1:80" would read as another address.
+std::string AddressText(const CIpAddress& address)
+{
+    return AuthorityHost(address.ToString());
+}
+
+int64_t NowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 } // namespace
@@ -73,11 +88,11 @@ CConnection::~CConnection()
     m_handle->Release();
 }
 
-std::shared_ptr<CSocket> CConnection::NewSocket()
+std::shared_ptr<CSocket> CConnection::NewSocket(CIpAddress::Family family)
 {
     DropSsl();
     int error = 0;
-    std::shared_ptr<CSocket> socket = CSocket::Create(&error);
+    std::shared_ptr<CSocket> socket = CSocket::Create(family, &error);
     // The old socket goes in both cases: a failed create leaves none.
     m_handle->SetSocket(socket);
     if (!socket)
@@ -95,27 +110,35 @@ void CConnection::DropSsl()
     }
 }
 
-bool CConnection::ConnectAddress(uint32_t address, int port, ITransferLog* log)
+bool CConnection::ConnectAddress(const CIpAddress& address, int port, ITransferLog* log)
+{
+    return ConnectAddressWithin(address, port, m_timeoutMs, log);
+}
+
+bool CConnection::ConnectAddressWithin(const CIpAddress& address, int port, int timeoutMs, ITransferLog* log)
 {
     m_lastError = 0;
     m_serverName.clear();
     m_serverPort = port;
-    std::shared_ptr<CSocket> socket = NewSocket();
+    std::shared_ptr<CSocket> socket = NewSocket(address.GetFamily());
     if (!socket)
     {
         LogMessage(log, kLogError, kMessageCannotSocket, m_lastError);
         return false;
     }
-    const std::string dotted = FormatIPv4(address);
-    LogMessage(log, kLogStatus, kMessageConnectingTo, dotted.c_str(), port);
+    const std::string shown = AddressText(address);
+    LogMessage(log, kLogStatus, kMessageConnectingTo, shown.c_str(), port);
     int error = 0;
-    if (!socket->Connect(address, port, m_timeoutMs, &error))
+    if (!socket->Connect(address, port, timeoutMs, &error))
     {
+        // A socket whose connect failed can carry nothing: the connection
+        // must not read as connected.
+        m_handle->CloseSocket();
         m_lastError = error;
-        LogMessage(log, kLogError, kMessageCannotConnectError, dotted.c_str(), port, error);
+        LogMessage(log, kLogError, kMessageCannotConnectError, shown.c_str(), port, error);
         return false;
     }
-    LogMessage(log, kLogStatus, kMessageConnectedTo, dotted.c_str(), port);
+    LogMessage(log, kLogStatus, kMessageConnectedTo, shown.c_str(), port);
     return true;
 }
 
@@ -123,21 +146,53 @@ bool CConnection::ConnectHost(const char* host, int port, ITransferLog* log)
 {
     m_lastError = 0;
     const char* name = host ? host : "";
-    uint32_t address = 0;
+    HostAddresses addresses;
     int failure = kResultOk;
-    if (!ResolveHost(name, &address, m_timeoutMs, m_abortFlag, &failure))
+    if (!ResolveHost(name, &addresses, m_timeoutMs, m_abortFlag, &failure))
     {
         m_lastError = failure;
         if (failure != kResultStopped)
             LogMessage(log, kLogError, kMessageHostNotFound, name);
         return false;
     }
-    if (!IsDottedQuad(name))
-        LogMessage(log, kLogStatus, kMessageHostResolved, name, FormatIPv4(address).c_str());
-    if (!ConnectAddress(address, port, log))
+    if (!IsNumericHost(name))
+    {
+        std::string list;
+        for (const CIpAddress& address : addresses)
+            list += (list.empty() ? "" : ", ") + address.ToString();
+        LogMessage(log, kLogStatus, kMessageHostResolved, name, list.c_str());
+    }
+    if (!ConnectAddresses(addresses, port, log))
         return false;
     m_serverName = name;
     return true;
+}
+
+bool CConnection::ConnectAddresses(const HostAddresses& addresses, int port, ITransferLog* log)
+{
+    m_lastError = kResultHostNotResolved;
+    const int64_t deadline = m_timeoutMs < 0 ? -1 : NowMs() + m_timeoutMs;
+    for (size_t i = 0; i < addresses.size(); ++i)
+    {
+        if (m_abortFlag && m_abortFlag->load() != 0)
+        {
+            m_lastError = kResultStopped;
+            return false;
+        }
+        int share = -1;
+        if (deadline >= 0)
+        {
+            const int64_t left = std::max<int64_t>(deadline - NowMs(), 0);
+            share = static_cast<int>(std::min<int64_t>(left / static_cast<int64_t>(addresses.size() - i), INT_MAX));
+        }
+        if (ConnectAddressWithin(addresses[i], port, share, log))
+            return true;
+        // Closed from another thread while it tried: a stop, not a refusal
+        // to get round by the next address.
+        if (m_lastError == WSAECONNABORTED)
+            return false;
+    }
+    return false;
 }
 
 bool CConnection::ConnectViaProxy(const char* host, int port, const char* proxyUrl, ITransferLog* log)
@@ -152,10 +207,10 @@ bool CConnection::ConnectViaProxy(const char* host, int port, const char* proxyU
     return true;
 }
 
-bool CConnection::ConnectViaProxyToAddress(uint32_t address, int port, const char* proxyUrl,
+bool CConnection::ConnectViaProxyToAddress(const CIpAddress& address, int port, const char* proxyUrl,
                                            ITransferLog* log)
 {
-    return ConnectViaProxy(FormatIPv4(address).c_str(), port, proxyUrl, log);
+    return ConnectViaProxy(address.ToString().c_str(), port, proxyUrl, log);
 }
 
 int CConnection::Send(const char* data, int length)
@@ -327,12 +382,12 @@ namespace
 constexpr int kMinBufferSize = 128;
 } // namespace
 
-bool CConnection::Bind(uint32_t address, int port, ITransferLog* log)
+bool CConnection::Bind(const CIpAddress& address, int port, ITransferLog* log)
 {
     m_lastError = 0;
     m_serverName.clear();
     m_serverPort = 0;
-    std::shared_ptr<CSocket> socket = NewSocket();
+    std::shared_ptr<CSocket> socket = NewSocket(address.GetFamily());
     if (!socket)
     {
         LogFormat(log, kLogError, "Can't socket (error: %d).", m_lastError);
@@ -342,7 +397,7 @@ bool CConnection::Bind(uint32_t address, int port, ITransferLog* log)
     if (!socket->Bind(address, port, &error))
     {
         m_lastError = error;
-        LogFormat(log, kLogError, "Can't bind to %s:%d (error: %d).", FormatIPv4(address).c_str(), port,
+        LogFormat(log, kLogError, "Can't bind to %s:%d (error: %d).", AddressText(address).c_str(), port,
                   error);
         return false;
     }
@@ -359,20 +414,20 @@ bool CConnection::Listen(int backlog, ITransferLog* log)
         LogFormat(log, kLogError, "Can't listen (error: %d).", error);
         return false;
     }
-    uint32_t address = 0;
+    CIpAddress address;
     int port = 0;
     GetLocalAddress(&address, &port);
     m_lastError = 0;
-    LogFormat(log, kLogStatus, "Listen started at %s:%d.", FormatIPv4(address).c_str(), port);
+    LogFormat(log, kLogStatus, "Listen started at %s:%d.", AddressText(address).c_str(), port);
     return true;
 }
 
-bool CConnection::BindAndListen(uint32_t address, int port, int backlog, ITransferLog* log)
+bool CConnection::BindAndListen(const CIpAddress& address, int port, int backlog, ITransferLog* log)
 {
     return Bind(address, port, log) && Listen(backlog, log);
 }
 
-bool CConnection::Accept(CConnection& target, ITransferLog* log, uint32_t onlyFrom)
+bool CConnection::Accept(CConnection& target, ITransferLog* log, const CIpAddress& onlyFrom)
 {
     m_lastError = 0;
     std::shared_ptr<CSocket> listener = m_handle->GetSocket();
@@ -387,13 +442,13 @@ bool CConnection::Accept(CConnection& target, ITransferLog* log, uint32_t onlyFr
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
         accepted = listener->Accept(static_cast<int>(std::max<int64_t>(left.count(), 0)), &error);
-        uint32_t peer = 0;
+        CIpAddress peer;
         int peerPort = 0;
-        if (!accepted || onlyFrom == 0 ||
+        if (!accepted || !onlyFrom.IsValid() ||
             (accepted->GetPeerAddress(&peer, &peerPort, &error) && peer == onlyFrom))
             break;
         LogFormat(log, kLogError, "Connection from %s:%d refused: only %s may connect.",
-                  FormatIPv4(peer).c_str(), peerPort, FormatIPv4(onlyFrom).c_str());
+                  AddressText(peer).c_str(), peerPort, onlyFrom.ToString().c_str());
         accepted.reset();
     }
     // The accepted socket, or none, takes the place of the target's socket.
@@ -405,28 +460,28 @@ bool CConnection::Accept(CConnection& target, ITransferLog* log, uint32_t onlyFr
         LogFormat(log, kLogError, "Can't accept (error: %d).", error);
         return false;
     }
-    uint32_t address = 0;
+    CIpAddress address;
     int port = 0;
     target.GetPeerAddress(&address, &port);
-    LogFormat(log, kLogStatus, "Socket accepted from %s:%d.", FormatIPv4(address).c_str(), port);
+    LogFormat(log, kLogStatus, "Socket accepted from %s:%d.", AddressText(address).c_str(), port);
     return true;
 }
 
-bool CConnection::GetLocalAddress(uint32_t* address, int* port)
+bool CConnection::GetLocalAddress(CIpAddress* address, int* port)
 {
     return QueryAddress(&CSocket::GetLocalAddress, address, port);
 }
 
-bool CConnection::GetPeerAddress(uint32_t* address, int* port)
+bool CConnection::GetPeerAddress(CIpAddress* address, int* port)
 {
     return QueryAddress(&CSocket::GetPeerAddress, address, port);
 }
 
-bool CConnection::QueryAddress(bool (CSocket::*query)(uint32_t*, int*, int*) const, uint32_t* address,
+bool CConnection::QueryAddress(bool (CSocket::*query)(CIpAddress*, int*, int*) const, CIpAddress* address,
                                int* port)
 {
     if (address)
-        *address = 0;
+        *address = CIpAddress();
     if (port)
         *port = 0;
     std::shared_ptr<CSocket> socket = m_handle->GetSocket();

@@ -1,5 +1,5 @@
 #pragma once
-// CConnection: one IPv4 TCP connection of a protocol client, over a shared,
+// CConnection: one TCP connection (IPv4 or IPv6) of a protocol client, over a shared,
 // reference-counted socket handle (CSocketHandle). It connects directly or
 // through a proxy, sends and receives under a per-call time-out, waits for
 // data, carries an optional SSL layer (CSSLConnection) and offers bind,
@@ -80,12 +80,20 @@ public:
     // Connecting. Each returns true when connected; on false the last error
     // holds the reason and the log has the error line. A connect closes any
     // earlier socket of this connection first.
-    [[nodiscard]] bool ConnectAddress(uint32_t address, int port, ITransferLog* log);
+    [[nodiscard]] bool ConnectAddress(const CIpAddress& address, int port, ITransferLog* log);
+    // Looks the host up (both families) and tries its addresses in turn
+    // until one answers, all within the one time-out: each try gets an even
+    // share of the time left, so an address that refuses at once hands its
+    // share on and one that never answers cannot starve the next. When all
+    // fail, the last error is the last try's. A stop (the abort flag, or
+    // CloseSocket from another thread) ends the tries.
     [[nodiscard]] bool ConnectHost(const char* host, int port, ITransferLog* log);
+    // ConnectHost on addresses already known (a look-up's answer).
+    [[nodiscard]] bool ConnectAddresses(const HostAddresses& addresses, int port, ITransferLog* log);
     // Direct when proxyUrl is empty or "no" (any case); otherwise through the
     // proxy tunnel code (transfer/net/ProxyTunnel.h).
     [[nodiscard]] bool ConnectViaProxy(const char* host, int port, const char* proxyUrl, ITransferLog* log);
-    [[nodiscard]] bool ConnectViaProxyToAddress(uint32_t address, int port, const char* proxyUrl,
+    [[nodiscard]] bool ConnectViaProxyToAddress(const CIpAddress& address, int port, const char* proxyUrl,
                                                 ITransferLog* log);
     // Through the stream on top: the SSL connection when one is attached
     // (its results returned unchanged), else SendRaw / RecvRaw with flags 0.
@@ -168,19 +176,20 @@ public:
     bool IsConnected() const;
     CSSLConnection* GetSsl() const { return m_ssl.get(); }
 
-    // Active-mode sockets (FTP PORT). Addresses in network byte order, ports
-    // in host order. Accept waits at most this (listening) connection's
-    // time-out; the accepted socket replaces target's socket. With onlyFrom
-    // non-zero, a connection from any other address is closed at once (an
-    // error line names it) and the wait goes on within the same time-out.
-    [[nodiscard]] bool Bind(uint32_t address, int port, ITransferLog* log);
+    // Active-mode sockets (FTP PORT, EPRT). Ports in host order; the socket
+    // is of the address's family. Accept waits at most this (listening)
+    // connection's time-out; the accepted socket replaces target's socket.
+    // With onlyFrom valid, a connection from any other address is closed at
+    // once (an error line names it) and the wait goes on within the same
+    // time-out.
+    [[nodiscard]] bool Bind(const CIpAddress& address, int port, ITransferLog* log);
     [[nodiscard]] bool Listen(int backlog, ITransferLog* log);
-    [[nodiscard]] bool BindAndListen(uint32_t address, int port, int backlog, ITransferLog* log);
-    [[nodiscard]] bool Accept(CConnection& target, ITransferLog* log, uint32_t onlyFrom = 0);
-    // Both outputs are zeroed first; false (socket error as last error) when
+    [[nodiscard]] bool BindAndListen(const CIpAddress& address, int port, int backlog, ITransferLog* log);
+    [[nodiscard]] bool Accept(CConnection& target, ITransferLog* log, const CIpAddress& onlyFrom = CIpAddress());
+    // Both outputs are cleared first; false (socket error as last error) when
     // the system call fails or there is no socket.
-    bool GetLocalAddress(uint32_t* address, int* port);
-    bool GetPeerAddress(uint32_t* address, int* port);
+    bool GetLocalAddress(CIpAddress* address, int* port);
+    bool GetPeerAddress(CIpAddress* address, int* port);
 
     // SO_SNDBUF (send non-zero) or SO_RCVBUF (send zero), raised to 128 bytes
     // when smaller. True when the option was set.
@@ -189,10 +198,12 @@ public:
 private:
     // A new socket in place of the old one (an SSL layer of the old one is
     // dropped); null with the last error set on failure.
-    std::shared_ptr<CSocket> NewSocket();
+    std::shared_ptr<CSocket> NewSocket(CIpAddress::Family family);
+    // ConnectAddress within a time-out of its own.
+    bool ConnectAddressWithin(const CIpAddress& address, int port, int timeoutMs, ITransferLog* log);
     // GetLocalAddress and GetPeerAddress: zeros and the error when the socket
     // is missing or the query fails.
-    bool QueryAddress(bool (CSocket::*query)(uint32_t*, int*, int*) const, uint32_t* address, int* port);
+    bool QueryAddress(bool (CSocket::*query)(CIpAddress*, int*, int*) const, CIpAddress* address, int* port);
     // SendRaw and RecvRaw around their socket call (call(socket, limitMs,
     // &error) returning the byte count or -1): the deadline with the sweep,
     // the time-out verdict, the traffic observer (told through notify unless

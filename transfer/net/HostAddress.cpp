@@ -3,6 +3,7 @@
 #include "transfer/base/ResultCodes.h"
 
 #include <arpa/inet.h>
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -75,27 +76,41 @@ constexpr size_t kAnswersBeforeSweep = 1024;
 
 using LookupClock = std::chrono::steady_clock;
 
-uint32_t SystemLookup(const std::string& name)
+HostAddresses SystemLookup(const std::string& name)
 {
-    uint32_t found = 0;
+    HostAddresses found;
     addrinfo hints{};
-    hints.ai_family = AF_INET;
+    // Both families: a host that has only IPv6 addresses is as reachable as
+    // any other. No AI_ADDRCONFIG: it counts no loopback address, so on a
+    // machine with nothing else it would drop even "localhost"; an address
+    // of a family the machine cannot reach fails at once and the next one
+    // is tried.
+    hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* answers = nullptr;
     if (::getaddrinfo(name.c_str(), nullptr, &hints, &answers) == 0 && answers)
     {
         for (const addrinfo* a = answers; a; a = a->ai_next)
         {
-            if (a->ai_family == AF_INET && a->ai_addr)
-            {
-                found = reinterpret_cast<const sockaddr_in*>(a->ai_addr)->sin_addr.s_addr;
-                break;
-            }
+            CIpAddress address;
+            if (CIpAddress::FromSockaddr(a->ai_addr, &address, nullptr) &&
+                std::find(found.begin(), found.end(), address) == found.end())
+                found.push_back(address);
         }
     }
     if (answers)
         ::freeaddrinfo(answers);
     return found;
+}
+
+// A numeric host as its one address; none for a name.
+CIpAddress NumericAddress(const char* text)
+{
+    const uint32_t dotted = ParseDottedQuad(text);
+    if (dotted != kNoAddress)
+        return CIpAddress::FromIPv4(dotted);
+    const CIpAddress v6 = CIpAddress::Parse(text ? text : "");
+    return v6.IsIPv6() ? v6 : CIpAddress();
 }
 
 std::atomic<HostLookupFunction> g_lookup{&SystemLookup};
@@ -106,14 +121,14 @@ std::atomic<HostLookupFunction> g_lookup{&SystemLookup};
 struct CLookupState
 {
     bool m_done = false;
-    uint32_t m_address = 0;
+    HostAddresses m_addresses;
     LookupClock::time_point m_answeredAt;
     // Called once, after the answer is stored, without the lock.
     std::vector<std::function<void()>> m_onAnswer;
 
     bool IsFresh(LookupClock::time_point now) const
     {
-        return !m_done || now - m_answeredAt < (m_address != 0 ? kAnswerLifetime : kFailureLifetime);
+        return !m_done || now - m_answeredAt < (!m_addresses.empty() ? kAnswerLifetime : kFailureLifetime);
     }
 };
 
@@ -175,11 +190,11 @@ bool StartLookup(const std::string& name, HostLookupFunction lookup, const std::
         std::thread(
             [state, name, lookup]
             {
-                const uint32_t address = lookup(name);
+                HostAddresses addresses = lookup(name);
                 std::vector<std::function<void()>> onAnswer;
                 {
                     std::lock_guard<std::mutex> done(LookupMutex());
-                    state->m_address = address;
+                    state->m_addresses = std::move(addresses);
                     state->m_done = true;
                     state->m_answeredAt = LookupClock::now();
                     onAnswer.swap(state->m_onAnswer);
@@ -204,7 +219,7 @@ bool StartLookup(const std::string& name, HostLookupFunction lookup, const std::
 // its fresh answer); the caller waits until the answer, the deadline or its
 // abort flag. kResultOk with *found set, or the reason for giving up.
 int LookupOnThread(const std::string& name, HostLookupFunction lookup, int timeoutMs,
-                   const std::atomic<int>* abortFlag, uint32_t* found)
+                   const std::atomic<int>* abortFlag, HostAddresses* found)
 {
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
@@ -244,7 +259,7 @@ int LookupOnThread(const std::string& name, HostLookupFunction lookup, int timeo
     wait(lock, [&] { return state->m_done; });
     if (state->m_done)
     {
-        *found = state->m_address;
+        *found = state->m_addresses;
         return kResultOk;
     }
     return stopped() ? kResultStopped : kResultTimeout;
@@ -252,36 +267,46 @@ int LookupOnThread(const std::string& name, HostLookupFunction lookup, int timeo
 
 } // namespace
 
-bool ResolveHost(const char* name, uint32_t* address, int timeoutMs, const std::atomic<int>* abortFlag,
+bool IsNumericHost(const char* text)
+{
+    return NumericAddress(text).IsValid();
+}
+
+bool ResolveHost(const char* name, HostAddresses* addresses, int timeoutMs, const std::atomic<int>* abortFlag,
                  int* failure)
 {
-    uint32_t found = ParseDottedQuad(name);
+    HostAddresses found;
     int result = kResultOk;
-    if (found == kNoAddress)
+    const CIpAddress numeric = NumericAddress(name);
+    if (numeric.IsValid())
+        found.push_back(numeric);
+    else if (name && *name)
     {
-        found = 0;
-        if (name && *name)
-        {
-            const HostLookupFunction lookup = g_lookup.load();
-            if (timeoutMs < 0 && !abortFlag)
-                found = lookup(name);
-            else
-                result = LookupOnThread(name, lookup, timeoutMs, abortFlag, &found);
-        }
+        const HostLookupFunction lookup = g_lookup.load();
+        if (timeoutMs < 0 && !abortFlag)
+            found = lookup(name);
+        else
+            result = LookupOnThread(name, lookup, timeoutMs, abortFlag, &found);
     }
-    const bool ok = result == kResultOk && found != 0 && found != kNoAddress;
-    if (result == kResultOk && !ok)
+    // A look-up seam or resolver answering an unusable IPv4 address (0 or
+    // the broadcast one) has not found the host.
+    std::erase_if(found, [](const CIpAddress& address) {
+        return !address.IsValid() ||
+               (address.GetFamily() == CIpAddress::kIPv4 &&
+                (address.GetIPv4() == 0 || address.GetIPv4() == kNoAddress));
+    });
+    if (result == kResultOk && found.empty())
         result = kResultHostNotResolved;
-    if (address)
-        *address = found;
+    if (addresses)
+        *addresses = result == kResultOk ? std::move(found) : HostAddresses();
     if (failure)
         *failure = result;
-    return ok;
+    return result == kResultOk;
 }
 
 bool IsHostAnswerAtHand(const std::string& name, const std::function<void()>& onAnswer)
 {
-    if (name.empty() || ParseDottedQuad(name.c_str()) != kNoAddress)
+    if (name.empty() || IsNumericHost(name.c_str()))
         return true;
     std::unique_lock<std::mutex> lock(LookupMutex());
     std::shared_ptr<CLookupState> state = FindLookup(name);

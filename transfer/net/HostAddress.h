@@ -1,12 +1,16 @@
 #pragma once
-// IPv4 host addresses as the transfer engine handles them: dotted texts,
-// name look-ups and the dotted form of an address. Addresses are 32-bit
-// values in network byte order; 0 and 0xFFFFFFFF are never usable addresses.
+// Host addresses as the transfer engine handles them: dotted texts, name
+// look-ups (both families: a name may answer IPv4 and IPv6 addresses) and
+// the dotted form of an IPv4 address. IPv4 addresses held as 32-bit values
+// are in network byte order; 0 and 0xFFFFFFFF are never usable addresses.
+
+#include "platform/core/IpAddress.h"
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 // What ParseDottedQuad answers for a text that is not a usable number.
 inline constexpr uint32_t kNoAddress = 0xFFFFFFFFu;
@@ -23,9 +27,17 @@ inline constexpr int kNoLookupTimeout = -1;
 uint32_t ParseDottedQuad(const char* text);
 bool IsDottedQuad(const char* text);
 
-// ParseDottedQuad first, else a look-up of the name's IPv4 address
-// (getaddrinfo, first answer). True when the address is neither 0 nor
-// kNoAddress; *address is written in every case (0 when the look-up failed).
+// Whether the text is a numeric address ResolveHost answers without a
+// look-up: a dotted quad or an IPv6 literal, with or without brackets.
+bool IsNumericHost(const char* text);
+
+// The addresses a host is reached on, in the order to try them.
+using HostAddresses = std::vector<CIpAddress>;
+
+// A dotted quad (ParseDottedQuad) or an IPv6 literal ("::1", "[::1]") as its
+// one address, else a look-up of the name's addresses of both families
+// (getaddrinfo, in the order it gives them). True when at least one address
+// came; *addresses is written in every case (empty when the look-up failed).
 //
 // The resolver cannot be interrupted, so a look-up with a time-out (ms, not
 // negative) or an abort flag runs on a thread of its own and the caller
@@ -43,7 +55,7 @@ bool IsDottedQuad(const char* text);
 //
 // *failure (when given) tells why it was false: kResultHostNotResolved,
 // kResultTimeout or kResultStopped (ResultCodes.h); kResultOk on success.
-bool ResolveHost(const char* name, uint32_t* address, int timeoutMs = kNoLookupTimeout,
+bool ResolveHost(const char* name, HostAddresses* addresses, int timeoutMs = kNoLookupTimeout,
                  const std::atomic<int>* abortFlag = nullptr, int* failure = nullptr);
 
 // Whether ResolveHost would answer the name at once: a dotted quad, an empty
@@ -60,9 +72,9 @@ bool IsHostAnswerAtHand(const std::string& name, const std::function<void()>& on
 void WakeHostLookups();
 
 // A test seam: the function that looks one name up (getaddrinfo by default),
-// answering the address in network byte order or 0. Null puts the default
-// back. A look-up takes the function in place when it starts.
-using HostLookupFunction = uint32_t (*)(const std::string& name);
+// answering its addresses, none when the name is unknown. Null puts the
+// default back. A look-up takes the function in place when it starts.
+using HostLookupFunction = HostAddresses (*)(const std::string& name);
 void SetHostLookupFunction(HostLookupFunction lookup);
 
 // The dotted text of an address in network byte order.

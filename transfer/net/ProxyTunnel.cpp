@@ -141,12 +141,22 @@ void AppendPort(std::string& bytes, int port)
     bytes += static_cast<char>(port & 0xFF);
 }
 
-// The address is in network byte order: its bytes go out as they lie.
-void AppendAddress(std::string& bytes, uint32_t address)
+// The address's bytes go out as they lie: network byte order.
+void AppendAddress(std::string& bytes, const CIpAddress& address)
 {
-    char raw[4];
-    std::memcpy(raw, &address, sizeof raw);
-    bytes.append(raw, sizeof raw);
+    bytes.append(reinterpret_cast<const char*>(address.GetBytes()), address.GetSize());
+}
+
+// The address a SOCKS proxy is asked to connect to: the first the look-up
+// gave, except that SOCKS4 can carry only an IPv4 one.
+CIpAddress SocksTarget(const HostAddresses& addresses, bool socks4)
+{
+    for (const CIpAddress& address : addresses)
+    {
+        if (!socks4 || address.GetFamily() == CIpAddress::kIPv4)
+            return address;
+    }
+    return addresses.empty() || !socks4 ? CIpAddress() : addresses.front();
 }
 
 bool IncorrectParameter(IByteStream& connection, ITransferLog* log, const char* what)
@@ -300,16 +310,20 @@ bool ConnectThroughProxy(CConnection& connection, const char* host, int port, co
     if (tunnel && (port < 1 || port > 0xFFFF))
         return IncorrectParameter(connection, log, "port");
 
-    uint32_t address = 0;
+    HostAddresses addresses;
     const bool socks = proxy.m_scheme == URL_SCHEME_SOCKS4 || proxy.m_scheme == URL_SCHEME_SOCKS5;
     int failure = kResultOk;
-    if (socks && !ResolveHost(target, &address, connection.GetTimeout(), connection.GetAbortFlag(), &failure))
+    if (socks && !ResolveHost(target, &addresses, connection.GetTimeout(), connection.GetAbortFlag(), &failure))
     {
         connection.SetLastError(failure);
         if (failure != kResultStopped)
             LogMessage(log, kLogError, kMessageHostNotFound, target);
         return false;
     }
+    const CIpAddress address = SocksTarget(addresses, proxy.m_scheme == URL_SCHEME_SOCKS4);
+    // Said before the proxy is even connected to: no SOCKS4 proxy can help.
+    if (proxy.m_scheme == URL_SCHEME_SOCKS4 && address.IsIPv6())
+        return Socks4Connect(connection, proxy.m_user.c_str(), address, port, log);
 
     if (!connection.ConnectHost(proxy.m_host.c_str(), proxy.m_port, log))
         return false;
@@ -401,10 +415,21 @@ bool HttpConnectTunnel(IByteStream& stream, const char* host, int port, ITransfe
     return handshake.Refused(kResultInvalidParameter);
 }
 
-bool Socks4Connect(IByteStream& stream, const char* user, uint32_t address, int port, ITransferLog* log)
+bool Socks4Connect(IByteStream& stream, const char* user, const CIpAddress& address, int port, ITransferLog* log)
 {
     stream.SetLastError(kResultOk);
-    CHandshake handshake(stream, log, FormatIPv4(address), port);
+    if (address.IsIPv6())
+    {
+        stream.SetLastError(kResultInvalidParameter);
+        LogFormat(log, kLogError,
+                  "Cannot connect to %s:%d via proxy: a SOCKS4 proxy cannot reach an IPv6 address; use a "
+                  "SOCKS5 or HTTP proxy for this host.",
+                  AuthorityHost(address.ToString()).c_str(), port);
+        return false;
+    }
+    if (!address.IsValid())
+        return IncorrectParameter(stream, log, "address");
+    CHandshake handshake(stream, log, address.ToString(), port);
 
     std::string request;
     request += static_cast<char>(kSocks4Version);
@@ -424,11 +449,13 @@ bool Socks4Connect(IByteStream& stream, const char* user, uint32_t address, int 
     return true;
 }
 
-bool Socks5Connect(IByteStream& stream, const char* user, const char* password, uint32_t address, int port,
-                   ITransferLog* log)
+bool Socks5Connect(IByteStream& stream, const char* user, const char* password, const CIpAddress& address,
+                   int port, ITransferLog* log)
 {
     stream.SetLastError(kResultOk);
-    CHandshake handshake(stream, log, FormatIPv4(address), port);
+    if (!address.IsValid())
+        return IncorrectParameter(stream, log, "address");
+    CHandshake handshake(stream, log, AuthorityHost(address.ToString()), port);
     const std::string_view userText = user ? user : "";
     const std::string_view passwordText = password ? password : "";
 
@@ -471,7 +498,7 @@ bool Socks5Connect(IByteStream& stream, const char* user, const char* password, 
     request += static_cast<char>(kSocks5Version);
     request += static_cast<char>(kSocksConnect);
     request += '\0';
-    request += static_cast<char>(kAddressIPv4);
+    request += static_cast<char>(address.IsIPv6() ? kAddressIPv6 : kAddressIPv4);
     AppendAddress(request, address);
     AppendPort(request, port);
     if (!handshake.Send(request.data(), request.size()))

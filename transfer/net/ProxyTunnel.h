@@ -11,6 +11,8 @@
 // on false the connection's last error holds the reason and the connection is
 // left as the failing step left it (the caller closes it).
 
+#include "platform/core/IpAddress.h"
+
 #include <cstdint>
 #include <string>
 
@@ -24,7 +26,9 @@ bool ConnectThroughProxy(CConnection& connection, const char* host, int port, co
 // The handshakes, on a stream already connected to the proxy; true when the
 // path to the target is open. Every step is bound by the stream's own
 // time-out; a failure leaves its reason as the stream's last error and logs
-// message 33 or 34 naming the target. The address is in network byte order.
+// message 33 or 34 naming the target. SOCKS4 carries IPv4 addresses only:
+// given an IPv6 one it sends nothing and says so (kResultInvalidParameter);
+// SOCKS5 carries either family.
 //
 // HttpConnectTunnel sends proxyAuthorization (when not empty) as the
 // request's Proxy-Authorization. With refusal, a proxy's "407" answer is
@@ -39,6 +43,7 @@ struct SProxyRefusal
 [[nodiscard]] bool HttpConnectTunnel(IByteStream& stream, const char* host, int port, ITransferLog* log,
                                      const std::string& proxyAuthorization = std::string(),
                                      SProxyRefusal* refusal = nullptr);
-[[nodiscard]] bool Socks4Connect(IByteStream& stream, const char* user, uint32_t address, int port, ITransferLog* log);
-[[nodiscard]] bool Socks5Connect(IByteStream& stream, const char* user, const char* password, uint32_t address, int port,
-                   ITransferLog* log);
+[[nodiscard]] bool Socks4Connect(IByteStream& stream, const char* user, const CIpAddress& address, int port,
+                                 ITransferLog* log);
+[[nodiscard]] bool Socks5Connect(IByteStream& stream, const char* user, const char* password,
+                                 const CIpAddress& address, int port, ITransferLog* log);

@@ -54,6 +54,9 @@ TEST(LocalNamingTest, HostPortKey)
     CLinkItem item;
     ASSERT_TRUE(item.SetUrl("ftp://ftp.x.com/pub/", true));
     EXPECT_EQ("ftp.x.com:21", GetHostPortKey(item));
+    ASSERT_TRUE(item.SetUrl("http://[::1]:8080/", true));
+    EXPECT_EQ("[::1]:8080", GetHostPortKey(item));
+    EXPECT_EQ("[::1]-8080", GetHostPortKey(item, "-"));
 }
 
 struct MirrorCase
@@ -124,6 +127,9 @@ TEST(LocalNamingTest, MirrorSiteFolder)
     // A port other than the scheme's default follows the host after a blank.
     EXPECT_EQ("/base/http/www.x.com 8080/i.html",
               MakeMirrorFilePath("/base", Parts(URL_SCHEME_HTTP, "www.x.com", 8080), "/i.html", 1, 0));
+    // An IPv6 literal keeps its brackets, as in the URL.
+    EXPECT_EQ("/base/http/[::1] 8080/i.html",
+              MakeMirrorFilePath("/base", Parts(URL_SCHEME_HTTP, "::1", 8080), "/i.html", 1, 0));
     EXPECT_EQ("/base/https/www.x.com/i.html",
               MakeMirrorFilePath("/base", Parts(URL_SCHEME_HTTPS, "www.x.com", 443), "/i.html", 1, 0));
     EXPECT_EQ(

@@ -88,11 +88,11 @@ const CPropertySet& TestSettings()
 }
 
 CLinkItem MakeRequest(int port, const std::string& path, int dataType,
-                      const std::string& login = std::string())
+                      const std::string& login = std::string(), const std::string& host = "127.0.0.1")
 {
     CLinkItem item;
     const std::string url =
-        "ftp://" + login + (login.empty() ? "" : "@") + "127.0.0.1:" + std::to_string(port) + path;
+        "ftp://" + login + (login.empty() ? "" : "@") + host + ":" + std::to_string(port) + path;
     EXPECT_TRUE(item.SetUrl(url.c_str(), true)) << url;
     item.SetInt(LI_FTP_DATA_CONNECTION, dataType);
     return item;
@@ -210,6 +210,39 @@ TEST_F(FtpClientVsftpd, DownloadsByEveryDataConnectionType)
     }
     // One logon served all three: the connection was reused.
     EXPECT_EQ(m_server.CountCommands("USER"), 1);
+}
+
+// Over IPv6, PASV and PORT cannot name an address: the client asks for EPSV
+// and offers EPRT (RFC 2428), and the data comes whole either way.
+TEST(FtpClientVsftpdIPv6, DownloadsOverEpsvAndEprt)
+{
+    CVsftpdServer server;
+    const std::string data = Pattern(200000);
+    ASSERT_TRUE(server.WriteFile(server.AnonRoot(), "pub/data.bin", data));
+    ASSERT_TRUE(server.Start({.m_ipv6 = true}));
+    CPromptRequestQueue silentQueue;
+    CFtpClient client;
+    client.SetServices({.m_settings = &TestSettings(), .m_prompts = &silentQueue});
+    LogRef log;
+    const struct
+    {
+        int type;
+        const char* command;
+    } cases[] = {{CFtpClient::kDataActive, "EPRT |2|::1|"},
+                 {CFtpClient::kDataPassive, "EPSV"},
+                 {CFtpClient::kDataPassiveRfc, "EPSV"}};
+    for (const auto& c : cases)
+    {
+        const int before = server.CountCommands(c.command);
+        CLinkItem request = MakeRequest(server.Port(), "/pub/data.bin", c.type, "", "[::1]");
+        std::string body;
+        ASSERT_EQ(DownloadToMemory(client, request, body, log.log), kResultOk) << c.type << "\n" << log.Text();
+        EXPECT_TRUE(body == data) << "type " << c.type << ": " << body.size() << " bytes";
+        EXPECT_EQ(server.CountCommands(c.command), before + 1) << c.type << "\n" << server.ProtocolLog();
+    }
+    EXPECT_EQ(server.CountCommands("PASV"), 0);
+    EXPECT_EQ(server.CountCommands("PORT"), 0);
+    EXPECT_TRUE(log.Has(Format("Connected to [::1]:%d.", server.Port()))) << log.Text();
 }
 
 class CCountingObserver : public ITrafficObserver

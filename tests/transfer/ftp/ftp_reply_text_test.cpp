@@ -85,6 +85,46 @@ TEST(FtpReplyTextTest, PortCommand)
     EXPECT_EQ(50000, port);
 }
 
+// The port of an EPSV reply, and the replies that name none: anything but
+// three equal delimiters, a port of 1 to 65535 and the delimiter again.
+TEST(FtpReplyTextTest, EpsvReplyTable)
+{
+    const struct
+    {
+        std::string_view reply;
+        int port; // 0: refused
+    } cases[] = {
+        {"229 Entering Extended Passive Mode (|||6446|)", 6446},
+        {"229 Entering Extended Passive Mode (!!!1!)", 1},
+        {"229 ok (|||65535|).", 65535},
+        {"229 Entering Extended Passive Mode (|||65536|)", 0},
+        {"229 Entering Extended Passive Mode (|||0|)", 0},
+        {"229 Entering Extended Passive Mode (|||123456|)", 0},
+        {"229 Entering Extended Passive Mode (||||)", 0},
+        {"229 Entering Extended Passive Mode (|||12a|)", 0},
+        {"229 Entering Extended Passive Mode (|2|::1|6446|)", 0}, // an address is not ours to follow
+        {"229 Entering Extended Passive Mode (|||6446!)", 0},
+        {"229 Entering Extended Passive Mode (111611)", 0},        // digits cannot delimit
+        {"229 Entering Extended Passive Mode (   6446 )", 0},
+        {"229 Entering Extended Passive Mode (|||6446|", 0},
+        {"229 Entering Extended Passive Mode |||6446|", 0},
+        {"", 0},
+    };
+    for (const auto& c : cases)
+    {
+        int port = 7;
+        EXPECT_EQ(ParseEpsvPort(c.reply, port), c.port != 0) << c.reply;
+        EXPECT_EQ(port, c.port) << c.reply;
+    }
+}
+
+TEST(FtpReplyTextTest, EprtCommand)
+{
+    EXPECT_EQ("EPRT |2|::1|50000|", FormatEprtCommand(CIpAddress::Parse("::1"), 50000));
+    EXPECT_EQ("EPRT |2|2001:db8::7|21|", FormatEprtCommand(CIpAddress::Parse("2001:DB8:0::7"), 21));
+    EXPECT_EQ("EPRT |1|192.0.2.1|1025|", FormatEprtCommand(CIpAddress::Parse("192.0.2.1"), 1025));
+}
+
 // The size a transfer's "150" reply announces, as servers write it, and the
 // texts that announce nothing.
 TEST(FtpReplyTextTest, TransferSizeTable)

@@ -38,7 +38,7 @@
 namespace
 {
 
-const uint32_t kLoopback = htonl(INADDR_LOOPBACK);
+const CIpAddress kLoopback = CIpAddress::Loopback(CIpAddress::kIPv4);
 
 // A stuck read fails the test after this long instead of hanging it.
 constexpr int kReceiveTimeoutMs = 10000;

@@ -165,6 +165,61 @@ TEST_F(TransferManagerInterop, MixedQueueFinishesWithTheRightStatuses)
     EXPECT_EQ(tlsRequests, 3u) << access;
 }
 
+// Jobs for hosts written as IPv6 literals reach nginx and vsftpd on [::1]
+// and bring their files whole.
+TEST_F(TransferManagerInterop, JobsReachIPv6Literals)
+{
+    CNginxServer web;
+    CNginxServer::Options webOptions;
+    webOptions.m_moreAddresses = {"[::1]"};
+    ASSERT_TRUE(web.Start(webOptions)) << web.ErrorLog();
+    ASSERT_TRUE(web.WriteDocument("a.txt", "over IPv6\n"));
+    CVsftpdServer ftp;
+    ASSERT_TRUE(ftp.WriteFile(ftp.AnonRoot(), "pub/c.bin", std::string(70000, 'c')));
+    ASSERT_TRUE(ftp.Start({.m_ipv6 = true}));
+    CTempFolder folder;
+
+    CPropertySet settings;
+    FillSettings(settings, 2, 1);
+    settings.SetInt(SETTING_FTP_DATA_CONNECTION_TYPE, CFtpClient::kDataPassive);
+    CTransferManagerOptions options;
+    options.m_services.m_settings = &settings;
+    options.m_dataFolder = folder.Path();
+    CTransferManager manager(std::move(options));
+    manager.Init();
+
+    const struct
+    {
+        std::string url;
+        std::string local;
+        std::string content;
+    } table[] = {
+        {"http://[::1]:" + std::to_string(web.HttpPort()) + "/a.txt", "a.txt", "over IPv6\n"},
+        {"ftp://[::1]:" + std::to_string(ftp.Port()) + "/pub/c.bin", "c.bin", std::string(70000, 'c')},
+    };
+    std::vector<int> ids;
+    for (const auto& job : table)
+    {
+        CLinkItem request = DownloadRequest(job.url, folder / job.local);
+        int id = 0;
+        ASSERT_EQ(manager.AddJob(request, &id, true), 0);
+        ids.push_back(id);
+    }
+    ASSERT_EQ(manager.WaitForJobs(ids.data(), int(ids.size()), 60000), 0);
+    for (size_t i = 0; i < ids.size(); ++i)
+    {
+        SCOPED_TRACE(table[i].url);
+        CJobStatus status;
+        ASSERT_EQ(manager.GetJobStatus(ids[i], status), 0);
+        EXPECT_EQ(status.m_result, kResultOk) << LogText(manager, ids[i]);
+        EXPECT_EQ(ReadWhole(folder / table[i].local), table[i].content);
+    }
+    const std::string access = web.AccessLogOf(1);
+    EXPECT_EQ(CountLoggedRequests(access, "/a.txt", "::1"), 1u) << access;
+    EXPECT_NE(access.find("host=\"[::1]:" + std::to_string(web.HttpPort()) + "\""), std::string::npos) << access;
+    EXPECT_EQ(ftp.CountCommands("EPSV"), 1);
+}
+
 // Jobs for one nginx site, each slowed down by nginx's rate limit (the
 // first 100 KB at once, the rest a second later), with room for six at a
 // time but two per site: nginx never serves more than two of them at once

@@ -34,7 +34,7 @@ using namespace std::chrono_literals;
 // Only a broken socket layer makes a test wait this long.
 constexpr auto kPatience = 10s;
 
-const uint32_t kLoopback = htonl(INADDR_LOOPBACK);
+const CIpAddress kLoopback = CIpAddress::Loopback(CIpAddress::kIPv4);
 
 struct ModeServer
 {

@@ -4,6 +4,7 @@
 #include "platform/core/SocketError.h"
 #include "tests/support/CapturedLog.h"
 #include "transfer/base/ResultCodes.h"
+#include "transfer/net/HostAddress.h"
 #include "transfer/net/SocketDeadlineRegistry.h"
 #include "transfer/net/SocketHandle.h"
 #include "transfer/base/TransferLog.h"
@@ -33,7 +34,8 @@ uint32_t Address(unsigned a, unsigned b, unsigned c, unsigned d)
     return htonl((a << 24) | (b << 16) | (c << 8) | d);
 }
 
-const uint32_t kLoopback = Address(127, 0, 0, 1);
+const CIpAddress kLoopback = CIpAddress::Loopback(CIpAddress::kIPv4);
+const CIpAddress kLoopback6 = CIpAddress::Loopback(CIpAddress::kIPv6);
 
 // A socket listening on 127.0.0.1 that never accepts: connections wait in
 // its backlog, connected but silent.
@@ -42,12 +44,13 @@ struct SilentListener
     std::shared_ptr<CSocket> socket;
     int port = 0;
 
-    SilentListener()
+    // On the address given, at the port given (0: the system's choice).
+    explicit SilentListener(const CIpAddress& on = kLoopback, int at = 0, int backlog = 8)
     {
         int error = 0;
-        socket = CSocket::Create(&error);
-        EXPECT_TRUE(socket && socket->Bind(kLoopback, 0, &error) && socket->Listen(8, &error)) << error;
-        uint32_t address = 0;
+        socket = CSocket::Create(on.GetFamily(), &error);
+        EXPECT_TRUE(socket && socket->Bind(on, at, &error) && socket->Listen(backlog, &error)) << error;
+        CIpAddress address;
         if (socket)
             socket->GetLocalAddress(&address, &port, &error);
     }
@@ -58,11 +61,55 @@ void ConnectPair(CConnection& client, CConnection& data)
 {
     CConnection listening;
     ASSERT_TRUE(listening.BindAndListen(kLoopback, 0, 1, nullptr));
-    uint32_t address = 0;
+    CIpAddress address;
     int port = 0;
     ASSERT_TRUE(listening.GetLocalAddress(&address, &port));
     ASSERT_TRUE(client.ConnectAddress(kLoopback, port, nullptr));
     ASSERT_TRUE(listening.Accept(data, nullptr));
+}
+
+// The look-up through the test seam answers every name with the addresses
+// set here, in their order, for as long as it lives.
+struct CFixedResolver
+{
+    static inline HostAddresses answer;
+    static HostAddresses Lookup(const std::string&) { return answer; }
+
+    explicit CFixedResolver(HostAddresses addresses)
+    {
+        answer = std::move(addresses);
+        SetHostLookupFunction(&Lookup);
+    }
+    ~CFixedResolver() { SetHostLookupFunction(nullptr); }
+};
+
+// One port closed on one loopback address (bound, never listened on, and
+// held, so no other test's server takes it) and listening on the other.
+struct CSplitPort
+{
+    std::unique_ptr<SilentListener> open;
+    std::shared_ptr<CSocket> closed;
+    int port = 0;
+
+    CSplitPort(const CIpAddress& closedOn, const CIpAddress& openOn)
+    {
+        // The port the system gives on one address may be taken on the
+        // other: a few tries find one free on both.
+        for (int tries = 0; tries < 20 && port == 0; ++tries)
+        {
+            open = std::make_unique<SilentListener>(openOn);
+            int error = 0;
+            closed = CSocket::Create(closedOn.GetFamily(), &error);
+            if (open->port != 0 && closed && closed->Bind(closedOn, open->port, &error))
+                port = open->port;
+        }
+        EXPECT_NE(port, 0) << "no port free on both " << closedOn.ToString() << " and " << openOn.ToString();
+    }
+};
+
+std::string Shown(const CIpAddress& address, int port)
+{
+    return (address.IsIPv6() ? "[" + address.ToString() + "]" : address.ToString()) + ":" + std::to_string(port);
 }
 
 struct CountingObserver : ITrafficObserver
@@ -114,25 +161,38 @@ TEST(ResolveHost, NumbersFirstThenNames)
     {
         const char* name;
         bool ok;
-        uint32_t expected;
+        const char* expected; // the first address
     } cases[] = {
-        {"127.0.0.1", true, kLoopback},
-        {"10.1", true, Address(10, 1, 0, 0)},
-        {"localhost", true, kLoopback},
+        {"127.0.0.1", true, "127.0.0.1"},
+        {"10.1", true, "10.1.0.0"},
+        {"localhost", true, nullptr}, // 127.0.0.1, ::1 or both, as the machine says
+        {"::1", true, "::1"},
+        {"[::1]", true, "::1"},
+        {"[2001:db8::7]", true, "2001:db8::7"},
         // Not dotted quads; the look-up then gives an address nobody can use.
-        {"0.0.0.0", false, 0},
-        {"255.255.255.255", false, kNoAddress},
-        {"no-such-host.invalid", false, 0},
-        {"", false, 0},
-        {nullptr, false, 0},
+        {"0.0.0.0", false, nullptr},
+        {"255.255.255.255", false, nullptr},
+        {"no-such-host.invalid", false, nullptr},
+        {"", false, nullptr},
+        {nullptr, false, nullptr},
     };
     for (const auto& c : cases)
     {
         const std::string name = c.name ? c.name : "(null)";
-        uint32_t address = 12345;
-        EXPECT_EQ(ResolveHost(c.name, &address), c.ok) << name;
-        EXPECT_EQ(address, c.expected) << name;
+        HostAddresses addresses{CIpAddress::Parse("192.0.2.1")};
+        EXPECT_EQ(ResolveHost(c.name, &addresses), c.ok) << name;
+        EXPECT_EQ(addresses.empty(), !c.ok) << name;
+        if (c.expected)
+        {
+            ASSERT_EQ(addresses.size(), 1u) << name;
+            EXPECT_EQ(addresses.front().ToString(), c.expected) << name;
+        }
+        EXPECT_EQ(IsNumericHost(c.name), c.expected != nullptr) << name;
     }
+    HostAddresses local;
+    ASSERT_TRUE(ResolveHost("localhost", &local));
+    for (const CIpAddress& address : local)
+        EXPECT_TRUE(address == kLoopback || address == kLoopback6) << address.ToString();
 }
 
 TEST(SocketsStartup, StartsOnceAndIgnoresSigPipe)
@@ -158,7 +218,10 @@ TEST(Connection, ConnectHostLogsEachStep)
     SilentListener listener;
     CCapturedLog log;
     CConnection connection;
-    ASSERT_TRUE(connection.ConnectHost("localhost", listener.port, log.Get()));
+    {
+        CFixedResolver resolver({kLoopback});
+        ASSERT_TRUE(connection.ConnectHost("localhost", listener.port, log.Get()));
+    }
     EXPECT_EQ(connection.GetLastError(), 0);
     EXPECT_EQ(connection.GetServerName(), "localhost");
     const std::string port = std::to_string(listener.port);
@@ -181,14 +244,98 @@ TEST(Connection, ConnectHostLogsEachStep)
         std::string::npos);
 }
 
+// A name's addresses are tried in turn: one that refuses does not make the
+// host unreachable while the next one answers, whichever family comes first.
+TEST(Connection, TriesEachAddressInTurn)
+{
+    for (const auto& [closedOn, openOn] : {std::pair{kLoopback, kLoopback6}, std::pair{kLoopback6, kLoopback}})
+    {
+        SCOPED_TRACE(closedOn.ToString() + " refuses, " + openOn.ToString() + " answers");
+        CSplitPort split(closedOn, openOn);
+        ASSERT_NE(split.port, 0);
+        CCapturedLog log;
+        CConnection connection;
+        {
+            CFixedResolver resolver({closedOn, openOn});
+            ASSERT_TRUE(connection.ConnectHost("two.example", split.port, log.Get())) << log.Text();
+        }
+        EXPECT_EQ(connection.GetLastError(), 0);
+        EXPECT_EQ(connection.GetServerName(), "two.example");
+        CIpAddress peer;
+        int peerPort = 0;
+        ASSERT_TRUE(connection.GetPeerAddress(&peer, &peerPort));
+        EXPECT_EQ(peer, openOn);
+        EXPECT_EQ(log.Text(), "S:\tHost name resolved: \"two.example\" => \"" + closedOn.ToString() + ", " +
+                                  openOn.ToString() + "\".\r\n" + "S:\tConnecting to " +
+                                  Shown(closedOn, split.port) + "...\r\n" + "E:\tCannot connect to " +
+                                  Shown(closedOn, split.port) + " (error: 10061).\r\n" + "S:\tConnecting to " +
+                                  Shown(openOn, split.port) + "...\r\n" + "S:\tConnected to " +
+                                  Shown(openOn, split.port) + ".\r\n");
+
+        // Every address refusing: the last one's error is the verdict.
+        CConnection refused;
+        EXPECT_FALSE(refused.ConnectAddresses({closedOn, closedOn}, split.port, nullptr));
+        EXPECT_EQ(refused.GetLastError(), WSAECONNREFUSED);
+        EXPECT_FALSE(refused.IsConnected());
+    }
+}
+
+// An address that never answers takes only its share of the one time-out:
+// the next address still gets the rest.
+TEST(Connection, AnAddressThatNeverAnswersLeavesTimeForTheNext)
+{
+    // A listener whose backlog is full drops connection requests unanswered;
+    // the same port answers on ::1.
+    SilentListener full(kLoopback, 0, 0);
+    ASSERT_NE(full.port, 0);
+    SilentListener open(kLoopback6, full.port);
+    ASSERT_EQ(open.port, full.port);
+    std::vector<std::unique_ptr<CConnection>> waiting;
+    int lastError = 0;
+    for (int i = 0; i < 16 && lastError == 0; ++i)
+    {
+        waiting.push_back(std::make_unique<CConnection>());
+        waiting.back()->SetTimeout(300);
+        if (!waiting.back()->ConnectAddress(kLoopback, full.port, nullptr))
+            lastError = waiting.back()->GetLastError();
+    }
+    ASSERT_EQ(lastError, WSAETIMEDOUT);
+
+    CCapturedLog log;
+    CConnection connection;
+    connection.SetTimeout(1000);
+    ASSERT_TRUE(connection.ConnectAddresses({kLoopback, kLoopback6}, full.port, log.Get())) << log.Text();
+    EXPECT_NE(log.Text().find("E:\tCannot connect to " + Shown(kLoopback, full.port) + " (error: 10060).\r\n"),
+              std::string::npos)
+        << log.Text();
+    CIpAddress peer;
+    int peerPort = 0;
+    ASSERT_TRUE(connection.GetPeerAddress(&peer, &peerPort));
+    EXPECT_EQ(peer, kLoopback6);
+}
+
+// A stop ends the tries: no further address is tried once the flag is up.
+TEST(Connection, StopEndsTheTries)
+{
+    SilentListener listener;
+    std::atomic<int> stop{1};
+    CCapturedLog log;
+    CConnection connection;
+    connection.SetAbortFlag(&stop);
+    EXPECT_FALSE(connection.ConnectAddresses({kLoopback, kLoopback}, listener.port, log.Get()));
+    EXPECT_EQ(connection.GetLastError(), kResultStopped);
+    EXPECT_EQ(log.Text(), "");
+    EXPECT_FALSE(connection.IsConnected());
+}
+
 // A server whose backlog is full drops new connection requests without an
 // answer; a connect then ends at the connection's time-out.
 TEST(Connection, ConnectEndsAtTheTimeout)
 {
     int error = 0;
-    std::shared_ptr<CSocket> full = CSocket::Create(&error);
+    std::shared_ptr<CSocket> full = CSocket::Create(CIpAddress::kIPv4, &error);
     ASSERT_TRUE(full && full->Bind(kLoopback, 0, &error) && full->Listen(0, &error));
-    uint32_t address = 0;
+    CIpAddress address;
     int port = 0;
     ASSERT_TRUE(full->GetLocalAddress(&address, &port, &error));
 
@@ -219,6 +366,26 @@ TEST(Connection, NoProxyMeansDirect)
     EXPECT_TRUE(byAddress.ConnectViaProxyToAddress(kLoopback, listener.port, nullptr, nullptr));
 }
 
+// A proxy written as an IPv6 literal is reached over IPv6; a plain HTTP
+// proxy is only connected to, so the connection then leads to it.
+TEST(Connection, AProxyOnAnIPv6LiteralIsReached)
+{
+    SilentListener proxy(kLoopback6);
+    ASSERT_NE(proxy.port, 0);
+    CCapturedLog log;
+    CConnection connection;
+    ASSERT_TRUE(connection.ConnectViaProxy("example.invalid", 80,
+                                           ("http://[::1]:" + std::to_string(proxy.port)).c_str(), log.Get()))
+        << log.Text();
+    CIpAddress peer;
+    int peerPort = 0;
+    ASSERT_TRUE(connection.GetPeerAddress(&peer, &peerPort));
+    EXPECT_EQ(peer, kLoopback6);
+    EXPECT_EQ(peerPort, proxy.port);
+    EXPECT_NE(log.Text().find("Connected to " + Shown(kLoopback6, proxy.port) + "."), std::string::npos)
+        << log.Text();
+}
+
 TEST(Connection, CallsWithoutSocket)
 {
     CConnection connection;
@@ -237,10 +404,10 @@ TEST(Connection, CallsWithoutSocket)
     EXPECT_EQ(connection.GetLastError(), kResultInvalidParameter);
     EXPECT_EQ(connection.GetSsl(), nullptr);
 
-    uint32_t address = 1;
+    CIpAddress address = kLoopback;
     int port = 1;
     EXPECT_FALSE(connection.GetPeerAddress(&address, &port));
-    EXPECT_EQ(address, 0u);
+    EXPECT_FALSE(address.IsValid());
     EXPECT_EQ(port, 0);
     EXPECT_FALSE(connection.SetBufferSize(1, 16));
     connection.Close(); // nothing to close: no harm
@@ -252,7 +419,7 @@ TEST(Connection, ActiveModeRoundTrip)
     CCapturedLog log;
     CConnection listening;
     ASSERT_TRUE(listening.BindAndListen(kLoopback, 0, 1, log.Get()));
-    uint32_t address = 0;
+    CIpAddress address;
     int port = 0;
     ASSERT_TRUE(listening.GetLocalAddress(&address, &port));
     EXPECT_EQ(address, kLoopback);
@@ -267,7 +434,7 @@ TEST(Connection, ActiveModeRoundTrip)
     data.SetTrafficObserver(&dataTraffic);
     ASSERT_TRUE(listening.Accept(data, log.Get())) << listening.GetLastError();
 
-    uint32_t peer = 0;
+    CIpAddress peer;
     int peerPort = 0;
     int clientPort = 0;
     ASSERT_TRUE(data.GetPeerAddress(&peer, &peerPort));
@@ -349,7 +516,7 @@ TEST(Connection, BindToATakenPortFails)
 {
     CConnection first;
     ASSERT_TRUE(first.BindAndListen(kLoopback, 0, 1, nullptr));
-    uint32_t address = 0;
+    CIpAddress address;
     int port = 0;
     ASSERT_TRUE(first.GetLocalAddress(&address, &port));
     CCapturedLog log;

@@ -31,7 +31,7 @@ using namespace std::chrono_literals;
 // Only a look-up that cannot be left makes a test wait this long.
 constexpr auto kPatience = 10s;
 
-const uint32_t kLoopback = htonl(0x7F000001);
+const CIpAddress kLoopback = CIpAddress::Loopback(CIpAddress::kIPv4);
 
 // The resolver through the test seam: each look-up stays in it until the
 // test lets them all go, as one waiting for a name server that never
@@ -44,7 +44,7 @@ struct CSlowResolver
     static inline int left = 0;
     static inline bool released = false;
 
-    static uint32_t Lookup(const std::string&)
+    static HostAddresses Lookup(const std::string&)
     {
         std::unique_lock<std::mutex> lock(mutex);
         ++entered;
@@ -52,7 +52,7 @@ struct CSlowResolver
         changed.wait(lock, [] { return released; });
         ++left;
         changed.notify_all();
-        return kLoopback;
+        return {kLoopback};
     }
 
     CSlowResolver()
@@ -97,7 +97,7 @@ struct CSlowResolver
 struct Outcome
 {
     bool ok = true;
-    uint32_t address = 12345;
+    HostAddresses addresses{CIpAddress::Parse("192.0.2.1")};
     int failure = -1;
 };
 
@@ -107,7 +107,7 @@ std::future<Outcome> ResolveAsync(int timeoutMs, const std::atomic<int>* abortFl
                       [=]
                       {
                           Outcome outcome;
-                          outcome.ok = ResolveHost("slow.example", &outcome.address, timeoutMs, abortFlag,
+                          outcome.ok = ResolveHost("slow.example", &outcome.addresses, timeoutMs, abortFlag,
                                                    &outcome.failure);
                           return outcome;
                       });
@@ -120,7 +120,7 @@ TEST(HostLookup, AnswerInTimeIsTaken)
     std::atomic<int> abort{0};
     Outcome outcome = ResolveAsync(60000, &abort).get();
     EXPECT_TRUE(outcome.ok);
-    EXPECT_EQ(outcome.address, kLoopback);
+    EXPECT_EQ(outcome.addresses, HostAddresses{kLoopback});
     EXPECT_EQ(outcome.failure, kResultOk);
 }
 
@@ -156,7 +156,7 @@ TEST(HostLookup, StopOrTimeOutLeavesASlowResolver)
         ASSERT_EQ(lookup.wait_for(kPatience), std::future_status::ready);
         const Outcome outcome = lookup.get();
         EXPECT_FALSE(outcome.ok);
-        EXPECT_EQ(outcome.address, 0u);
+        EXPECT_TRUE(outcome.addresses.empty());
         EXPECT_EQ(outcome.failure, c.failure);
         // The resolver was never let go: the caller did not wait for it.
         EXPECT_EQ(resolver.Left(), 0);

@@ -10,7 +10,7 @@
 
 namespace
 {
-const uint32_t kLoopback = htonl(0x7F000001);
+const CIpAddress kLoopback = CIpAddress::Loopback(CIpAddress::kIPv4);
 
 // A connected pair on 127.0.0.1: the client side is the one probed.
 struct ConnectedPair
@@ -20,7 +20,7 @@ struct ConnectedPair
     bool Open()
     {
         CConnection listening;
-        uint32_t address = 0;
+        CIpAddress address;
         int port = 0;
         return listening.BindAndListen(kLoopback, 0, 1, nullptr) &&
                listening.GetLocalAddress(&address, &port) &&

@@ -22,6 +22,25 @@ namespace
 
 constexpr int kTestTimeoutMs = 10000;
 
+// Sends an HTTP/1.0 GET for path over the open connection and reads the
+// whole answer (bounded in reads and size); empty when the send failed.
+std::string Fetch(CConnection& connection, const std::string& path, const std::string& host)
+{
+    const std::string request = "GET " + path + " HTTP/1.0\r\nHost: " + host + "\r\n\r\n";
+    if (connection.Send(request.data(), static_cast<int>(request.size())) != static_cast<int>(request.size()))
+        return std::string();
+    std::string reply;
+    for (int reads = 0; reads < 100 && reply.size() < 100000; ++reads)
+    {
+        char buffer[4096];
+        const int n = connection.Recv(buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        reply.append(buffer, static_cast<size_t>(n));
+    }
+    return reply;
+}
+
 class ProxyTunnelInterop : public ::testing::Test
 {
 protected:
@@ -205,6 +224,66 @@ TEST_F(ProxyTunnelInterop, UnresolvableTargetFailsBeforeTheSocksProxyIsAsked)
     EXPECT_FALSE(m_log.Contains("Connecting to 127.0.0.1")) << m_log.Text();
 }
 
+// An IPv6 target behind a proxy: HTTP CONNECT names it in brackets, SOCKS5
+// sends its sixteen bytes with the IPv6 address type; nginx on [::1] answers.
+TEST_F(ProxyTunnelInterop, IPv6TargetThroughConnectAndSocks5)
+{
+    CNginxServer server;
+    CNginxServer::Options options;
+    options.m_moreAddresses = {"[::1]"};
+    ASSERT_TRUE(server.WriteDocument("v6.txt", "reached over IPv6\n"));
+    ASSERT_TRUE(server.Start(options)) << server.ErrorLog();
+    CTinyproxyServer tinyproxy;
+    ASSERT_TRUE(tinyproxy.Start({server.HttpPort()}));
+    CMicrosocksServer microsocks;
+    ASSERT_TRUE(microsocks.Start());
+
+    const struct
+    {
+        std::string proxy;
+        std::string logged; // what the log must show of the handshake
+    } cases[] = {
+        {Format("https://127.0.0.1:%d", tinyproxy.Port()), Format("CONNECT [::1]:%d HTTP/1.0", server.HttpPort())},
+        {Format("socks5://127.0.0.1:%d", microsocks.Port()), Format("Connected to 127.0.0.1:%d.", microsocks.Port())},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.proxy);
+        CCapturedLog log;
+        CConnection connection;
+        connection.SetTimeout(kTestTimeoutMs);
+        ASSERT_TRUE(connection.ConnectViaProxy("::1", server.HttpPort(), c.proxy.c_str(), log.Get()))
+            << log.Text() << tinyproxy.Log() << microsocks.Log();
+        EXPECT_EQ(connection.GetServerName(), "::1");
+        EXPECT_TRUE(log.Contains(c.logged)) << log.Text();
+        const std::string reply = Fetch(connection, "/v6.txt", "[::1]");
+        EXPECT_NE(reply.find(" 200 OK"), std::string::npos) << reply;
+        EXPECT_NE(reply.find("reached over IPv6"), std::string::npos) << reply;
+    }
+    // Both proxies reached nginx over IPv6.
+    const std::string access = server.AccessLogOf(2);
+    EXPECT_EQ(CountLoggedRequests(access, "/v6.txt", "::1"), 2u) << access;
+}
+
+// SOCKS4 carries no IPv6 address: the client says so plainly, before it
+// even connects to the proxy, instead of reporting a refusal.
+TEST_F(ProxyTunnelInterop, Socks4CannotReachAnIPv6Target)
+{
+    for (const char* target : {"::1", "[::1]"})
+    {
+        SCOPED_TRACE(target);
+        CCapturedLog log;
+        CConnection connection;
+        EXPECT_FALSE(connection.ConnectViaProxy(target, 80, Format("socks4://127.0.0.1:%d", ClosedPort()).c_str(),
+                                                log.Get()));
+        EXPECT_EQ(connection.GetLastError(), kResultInvalidParameter) << log.Text();
+        EXPECT_TRUE(log.Contains("Cannot connect to [::1]:80 via proxy: a SOCKS4 proxy cannot reach an IPv6 "
+                                 "address; use a SOCKS5 or HTTP proxy for this host."))
+            << log.Text();
+        EXPECT_FALSE(log.Contains("Connecting to")) << log.Text();
+    }
+}
+
 TEST_F(ProxyTunnelInterop, TlsRunsEndToEndThroughTheConnectTunnel)
 {
     CTempFolder certificateFolder;
@@ -234,18 +313,7 @@ TEST_F(ProxyTunnelInterop, TlsRunsEndToEndThroughTheConnectTunnel)
     EXPECT_EQ(m_connection.GetServerName(), "localhost");
     ASSERT_TRUE(m_connection.StartSsl(kMethodFlexible, m_log.Get())) << m_log.Text();
 
-    const std::string request = "GET /index.html HTTP/1.0\r\nHost: localhost\r\n\r\n";
-    ASSERT_EQ(m_connection.Send(request.data(), static_cast<int>(request.size())),
-              static_cast<int>(request.size()));
-    std::string reply;
-    for (int reads = 0; reads < 100 && reply.size() < 100000; ++reads)
-    {
-        char buffer[4096];
-        const int n = m_connection.Recv(buffer, sizeof buffer);
-        if (n <= 0)
-            break;
-        reply.append(buffer, static_cast<size_t>(n));
-    }
+    const std::string reply = Fetch(m_connection, "/index.html", "localhost");
     m_connection.Close();
     GetSslClientSettings().Reset();
     EXPECT_NE(reply.find("200 OK"), std::string::npos) << reply;

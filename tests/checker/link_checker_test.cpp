@@ -3,6 +3,7 @@
 #include "EngineFixture.h"
 
 #include "checker/CacheFilePath.h"
+#include "checker/CheckSummary.h"
 #include "checker/LinkNode.h"
 #include "checker/UrlRecord.h"
 #include "checker/UrlRecordIndex.h"
@@ -480,7 +481,16 @@ TEST(LinkChecker, RedirectChainEndsBrokenAfterTwentyRedirectsInARow)
     EXPECT_EQ(last->m_errorDetail, kResultTooManyRedirects);
     EXPECT_EQ(last->GetUrlRecord()->m_status.m_code, kResultTooManyRedirects);
     EXPECT_TRUE(last->GetChildren().empty());
-    EXPECT_EQ(f.Node(19)->m_state, kStateRedirected);
+    // The whole chain takes its verdict; the start link is the one broken
+    // link the summary counts.
+    for (int i = 0; i < CLinkChecker::kMaxRedirectChain; ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(f.Node(i)->m_state, kStateBroken);
+        EXPECT_EQ(f.Node(i)->m_errorDetail, kResultTooManyRedirects);
+        EXPECT_EQ(f.Node(i)->GetStateText(), "Broken, too many redirects");
+    }
+    EXPECT_EQ(CCheckSummary::Of(f.engine->GetStats()).m_broken, 1);
 }
 
 TEST(LinkChecker, OfflineWithoutCacheEntryIsNotAvailableAndStartsNoJob)

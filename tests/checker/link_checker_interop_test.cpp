@@ -1035,8 +1035,9 @@ TEST(LinkCheckerInterop, DepthLimitedCountsDoNotDependOnTiming)
 }
 
 // A new task checks the links at the depth limit without following them:
-// asked for information only (HEAD), a missing page there is broken, and a
-// page there is not read, so nothing past the limit is found. A task that
+// asked for information only (HEAD), a missing page there is broken once a
+// GET confirms it, and a page there is not read, so nothing past the limit
+// is found. A task that
 // keeps them unchecked (a project file that stored it so) says how many it
 // left and why.
 TEST(LinkCheckerInterop, ANewTaskChecksTheLinksAtTheDepthLimit)
@@ -1062,8 +1063,8 @@ TEST(LinkCheckerInterop, ANewTaskChecksTheLinksAtTheDepthLimit)
         const char* summary;
         size_t requests;          // lines the server logs for the check
     } cases[] = {
-        {1, true, "gone1.html", "a.html", "b.html", "3 links, 1 broken", 3},
-        {3, true, "gone3.html", "c.html", "d.html", "6 links, 2 broken", 6},
+        {1, true, "gone1.html", "a.html", "b.html", "3 links, 1 broken", 4},
+        {3, true, "gone3.html", "c.html", "d.html", "6 links, 2 broken", 7},
         {1, false, nullptr, "a.html", "b.html",
          "3 links, 0 broken, 2 not checked (depth limit: Task > Continue Task checks them)", 1},
     };
@@ -1089,7 +1090,9 @@ TEST(LinkCheckerInterop, ANewTaskChecksTheLinksAtTheDepthLimit)
             ASSERT_NE(broken, nullptr);
             EXPECT_EQ(broken->m_state, kStateBroken);
             EXPECT_EQ(broken->m_depth, c.recursion);
-            EXPECT_EQ(CountRequests(log, std::string("/") + c.broken), 1u) << log;
+            EXPECT_EQ(CountRequests(log, std::string("/") + c.broken), 2u) << log;
+            EXPECT_NE(log.find("\"HEAD /" + std::string(c.broken) + " "), std::string::npos) << log;
+            EXPECT_NE(log.find("\"GET /" + std::string(c.broken) + " "), std::string::npos) << log;
         }
         const CLinkNode* limit = FindUrl(engine, site + c.limitPage);
         ASSERT_NE(limit, nullptr);

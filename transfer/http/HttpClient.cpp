@@ -334,13 +334,15 @@ int CHttpClient::GetRemoteFileInfo(CLinkItem& request, ITransferLog* log)
         // Many servers, application servers and CDNs answer HEAD with an
         // error (405, 501, but also 403 or 404) and GET with the file: a
         // link is called broken only once a GET says so too. Only the GET's
-        // header is wanted: its body is left unread, so the connection
-        // cannot serve another request and goes (an error page's body is
-        // read away by the exchange, within its cap).
+        // header is wanted: the body of a success is left unread, so that
+        // connection cannot serve another request and goes; an error page's
+        // body was read away by the exchange (within its cap), and the
+        // connection stays for the site's next link.
         LogFormat(log, kLogStatus, "HEAD answered %d, asking with GET.", status);
         status = 0;
         result = SendPaced(request, CHttpRequestSpec{.m_method = "GET"}, header, status, log);
-        SetConnected(0);
+        if (result != kResultOk || status == 200 || status == 206)
+            SetConnected(0);
         if (result != kResultOk)
             return result;
     }

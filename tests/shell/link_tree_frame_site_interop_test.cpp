@@ -259,7 +259,8 @@ protected:
         int named = 0;
         for (std::string line; std::getline(broken, line);)
         {
-            if (line.empty() || line[0] == '#' || !line.starts_with("http://127.0.0.1:@PORT@/"))
+            if (line.empty() || line[0] == '#' || !line.starts_with("http://127.0.0.1:@PORT@/") ||
+                line.ends_with(" external"))
                 continue;
             const std::string url = m_site.Fill(line.substr(0, line.find(' ')));
             EXPECT_NE(written.find("href=\"" + url + "\""), std::string::npos) << url;
@@ -277,7 +278,8 @@ protected:
         std::set<std::string> urls;
         for (std::string line; std::getline(broken, line);)
         {
-            if (!line.empty() && line[0] != '#' && line.starts_with("http://127.0.0.1:@PORT@/"))
+            if (!line.empty() && line[0] != '#' && line.starts_with("http://127.0.0.1:@PORT@/") &&
+                !line.ends_with(" external"))
                 urls.insert(m_site.Fill(line.substr(0, line.find(' '))));
         }
         return urls;

@@ -7,9 +7,8 @@
 // Links are unique links: a URL found on many pages is one link. The broken
 // are also counted as every occurrence (every link to a broken URL), which
 // is what the link-group list's "Total" column shows. A redirect chain that
-// ends broken counts once, as the link on its page that starts it (the
-// link groups, a breakdown of the table where each link has one state,
-// also count the chain's broken steps). Links the check left
+// ends broken counts once, as the link on its page that starts it, here
+// and in the link groups. Links the check left
 // unchecked are counted by why, with the command that checks them.
 
 #include <string>

@@ -281,13 +281,8 @@ protected:
         std::istringstream list(ReadWhole(kSiteFolder + "/" + listName));
         for (std::string line; std::getline(list, line);)
         {
-            if (line.empty() || line[0] == '#')
-                continue;
-            // This check follows external links: a link found broken only
-            // then is one of its broken links too.
-            if (line.ends_with(" external"))
-                line.resize(line.size() - 9);
-            expected.insert(m_site.Fill(line));
+            if (!line.empty() && line[0] != '#')
+                expected.insert(m_site.Fill(line));
         }
         return expected;
     }

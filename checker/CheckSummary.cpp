@@ -16,8 +16,11 @@ CCheckSummary CCheckSummary::Of(const CLinkStats& stats)
     // Links at the depth limit are not done: Continue checks them in the
     // same window, and progress must not go back when it does.
     summary.m_done = summary.m_links - summary.m_inProgress - summary.m_depthLimit - summary.m_stopped;
-    summary.m_broken = states[kStateBroken];
-    summary.m_brokenOccurrences = stats.m_states[CLinkStats::kAll][kStateBroken];
+    // A redirect chain that ends broken is one broken link: the one on its
+    // page, which carries the chain's verdict.
+    summary.m_broken = states[kStateBroken] - stats.m_brokenRedirectSteps[kUnique];
+    summary.m_brokenOccurrences =
+        stats.m_states[CLinkStats::kAll][kStateBroken] - stats.m_brokenRedirectSteps[CLinkStats::kAll];
     summary.m_brokenPages = stats.m_brokenPages[kUnique];
     return summary;
 }

@@ -6,7 +6,9 @@
 //
 // Links are unique links: a URL found on many pages is one link. The broken
 // are also counted as every occurrence (every link to a broken URL), which
-// is what the link-group list's "Total" column shows. Links the check left
+// is what the link-group list's "Total" column shows. A redirect chain that
+// ends broken counts once, as the link on its page that starts it, here
+// and in the link groups. Links the check left
 // unchecked are counted by why, with the command that checks them.
 
 #include <string>

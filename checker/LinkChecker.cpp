@@ -339,6 +339,7 @@ void CLinkChecker::Finish(CEngineLock& lock)
         for (;;)
         {
             StoreSiteCacheBacklog(std::exchange(m_siteCacheBacklog, {}));
+            SettleRedirectChains();
             m_crawlEnd = GetTickCount();
             m_crawlEnded = true;
             NotifyProgressLocked(true);

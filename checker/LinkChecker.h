@@ -364,6 +364,10 @@ private:
     void KeepJobLog(CUrlRecord* record, int logId);
     void TakeTransferTotals(CUrlRecord* record, const CLinkItem& response);
     void FollowRedirect(CLinkNode* node, CUrlRecord* record, const CLinkItem& response, CEngineLock& lock);
+    // At the end of a run: every redirect chain that ends broken or loops
+    // makes its links broken with the chain's verdict
+    // (LinkCheckerRedirects.cpp).
+    void SettleRedirectChains();
     void ApplyResponse(CUrlRecord* record, const CLinkItem& response);
     void PropagateToRepeats(CLinkNode* node);
     // The repetition of node's URL after node (node a first occurrence or a

@@ -42,6 +42,11 @@ public:
     int8_t m_scope = 0;
     int8_t m_linkType = 0;
     int8_t m_state = 0;
+    // Made by following a redirect to another site: a step of the chain
+    // that the link on its page starts, not a link of a page itself. Its
+    // verdict is also its chain's (LinkCheckerRedirects.cpp), so a broken
+    // step is no broken link of its own in the counts.
+    bool m_redirectStep = false;
     int64_t m_size = -1;       // -1 when not known
 };
 

@@ -173,7 +173,9 @@ void CLinkNode::SetState(int state)
     m_state = state;
     m_errorDetail = 0;
     const bool isBroken = state == kStateBroken;
-    if (m_parent && wasBroken != isBroken)
+    // A broken redirect step is its chain's verdict, which the link above
+    // carries: no broken link on the redirect.
+    if (m_parent && wasBroken != isBroken && !m_redirectStep)
     {
         m_parent->PageFields().m_brokenChildren += isBroken ? 1 : -1;
         m_parent->StampContent();
@@ -253,6 +255,8 @@ void CLinkNode::AdjustStats(CLinkStats& stats, int delta) const
         AddAt(stats.m_scopes[group], m_scope, delta);
         AddAt(stats.m_protocols[group], protocol, delta);
         AddAt(stats.m_tagTypes[group], m_tagType, delta);
+        if (m_redirectStep && m_state == kStateBroken)
+            stats.m_brokenRedirectSteps[group] += delta;
     }
     stats.Touch();
 }
@@ -299,7 +303,7 @@ void CLinkNode::SetStateCounted(int state, CLinkStats& stats)
     SetState(state);
     CountInStats(stats);
     const bool isBroken = m_state == kStateBroken;
-    if (m_parent && wasBroken != isBroken)
+    if (m_parent && wasBroken != isBroken && !m_redirectStep)
         m_parent->AddBrokenReferences(stats, isBroken ? 1 : -1);
 }
 
@@ -327,7 +331,7 @@ void CLinkNode::PlaceChild(CLinkNode* child, CLinkStats& stats)
     child->m_parent = this;
     child->StampContent();
     page.m_children.push_back(child);
-    if (child->m_state == kStateBroken)
+    if (child->m_state == kStateBroken && !child->m_redirectStep)
     {
         ++page.m_brokenChildren;
         AddBrokenReferences(stats, 1);

@@ -103,7 +103,8 @@ public:
     // No stamp.
     void SetScope(int scope);
     // Clears the error detail; the parent's broken-children count follows the
-    // node into and out of Broken.
+    // node into and out of Broken (not a redirect step's: its chain's verdict
+    // is the link above it).
     void SetState(int state);
     void SetBroken(int code);
     void SetSize(int64_t size);

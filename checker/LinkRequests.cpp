@@ -895,6 +895,7 @@ void CLinkChecker::FollowRedirect(CLinkNode* node, CUrlRecord* record, const CLi
     CLinkNodePtr made = m_nodePool.Make();
     // A redirect names no referrer, whatever the links read from node name.
     made->SetReferrer({});
+    made->m_redirectStep = true;
     made->m_name = target;
     made->m_sourceText = target;
     made->m_url = target;

@@ -15,6 +15,7 @@ void CLinkStats::Clear()
 {
     std::fill(std::begin(m_brokenReferences), std::end(m_brokenReferences), 0);
     std::fill(std::begin(m_brokenPages), std::end(m_brokenPages), 0);
+    std::fill(std::begin(m_brokenRedirectSteps), std::end(m_brokenRedirectSteps), 0);
     for (int group = 0; group < kGroupCount; ++group)
     {
         std::fill(std::begin(m_linkTypes[group]), std::end(m_linkTypes[group]), 0);

@@ -37,6 +37,9 @@ public:
 
     int32_t m_brokenReferences[kGroupCount]; // broken links, summed over the pages they are on
     int32_t m_brokenPages[kGroupCount];      // pages with at least one broken link on them
+    // Broken steps of redirect chains: each one's verdict is the link on a
+    // page that starts its chain, which the summaries count instead.
+    int32_t m_brokenRedirectSteps[kGroupCount];
     int32_t m_linkTypes[kGroupCount][kLinkTypeCount];
     int32_t m_states[kGroupCount][kLinkStateCount];
     int32_t m_scopes[kGroupCount][kLinkScopeCount];

@@ -340,8 +340,11 @@ bool CReportWriter::WriteList()
             return false;
         if (!ReportGroupSelected(kind, entry, selection))
             continue;
+        // A broken step of a redirect chain is listed as the link on its
+        // page that starts the chain, which carries its verdict.
         const auto listed = [&](const CLinkNode& node) {
-            return ReportNodeInGroup(node, kind, entry, selection.m_containsBroken) && PassesMasks(node, selection);
+            return !(node.m_redirectStep && node.m_state == kStateBroken) &&
+                   ReportNodeInGroup(node, kind, entry, selection.m_containsBroken) && PassesMasks(node, selection);
         };
         // The header counts the links the group lists, never the whole
         // group of the statistics: a selection of the broken only, say, is

@@ -195,6 +195,10 @@ int CLinkGroupTree::GetRowCount(int code, const CLinkStats& stats, int half)
     switch (GroupOfCode(code))
     {
     case kGroupState:
+        // A redirect chain that ends broken is one broken link, as the
+        // check's summary counts it: the link on its page.
+        if (value == kStateBroken)
+            return stats.m_states[half][value] - stats.m_brokenRedirectSteps[half];
         return stats.m_states[half][value];
     case kGroupType:
         return stats.m_linkTypes[half][value];

@@ -68,7 +68,9 @@ constexpr SettingDefinition kSettingDefinitions[] = {
     IntIn(kBase, SETTING_HTTP_VERSION, "HTTP/Version", 1, 0, 1),
     Int(kBase, SETTING_HTTP_ENABLE_CONNECTION, "HTTP/Enable Connection", 1),
     Int(kBase, SETTING_HTTP_CONNECTION, "HTTP/Connection", 0),
-    Int(kBase, SETTING_HTTP_ENABLE_USER_AGENT, "HTTP/Enable User-Agent", 0),
+    // Many servers refuse a request that names no client (403), so a new
+    // user's checks say who asks; a stored 0 is still read as 0.
+    Int(kBase, SETTING_HTTP_ENABLE_USER_AGENT, "HTTP/Enable User-Agent", 1),
     Int(kBase, SETTING_HTTP_ENABLE_REFERRER, "HTTP/Enable Referrer", 0),
     Int(kBase, SETTING_HTTP_ENABLE_COOKIES, "HTTP/Enable Cookies", 1),
     Int(kBase, SETTING_HTTP_ENABLE_ACCEPT, "HTTP/Enable Accept", 1),

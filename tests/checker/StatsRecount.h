@@ -19,6 +19,7 @@ inline void AddNodeToRecount(CLinkStats& stats, const CLinkNode& node)
         ++stats.m_scopes[g][node.m_scope];
         ++stats.m_protocols[g][GetLinkProtocol(node.m_url)];
         ++stats.m_tagTypes[g][node.m_tagType];
+        stats.m_brokenRedirectSteps[g] += node.m_redirectStep && node.m_state == kStateBroken ? 1 : 0;
     }
 }
 

@@ -1,4 +1,5 @@
 #include "RealCrawl.h"
+#include "StatsRecount.h"
 
 #include "checker/CheckSummary.h"
 #include "checker/LinkChecker.h"
@@ -6,12 +7,14 @@
 #include "checker/UrlRecord.h"
 
 #include "foundation/files/FileSystem.h"
+#include "foundation/properties/PropertyKeyTable.h"
 #include "foundation/stores/Settings.h"
 #include "platform/core/RefPtr.h"
 #include "platform/core/Text.h"
 #include "transfer/base/LogRegistry.h"
 #include "transfer/base/ResultCodes.h"
 #include "transfer/base/TransferLimits.h"
+#include "transfer/base/TransferLog.h"
 #include "transfer/base/TransferLogInterface.h"
 #include "transfer/net/HostAddress.h"
 
@@ -655,7 +658,8 @@ TEST(LinkCheckerInterop, ALoginIsAskedOnceAndADismissedPromptBreaksOneLink)
 // A site that redirects to ever-new URLs, each on the other of two hosts (so
 // the transfer hands every redirect back to the engine): the chain ends after
 // twenty redirects in a row, the next link Broken with the redirect-limit
-// result and no child, and the table stops growing.
+// result and no child, and the table stops growing. Every link of the chain
+// takes that verdict.
 TEST(LinkCheckerInterop, RedirectsToEverNewUrlsEndAfterTwentyInARow)
 {
     CNginxServer web;
@@ -675,7 +679,7 @@ TEST(LinkCheckerInterop, RedirectsToEverNewUrlsEndAfterTwentyInARow)
     CLinkChecker& engine = crawl.Engine();
     ASSERT_EQ(engine.GetLinkCount(), CLinkChecker::kMaxRedirectChain + 1);
     for (int i = 0; i < CLinkChecker::kMaxRedirectChain; ++i)
-        EXPECT_EQ(engine.GetNodeAt(i)->m_state, kStateRedirected) << engine.GetNodeAt(i)->m_url;
+        EXPECT_EQ(engine.GetNodeAt(i)->GetStateText(), "Broken, too many redirects") << engine.GetNodeAt(i)->m_url;
     const CLinkNode* last = engine.GetNodeAt(CLinkChecker::kMaxRedirectChain);
     EXPECT_EQ(last->m_state, kStateBroken);
     EXPECT_EQ(last->m_errorDetail, kResultTooManyRedirects);
@@ -933,6 +937,246 @@ TEST(LinkCheckerInterop, AServerThatRefusesHeadIsAskedWithGet)
     }
 }
 
+// A server that answers HEAD with an error but GET with the file, as many
+// real servers do with 403 or 404: every such answer is asked again with
+// GET, and the GET's answer is the verdict, with its status line. The GET
+// of a file that is not a page reads the header only: a large file is not
+// downloaded. The link's log shows both requests. A 401 to HEAD keeps its
+// own handling (no GET), and a file missing for GET too stays broken.
+TEST(LinkCheckerInterop, AnErrorAnswerToHeadIsConfirmedWithGet)
+{
+    CNginxServer web;
+    CNginxServer::Options options;
+    options.m_serverConfig = "location /forbidden-head/ { if ($request_method = HEAD) { return 403; } }\n"
+                             "location /gone/ { if ($request_method = HEAD) { return 404; } return 410; }\n"
+                             "location /private/ { if ($request_method = HEAD) { return 401; } }\n";
+    ASSERT_TRUE(web.Start(options)) << web.ErrorLog();
+    const size_t bigSize = 8 * 1024 * 1024;
+    ASSERT_TRUE(web.WriteDocument("forbidden-head/big.bin", std::string(bigSize, 'b')));
+    ASSERT_TRUE(web.WriteDocument("forbidden-head/page.html", "<html><a href=\"../private/a.png\">a</a></html>"));
+    ASSERT_TRUE(web.WriteDocument("private/a.png", "png"));
+    ASSERT_TRUE(web.WriteDocument("index.html", "<html><img src=\"forbidden-head/big.bin\">"
+                                                "<a href=\"forbidden-head/page.html\">p</a>"
+                                                "<img src=\"gone/file.png\"><img src=\"missing.png\"></html>"));
+    const std::string site = "http://127.0.0.1:" + std::to_string(web.HttpPort()) + "/";
+
+    CRealCrawl crawl;
+    CTaskSettings task(site + "index.html", &crawl.Settings());
+    task.SetInt(TASK_RECURSION, 5);
+    crawl.Check(task);
+    const CLinkChecker& engine = crawl.Engine();
+
+    const CLinkNode* big = FindUrl(engine, site + "forbidden-head/big.bin");
+    ASSERT_NE(big, nullptr);
+    EXPECT_EQ(big->m_state, kStateInfoOnly) << big->GetStateText();
+    EXPECT_EQ(big->m_size, static_cast<int64_t>(bigSize));
+    EXPECT_LT(engine.GetStats().m_bytesReceived, static_cast<int64_t>(bigSize / 4));
+    int logId = 0;
+    ASSERT_TRUE(engine.GetLinkLogId(big->m_linkId, logId));
+    const std::string log = LogText(logId);
+    EXPECT_NE(log.find("HEAD /forbidden-head/big.bin"), std::string::npos) << log;
+    EXPECT_NE(log.find("HEAD answered 403, asking with GET."), std::string::npos) << log;
+    EXPECT_NE(log.find("GET /forbidden-head/big.bin"), std::string::npos) << log;
+
+    // A page behind a refused HEAD is read and followed.
+    const CLinkNode* page = FindUrl(engine, site + "forbidden-head/page.html");
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->m_state, kStateDownloaded) << page->GetStateText();
+
+    const struct
+    {
+        const char* path;
+        int detail;
+        const char* text;
+        size_t requests;
+    } broken[] = {
+        {"gone/file.png", kResultHttp4xx, "Broken, HTTP 4xx error (HTTP/1.1 410 Gone)", 2},
+        {"missing.png", kResultRemoteNotFound, "Broken, remote file not found (HTTP/1.1 404 Not Found)", 2},
+        {"private/a.png", kResultRemoteAccessDenied, "Broken, access denied to remote file (HTTP/1.1 401 Unauthorized)",
+         1},
+    };
+    for (const auto& b : broken)
+    {
+        SCOPED_TRACE(b.path);
+        const CLinkNode* node = FindUrl(engine, site + b.path);
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(node->m_state, kStateBroken);
+        EXPECT_EQ(node->m_errorDetail, b.detail);
+        EXPECT_EQ(node->GetStateText(), b.text);
+        EXPECT_EQ(CountRequests(web.AccessLog(), std::string("/") + b.path), b.requests) << web.AccessLog();
+    }
+}
+
+// A server that refuses requests naming no client (403, "please set a
+// user-agent"): with the settings' defaults the check names the program and
+// the site is read; a user who turned the User-Agent off gets the refusal.
+TEST(LinkCheckerInterop, TheDefaultSettingsNameTheProgramToServersThatWantIt)
+{
+    CNginxServer web;
+    CNginxServer::Options options;
+    options.m_serverConfig = "if ($http_user_agent = \"\") { return 403 \"please set a user-agent\"; }\n";
+    ASSERT_TRUE(web.Start(options)) << web.ErrorLog();
+    ASSERT_TRUE(web.WriteDocument("index.html", "<html><img src=\"logo.png\"></html>"));
+    ASSERT_TRUE(web.WriteDocument("logo.png", std::string(100, 'p')));
+    const std::string site = "http://127.0.0.1:" + std::to_string(web.HttpPort()) + "/";
+
+    CPropertyKeyTable keys;
+    RegisterDefaultSettingKeys(keys);
+    for (const bool sendsAgent : {true, false})
+    {
+        SCOPED_TRACE(sendsAgent);
+        CRealCrawl crawl;
+        for (int i = 0; i < keys.GetCount(); ++i)
+        {
+            const CPropertyKey key = keys.GetEntry(i);
+            if (key.m_id == SETTING_HTTP_ENABLE_USER_AGENT || key.m_id == SETTING_HTTP_USER_AGENT)
+                key.ApplyDefault(crawl.Settings());
+        }
+        if (!sendsAgent)
+            crawl.Settings().SetInt(SETTING_HTTP_ENABLE_USER_AGENT, 0);
+        CTaskSettings task(site + "index.html", &crawl.Settings());
+        task.SetInt(TASK_RECURSION, 5);
+        crawl.Check(task);
+
+        const CLinkNode* root = crawl.Engine().GetNodeAt(0);
+        const CLinkNode* logo = FindUrl(crawl.Engine(), site + "logo.png");
+        if (sendsAgent)
+        {
+            EXPECT_EQ(root->m_state, kStateDownloaded) << root->GetStateText();
+            ASSERT_NE(logo, nullptr);
+            EXPECT_EQ(logo->m_state, kStateInfoOnly) << logo->GetStateText();
+        }
+        else
+        {
+            EXPECT_EQ(root->GetStateText(), "Broken, HTTP 4xx error (HTTP/1.1 403 Forbidden)");
+            EXPECT_EQ(logo, nullptr);
+        }
+    }
+}
+
+// Links that redirect to another host: the link on its page takes the
+// verdict of the end of its chain (a missing file, a refused connection,
+// after two hosts, a loop over two hosts) and says where it led; a chain
+// that ends well stays Redirected. The steps stay below the link in the
+// tree; the summary, the statistics and both reports count and list each
+// broken chain once, under the page that holds it.
+TEST(LinkCheckerInterop, ARedirectTakesTheVerdictOfTheEndOfItsChain)
+{
+    // One nginx on two addresses: 127.0.0.2 is the other host.
+    CDeadTcpPort refused;
+    CNginxServer web;
+    CNginxServer::Options options;
+    options.m_moreAddresses = {"127.0.0.2"};
+    const std::string refusedUrl = "http://127.0.0.1:" + std::to_string(refused.Port()) + "/x";
+    const std::string toOther = "http://127.0.0.2:$server_port/";
+    const std::string toWeb = "http://127.0.0.1:$server_port/";
+    options.m_serverConfig = "location = /to-missing { return 301 " + toOther + "missing.html; }\n"
+                             "location = /to-refused { return 302 " + refusedUrl + "; }\n"
+                             "location = /to-fine { return 301 " + toOther + "fine.html; }\n"
+                             "location = /to-hop { return 302 " + toOther + "hop; }\n"
+                             "location = /hop { return 302 " + toWeb + "nothing.html; }\n"
+                             "location = /loop-a { return 302 " + toOther + "loop-b; }\n"
+                             "location = /loop-b { return 302 " + toWeb + "loop-a; }\n"
+                             "location = /self-a { return 302 /self-b; }\n"
+                             "location = /self-b { return 302 /self-a; }\n";
+    ASSERT_TRUE(web.Start(options)) << web.ErrorLog();
+    const std::string site = "http://127.0.0.1:" + std::to_string(web.HttpPort()) + "/";
+    const std::string otherSite = "http://127.0.0.2:" + std::to_string(web.HttpPort()) + "/";
+    ASSERT_TRUE(web.WriteDocument("fine.html", "<html></html>"));
+    ASSERT_TRUE(web.WriteDocument("index.html", "<html><a href=\"to-missing\">1</a><a href=\"to-refused\">2</a>"
+                                                "<a href=\"to-fine\">3</a><a href=\"to-hop\">4</a>"
+                                                "<a href=\"loop-a\">5</a><a href=\"self-a\">6</a></html>"));
+
+    CRealCrawl crawl;
+    CTaskSettings task(site + "index.html", &crawl.Settings());
+    task.SetInt(TASK_RECURSION, 5);
+    task.SetInt(TASK_FILTER_EXTERNAL, 1);
+    crawl.Check(task);
+    const CLinkChecker& engine = crawl.Engine();
+
+    const std::string notFound = "remote file not found (HTTP/1.1 404 Not Found)";
+    const struct
+    {
+        std::string path;
+        int state;
+        int detail;
+        std::string text;
+    } links[] = {
+        {"to-missing", kStateBroken, kResultRemoteNotFound,
+         "Broken, redirects to " + otherSite + "missing.html: " + notFound},
+        {"to-refused", kStateBroken, kWsaConnRefused,
+         "Broken, redirects to " + refusedUrl + ": Connection refused (10061)"},
+        {"to-fine", kStateRedirected, 0, "Redirected"},
+        {"to-hop", kStateBroken, kResultRemoteNotFound, "Broken, redirects to " + site + "nothing.html: " + notFound},
+        {"loop-a", kStateBroken, kResultTooManyRedirects, "Broken, redirect loop"},
+        {"self-a", kStateBroken, kResultTooManyRedirects, "Broken, too many redirects"},
+    };
+    for (const auto& l : links)
+    {
+        SCOPED_TRACE(l.path);
+        const CLinkNode* node = crawl.Find(site + l.path, site + "index.html", "");
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(node->m_state, l.state);
+        EXPECT_EQ(node->m_errorDetail, l.detail);
+        EXPECT_EQ(node->GetStateText(), l.text);
+        EXPECT_FALSE(node->m_redirectStep);
+    }
+    // The chain stays in the tree below the link: the missing file is the
+    // link's child, broken with its own answer.
+    const CLinkNode* toMissing = crawl.Find(site + "to-missing", site + "index.html", "");
+    ASSERT_EQ(toMissing->GetChildren().size(), 1u);
+    const CLinkNode* missing = toMissing->GetChildren()[0];
+    EXPECT_EQ(missing->m_url, otherSite + "missing.html");
+    EXPECT_TRUE(missing->m_redirectStep);
+    EXPECT_EQ(missing->GetStateText(), "Broken, " + notFound);
+
+    // Five broken links, all on the start page, each counted once.
+    const CLinkStats stats = engine.GetStats();
+    const CCheckSummary summary = CCheckSummary::Of(stats);
+    EXPECT_EQ(summary.m_broken, 5);
+    EXPECT_EQ(summary.m_brokenOccurrences, 5);
+    EXPECT_EQ(summary.m_brokenPages, 1);
+    EXPECT_EQ(engine.GetNodeAt(0)->GetPageFields().m_brokenChildren, 5);
+    CLinkStats recount = EmptyRecount(stats);
+    for (int i = 0; i < engine.GetLinkCount(); ++i)
+        AddNodeToRecount(recount, *engine.GetNodeAt(i));
+    EXPECT_TRUE(stats == recount);
+
+    // The list of broken links names each link with its page; the tree
+    // report lists them below the page.
+    CReportOptions list;
+    list.m_statistics = true;
+    list.m_template = "%link% <- %parent%";
+    list.m_selection.m_stateMask = 1 << kStateBroken;
+    list.m_selection.m_containsBroken = 0;
+    CRefPtr<CTransferLog> listed = CRefPtr<CTransferLog>::Adopt(new CTransferLog());
+    engine.WriteReport(*listed.Get(), list);
+    std::string report;
+    listed->GetText(report);
+    EXPECT_NE(report.find("Check finished: " + std::to_string(summary.m_links) + " links, 5 broken"),
+              std::string::npos)
+        << report;
+    EXPECT_NE(report.find("Broken links: 5\r\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("(5 in all, 5 unique)"), std::string::npos) << report;
+    for (const auto& l : links)
+    {
+        const bool broken = l.state == kStateBroken;
+        EXPECT_EQ(report.find(site + l.path + " <- " + site + "index.html") != std::string::npos, broken)
+            << l.path << "\n" << report;
+    }
+    EXPECT_EQ(report.find("missing.html"), std::string::npos) << report;
+
+    CReportOptions tree;
+    tree.m_format = 2;
+    tree.m_template = "%link% (%status%)";
+    CRefPtr<CTransferLog> treeLog = CRefPtr<CTransferLog>::Adopt(new CTransferLog());
+    engine.WriteReport(*treeLog.Get(), tree);
+    treeLog->GetText(report);
+    const size_t below = report.find("  " + site + "to-missing (" + links[0].text + ")");
+    EXPECT_NE(below, std::string::npos) << report;
+    EXPECT_LT(report.find(site + "index.html ("), below) << report;
+}
+
 // The same site checked twice at a depth limit with 20 transfers in flight
 // gives the same table both times, and the table of shortest distances: the
 // short way to x goes through a slow page (nginx sends it at 8 KB/s), so x
@@ -1006,8 +1250,9 @@ TEST(LinkCheckerInterop, DepthLimitedCountsDoNotDependOnTiming)
 }
 
 // A new task checks the links at the depth limit without following them:
-// asked for information only (HEAD), a missing page there is broken, and a
-// page there is not read, so nothing past the limit is found. A task that
+// asked for information only (HEAD), a missing page there is broken once a
+// GET confirms it, and a page there is not read, so nothing past the limit
+// is found. A task that
 // keeps them unchecked (a project file that stored it so) says how many it
 // left and why.
 TEST(LinkCheckerInterop, ANewTaskChecksTheLinksAtTheDepthLimit)
@@ -1033,8 +1278,8 @@ TEST(LinkCheckerInterop, ANewTaskChecksTheLinksAtTheDepthLimit)
         const char* summary;
         size_t requests;          // lines the server logs for the check
     } cases[] = {
-        {1, true, "gone1.html", "a.html", "b.html", "3 links, 1 broken", 3},
-        {3, true, "gone3.html", "c.html", "d.html", "6 links, 2 broken", 6},
+        {1, true, "gone1.html", "a.html", "b.html", "3 links, 1 broken", 4},
+        {3, true, "gone3.html", "c.html", "d.html", "6 links, 2 broken", 7},
         {1, false, nullptr, "a.html", "b.html",
          "3 links, 0 broken, 2 not checked (depth limit: Task > Continue Task checks them)", 1},
     };
@@ -1060,7 +1305,9 @@ TEST(LinkCheckerInterop, ANewTaskChecksTheLinksAtTheDepthLimit)
             ASSERT_NE(broken, nullptr);
             EXPECT_EQ(broken->m_state, kStateBroken);
             EXPECT_EQ(broken->m_depth, c.recursion);
-            EXPECT_EQ(CountRequests(log, std::string("/") + c.broken), 1u) << log;
+            EXPECT_EQ(CountRequests(log, std::string("/") + c.broken), 2u) << log;
+            EXPECT_NE(log.find("\"HEAD /" + std::string(c.broken) + " "), std::string::npos) << log;
+            EXPECT_NE(log.find("\"GET /" + std::string(c.broken) + " "), std::string::npos) << log;
         }
         const CLinkNode* limit = FindUrl(engine, site + c.limitPage);
         ASSERT_NE(limit, nullptr);

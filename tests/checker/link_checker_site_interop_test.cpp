@@ -9,6 +9,7 @@
 #include "RealCrawl.h"
 #include "StatsRecount.h"
 
+#include "checker/CheckSummary.h"
 #include "checker/LinkChecker.h"
 #include "checker/LinkNode.h"
 #include "checker/UrlRecord.h"
@@ -62,9 +63,10 @@ const CExpectedLink kWebLinks[] = {
     // A redirect on the same host is followed by the transfer: the page
     // has the target's content, and its links are relative to the target.
     {"@WEB@/moved.html", "@WEB@/", "", kStateDownloaded, "@WEB@/docs/new-place.html"},
-    // Redirects to another host end Redirected with the target as a child.
+    // Redirects to another host end Redirected with the target as a child;
+    // a chain that comes back to where it began is a broken link.
     {"@WEB@/away.html", "@WEB@/", "", kStateRedirected, ""},
-    {"@WEB@/loop-a.html", "@WEB@/", "", kStateRedirected, ""},
+    {"@WEB@/loop-a.html", "@WEB@/", "", kStateBroken, ""},
     {"@OTHER@/other/welcome.html", "@WEB@/", "", kStateInfoOnly, "="},
     // nginx's autoindex folder, and a name with a blank in it.
     {"@WEB@/pub/", "@WEB@/", "", kStateDownloaded, "*"},
@@ -84,8 +86,8 @@ const CExpectedLink kWebLinks[] = {
     {"@WEB@/", "@WEB@/docs/new-place.html", "", kStateDownloaded, "@WEB@/index.html"},
     {"@WEB@/docs/api/details.html", "@WEB@/docs/new-place.html", "", kStateDownloaded, "="},
     {"@OTHER@/other/welcome.html", "", "", kStateInfoOnly, "="},
-    // The redirect loop across two hosts ends at the repetition of its start.
-    {"@OTHER@/loop-b.html", "", "", kStateRedirected, ""},
+    // The steps of the redirect loop across two hosts take its verdict.
+    {"@OTHER@/loop-b.html", "", "", kStateBroken, ""},
     // An autoindex page's "../" names the folder above, closing '/' kept.
     {"@WEB@/", "@WEB@/pub/", "", kStateDownloaded, "@WEB@/index.html"},
     {"@WEB@/pub/sub/", "@WEB@/pub/", "", kStateDownloaded, "*"},
@@ -102,7 +104,7 @@ const CExpectedLink kWebLinks[] = {
     {"@WEB@/js/app.js", "@WEB@/docs/api/details.html", "", kStateInfoOnly, "="},
     {"@WEB@/docs/api/index.html", "@WEB@/docs/api/details.html", "", kStateDownloaded, "="},
     {"@WEB@/docs/api/diagram.png", "@WEB@/docs/api/details.html", "", kStateInfoOnly, "="},
-    {"@WEB@/loop-a.html", "", "", kStateRedirected, ""},
+    {"@WEB@/loop-a.html", "", "", kStateBroken, ""},
     {"@WEB@/pub/", "@WEB@/pub/sub/", "", kStateDownloaded, "*"},
     {"@WEB@/pub/sub/deep.txt", "@WEB@/pub/sub/", "", kStateInfoOnly, "="},
     {"@WEB@/docs/guide.html", "@WEB@/frames/menu.html", "", kStateDownloaded, "="},
@@ -286,7 +288,8 @@ protected:
     }
 
     // The broken links found (each URL once, with its result code) are the
-    // fixture's list.
+    // fixture's list. A step of a redirect chain is no link of a page: the
+    // link that starts the chain stands for it.
     void ExpectBrokenList(const std::string& listName)
     {
         const std::set<std::string> expected = BrokenList(listName);
@@ -295,7 +298,7 @@ protected:
         for (int i = 0; i < engine.GetLinkCount(); ++i)
         {
             const CLinkNode& node = *engine.GetNodeAt(i);
-            if (node.m_state == kStateBroken)
+            if (node.m_state == kStateBroken && !node.m_redirectStep)
                 found.insert(node.m_url + " " + std::to_string(node.m_errorDetail));
         }
         EXPECT_EQ(found, expected);
@@ -381,7 +384,7 @@ TEST_F(SiteCheck, OverHttpTheTextReportListsTheBrokenLinksWithTheirPages)
     // Broken links are counted as the list names them, once each, with every
     // occurrence beside them.
     const CLinkStats stats = m_crawl.Engine().GetStats();
-    const int occurrences = stats.m_states[CLinkStats::kAll][kStateBroken];
+    const int occurrences = CCheckSummary::Of(stats).m_brokenOccurrences;
     ASSERT_GT(occurrences, static_cast<int>(expected.size()));
     EXPECT_NE(report.find("\r\nBroken links: " + std::to_string(expected.size()) + " (" +
                           std::to_string(occurrences) + " occurrences)\r\n"),

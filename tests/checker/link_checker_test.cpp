@@ -3,6 +3,7 @@
 #include "EngineFixture.h"
 
 #include "checker/CacheFilePath.h"
+#include "checker/CheckSummary.h"
 #include "checker/LinkNode.h"
 #include "checker/UrlRecord.h"
 #include "checker/UrlRecordIndex.h"
@@ -480,7 +481,58 @@ TEST(LinkChecker, RedirectChainEndsBrokenAfterTwentyRedirectsInARow)
     EXPECT_EQ(last->m_errorDetail, kResultTooManyRedirects);
     EXPECT_EQ(last->GetUrlRecord()->m_status.m_code, kResultTooManyRedirects);
     EXPECT_TRUE(last->GetChildren().empty());
-    EXPECT_EQ(f.Node(19)->m_state, kStateRedirected);
+    // The whole chain takes its verdict; the start link is the one broken
+    // link the summary counts.
+    for (int i = 0; i < CLinkChecker::kMaxRedirectChain; ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(f.Node(i)->m_state, kStateBroken);
+        EXPECT_EQ(f.Node(i)->m_errorDetail, kResultTooManyRedirects);
+        EXPECT_EQ(f.Node(i)->GetStateText(), "Broken, too many redirects");
+    }
+    EXPECT_EQ(CCheckSummary::Of(f.engine->GetStats()).m_broken, 1);
+}
+
+// Redirects that lead to each other are a loop whichever link of the page
+// they start from, also when the second one is a repetition of a link met
+// first elsewhere: each link on the page is broken with "redirect loop",
+// and the summary counts the page's three links, not their steps.
+TEST(LinkChecker, RedirectsThatLeadToEachOtherAreALoopForEachLinkIntoThem)
+{
+    CEngineFixture f;
+    CFakeReply start;
+    start.links = {"http://site/a", "http://site/b", "http://site/c"};
+    f.transport.m_site["http://site/index.html"] = start;
+    const std::pair<const char*, const char*> redirects[] = {
+        {"http://site/a", "http://site/b"}, {"http://site/b", "http://site/a"}, {"http://site/c", "http://site/a"}};
+    for (const auto& [from, to] : redirects)
+    {
+        CFakeReply hop;
+        hop.result = kResultRedirectOutside;
+        hop.redirect = to;
+        f.transport.m_site[from] = hop;
+    }
+    f.SetTask("http://site/index.html", 10);
+    f.RunToEnd();
+
+    f.ExpectNothingPending();
+    f.ExpectStatsEqualRecount();
+    for (const CLinkNode* link : f.Node(0)->GetChildren())
+    {
+        SCOPED_TRACE(link->m_url.str());
+        EXPECT_FALSE(link->m_redirectStep);
+        EXPECT_EQ(link->GetStateText(), "Broken, redirect loop");
+        EXPECT_EQ(link->m_errorDetail, kResultTooManyRedirects);
+        for (const CLinkNode* step : link->GetChildren())
+        {
+            EXPECT_TRUE(step->m_redirectStep);
+            EXPECT_EQ(step->m_state, kStateBroken);
+        }
+    }
+    const CCheckSummary summary = CCheckSummary::Of(f.engine->GetStats());
+    EXPECT_EQ(summary.m_broken, 3);
+    EXPECT_EQ(summary.m_brokenPages, 1);
+    EXPECT_EQ(f.Node(0)->GetPageFields().m_brokenChildren, 3);
 }
 
 TEST(LinkChecker, OfflineWithoutCacheEntryIsNotAvailableAndStartsNoJob)

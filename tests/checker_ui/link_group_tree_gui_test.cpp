@@ -271,6 +271,13 @@ TEST_F(LinkGroupTreeTest, CountsAreGroupedByThousandsEmptyForZeroAndAllSumsTheSt
         EXPECT_EQ(m_tree.GetItemText(row, 1), each.total) << each.code;
         EXPECT_EQ(m_tree.GetItemText(row, 2), each.unique) << each.code;
     }
+    // A broken redirect chain is one broken link, its steps none of their own.
+    stats.m_states[CLinkStats::kAll][kStateBroken] = 4;
+    stats.m_brokenRedirectSteps[CLinkStats::kAll] = 1;
+    m_tree.SetCounts(stats);
+    EXPECT_EQ(m_tree.GetItemText(m_tree.FindRow(Tree::kCodeStateFirst + kStateBroken), 1), "3");
+    stats.m_states[CLinkStats::kAll][kStateBroken] = 3;
+    stats.m_brokenRedirectSteps[CLinkStats::kAll] = 0;
 
     // Rows made later show the kept counts; a count back to 0 is cleared.
     Act(Tree::kGroupType);

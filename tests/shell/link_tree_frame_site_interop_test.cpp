@@ -265,7 +265,7 @@ protected:
             EXPECT_NE(written.find("href=\"" + url + "\""), std::string::npos) << url;
             ++named;
         }
-        EXPECT_EQ(named, 3);
+        EXPECT_EQ(named, 4);
         EXPECT_EQ(m_launcher.m_opened, std::vector<std::string>{file});
     }
 
@@ -287,12 +287,13 @@ protected:
     // pane, the tab, the link groups, and each report style's statistics,
     // header, group headers and listing. The site's broken links are known;
     // their occurrences and the pages they are on are counted here from the
-    // engine's table.
+    // engine's table. A redirect loop is one broken link, on its page: the
+    // steps of its chain are no links of a page.
     void ExpectCountsAgree(CLinkTreeFrame& frame)
     {
         const CLinkChecker& engine = frame.GetTreeView()->GetEngine();
         const std::set<std::string> known = KnownBrokenUrls();
-        ASSERT_EQ(known.size(), 3u);
+        ASSERT_EQ(known.size(), 4u);
         int occurrences = 0;
         int external = 0;
         std::set<std::string> brokenUrls;
@@ -301,20 +302,20 @@ protected:
         {
             const CLinkNode* node = engine.GetNodeAt(i);
             external += node->m_state == kStateIsExternal && node->IsFirstOccurrence() ? 1 : 0;
-            if (node->m_state != kStateBroken)
+            if (node->m_state != kStateBroken || node->m_redirectStep)
                 continue;
             ++occurrences;
             brokenUrls.insert(node->m_url.str());
             pages.insert(node->GetParent()->GetFirstOccurrence()->m_linkId);
         }
         EXPECT_EQ(brokenUrls, known);
-        EXPECT_GT(occurrences, 3) << "the fixture links a missing page from more than one page";
+        EXPECT_GT(occurrences, 4) << "the fixture links a missing page from more than one page";
         EXPECT_GT(external, 0);
         const std::string occurrencesText = Format(" (%d occurrences)", occurrences);
 
         // The message pane and the tab.
         const std::string message = frame.GetMessageText();
-        EXPECT_NE(message.find(", 3 broken" + occurrencesText + ", "), std::string::npos) << message;
+        EXPECT_NE(message.find(", 4 broken" + occurrencesText + ", "), std::string::npos) << message;
         EXPECT_NE(message.find(Format("%d external not checked (Task > Check External Links checks them)", external)),
                   std::string::npos)
             << message;
@@ -327,7 +328,7 @@ protected:
         ASSERT_GE(brokenRow, 0);
         ASSERT_GE(pagesRow, 0);
         EXPECT_EQ(groups.GetItemText(brokenRow, 1), std::to_string(occurrences));
-        EXPECT_EQ(groups.GetItemText(brokenRow, 2), "3");
+        EXPECT_EQ(groups.GetItemText(brokenRow, 2), "4");
         EXPECT_EQ(groups.GetItemText(pagesRow, 2), std::to_string(pages.size()));
 
         // Each report style, with only Broken ticked: "#order#" names each
@@ -353,7 +354,7 @@ protected:
                 summary.replace(at, 1, "&gt;");
             EXPECT_NE(report.find(summary + (html ? "</span>" : "\r\n")), std::string::npos)
                 << "the header sums the check up as the window does\n" << report;
-            EXPECT_NE(report.find("Broken links: 3" + occurrencesText + breakText + "\r\n"), std::string::npos)
+            EXPECT_NE(report.find("Broken links: 4" + occurrencesText + breakText + "\r\n"), std::string::npos)
                 << report;
             EXPECT_NE(report.find(Format("Pages containing broken links: %d", int(pages.size())) + breakText + "\r\n"),
                       std::string::npos)
@@ -372,7 +373,7 @@ protected:
                     group = line.substr(at + 12, line.find(" (", at) - at - 12);
                     const std::string counts = line.substr(line.find(" (", at));
                     if (group == "Broken")
-                        EXPECT_EQ(counts.substr(0, counts.find(')') + 1), Format(" (%d in all, 3 unique)", occurrences));
+                        EXPECT_EQ(counts.substr(0, counts.find(')') + 1), Format(" (%d in all, 4 unique)", occurrences));
                     else if (group == "Pages containing broken links")
                         EXPECT_NE(counts.find(Format(", %d unique)", int(pages.size()))), std::string::npos) << line;
                     else
@@ -480,7 +481,7 @@ TEST_F(TaskWindowSiteCheck, AProjectOnTheCommandLineIsCheckedAndTheWindowShowsTh
 
 // The check a new user starts first: the site's address in the quick-connect
 // bar at its depth 1. The start page's links are checked without being
-// followed, so its two broken links on the site are reported, and nothing
+// followed, so its three broken links on the site are reported, and nothing
 // is left unchecked at the depth limit.
 TEST_F(TaskWindowSiteCheck, AQuickConnectCheckAtDepthOneReportsTheStartPagesBrokenLinks)
 {
@@ -498,14 +499,17 @@ TEST_F(TaskWindowSiteCheck, AQuickConnectCheckAtDepthOneReportsTheStartPagesBrok
     {
         const CLinkNode* node = engine.GetNodeAt(i);
         EXPECT_NE(node->m_state, kStateMaxRecursion) << node->m_url;
-        if (node->m_state == kStateBroken)
+        if (node->m_state == kStateBroken && !node->m_redirectStep)
             broken.insert(node->m_url.str());
     }
-    EXPECT_EQ(broken, (std::set<std::string>{m_site.Fill("@WEB@/missing.html"), m_site.Fill("@WEB@/fail/report.html")}));
+    // The redirect loop over the two hosts is judged too: its steps are
+    // asked whatever the depth, as a redirect is the link's own answer.
+    EXPECT_EQ(broken, (std::set<std::string>{m_site.Fill("@WEB@/missing.html"), m_site.Fill("@WEB@/fail/report.html"),
+                                             m_site.Fill("@WEB@/loop-a.html")}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return frame->GetFrameStatus().rfind("[finished", 0) == 0; }, 5000))
         << frame->GetFrameStatus();
     const std::string message = frame->GetMessageText();
-    EXPECT_NE(message.find(", 2 broken, "), std::string::npos) << message;
+    EXPECT_NE(message.find(", 3 broken, "), std::string::npos) << message;
     EXPECT_EQ(message.find("depth limit"), std::string::npos) << message;
 }
 

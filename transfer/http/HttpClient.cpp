@@ -67,6 +67,14 @@ int RateLimitWaitSeconds(int status, const CByteBuffer& header, int retry)
     return static_cast<int>(std::min<int64_t>(seconds, CHttpClient::kMaxRetryAfterSeconds));
 }
 
+// Whether an error answer to HEAD is asked again with GET before the link
+// is judged: any 4xx or 5xx but those with an exchange of their own (401
+// and 407 went through authentication, 429 through the rate-limit waits).
+bool IsHeadErrorToConfirm(int status)
+{
+    return status >= 400 && status <= 599 && status != 401 && status != 407 && status != 429;
+}
+
 // The error line and code of a final status that is no success. A HEAD
 // takes any 2xx for an answer (headOnly); a download has no body to take
 // from a 2xx other than 200 and 206.
@@ -359,15 +367,20 @@ int CHttpClient::GetRemoteFileInfo(CLinkItem& request, ITransferLog* log)
     int result = SendPaced(request, CHttpRequestSpec{.m_method = "HEAD"}, header, status, log);
     if (result != kResultOk)
         return result;
-    if (status == 405 || status == 501)
+    if (IsHeadErrorToConfirm(status))
     {
-        // Many application servers and CDNs refuse HEAD and answer GET. Only
-        // the GET's header is wanted: its body is left unread, so the
-        // connection cannot serve another request and goes.
-        LogFormat(log, kLogStatus, "HEAD refused (%d), asking with GET.", status);
+        // Many servers, application servers and CDNs answer HEAD with an
+        // error (405, 501, but also 403 or 404) and GET with the file: a
+        // link is called broken only once a GET says so too. Only the GET's
+        // header is wanted: the body of a success is left unread, so that
+        // connection cannot serve another request and goes; an error page's
+        // body was read away by the exchange (within its cap), and the
+        // connection stays for the site's next link.
+        LogFormat(log, kLogStatus, "HEAD answered %d, asking with GET.", status);
         status = 0;
         result = SendPaced(request, CHttpRequestSpec{.m_method = "GET"}, header, status, log);
-        SetConnected(0);
+        if (result != kResultOk || status == 200 || status == 206)
+            SetConnected(0);
         if (result != kResultOk)
             return result;
     }

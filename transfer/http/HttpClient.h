@@ -91,7 +91,9 @@ public:
     int Upload(CLinkItem& request, ITransferLog* log, ITransferProgress* meter) override;
     // A HEAD request; its header values are stored on the item. 200 and
     // other 2xx give 0 (other 2xx log "Server returned error: %d."); errors as
-    // for Download.
+    // for Download. An error answer (4xx or 5xx but 401, 407 and 429) is
+    // asked again with GET, whose header (status line, values) and verdict
+    // count instead; the GET's body is not read.
     int GetRemoteFileInfo(CLinkItem& request, ITransferLog* log) override;
     bool CheckIdleConnection() override;
 

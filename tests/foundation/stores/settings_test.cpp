@@ -257,6 +257,8 @@ TEST_F(SettingsTest, FirstRunLoadsEveryDefault)
     EXPECT_EQ(GetSettingString(SETTING_HTTP_USER_AGENT),
               std::string("Tanglewarden 1.4.0 (") + kWebSite + ")");
     EXPECT_EQ(GetSettingString(SETTING_HTTP_VERSION), "1");
+    // Requests name the program: many servers refuse one that names nothing.
+    EXPECT_EQ(IntSetting(SETTING_HTTP_ENABLE_USER_AGENT), 1);
 }
 
 // Basic authentication answers a server's or proxy's challenge from the
@@ -405,6 +407,8 @@ TEST_F(SettingsTest, LoadCorrectsStoredValues)
         // Within its range a value stays as it is.
         {"Connections", "Max Connects", RegistryValue::MakeDword(200), SETTING_CONNECTIONS_MAX_CONNECTS, 200},
         {"Layout", "Thumbnail Border", RegistryValue::MakeDword(0), SETTING_LAYOUT_THUMBNAIL_BORDER, 0},
+        // A user who turned the User-Agent off keeps it off, whatever the default.
+        {"HTTP", "Enable User-Agent", RegistryValue::MakeDword(0), SETTING_HTTP_ENABLE_USER_AGENT, 0},
     };
     for (const Case& c : cases)
     {

@@ -984,7 +984,8 @@ struct StatusCase
 };
 
 // Final answers that are no success, with their bodies read away so the
-// connection carries the next request.
+// connection carries the next request, also after a HEAD's error was asked
+// again with GET.
 TEST_F(HttpClientInteropTest, StatusResults)
 {
     ASSERT_TRUE(StartScripted());
@@ -1006,6 +1007,11 @@ TEST_F(HttpClientInteropTest, StatusResults)
         CCapturedLog head;
         EXPECT_EQ(client.GetRemoteFileInfo(item, head.Get()), c.headResult) << head.Text();
         EXPECT_TRUE(head.Contains(c.logged)) << head.Text();
+        // An error to HEAD is asked again with GET (but 401, whose login
+        // exchange is its own), on the same connection.
+        const bool confirmed = c.headResult != kResultOk && c.headResult != kResultRemoteAccessDenied &&
+                               c.headResult != kResultHttpError;
+        EXPECT_EQ(head.Contains("asking with GET."), confirmed) << head.Text();
         CCapturedLog get;
         std::string body;
         EXPECT_EQ(Get(client, item, body, get.Get()), c.getResult) << get.Text();

@@ -9,6 +9,7 @@
 #include "foundation/files/PathUtils.h"
 #include "foundation/stores/UrlHistory.h"
 #include "platform/ui/DialogBuilder.h"
+#include "platform/ui/EnterThroughCompletion.h"
 #include "platform/ui/MaskColor.h"
 #include "platform/ui/WidgetWindow.h"
 #include "res/Resources.h"
@@ -160,6 +161,7 @@ bool CTaskWizardDlg::OnInitDialog()
             auto* completer = new QCompleter(history, edit);
             completer->setCaseSensitivity(Qt::CaseInsensitive);
             edit->setCompleter(completer);
+            PassEnterThroughCompletion(*completer);
         }
     }
     ShowPage(0);

@@ -31,6 +31,7 @@ constexpr AcceleratorDesc kMainKeys[] = {
 };
 
 constexpr AcceleratorDesc kTaskKeys[] = {
+    {"Ctrl+S", ID_FILE_SAVE},
     {"F9", ID_TASK_STOP},
     {"Ctrl+U", ID_TASK_CONTINUE},
     {"F5", ID_TASK_REFRESH},

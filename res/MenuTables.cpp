@@ -25,11 +25,11 @@ constexpr std::array<MenuItemDesc, 4> kFileStart{{
     {1, ID_FILE_OPEN, "&Open...\tCtrl+O"},
     kSeparator,
 }};
-// A task window saves without keys (its Ctrl+Shift+S saves links); the
-// text windows save with Ctrl+S and Ctrl+Shift+S.
+// Ctrl+S saves in every window that saves; a task window's Save As has no
+// key (its Ctrl+Shift+S saves links), the text windows' is Ctrl+Shift+S.
 constexpr std::array<MenuItemDesc, 4> kFileTask{{
     {1, ID_FILE_CLOSE, "&Close"},
-    {1, ID_FILE_SAVE, "&Save"},
+    {1, ID_FILE_SAVE, "&Save\tCtrl+S"},
     {1, ID_FILE_SAVE_AS, "Save &As..."},
     kSeparator,
 }};

@@ -213,6 +213,9 @@ private:
 
     // ---- The tree ---------------------------------------------------------
     void UpdateLevel(HTREEITEM parent, int depth);
+    // An item whose level is not loaded shows the placeholder (its expander)
+    // exactly while its copy says the link has children.
+    void ShowPlaceholder(HTREEITEM item, const CLinkInfo& info);
     int RefreshItem(HTREEITEM item);
     void BeginRedraw();
     void EndRedraw();

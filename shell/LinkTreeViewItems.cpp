@@ -103,9 +103,14 @@ void CLinkTreeView::UpdateLevel(HTREEITEM parent, int depth)
             m_tree->SetItemText(child, fresh->m_name.str());
             m_tree->SetItemImage(child, icon, icon);
             // A level that was loaded stays in step; one still behind its
-            // placeholder waits until it is opened.
+            // placeholder waits until it is opened. The fresh copy carries
+            // the link's children stamp, so no later refresh of the item
+            // reports its children as changed: a page that gained its links
+            // since the item was made gets its expander here or never.
             if (ItemInfo(m_tree->GetChildItem(child)) != nullptr)
                 UpdateLevel(child, fresh->m_depth);
+            else
+                ShowPlaceholder(child, *fresh);
         }
         child = next;
     }
@@ -121,15 +126,26 @@ void CLinkTreeView::UpdateLevel(HTREEITEM parent, int depth)
         CLinkInfo* info = entry.m_info.release();
         HTREEITEM item = m_tree->InsertItem(info->m_name.str(), entry.m_icon, entry.m_icon, parent ? parent : TVI_ROOT);
         m_tree->SetItemData(item, reinterpret_cast<DWORD_PTR>(info));
-        if (NeedsPlaceholder(*info))
-        {
-            m_tree->InsertItem(kPlaceholderText, -1, -1, item);
-            if (info->m_depth < autoExpand)
-                (void)PostMessage(self, WM_TREE_EXPAND, reinterpret_cast<WPARAM>(item), TVE_EXPAND);
-        }
+        ShowPlaceholder(item, *info);
     }
     m_tree->SortChildren(parent ? parent : TVI_ROOT, CompareLinkIndex);
     EndRedraw();
+}
+
+void CLinkTreeView::ShowPlaceholder(HTREEITEM item, const CLinkInfo& info)
+{
+    HTREEITEM first = m_tree->GetChildItem(item);
+    const bool needed = NeedsPlaceholder(info);
+    if (needed == (first != nullptr))
+        return;
+    if (first)
+    {
+        m_tree->DeleteItem(first);
+        return;
+    }
+    m_tree->InsertItem(kPlaceholderText, -1, -1, item);
+    if (info.m_depth < AutoExpandDepth())
+        (void)PostMessage(CWidgetWindow::HandleOf(this), WM_TREE_EXPAND, reinterpret_cast<WPARAM>(item), TVE_EXPAND);
 }
 
 int CLinkTreeView::RefreshItem(HTREEITEM item)

@@ -6,6 +6,7 @@
 #include "foundation/stores/Settings.h"
 #include "platform/core/Text.h"
 #include "platform/ui/DialogBuilder.h"
+#include "platform/ui/EnterThroughCompletion.h"
 #include "res/Resources.h"
 #include "shell/MainFrame.h"
 
@@ -60,6 +61,7 @@ CQuickConnectBar::CQuickConnectBar(CPropertySet& settings, CCmdTarget& owner, QW
     {
         completer->setCompletionMode(QCompleter::PopupCompletion);
         completer->setCaseSensitivity(Qt::CaseSensitive);
+        PassEnterThroughCompletion(*completer);
     }
     m_depthEdit->setObjectName("DepthEdit");
     AttachSpin(*this, IDC_QC_DEPTH_SPIN, IDC_QC_DEPTH, kMinDepth, kMaxDepth);

@@ -5,6 +5,7 @@
 #include "checker/ReportWriter.h"
 #include "checker/TaskSettings.h"
 #include "checker/ui/FormWnd.h"
+#include "checker/ui/LinkGroupTree.h"
 #include "checker/ui/TanglewardenDoc.h"
 #include "editor/ui/HTMLEditView.h"
 #include "foundation/links/LinkItem.h"
@@ -13,6 +14,7 @@
 #include "platform/ui/FrameWnd.h"
 #include "platform/ui/View.h"
 #include "res/ResourceIds.h"
+#include "shell/LinkGeneralView.h"
 #include "shell/LinkListView.h"
 #include "shell/LinkTreeFrame.h"
 #include "shell/LinkTreeView.h"
@@ -85,6 +87,37 @@ int AddJob(CTransferManager& manager, const std::string& url, const std::string&
     request.SetOperationAndFlags(operation, 0);
     int id = 0;
     return manager.AddJob(request, &id, true) == 0 ? id : 0;
+}
+
+// Lets the window lay itself out: the layout and paint requests its showing
+// posted are handled.
+void Settle()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
+
+// Whether the task's tab status begins with status and the link-group list
+// shows counts, each as stats gives it when stats is given: the statistics
+// reached the window.
+bool CountsShown(CLinkTreeFrame& frame, const char* status, const CLinkStats* stats)
+{
+    const CLinkGroupTree* groups = frame.GetGeneralView() ? frame.GetGeneralView()->GetGroupTree() : nullptr;
+    if (!groups || frame.GetFrameStatus().rfind(status, 0) != 0)
+        return false;
+    bool shown = false;
+    for (int row = 0; row < groups->GetItemCount(); ++row)
+    {
+        for (int half = 0; half < 2; ++half)
+        {
+            const std::string text = groups->GetItemText(row, 1 + half);
+            shown = shown || !text.empty();
+            const int count = stats ? CLinkGroupTree::GetRowCount(groups->GetRowCode(row), *stats, half) : -1;
+            if (count >= 0 && text != CLinkGroupTree::FormatRowCount(count))
+                return false;
+        }
+    }
+    return shown;
 }
 
 // Whether the queue's rows show every job of jobs, all but the held one
@@ -166,7 +199,7 @@ int LookAtProgramWindows(CTanglewardenApp& app, CLoopbackSite& site, const std::
         (void)QTest::qWaitFor([&] { return items.GetRootItem() && items.GetChildItem(items.GetRootItem()); },
                               kWaitMs);
         // The title and the link groups' counts follow at the next tick.
-        QTest::qWait(1200);
+        (void)QTest::qWaitFor([&] { return CountsShown(*taskFrame, "[checking", nullptr); }, kWaitMs);
         look("task-window-checking", *ChildWindowOf(taskFrame));
     }
     else
@@ -175,8 +208,10 @@ int LookAtProgramWindows(CTanglewardenApp& app, CLoopbackSite& site, const std::
     site.ReleaseHeld();
     if (QTest::qWaitFor([&] { return !engine.IsRunning(); }, kWaitMs))
     {
-        // The link groups' counts follow about once a second.
-        QTest::qWait(1200);
+        // The run's last counts reach the link groups and the tab with its
+        // end.
+        const CLinkStats last = engine.GetStats();
+        (void)QTest::qWaitFor([&] { return CountsShown(*taskFrame, "[finished", &last); }, kWaitMs);
         look("task-window", *ChildWindowOf(taskFrame));
         look("main-window", *main);
     }
@@ -199,7 +234,8 @@ int LookAtProgramWindows(CTanglewardenApp& app, CLoopbackSite& site, const std::
             (void)rows.SetItemState(row, 0, LVIS_SELECTED);
         (void)rows.SetItemState(formRow, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
         list->FillList(0, false);
-        QTest::qWait(200);
+        // The link view reads the page and builds its form.
+        (void)QTest::qWaitFor([&] { return pane->GetFormChild() != nullptr; }, kWaitMs);
     }
     if (pane && pane->GetFormChild())
         look("form", *pane->GetFormChild());
@@ -208,7 +244,7 @@ int LookAtProgramWindows(CTanglewardenApp& app, CLoopbackSite& site, const std::
 
     if (QWidget* editor = ChildWindowOf(documents->OpenEditDocument(home + "/site/index.html")))
     {
-        QTest::qWait(200);
+        Settle();
         look("editor", *editor);
     }
     else
@@ -237,7 +273,7 @@ int LookAtProgramWindows(CTanglewardenApp& app, CLoopbackSite& site, const std::
                      },
                      kWaitMs))
     {
-        QTest::qWait(300);
+        Settle();
         look("transfers", *ChildWindowOf(queue->GetParentFrame()));
     }
     else
@@ -251,7 +287,7 @@ int LookAtProgramWindows(CTanglewardenApp& app, CLoopbackSite& site, const std::
         named->SetName(site.Url("/files/manual.pdf"));
     if (QWidget* log = logId > 0 ? ChildWindowOf(documents->OpenLogDocument(logId, GetLogManager())) : nullptr)
     {
-        QTest::qWait(200);
+        Settle();
         look("log", *log);
     }
     else
@@ -268,7 +304,7 @@ int LookAtProgramWindows(CTanglewardenApp& app, CLoopbackSite& site, const std::
         reportDocument->SetTitle(site.Url("/index.html"));
     if (QWidget* report = ChildWindowOf(reportDocument))
     {
-        QTest::qWait(200);
+        Settle();
         look("report-window", *report);
     }
     else

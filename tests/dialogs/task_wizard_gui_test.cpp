@@ -13,6 +13,7 @@
 #include "foundation/properties/PropertySet.h"
 #include "foundation/stores/SettingIds.h"
 #include "foundation/stores/Settings.h"
+#include "foundation/stores/UrlHistory.h"
 #include "platform/core/Archive.h"
 #include "platform/core/RecordingDesktop.h"
 #include "platform/ui/ListCtrl.h"
@@ -26,7 +27,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QCheckBox>
+#include <QCompleter>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -224,6 +227,46 @@ TEST_F(TaskWizardTest, EnterPressesNextOrFinishOnEveryPageAndNoOtherButton)
         EXPECT_EQ(wizard.m_task.GetStringValue(TASK_NAME), "http://example.com/");
         EXPECT_TRUE(picker.m_fileRequests.empty());
     }
+}
+
+// The address field offers the addresses used before. With the list open,
+// Enter (sent to the list, as the keyboard does) goes on with what the field
+// holds: the typed text, or the entry moved to with the arrow keys.
+TEST_F(TaskWizardTest, EnterWithTheCompletionListOpenGoesOnWithWhatTheFieldHolds)
+{
+    const struct
+    {
+        int m_downs;
+        const char* m_url;
+    } cases[] = {{0, "http://example.c"}, {1, "http://example.com/"}, {2, "http://example.com/two/"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.m_downs);
+        GetHistoryList() = {"http://example.com/", "http://example.com/two/"};
+        CTaskWizardDlg wizard(m_context);
+        wizard.m_task.SetInt(TASK_ACTION, 0);
+        bool listOpened = false;
+        m_driver.SetDialogScript([&](QDialog&) {
+            ClickControl(wizard.GetDlgItem(IDC_WIZARD_NEXT));
+            auto* url = qobject_cast<QLineEdit*>(PageItem(wizard, IDC_WIZARD_URL));
+            ASSERT_NE(url, nullptr);
+            ASSERT_NE(url->completer(), nullptr);
+            QAbstractItemView* list = url->completer()->popup();
+            QTest::keyClicks(url, "http://example.c");
+            listOpened = list->isVisible();
+            QWidget* keys = listOpened ? static_cast<QWidget*>(list) : url;
+            for (int i = 0; i < c.m_downs; ++i)
+                QTest::keyClick(keys, Qt::Key_Down);
+            QTest::keyClick(keys, Qt::Key_Return);
+            EXPECT_FALSE(list->isVisible());
+            ASSERT_EQ(wizard.GetCurrentIndex(), 2) << "one Enter went on";
+            QTest::keyClick(PageItem(wizard, IDC_WIZARD_RECURSION), Qt::Key_Return);
+        });
+        EXPECT_EQ(wizard.DoModal(), IDOK);
+        EXPECT_TRUE(listOpened);
+        EXPECT_EQ(wizard.m_task.GetUrl(), c.m_url);
+    }
+    GetHistoryList().clear();
 }
 
 TEST_F(TaskWizardTest, AltFPressesFinishAndEscCancels)

@@ -831,6 +831,47 @@ TEST_F(AppStartTest, QuittingWithAnUnsavedQuickConnectTaskAsksFirst)
     App().ExitInstance();
 }
 
+// Ctrl+S in a task window saves its task as File > Save does, and the menu
+// shows the key: a task never saved asks for its name first, one with a
+// name is written there again.
+TEST_F(AppStartTest, CtrlSInATaskWindowSavesTheTaskAndAsksForANameForANewOne)
+{
+    StoreSettings({{SETTING_MISC_FIRST_LAUNCH, 1}});
+    App().AddWindowRegistration(CLinkTreeFrame::RegisterTaskWindow);
+    CMainFrame* main = StartWithActiveMainWindow();
+    ASSERT_NE(main, nullptr);
+    main->GetUrlCombo()->setEditText("http://127.0.0.1:9/");
+    ASSERT_TRUE(main->ExecuteCommand(ID_QC_START_KEY));
+    const std::vector<CTanglewardenDoc*> tasks = App().GetDocManager()->GetDocumentsOfKind(kKindTask);
+    ASSERT_EQ(tasks.size(), 1u);
+    CLinkTreeView* tree = CLinkTreeFrame::FindTreeView(*tasks[0]);
+    ASSERT_NE(tree, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !tree->GetEngine().IsRunning(); }, 60000));
+    EXPECT_EQ(main->Commands().Action(ID_FILE_SAVE)->text().toStdString(), "&Save\tCtrl+S");
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+    QWidget& items = tree->GetTreeCtrl();
+    items.setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return items.hasFocus(); }, 2000));
+
+    const std::string path = m_temp / "quick.vbb";
+    m_picker.m_answers.push_back(path);
+    QTest::keyClick(&items, Qt::Key_S, Qt::ControlModifier);
+    ASSERT_EQ(m_picker.m_fileRequests.size(), 1u) << "a new task is saved under a name the user gives";
+    EXPECT_TRUE(m_picker.m_fileRequests[0].m_save);
+    ASSERT_TRUE(std::filesystem::exists(path));
+    EXPECT_EQ(tasks[0]->GetPathName(), path);
+    EXPECT_FALSE(tasks[0]->IsModified());
+
+    const std::string saved = ReadWhole(path);
+    WriteWhole(path, "overwritten");
+    QTest::keyClick(&items, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(m_picker.m_fileRequests.size(), 1u) << "a named task is saved without asking";
+    EXPECT_EQ(ReadWhole(path), saved);
+    EXPECT_TRUE(m_driver.Boxes().empty());
+    App().ExitInstance();
+}
+
 // A stop signal with an unsaved task open (the question Exit would ask has
 // nobody to answer it): the program ends in order at once, naming what it
 // dropped, and asks nothing.

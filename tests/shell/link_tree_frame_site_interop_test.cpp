@@ -479,6 +479,132 @@ TEST_F(TaskWindowSiteCheck, AProjectOnTheCommandLineIsCheckedAndTheWindowShowsTh
     EXPECT_TRUE(picture.save("link_tree_frame_finished_check.png"));
 }
 
+// Every page of the tree whose link has links of its own, each level opened
+// from the top: those that cannot be opened (no expander, or nothing but
+// the placeholder after opening), by name.
+std::vector<std::string> PagesThatDoNotOpen(CLinkTreeView& view)
+{
+    CTreeCtrl& tree = view.GetTreeCtrl();
+    std::vector<std::string> closed;
+    std::vector<HTREEITEM> work;
+    for (HTREEITEM item = tree.GetRootItem(); item; item = tree.GetNextSiblingItem(item))
+        work.push_back(item);
+    for (size_t done = 0; !work.empty() && done < 10000; ++done)
+    {
+        HTREEITEM item = work.back();
+        work.pop_back();
+        const auto* shown = reinterpret_cast<const CLinkInfo*>(tree.GetItemData(item));
+        if (!shown)
+            continue;
+        CLinkInfo link;
+        link.m_linkId = shown->m_linkId;
+        (void)view.GetEngine().QueryLinkInfo(link);
+        if (link.m_sublinks == 0)
+            continue;
+        // The user opens it only through its expander.
+        const bool expander = tree.ItemHasChildren(item);
+        tree.Expand(item, TVE_EXPAND);
+        QCoreApplication::processEvents();
+        HTREEITEM child = tree.GetChildItem(item);
+        if (!expander || !child || tree.GetItemData(child) == 0)
+            closed.push_back(shown->m_name.str());
+        for (; child; child = tree.GetNextSiblingItem(child))
+            work.push_back(child);
+    }
+    return closed;
+}
+
+// A restart checks the task again over a new table while the tree loads its
+// levels as the answers come in. An item made before its page was read gets
+// its expander when a later refresh finds the page's links, also when that
+// refresh reached it through its parent's level: after every restart, F5
+// and opening the tree from the top, every page with links can be opened.
+TEST_F(TaskWindowSiteCheck, AfterEveryRestartEveryPageWithLinksCanBeOpened)
+{
+    const std::string project = m_temp / "site.vbb";
+    {
+        CPropertySet settings;
+        CTaskSettings task = SiteTask();
+        CTanglewardenDoc document(settings);
+        document.SetTask(&task);
+        ASSERT_TRUE(document.OnSaveDocument(project));
+    }
+    ASSERT_TRUE(m_app->InitInstance({project}));
+    CLinkTreeFrame* frame = FinishedWindow();
+    ASSERT_NE(frame, nullptr);
+    // Every link has its item, so every page with links has items below it.
+    ASSERT_TRUE(frame->ExecuteCommand(ID_VIEW_ALL_TREE_ITEMS));
+    CLinkTreeView& tree = *frame->GetTreeView();
+    const int links = tree.GetEngine().GetLinkCount();
+    for (int run = 0; run < 12; ++run)
+    {
+        ASSERT_TRUE(frame->ExecuteCommand(ID_TASK_RESTART));
+        // F5 while it runs, as often as the loop turns: the tree is brought
+        // in step at many points of the run, as the once-a-second refresh
+        // of a longer check does at a few.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                (void)frame->ExecuteCommand(ID_TASK_REFRESH);
+                return !tree.GetEngine().IsRunning();
+            },
+            120000))
+            << "run " << run;
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(tree.GetEngine().GetLinkCount(), links) << "run " << run;
+        ASSERT_TRUE(frame->ExecuteCommand(ID_TASK_REFRESH));
+        const std::vector<std::string> closed = PagesThatDoNotOpen(tree);
+        ASSERT_TRUE(closed.empty()) << "run " << run << ": " << ::testing::PrintToString(closed);
+    }
+}
+
+// The Time column of the first page's links, as the list shows them, by
+// address.
+std::map<std::string, std::string> ListedTimes(CLinkTreeFrame& frame)
+{
+    CLinkTreeView& tree = *frame.GetTreeView();
+    EXPECT_TRUE(tree.SelectLink(tree.GetEngine().GetNodeAt(0)->m_linkId));
+    CLinkListView& list = *frame.GetListView();
+    list.FillList(0, true);
+    constexpr int kTimeColumn = 5;
+    EXPECT_EQ(LinkListColumns()[kTimeColumn].m_titleId, static_cast<UINT>(IDS_COLUMN_TIME));
+    std::map<std::string, std::string> times;
+    const COwnerDrawListCtrl& rows = list.GetListCtrl();
+    for (int row = 0; row < rows.GetItemCount(); ++row)
+        times[list.RowInfo(row)->m_url.str()] = rows.GetItemText(row, kTimeColumn);
+    return times;
+}
+
+// A restart asks the site again for what it kept: the pages that did not
+// change are answered "not modified" and still show the time they have.
+TEST_F(TaskWindowSiteCheck, AfterARestartThePagesAnsweredNotModifiedKeepTheirTime)
+{
+    const std::string project = m_temp / "site.vbb";
+    {
+        CPropertySet settings;
+        CTaskSettings task = SiteTask();
+        CTanglewardenDoc document(settings);
+        document.SetTask(&task);
+        ASSERT_TRUE(document.OnSaveDocument(project));
+    }
+    ASSERT_TRUE(m_app->InitInstance({project}));
+    CLinkTreeFrame* frame = FinishedWindow();
+    ASSERT_NE(frame, nullptr);
+    const std::map<std::string, std::string> first = ListedTimes(*frame);
+    int dated = 0;
+    for (const auto& [url, time] : first)
+        dated += time.empty() ? 0 : 1;
+    ASSERT_GE(dated, 3) << "the site's files have their dates";
+
+    const std::string access = m_site.AccessLog();
+    ASSERT_TRUE(frame->ExecuteCommand(ID_TASK_RESTART));
+    frame = FinishedWindow();
+    ASSERT_NE(frame, nullptr);
+    const std::string again = m_site.AccessLog().substr(access.size());
+    EXPECT_NE(again.find(" 304 "), std::string::npos) << "some answers were \"not modified\":\n" << again;
+    EXPECT_EQ(ListedTimes(*frame), first);
+}
+
 // The check a new user starts first: the site's address in the quick-connect
 // bar at its depth 1. The start page's links are checked without being
 // followed, so its three broken links on the site are reported, and nothing

@@ -54,6 +54,8 @@
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QStatusTipEvent>
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -957,45 +959,61 @@ TEST_F(MainFrameTest, TheHistoryBroadcastRefillsTheAddressBox)
     EXPECT_EQ(m_frame->GetUrlCombo()->currentText(), "http://second.example/");
 }
 
+// Keys go where the keyboard sends them: to the completion list while it is
+// open. One Enter checks what the box holds, the typed text or the entry
+// moved to with the arrow keys, and closes the list.
 TEST_F(MainFrameTest, TheAddressBoxOffersTheHistoryAndEnterChecksWhatTheUserTyped)
 {
     GetHistoryList() = {"http://127.0.0.1:29410/index.html", "http://127.0.0.1:29410/other/"};
     m_frame->FillAddressHistory();
     QLineEdit* address = m_frame->GetUrlCombo()->lineEdit();
     ASSERT_NE(address, nullptr);
+    QAbstractItemView* list = m_frame->GetUrlCombo()->completer()->popup();
     m_frame->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(m_frame.get()));
     struct Case
     {
         const char* m_typed;
-        const char* m_error; // empty: a task opens for the typed text
+        int m_downs;           // Down presses in the open list
+        bool m_listOpen;       // the typed text begins an entry
+        const char* m_checked; // the address checked, or the error shown
+        bool m_error;
     };
     const Case cases[] = {
-        {"http://127.0.0.1:29410/", ""},
-        {"http://127.0.0.1:29410/o", ""},
-        {"htp://127.0.0.1:29410/", "Unknown protocol 'htp'"},
+        {"http://127.0.0.1:29410/", 0, true, "http://127.0.0.1:29410/", false},
+        {"http://127.0.0.1:29410/o", 0, true, "http://127.0.0.1:29410/o", false},
+        {"http://127.0.0.1:29410/", 1, true, "http://127.0.0.1:29410/index.html", false},
+        {"http://127.0.0.1:29410/", 2, true, "http://127.0.0.1:29410/other/", false},
+        {"htp://127.0.0.1:29410/", 0, false, "Unknown protocol 'htp'", true},
     };
     for (const Case& c : cases)
     {
+        SCOPED_TRACE(std::string(c.m_typed) + " " + std::to_string(c.m_downs));
         CRecordingModalDriver driver;
         m_opened.clear();
         address->clear();
         address->setFocus();
         QTest::keyClicks(address, c.m_typed);
         EXPECT_EQ(address->text(), c.m_typed) << "nothing filled in";
-        QTest::keyClick(address, Qt::Key_Return);
-        if (*c.m_error)
+        EXPECT_EQ(list->isVisible(), c.m_listOpen);
+        QWidget* keys = list->isVisible() ? static_cast<QWidget*>(list) : address;
+        for (int i = 0; i < c.m_downs; ++i)
+            QTest::keyClick(keys, Qt::Key_Down);
+        QTest::keyClick(keys, Qt::Key_Return);
+        EXPECT_FALSE(list->isVisible());
+        if (c.m_error)
         {
             EXPECT_TRUE(m_opened.empty());
             ASSERT_EQ(driver.Boxes().size(), 1u);
-            EXPECT_EQ(driver.Boxes()[0].m_text, c.m_error);
+            EXPECT_EQ(driver.Boxes()[0].m_text, c.m_checked);
         }
         else
         {
-            EXPECT_EQ(m_opened, (std::vector<std::pair<std::string, int>>{{c.m_typed, 1}}));
+            EXPECT_EQ(m_opened, (std::vector<std::pair<std::string, int>>{{c.m_checked, 1}}));
         }
         QTest::qWait(0);
-        EXPECT_EQ(m_frame->GetUrlCombo()->currentText().toStdString(), c.m_typed) << "the typed text stays";
+        EXPECT_EQ(m_frame->GetUrlCombo()->currentText().toStdString(), c.m_error ? c.m_typed : c.m_checked)
+            << "the box keeps what was checked";
     }
 }
 

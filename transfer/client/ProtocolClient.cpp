@@ -9,6 +9,7 @@
 #include "platform/core/PosixFile.h"
 #include "platform/core/TickCount.h"
 #include "transfer/http/ContentCoding.h"
+#include "transfer/http/ParseResponseHeaders.h"
 #include "transfer/client/DownloadFileSink.h"
 #include "transfer/client/DownloadInflation.h"
 #include "transfer/client/DownloadVersion.h"
@@ -513,6 +514,9 @@ int CProtocolClient::DownloadToFile(CLinkItem& request, ITransferLog* log, ITran
         (void)ReadDownloadVersion(path, kept);
         request.SetString(LI_ETAG, kept.m_etag.c_str());
         request.SetString(LI_LAST_MODIFIED, kept.m_lastModified.c_str());
+        // The answer has no date of its own: the page's date is the kept
+        // version's, or a restarted check shows none for it.
+        StoreModifiedTime(request, kept.m_lastModified);
         request.SetString(LI_CONTENT_TYPE, kept.m_contentType.c_str());
         request.SetInt(LI_RESOURCE_TYPE, GetResourceKind(kept.m_contentType, path));
         request.SetInt64(LI_SIZE, length);

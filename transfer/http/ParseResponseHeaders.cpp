@@ -43,22 +43,6 @@ bool HasCodedLength(const std::string& contentEncoding, const std::string& conte
     return !contentEncoding.empty() && !EqualsNoCase(contentType, "application/x-tar");
 }
 
-// LI_TIME from the Last-Modified text; removed when the text does not read.
-void StoreModifiedTime(CLinkItem& item, const std::string& lastModified)
-{
-    const size_t comma = lastModified.find(',');
-    const std::string text = Trim(comma == std::string::npos ? lastModified : lastModified.substr(comma + 1));
-    COleDateTime date;
-    if (!ParseDateText(text, date))
-    {
-        item.Remove(LI_TIME);
-        return;
-    }
-    // Servers write GMT; the time is kept as local time, daylight saving
-    // included.
-    item.SetString(LI_TIME, date.UtcToLocal().Format(kDateFormat).c_str());
-}
-
 void AppendHeaderFile(const CLinkItem& item, const CByteBuffer& header)
 {
     std::string path;
@@ -77,6 +61,21 @@ void AppendHeaderFile(const CLinkItem& item, const CByteBuffer& header)
 }
 
 } // namespace
+
+void StoreModifiedTime(CLinkItem& item, const std::string& lastModified)
+{
+    const size_t comma = lastModified.find(',');
+    const std::string text = Trim(comma == std::string::npos ? lastModified : lastModified.substr(comma + 1));
+    COleDateTime date;
+    if (!ParseDateText(text, date))
+    {
+        item.Remove(LI_TIME);
+        return;
+    }
+    // Servers write GMT; the time is kept as local time, daylight saving
+    // included.
+    item.SetString(LI_TIME, date.UtcToLocal().Format(kDateFormat).c_str());
+}
 
 int ParseResponseHeaders(int status, CLinkItem& item, const CByteBuffer& header, SResponseLengths& lengths)
 {

@@ -4,6 +4,7 @@
 // (properties LI_CONTENT_TYPE to LI_INFO_DATE of LinkItem.h).
 
 #include <cstdint>
+#include <string>
 
 class CByteBuffer;
 class CLinkItem;
@@ -46,3 +47,7 @@ struct SResponseLengths
 // Returns 0, or kResultProtocolError when step 3 fails (the properties of steps 4 and 5 are
 // then absent). lengths is filled as far as it was read.
 int ParseResponseHeaders(int status, CLinkItem& item, const CByteBuffer& header, SResponseLengths& lengths);
+
+// LI_TIME from a Last-Modified text as step 4 reads it; removed when the
+// text does not read.
+void StoreModifiedTime(CLinkItem& item, const std::string& lastModified);

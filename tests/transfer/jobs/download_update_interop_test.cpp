@@ -24,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utime.h>
@@ -98,6 +100,8 @@ protected:
         EXPECT_EQ(pool.Acquire(job), kResultOk);
         job.Run(settings);
         pool.Release(job);
+        m_time.clear();
+        (void)job.GetString(LI_TIME, m_time);
         ITransferLog* log = GetLogManager().GetLog(logId);
         std::string text;
         log->GetText(text);
@@ -142,6 +146,7 @@ protected:
     CNginxServer nginx;
     CTempFolder folder;
     CPropertySet settings;
+    std::string m_time; // the file's date as the last job gave it (LI_TIME)
 };
 
 // A compressed body stopped in the middle is no head of the file: the next
@@ -277,8 +282,13 @@ TEST_F(DownloadUpdateInterop, RunAgainFetchesOnlyWhatChanged)
         contents[i] = Text(20000 + 1000 * i, 10 + i) + (i < 3 ? std::string(1, '\0') : "");
         Serve(names[i], contents[i], 1700000000);
     }
+    std::map<std::string, std::string> times;
     for (const char* name : names)
+    {
         RunJob(name);
+        times[name] = m_time;
+        EXPECT_FALSE(m_time.empty()) << name;
+    }
     for (int i = 0; i < 5; ++i)
     {
         EXPECT_TRUE(ReadWhole(folder / names[i]) == contents[i]) << names[i];
@@ -291,7 +301,14 @@ TEST_F(DownloadUpdateInterop, RunAgainFetchesOnlyWhatChanged)
     for (int i = 1; i < 4; ++i)
         Serve(names[i], contents[i], 1700000100);
     for (const char* name : names)
+    {
         RunJob(name);
+        // A file answered "not modified" has the date of the copy kept.
+        if (name == std::string("same.bin") || name == std::string("kept.txt"))
+            EXPECT_EQ(m_time, times[name]) << name;
+        else
+            EXPECT_NE(m_time, times[name]) << name;
+    }
     for (int i = 0; i < 5; ++i)
     {
         EXPECT_TRUE(ReadWhole(folder / names[i]) == contents[i]) << names[i];

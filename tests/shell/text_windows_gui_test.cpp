@@ -301,6 +301,36 @@ TEST_F(TextWindowsTest, AReportOpensAtItsTop)
     }
 }
 
+// A report or a log is the program's own output, made again on request:
+// closing its window asks nothing, whether it shows a page or text.
+TEST_F(TextWindowsTest, AReportOrLogWindowClosesWithoutAQuestion)
+{
+    m_settings.SetInt(SETTING_PROMPTS_SAVE, 1);
+    struct Case
+    {
+        const char* m_name;
+        int m_format; // -1: a log window
+    };
+    for (const Case& c : {Case{"an HTML report", 1}, Case{"a text report", 0}, Case{"a log", -1}})
+    {
+        SCOPED_TRACE(c.m_name);
+        const int id = NewLog("", "<html><body><p>Check finished</p></body></html>");
+        CTanglewardenDoc* document =
+            c.m_format < 0 ? m_manager->OpenLogDocument(id, m_logs) : m_manager->OpenReportDocument(id, c.m_format);
+        ASSERT_NE(ViewOf(document), nullptr);
+        document->SetTitle("http://site.test/");
+        Log(id)->AppendLine(kLogStatus, "one more line");
+        QCoreApplication::processEvents();
+        QPointer<QWidget> window = ViewOf(document)->GetParentFrame()->parentWidget();
+        ASSERT_TRUE(window);
+        EXPECT_TRUE(window->close());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(m_driver.Boxes().empty()) << m_driver.Boxes().front().m_text;
+        EXPECT_TRUE(m_manager->GetDocumentsOfKind(kKindLinkReport).empty());
+        EXPECT_TRUE(m_manager->GetDocumentsOfKind(kKindTransferLog).empty());
+    }
+}
+
 // The view of a log window shows its document's text; the document goes
 // first when the window closes, and the view (deleted later) must not keep
 // that text.

@@ -334,9 +334,10 @@ void CReportWriter::WriteHeader()
     const std::string start = Format("Starting link: <a href=\"%s\" target=\"_blank\">%s</a>",
                                      EscapeXmlEntities(LinkHref(root)).c_str(), Text(root.m_url).c_str());
     Raw(Format(kHtmlHead, title.c_str(), kStyleSheet, "Tanglewarden's summary link report", start.c_str()));
-    // A paragraph of its own: after the heading, a bare line would be read
-    // as part of it.
-    Raw(Format("<p>%s%s</span></p>\r\n\r\n", kInfoStart, Text(SummaryLine()).c_str()));
+    // A block of its own, ended by a line break: after the heading a bare
+    // line is read as part of it, and what follows a block without a break
+    // runs on in its line.
+    Raw("<div>" + Info(Text(SummaryLine())) + "</div>\r\n\r\n");
 }
 
 std::string CReportWriter::SummaryLine() const

@@ -324,7 +324,8 @@ TEST(ReportWriter, HtmlSummaryFollowsTheHeadingOnItsOwnLine)
     const size_t summary = report.find("Check finished:");
     ASSERT_NE(summary, std::string::npos);
     EXPECT_LT(headingEnd, summary);
-    EXPECT_NE(report.substr(headingEnd, summary - headingEnd).find("<p>"), std::string::npos) << report;
+    EXPECT_NE(report.substr(headingEnd, summary - headingEnd).find("<div>"), std::string::npos) << report;
+    EXPECT_NE(report.find("</span><br></div>", summary), std::string::npos) << report;
 }
 
 // ---- The report job ------------------------------------------------------------------

@@ -242,6 +242,16 @@ TEST_F(TextWindowsTest, AReportOfALocalCheckShowsInItsWindowRenderedOrAsTextFrom
     const std::string rendered = page->toPlainText().toStdString();
     EXPECT_NE(rendered.find("missing.html"), std::string::npos) << rendered;
     EXPECT_EQ(rendered.find('<'), std::string::npos) << rendered;
+    // Each header stands on its own line, the summary too.
+    for (const char* header : {"Starting link:", "Check finished:", "Link group:"})
+    {
+        const size_t at = rendered.find(header);
+        ASSERT_NE(at, std::string::npos) << header;
+        EXPECT_TRUE(at == 0 || rendered[at - 1] == '\n') << rendered;
+        const std::string line = rendered.substr(at, rendered.find('\n', at) - at);
+        for (const char* other : {"Starting link:", "Check finished:", "Link group:"})
+            EXPECT_TRUE(other == std::string_view(header) || line.find(other) == std::string::npos) << line;
+    }
     EXPECT_EQ(page->verticalScrollBar()->value(), 0);
     EXPECT_EQ(document->GetLogId(), id);
     if (const char* shot = std::getenv("TW_REPORT_WINDOW_SHOT"))

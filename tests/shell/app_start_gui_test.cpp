@@ -367,7 +367,8 @@ TEST_F(AppStartTest, AProjectFileOnTheCommandLineIsCheckedInItsTaskWindow)
     EXPECT_EQ(tree->GetTreeCtrl().GetItemText(tree->GetTreeCtrl().GetRootItem()), start);
     auto* frame = dynamic_cast<CTanglewardenFrame*>(tree->GetParentFrame());
     ASSERT_NE(frame, nullptr);
-    EXPECT_EQ(frame->GetFrameTitle(), start);
+    // The tab names the task by its address and depth.
+    EXPECT_EQ(frame->GetFrameTitle(), start + " [maxrec: 3]");
     EXPECT_TRUE(m_driver.Boxes().empty());
     App().ExitInstance();
 }

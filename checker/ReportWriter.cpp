@@ -187,8 +187,55 @@ bool ReportNodeInGroup(const CLinkNode& node, int groupKind, int entry, bool con
     }
 }
 
+namespace
+{
+int32_t KindMask(const CLinkViewFilter& selection, int groupKind)
+{
+    switch (groupKind)
+    {
+    case 1: return selection.m_stateMask;
+    case 2: return selection.m_typeMask;
+    case 3: return selection.m_protocolMask;
+    case 4: return selection.m_scopeMask;
+    case 5: return selection.m_tagMask;
+    default: return -1;
+    }
+}
+
+// What a list without groups holds, named after the choices that narrow it;
+// "All links" when none does.
+std::string SelectionName(const CLinkViewFilter& selection)
+{
+    std::string name;
+    for (int kind = 1; kind <= 5; ++kind)
+    {
+        // State 0 ("Unknown") cannot be chosen, so it does not count.
+        const int first = kind == 1 ? 1 : 0;
+        const int entries = ReportGroupEntries(kind);
+        std::string chosen;
+        int count = 0;
+        for (int entry = first; entry < entries; ++entry)
+        {
+            if (!MaskHasBit(KindMask(selection, kind), entry))
+                continue;
+            chosen += (count++ == 0 ? "" : ", ") + ReportGroupName(kind, entry);
+        }
+        const bool pagesWithBroken = kind == 1 && selection.m_containsBroken;
+        // Nothing chosen does not narrow the list, and neither does all.
+        if ((count == 0 && !pagesWithBroken) || count == entries - first)
+            continue;
+        if (pagesWithBroken)
+            chosen += count == 0 ? "Pages containing broken links" : ", pages containing broken links";
+        name += (name.empty() ? "" : "; ") + chosen;
+    }
+    return name.empty() ? std::string("All links") : name;
+}
+} // namespace
+
 std::string ListedGroupName(int groupKind, int entry, const CLinkViewFilter& selection)
 {
+    if (NormalGroupKind(groupKind) == 0)
+        return SelectionName(selection);
     // Downloaded links not asked for: the group holds only the pages that
     // contain broken links, and says so.
     if (NormalGroupKind(groupKind) == 1 && entry == kStateDownloaded && selection.m_containsBroken &&
@@ -287,7 +334,10 @@ void CReportWriter::WriteHeader()
     const std::string start = Format("Starting link: <a href=\"%s\" target=\"_blank\">%s</a>",
                                      EscapeXmlEntities(LinkHref(root)).c_str(), Text(root.m_url).c_str());
     Raw(Format(kHtmlHead, title.c_str(), kStyleSheet, "Tanglewarden's summary link report", start.c_str()));
-    Raw(Info(Text(SummaryLine())) + "\r\n\r\n");
+    // A block of its own, ended by a line break: after the heading a bare
+    // line is read as part of it, and what follows a block without a break
+    // runs on in its line.
+    Raw("<div>" + Info(Text(SummaryLine())) + "</div>\r\n\r\n");
 }
 
 std::string CReportWriter::SummaryLine() const

@@ -105,7 +105,8 @@ bool ReportNodeInGroup(const CLinkNode& node, int groupKind, int entry, bool con
 std::string ReportGroupName(int groupKind, int entry);
 // The name a list report heads a group with for a selection: the group's
 // name, or "Pages containing broken links" for the Downloaded group that
-// only the contains-broken flag selects.
+// only the contains-broken flag selects; without grouping, the choices that
+// narrow the list ("Broken, pages containing broken links"), or "All links".
 std::string ListedGroupName(int groupKind, int entry, const CLinkViewFilter& selection);
 // The number of entries of a group kind (1 for kind 0 and unknown kinds).
 int ReportGroupEntries(int groupKind);

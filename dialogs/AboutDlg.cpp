@@ -177,8 +177,10 @@ void CAboutDlg::CreateTextView()
     m_textView->ShowLineNumbers(false, false);
     m_textView->AttachBuffer(new CEditTextBuffer, true);
     m_textView->SetColorizer(new CSyntaxColorizer(kOwnerSpans), true, false);
+    m_textView->ShowScrollBars(false);
     m_textView->EnableTextArea(true, true);
     m_textView->SetText(m_aboutText, true, 0);
+    FitTextView();
 
     if (CEditTextBuffer* buffer = m_textView->GetBuffer())
     {
@@ -192,6 +194,24 @@ void CAboutDlg::CreateTextView()
     m_textView->show();
     m_textView->update();
     m_textView->setFocus();
+}
+
+void CAboutDlg::FitTextView()
+{
+    // The notice is short: the box grows until all of it shows, whatever the
+    // desktop's font, so it never needs scrolling.
+    const CEditTextBuffer* buffer = m_textView->GetBuffer();
+    if (!buffer)
+        return;
+    const QSize text((buffer->GetWidestWidth() + 1) * m_textView->GetCharWidth(),
+                     buffer->GetLineCount() * m_textView->GetLineHeight());
+    const QSize grow = (text - m_textView->size()).expandedTo(QSize(0, 0));
+    if (grow == QSize(0, 0))
+        return;
+    // Taken first: a larger minimum already makes the box grow.
+    const QSize target = size() + grow;
+    setMinimumSize(minimumSize() + grow);
+    resize(target);
 }
 
 int CAboutDlg::HitTest(const QPoint& point)

@@ -48,6 +48,9 @@ public:
     CColorEditView* GetTextView() const { return m_textView; }
     bool IsDragging() const { return m_dragging; }
 
+    // Grows the box until the whole text shows (after a font change too).
+    void FitTextView();
+
 protected:
     bool OnInitDialog() override;
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -94,7 +94,7 @@ constexpr ControlDesc kSettingsGeneral[] = {
     {ControlKind::Check, IDC_GENERAL_SINGLE_REPORT, "Display local &reports in the single window", 7, 83, 250, 10},
     {ControlKind::Static, 0, "&On program start:", 7, 99, 100, 8},
     {ControlKind::DropList, IDC_GENERAL_START_EVENT, "", 110, 97, 144, 14, 0,
-     "None\nNew Task dialog\nShow Favorites\nShow Settings\nShow Passwords"},
+     "None\nSelect New Action dialog\nShow Favorites\nShow Settings\nShow Passwords"},
     {ControlKind::Static, 0, "&Maximum lines in the log:", 7, 117, 150, 8},
     {ControlKind::Edit, IDC_GENERAL_MAX_LOG_LINES, "", 160, 115, 50, 14},
     {ControlKind::Spin, IDC_GENERAL_MAX_LOG_LINES_SPIN, "", 210, 115, 10, 14},
@@ -107,7 +107,7 @@ constexpr ControlDesc kSettingsLinks[] = {
     {ControlKind::Check, IDC_LINKS_TREAT_SUBDOMAINS, "&Treat sub domains", 7, 7, 250, 10},
     {ControlKind::Check, IDC_LINKS_AUTO_HIGHLIGHT, "A&uto highlight HTML links", 7, 21, 250, 10},
     {ControlKind::Check, IDC_LINKS_LIST_COLORING, "&Enable link list coloring", 7, 35, 250, 10},
-    {ControlKind::Check, IDC_LINKS_CHECK_HTML_ON_OPEN, "Check &links in HTML files when it is opened", 7, 49, 250,
+    {ControlKind::Check, IDC_LINKS_CHECK_HTML_ON_OPEN, "Opening a file checks its &links instead of editing it", 7, 49, 250,
      10},
 };
 
@@ -311,7 +311,7 @@ constexpr ControlDesc kWizardIntro[] = {
 
 constexpr ControlDesc kWizardUrl[] = {
     {ControlKind::Static, 0,
-     "&Type a URL to be checked by the task. It can be remote Web page or local file or folder.", 7, 7, 206, 16},
+     "&Type the URL the task starts from. It can be a remote web page or a local file or folder.", 7, 7, 206, 16},
     {ControlKind::Edit, IDC_WIZARD_URL, "", 7, 27, 206, 14, kControlPath},
     {ControlKind::Button, IDC_WIZARD_BROWSE_FILE, "Br&owse...", 7, 45, 60, 14},
     {ControlKind::Button, IDC_WIZARD_COMPOSE, "&Compose URL...", 71, 45, 70, 14},

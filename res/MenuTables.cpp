@@ -90,7 +90,7 @@ constexpr std::array<MenuItemDesc, 14> kEditText{{
     {1, ID_EDIT_SELECT_ALL, "Select A&ll\tCtrl+A"},
     kSeparator,
     {1, ID_EDIT_FIND, "&Find...\tCtrl+F"},
-    {1, ID_EDIT_FIND_NEXT, "Find &Next...\tF3"},
+    {1, ID_EDIT_FIND_NEXT, "Find &Next\tF3"},
     kSeparator,
     {1, ID_EDIT_UPPER_CASE, "&Make Upper case\tCtrl+Shift+U"},
     {1, ID_EDIT_LOWER_CASE, "Make L&ower case\tCtrl+U"},
@@ -104,7 +104,7 @@ constexpr std::array<MenuItemDesc, 6> kTaskEdit{{
     {1, ID_EDIT_SELECT_ALL, "Select A&ll\tCtrl+A"},
     kSeparator,
     {1, ID_EDIT_FIND, "&Find...\tCtrl+F"},
-    {1, ID_EDIT_FIND_NEXT, "Find &Next...\tF3"},
+    {1, ID_EDIT_FIND_NEXT, "Find &Next\tF3"},
 }};
 constexpr std::array<MenuItemDesc, 18> kTaskView{{
     kSeparator,

@@ -134,7 +134,7 @@ constexpr StringDesc kStrings[] = {
     {ID_VIEW_ALL_DESCENDANTS, "List the links of the whole branch, not only its first level"},
     {ID_VIEW_HIDE_REPEATING, "Hide links already shown elsewhere in the tree"},
     {ID_VIEW_COLORIZE_LIST, "Colour the rows of the link list by state"},
-    {ID_VIEW_VIEWS, "Switch between details and thumbnails"},
+    {ID_VIEW_VIEWS, "Switch between thumbnails and details; the arrow offers all five views"},
     {ID_VIEW_MODE_LIST, "Show the links as a list"},
     {ID_VIEW_MODE_LARGE_ICONS, "Show the links as large icons"},
     {ID_VIEW_MODE_SMALL_ICONS, "Show the links as small icons"},

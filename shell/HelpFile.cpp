@@ -7,7 +7,7 @@
 #include "foundation/stores/Settings.h"
 #include "platform/ui/ModalDriver.h"
 #include "res/Resources.h"
-#include "widgets/DesktopOpen.h"
+#include "widgets/HelpWindow.h"
 
 #include <algorithm>
 #include <iterator>
@@ -84,7 +84,7 @@ std::string HelpPagePath(const std::string& contents, unsigned context)
     return FileExists(page) ? page : contents;
 }
 
-bool OpenHelpFile(unsigned context)
+bool OpenHelpFile(unsigned context, QWidget* mainWindow)
 {
     const std::string path = FindHelpFilePath();
     if (path.empty())
@@ -92,5 +92,6 @@ bool OpenHelpFile(unsigned context)
         AfxMessageBox(LoadResourceString(IDS_HELP_NOT_FOUND), MB_OK | MB_ICONERROR);
         return false;
     }
-    return OpenWithDesktop(HelpPagePath(path, context));
+    CHelpWindow::Shared(mainWindow).ShowPage(HelpPagePath(path, context));
+    return true;
 }

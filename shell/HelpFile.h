@@ -2,8 +2,8 @@
 // The help: HTML pages the build makes from the README (scripts/make-help)
 // into the "Help" folder beside the program, installed below
 // share/tanglewarden: "Tanglewarden.html", the contents with the first
-// steps, and a page for each window. There is no help viewer here: a page is
-// handed to the desktop, which opens it with the user's browser.
+// steps, and a page for each window. The pages show in the program's own
+// help window, which needs no web browser.
 
 #include <string>
 
@@ -22,7 +22,9 @@ std::string FindHelpFilePath();
 // window's topic when there is one, else the contents page itself.
 std::string HelpPagePath(const std::string& contents, unsigned context);
 
-// Opens the page of the context (0: the contents) with the desktop; without
-// help, the message "Help file not found!" (an error box). True when the
-// page was handed to the desktop.
-bool OpenHelpFile(unsigned context = 0);
+class QWidget;
+
+// Shows the page of the context (0: the contents) in the help window, which
+// belongs to mainWindow; without help, the message "Help file not found!"
+// (an error box). True when the page was shown.
+bool OpenHelpFile(unsigned context, QWidget* mainWindow);

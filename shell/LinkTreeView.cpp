@@ -380,15 +380,6 @@ bool CLinkTreeView::StartTask(bool closeOnFailure)
     if (document->GetPathName().empty())
         document->SetModifiedFlag(true);
     PublishProgress(false);
-
-    for (QWidget* walk = parentWidget(); walk; walk = walk->parentWidget())
-    {
-        if (auto* frame = dynamic_cast<CTanglewardenFrame*>(walk))
-        {
-            frame->SetFrameTitle(document->GetDisplayName(), 0);
-            break;
-        }
-    }
     UpdateTitle();
     return true;
 }
@@ -447,7 +438,21 @@ void CLinkTreeView::UpdateTitle()
     if (!document || !document->GetTask())
         return;
     const bool offline = GetIntOr(*document->GetTask(), TASK_ACTION) == kActionBrowseOffline;
-    document->SetTitle(MakeLinkTreeTitle(GetSelectedUrl(true), m_engine->GetRecursion(), offline));
+    // The window, its Window-menu entry and its tab name the task, whatever
+    // link is selected: its start address and its depth, which tells two
+    // tasks on one address apart.
+    const std::string title = MakeLinkTreeTitle(document->GetDisplayName(), m_engine->GetRecursion(), offline);
+    if (title == document->GetTitle())
+        return;
+    document->SetTitle(title);
+    for (QWidget* walk = parentWidget(); walk; walk = walk->parentWidget())
+    {
+        if (auto* frame = dynamic_cast<CTanglewardenFrame*>(walk))
+        {
+            frame->SetFrameTitle(title, 0);
+            break;
+        }
+    }
 }
 
 // ---- Attached documents ---------------------------------------------------------

@@ -41,6 +41,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QTimer>
@@ -160,6 +161,21 @@ bool ParseBarPlace(std::string_view text, CBarPlace& place)
     place = read;
     return true;
 }
+
+namespace
+{
+// A status line too long for its pane: first without the explanations in
+// parentheses, then cut short with an ellipsis. Before the pane has a width
+// the line stays whole.
+QString FitStatusLine(const QString& full, const QFontMetrics& metrics, int room)
+{
+    if (room <= 0 || metrics.horizontalAdvance(full) <= room)
+        return full;
+    QString brief = full;
+    brief.remove(QRegularExpression(QStringLiteral(" \\([^()]*\\)")));
+    return metrics.elidedText(brief, Qt::ElideRight, room);
+}
+} // namespace
 
 std::string ComposeChildTitle(const std::string& title, const CMDIChildWnd* child)
 {
@@ -288,6 +304,12 @@ void CMainFrame::CreateStatusBar()
         if (!m_shownMessagePath.empty())
             (void)OpenWithDesktop(m_shownMessagePath);
     });
+    // The pane gives up width rather than push the indicators out or the
+    // window wider: a line longer than it is shortened to fit, whole in the
+    // tooltip.
+    m_messagePane->setMinimumWidth(0);
+    m_messagePane->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_messagePane->installEventFilter(this);
     statusBar()->setObjectName("StatusBar");
     statusBar()->addWidget(m_messagePane, 1);
     static constexpr const char* kIndicators[] = {"CAP", "NUM", "SCRL"};
@@ -343,11 +365,30 @@ void CMainFrame::RefreshMessagePane()
     if (text.empty())
         text = "Ready";
     m_shownMessagePath = path;
-    QString shown = QString::fromStdString(text).toHtmlEscaped();
+    const QString full = QString::fromStdString(text);
+    const QString link = QStringLiteral("Open");
+    const QFontMetrics metrics = m_messagePane->fontMetrics();
+    int room = m_messagePane->contentsRect().width();
     if (!path.empty())
-        shown += QStringLiteral(" <a href=\"open\">%1</a>").arg(QStringLiteral("Open"));
+        room -= metrics.horizontalAdvance(QStringLiteral(" ") + link);
+    const QString fitted = FitStatusLine(full, metrics, room);
+    QString shown = fitted.toHtmlEscaped();
+    if (!path.empty())
+        shown += QStringLiteral(" <a href=\"open\">%1</a>").arg(link);
     m_messagePane->setText(shown);
-    m_messagePane->setToolTip(path.empty() ? QString() : QString::fromStdString(path));
+    QStringList tip;
+    if (fitted != full)
+        tip << full;
+    if (!path.empty())
+        tip << QString::fromStdString(path);
+    m_messagePane->setToolTip(tip.join(QLatin1Char('\n')));
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_messagePane && event->type() == QEvent::Resize)
+        RefreshMessagePane();
+    return CMDIFrameWnd::eventFilter(watched, event);
 }
 
 void CMainFrame::UpdateMainTitle()

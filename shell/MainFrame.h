@@ -177,6 +177,8 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    // Fits the message pane's line to its width when the width changes.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     // Shows a popup menu and returns when it closes; a test answers it.
     virtual void TrackPopupMenu(QMenu& menu, QPoint globalPoint);

@@ -381,7 +381,7 @@ CTaskDialogContext CTanglewardenApp::GetTaskDialogContext()
 
 void CTanglewardenApp::WinHelp(unsigned data, unsigned command)
 {
-    (void)OpenHelpFile(command == 1 ? data : 0);
+    (void)OpenHelpFile(command == 1 ? data : 0, m_mainFrame);
 }
 
 bool CTanglewardenApp::eventFilter(QObject* watched, QEvent* event)

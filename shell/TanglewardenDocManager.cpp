@@ -12,6 +12,7 @@
 #include "platform/core/LocalPath.h"
 #include "platform/core/RefPtr.h"
 #include "platform/core/Text.h"
+#include "platform/core/XdgFolders.h"
 #include "platform/ui/FrameWnd.h"
 #include "platform/ui/ModalDriver.h"
 #include "platform/ui/View.h"
@@ -559,9 +560,20 @@ bool CTanglewardenDocManager::DoPromptFileName(std::string& name, const std::str
     request.m_filterIndex = filter.m_selected;
     request.m_defaultExtension = filter.m_defaultExtension;
     request.m_confirmOverwrite = !open; // a save always asks before it replaces a file
+    // A save of a file not yet saved starts where the user last saved one of
+    // the kind, else in the home folder: never in the folder the program
+    // happened to be started from.
+    const int kind = ours ? ours->GetKind() : 0;
+    if (!open && GetDirectoryPart(name).empty())
+    {
+        const auto last = m_lastSaveFolders.find(kind);
+        request.m_folder = last != m_lastSaveFolders.end() ? last->second : GetHomeFolder();
+    }
     const std::string chosen = picker->PickFile(request);
     if (chosen.empty())
         return false;
+    if (!open)
+        m_lastSaveFolders[kind] = GetDirectoryPart(chosen);
     name = chosen;
     return true;
 }

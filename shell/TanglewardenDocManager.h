@@ -18,6 +18,7 @@
 #include "platform/ui/DocTemplate.h"
 
 #include <functional>
+#include <map>
 #include <string>
 
 class CHTMLEditView;
@@ -126,7 +127,9 @@ public:
 
     // File prompt with the program's filters: chosen by the extension of
     // name and by the template (see the .cpp); the selected filter gives the
-    // default extension.
+    // default extension. A save of a name without a folder starts in the
+    // folder of the last save of the template's kind, else in the home
+    // folder.
     bool DoPromptFileName(std::string& name, const std::string& title, unsigned flags, bool open,
                           CDocTemplate* docTemplate) override;
 
@@ -157,6 +160,8 @@ private:
     CLogRegistry* m_logs = nullptr;
     NewActionPrompt m_newActionPrompt;
     TaskStarter m_taskStarter;
+    // Where a file of each kind was last saved, while the program runs.
+    std::map<int, std::string> m_lastSaveFolders;
 };
 
 // The filter text of DoPromptFileName for a name's lower-cased extension

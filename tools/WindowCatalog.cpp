@@ -24,6 +24,7 @@
 #include "platform/ui/RecordingModalDriver.h"
 #include "shell/QuickConnectBar.h"
 #include "widgets/Base64Dlg.h"
+#include "widgets/HelpWindow.h"
 #include "widgets/LoginPromptDlg.h"
 #include "widgets/ServerCertificateDlg.h"
 #include "widgets/TextPromptDlg.h"
@@ -33,6 +34,9 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QTemporaryDir>
+
+#include <fstream>
 
 #include <memory>
 
@@ -225,6 +229,26 @@ std::vector<CCatalogEntry> MakeCatalog()
                                       return std::make_unique<CAboutDlg>("Tanglewarden", "1.4.0", "Dec 12, 2026",
                                                                          "http://www.example.com/");
                                   }));
+    entries.push_back({"help",
+                       {},
+                       [](const CCatalogServices&, const WindowLook& look)
+                       {
+                           // Two pages of their own beside each other, the first linking to
+                           // the second, as the build's help is laid out.
+                           QTemporaryDir temporary;
+                           const std::string folder = temporary.path().toStdString();
+                           std::ofstream(folder + "/Tanglewarden.html")
+                               << "<h1>Tanglewarden</h1><h2>First steps</h2><ul><li><a href=\"task-window.html\">"
+                                  "Task window</a></li></ul>";
+                           std::ofstream(folder + "/task-window.html")
+                               << "<h1>Task window</h1><p>A task window shows what a check found: the tree of "
+                                  "pages on the left, the links of the selected page on the right.</p>"
+                                  "<p><a href=\"Tanglewarden.html\">Contents</a></p>";
+                           CHelpWindow window;
+                           window.ShowPage(folder + "/task-window.html");
+                           Settle();
+                           look("help", window);
+                       }});
     entries.push_back({"properties",
                        {IDD_PROPERTIES, IDD_TASK_GENERAL_PAGE},
                        [](const CCatalogServices& services, const WindowLook& look)

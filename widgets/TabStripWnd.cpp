@@ -33,16 +33,27 @@ int ClampTabWidth(int measured, int characters)
     return measured;
 }
 
-int MeasureTabWidth(const QFontMetrics& metrics, std::string_view text)
+namespace
+{
+// The width of the whole text with the tab's padding, and its characters.
+int WholeTabWidth(const QFontMetrics& metrics, std::string_view text, int& characters)
 {
     const QString string = QString::fromUtf8(text.data(), qsizetype(text.size()));
     int width = kTabPadding;
-    int characters = 0;
+    characters = 0;
     for (char32_t c : string.toUcs4())
     {
         width += metrics.horizontalAdvance(QString::fromUcs4(&c, 1));
         ++characters;
     }
+    return width;
+}
+} // namespace
+
+int MeasureTabWidth(const QFontMetrics& metrics, std::string_view text)
+{
+    int characters = 0;
+    const int width = WholeTabWidth(metrics, text, characters);
     return ClampTabWidth(width, characters);
 }
 
@@ -130,18 +141,22 @@ int CTabStripWnd::FindTab(const QWidget* owner) const
 
 std::vector<int> CTabStripWnd::Widths() const
 {
+    // Every tab shows its whole text while all of them fit; only when they
+    // do not are long texts capped, and the strip scrolls.
+    int whole = 0;
+    for (const auto& tab : m_tabs)
+        whole += tab->m_wholeWidth;
+    const bool room = whole <= width();
     std::vector<int> widths;
     for (const auto& tab : m_tabs)
-        widths.push_back(tab->m_width);
+        widths.push_back(room ? tab->m_wholeWidth : tab->m_width);
     return widths;
 }
 
 int CTabStripWnd::GetTotalWidth() const
 {
-    int total = 0;
-    for (const auto& tab : m_tabs)
-        total += tab->m_width;
-    return total;
+    const std::vector<int> widths = Widths();
+    return std::accumulate(widths.begin(), widths.end(), 0);
 }
 
 CTabInfo CTabStripWnd::GetTabInfo(int index) const
@@ -156,7 +171,7 @@ std::string CTabStripWnd::GetTabText(int index) const
 
 int CTabStripWnd::GetTabWidth(int index) const
 {
-    return index >= 0 && index < GetTabCount() ? m_tabs[size_t(index)]->m_width : 0;
+    return index >= 0 && index < GetTabCount() ? Widths()[size_t(index)] : 0;
 }
 
 QColor CTabStripWnd::GetTabTextColor(int index) const
@@ -167,18 +182,22 @@ QColor CTabStripWnd::GetTabTextColor(int index) const
 int CTabStripWnd::InsertTab(int position, std::string_view text, TabCallback callback, QWidget* owner,
                             void* userData, intptr_t value, bool select)
 {
-    const int width = MeasureTabWidth(QFontMetrics(font()), text);
+    int characters = 0;
+    const int whole = std::max(WholeTabWidth(QFontMetrics(font()), text, characters), ClampTabWidth(0, 0));
+    const int width = ClampTabWidth(whole, characters);
     int index = FindTab(owner);
     if (index >= 0)
     {
         m_tabs[size_t(index)]->m_text = std::string(text);
         m_tabs[size_t(index)]->m_width = width;
+        m_tabs[size_t(index)]->m_wholeWidth = whole;
     }
     else
     {
         auto tab = std::make_unique<CTab>();
         tab->m_text = std::string(text);
         tab->m_width = width;
+        tab->m_wholeWidth = whole;
         tab->m_info = {callback, owner, userData, value};
         if (position < 0 || position >= GetTabCount())
             position = GetTabCount();
@@ -188,8 +207,10 @@ int CTabStripWnd::InsertTab(int position, std::string_view text, TabCallback cal
             ++m_active;
         index = position;
     }
+    // A tab selected as it comes is scrolled into view: it is the window in
+    // front.
     if (select)
-        SelectTab(index, true, false);
+        SelectTab(index, true, true);
     update();
     return index;
 }
@@ -260,6 +281,7 @@ void CTabStripWnd::SelectPrevTab()
     if (m_tabs.empty())
         return;
     m_active = m_active <= 0 ? GetTabCount() - 1 : m_active - 1;
+    EnsureActiveVisible();
     NotifyTab(m_active);
     update();
 }
@@ -269,6 +291,7 @@ void CTabStripWnd::SelectNextTab()
     if (m_tabs.empty())
         return;
     m_active = m_active + 1 >= GetTabCount() ? 0 : m_active + 1;
+    EnsureActiveVisible();
     NotifyTab(m_active);
     update();
 }
@@ -278,9 +301,10 @@ int CTabStripWnd::HitTest(QPoint point) const
     if (!rect().contains(point))
         return -1;
     int left = -m_scrollOffset;
+    const std::vector<int> widths = Widths();
     for (size_t i = 0; i < m_tabs.size(); ++i)
     {
-        const int right = left + m_tabs[i]->m_width;
+        const int right = left + widths[i];
         if (point.x() >= left && point.x() < right)
             return int(i);
         left = right;
@@ -343,12 +367,13 @@ void CTabStripWnd::Draw(QPainter& target)
     const QPen inactivePen(QColor(0, 0, 0), 1);
     const QPen activePen(QColor(0, 0, 180), 1);
     const int count = GetTabCount();
+    const std::vector<int> widths = Widths();
 
     auto drawTab = [&](int index, int left) {
         const CTab& tab = *m_tabs[size_t(index)];
         const bool active = index == m_active;
         const CTabShape shape =
-            ComputeTabShape(left, left + tab.m_width, top, bottom, index, count, active, m_scrollOffset);
+            ComputeTabShape(left, left + widths[size_t(index)], top, bottom, index, count, active, m_scrollOffset);
         painter->setPen(active ? activePen : inactivePen);
         painter->setBrush(active ? m_activeColor.Resolve(colors) : m_tabColor.Resolve(colors));
         painter->drawPolygon(shape.m_points, 4);
@@ -370,7 +395,7 @@ void CTabStripWnd::Draw(QPainter& target)
             activeLeft = left;
         else
             drawTab(i, left);
-        left += m_tabs[size_t(i)]->m_width;
+        left += widths[size_t(i)];
     }
     // The active tab last, so that it lies on top of its neighbours.
     if (activeLeft >= 0)

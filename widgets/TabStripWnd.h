@@ -82,7 +82,7 @@ public:
 
     // Adds a tab (at position, or at the end for -1 or beyond), or, when the
     // owner has one, gives it the text and keeps its place; with select the
-    // tab is selected with notify and without scrolling. Returns its index.
+    // tab is selected with notify and scrolled into view. Returns its index.
     int InsertTab(int position, std::string_view text, TabCallback callback, QWidget* owner, void* userData,
                   intptr_t value, bool select);
     // Nothing for the active index or one out of range.
@@ -143,7 +143,8 @@ private:
     struct CTab
     {
         std::string m_text;
-        int m_width = 0;
+        int m_width = 0;      // capped for a long text
+        int m_wholeWidth = 0; // the whole text's
         CTabInfo m_info;
         CColorChoice m_textColor{kColorWindowText, QColor(0, 0, 0)};
     };

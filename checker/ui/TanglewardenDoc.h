@@ -72,8 +72,10 @@ public:
 
     // A document with no content may always close.
     bool CanCloseFrame(CFrameWnd* frame) override;
-    // Whether the document holds a task or text with changes not saved.
-    bool HasUnsavedChanges() const { return HasContent() && IsModified(); }
+    // Whether the document holds a task or text with changes not saved. A
+    // log or report of the log registry is the program's own output, made
+    // again on request: closing it loses nothing.
+    bool HasUnsavedChanges() const { return HasContent() && m_logId == 0 && IsModified(); }
     // The name its window's tab shows: a task's start address, a text's
     // path; "Untitled" for a text without one.
     std::string GetSaveName() const;

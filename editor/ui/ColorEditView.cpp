@@ -152,6 +152,12 @@ void CColorEditView::EnableTextArea(bool enabled, bool redraw)
         RedrawAll();
 }
 
+void CColorEditView::ShowScrollBars(bool show)
+{
+    m_scrollBarsShown = show;
+    UpdateScrollBars();
+}
+
 bool CColorEditView::SetLocked(bool locked)
 {
     return std::exchange(m_locked, locked);
@@ -464,7 +470,7 @@ void CColorEditView::UpdateScrollBars()
     if (m_inScrollBarUpdate)
         return;
     m_inScrollBarUpdate = true;
-    const bool show = m_textEnabled;
+    const bool show = m_textEnabled && m_scrollBarsShown;
     // Shown or hidden bars change the text area, so they are placed first.
     const int extent = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
     m_vertical->setGeometry(width() - extent, 0, extent, std::max(height() - extent, 0));

@@ -73,6 +73,8 @@ public:
     // bars and caret and takes no input.
     void EnableTextArea(bool enabled, bool redraw);
     bool IsTextAreaEnabled() const { return m_textEnabled; }
+    // A view whose owner sizes it to its text goes without scroll bars.
+    void ShowScrollBars(bool show);
     // Forbids editing; returns the previous value.
     bool SetLocked(bool locked);
     bool IsLocked() const { return m_locked; }
@@ -288,6 +290,7 @@ private:
     int m_redrawLock = 0;
     bool m_followEnd = false;
     bool m_inScrollBarUpdate = false;
+    bool m_scrollBarsShown = true;
     int m_sizeEvents = 0;
 
     // Mouse.

@@ -278,8 +278,12 @@ TEST(ReportWriter, GroupHeadersCountWhatTheyList)
         std::vector<std::string> headers; // every group header, in order
     } cases[] = {
         {0, -1, 1, {"All links (9 in all, 8 unique)"}},
-        {0, kBroken, 1, {"All links (2 in all, 2 unique)"}},
-        {0, kBroken, 0, {"All links (1 in all, 1 unique)"}},
+        // Without groups the header names the choices that narrow the list.
+        {0, kBroken, 1, {"Broken, pages containing broken links (2 in all, 2 unique)"}},
+        {0, kBroken, 0, {"Broken (1 in all, 1 unique)"}},
+        {0, kBroken | kDownloaded, 0, {"Downloaded, Broken (5 in all, 4 unique)"}},
+        {0, 0, 1, {"Pages containing broken links (1 in all, 1 unique)"}},
+        {0, 0, 0, {"All links (9 in all, 8 unique)"}},
         {1, kBroken, 1, {"Pages containing broken links (1 in all, 1 unique)", "Broken (1 in all, 1 unique)"}},
         {1, kBroken, 0, {"Broken (1 in all, 1 unique)"}},
         {1, kBroken | kDownloaded, 1, {"Downloaded (4 in all, 3 unique)", "Broken (1 in all, 1 unique)"}},
@@ -297,6 +301,31 @@ TEST(ReportWriter, GroupHeadersCountWhatTheyList)
             headers.push_back(report.substr(at + 12, report.find("\r\n", at) - at - 12));
         EXPECT_EQ(headers, c.headers) << report;
     }
+
+    // The other choices name the list too, after the states.
+    CReportOptions http;
+    http.m_selection.m_stateMask = kBroken;
+    http.m_selection.m_containsBroken = 0;
+    http.m_selection.m_protocolMask = 1 << kProtocolHttp;
+    EXPECT_NE(f.Report(http).find("Link group: Broken; HTTP ("), std::string::npos) << f.Report(http);
+}
+
+// The headers of an HTML report stand each on its own line: the summary is
+// a paragraph of its own after the starting link's heading.
+TEST(ReportWriter, HtmlSummaryFollowsTheHeadingOnItsOwnLine)
+{
+    CReportTable f;
+    CReportOptions options;
+    options.m_format = 1;
+    const std::string report = f.Report(options);
+    const size_t heading = report.find("<h2>Starting link:");
+    ASSERT_NE(heading, std::string::npos) << report;
+    const size_t headingEnd = report.find("</h2>", heading);
+    const size_t summary = report.find("Check finished:");
+    ASSERT_NE(summary, std::string::npos);
+    EXPECT_LT(headingEnd, summary);
+    EXPECT_NE(report.substr(headingEnd, summary - headingEnd).find("<div>"), std::string::npos) << report;
+    EXPECT_NE(report.find("</span><br></div>", summary), std::string::npos) << report;
 }
 
 // ---- The report job ------------------------------------------------------------------

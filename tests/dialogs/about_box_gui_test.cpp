@@ -20,6 +20,7 @@
 
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 
 #include <functional>
@@ -116,6 +117,29 @@ TEST_F(AboutBoxTest, LayoutAndMinimumSizeAndTheViewFollowsTheBox)
         dialog.resize(10, 10);
         QApplication::processEvents();
         EXPECT_EQ(dialog.size(), dialog.minimumSize());
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+    });
+}
+
+TEST_F(AboutBoxTest, TheTextFitsWithoutScrollBars)
+{
+    Run([](CAboutDlg& dialog) {
+        CColorEditView* view = dialog.GetTextView();
+        ASSERT_NE(view, nullptr);
+        EXPECT_FALSE(view->VerticalBar()->isVisibleTo(view));
+        EXPECT_FALSE(view->HorizontalBar()->isVisibleTo(view));
+        const CEditTextBuffer* buffer = view->GetBuffer();
+        ASSERT_NE(buffer, nullptr);
+        EXPECT_GE(view->width(), buffer->GetWidestWidth() * view->GetCharWidth());
+        EXPECT_GE(view->height(), buffer->GetLineCount() * view->GetLineHeight());
+        // A larger font grows the box rather than hiding the text.
+        const QSize before = dialog.size();
+        view->SetFontSize(200, true);
+        dialog.FitTextView();
+        EXPECT_GE(view->width(), buffer->GetWidestWidth() * view->GetCharWidth());
+        EXPECT_GE(view->height(), buffer->GetLineCount() * view->GetLineHeight());
+        EXPECT_GT(dialog.width(), before.width());
+        EXPECT_EQ(dialog.size() - dialog.minimumSize(), QSize(30, 0));
         QTest::keyClick(&dialog, Qt::Key_Escape);
     });
 }

@@ -39,6 +39,7 @@
 #include "shell/TransferQueueFrame.h"
 #include "shell/TransferQueueView.h"
 #include "transfer/base/LogRegistry.h"
+#include "widgets/HelpWindow.h"
 #include "widgets/TabStripWnd.h"
 #include "widgets/TabbedBar.h"
 
@@ -59,6 +60,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
+#include <QTextBrowser>
 #include <QToolBar>
 
 #include <QTimer>
@@ -365,7 +367,8 @@ TEST_F(AppStartTest, AProjectFileOnTheCommandLineIsCheckedInItsTaskWindow)
     EXPECT_EQ(tree->GetTreeCtrl().GetItemText(tree->GetTreeCtrl().GetRootItem()), start);
     auto* frame = dynamic_cast<CTanglewardenFrame*>(tree->GetParentFrame());
     ASSERT_NE(frame, nullptr);
-    EXPECT_EQ(frame->GetFrameTitle(), start);
+    // The tab names the task by its address and depth.
+    EXPECT_EQ(frame->GetFrameTitle(), start + " [maxrec: 3]");
     EXPECT_TRUE(m_driver.Boxes().empty());
     App().ExitInstance();
 }
@@ -483,7 +486,7 @@ TEST_F(AppStartTest, TheProgramsOwnQueueWindowOpensAtStartAndTheToggleClosesIt)
     EXPECT_TRUE(App().GetDocManager()->GetDocumentsOfKind(kKindTransferQueue).empty());
 }
 
-TEST_F(AppStartTest, HelpOpensTheFileWithTheDesktopOrSaysItIsMissing)
+TEST_F(AppStartTest, HelpShowsInTheProgramsWindowAtThePageOfTheWindowInFront)
 {
     StoreSettings({{SETTING_MISC_FIRST_LAUNCH, 1}});
     ASSERT_TRUE(App().InitInstance({}));
@@ -491,20 +494,22 @@ TEST_F(AppStartTest, HelpOpensTheFileWithTheDesktopOrSaysItIsMissing)
     ASSERT_EQ(m_driver.Boxes().size(), 1u);
     EXPECT_EQ(m_driver.Boxes()[0].m_text, "Help file not found!");
     EXPECT_EQ(m_driver.Boxes()[0].m_type & MB_ICONMASK, MB_ICONERROR);
-    EXPECT_TRUE(m_launcher.m_opened.empty());
+    EXPECT_EQ(CHelpWindow::Current(), nullptr);
 
     // Help pages beside the contents: each context opens its window's page,
     // or the contents where that page is missing.
     const std::string help = m_temp / "Tanglewarden.html";
-    WriteWhole(help, "help");
-    WriteWhole(m_temp / "task-window.html", "task");
+    WriteWhole(help, "<h1>Contents</h1>");
+    WriteWhole(m_temp / "task-window.html", "<h1>Task window</h1><p><a href=\"reports.html\">Reports</a> "
+                                            "<a href=\"https://home.example/\">home</a></p>");
+    WriteWhole(m_temp / "reports.html", "<h1>Reports</h1><p><a href=\"Tanglewarden.html\">Contents</a></p>");
     WriteWhole(m_temp / "select-new-action-and-the-task-wizard.html", "wizard");
     GetSettings().SetString(SETTING_HELP_FILE_PATH, help.c_str());
     const struct
     {
         unsigned m_data;
         unsigned m_command;
-        std::string m_opened;
+        std::string m_shown;
     } cases[] = {
         {kWindowHelpContext + 4, 1, m_temp / "task-window.html"},
         {IDD_TASK_WIZARD, 1, m_temp / "select-new-action-and-the-task-wizard.html"},
@@ -514,27 +519,43 @@ TEST_F(AppStartTest, HelpOpensTheFileWithTheDesktopOrSaysItIsMissing)
     };
     for (const auto& c : cases)
     {
-        m_launcher.m_opened.clear();
         App().WinHelp(c.m_data, c.m_command);
-        EXPECT_EQ(m_launcher.m_opened, std::vector<std::string>{c.m_opened}) << c.m_data;
+        CHelpWindow* window = CHelpWindow::Current();
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(window->parentWidget(), App().GetMainWindow());
+        EXPECT_EQ(window->GetPage(), c.m_shown) << c.m_data;
     }
     EXPECT_EQ(m_driver.Boxes().size(), 1u);
 
+    // Help > Contents opens at the page of the window in front, here none.
+    ASSERT_TRUE(App().GetMainWindow()->ExecuteCommand(ID_HELP_CONTENTS));
+    EXPECT_EQ(CHelpWindow::Current()->GetPage(), help);
+
     // A dialog's Help button reaches the application's help through the
     // window layer's driver.
-    m_launcher.m_opened.clear();
     IModalDriver* recording = InstallModalDriver(nullptr);
     GetModalDriver().ShowHelp(IDD_SELECT_ACTION);
     InstallModalDriver(recording);
-    EXPECT_EQ(m_launcher.m_opened, std::vector<std::string>{m_temp / "select-new-action-and-the-task-wizard.html"});
+    CHelpWindow& window = *CHelpWindow::Current();
+    EXPECT_EQ(window.GetPage(), m_temp / "select-new-action-and-the-task-wizard.html");
 
-    // Without a program to open it the user is told, not left waiting.
-    m_launcher.m_result = kOpenNoAssociation;
-    App().WinHelp(0, 0);
-    ASSERT_EQ(m_driver.Boxes().size(), 2u);
-    EXPECT_EQ(m_driver.Boxes()[1].m_text, "No program on this desktop opened \"" + help +
-                                              "\". Opening files and addresses needs xdg-open (from the package "
-                                              "xdg-utils) and a program for their kind.");
+    // A link between pages is followed in the window, from the keyboard as
+    // a user without a mouse would; Back returns. A web address goes to the
+    // desktop and the page stays.
+    App().WinHelp(kWindowHelpContext + 4, 1);
+    QTextBrowser* browser = window.GetBrowser();
+    browser->setFocus();
+    QTest::keyClick(browser, Qt::Key_Tab);
+    QTest::keyClick(browser, Qt::Key_Return);
+    EXPECT_EQ(window.GetPage(), m_temp / "reports.html");
+    EXPECT_NE(browser->toPlainText().indexOf(QStringLiteral("Reports")), -1);
+    browser->backward();
+    EXPECT_EQ(window.GetPage(), m_temp / "task-window.html");
+    emit browser->anchorClicked(QUrl(QStringLiteral("https://home.example/")));
+    EXPECT_EQ(m_launcher.m_opened, std::vector<std::string>{"https://home.example/"});
+    EXPECT_EQ(window.GetPage(), m_temp / "task-window.html");
+    EXPECT_EQ(m_driver.Boxes().size(), 1u);
 }
 // The main window's quick-connect properties and help go through the
 // application's Link properties dialog and help file.

@@ -26,6 +26,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <sys/stat.h>
 
 namespace
@@ -360,6 +362,42 @@ TEST_F(DocManagerTest, FileOpenAsksWithEveryTypeAndOpensTheChoice)
     EXPECT_EQ(document->GetTask()->GetUrl(), "https://example.test/chosen/");
 
     EXPECT_EQ(m_manager.OnFileOpen(), nullptr) << "a cancelled prompt opens nothing";
+}
+
+// Save As of a file not yet saved starts where a file of its kind was last
+// saved, else in the home folder: never where the program was started. A
+// file that has a path starts at it.
+TEST_F(DocManagerTest, SaveAsStartsInTheLastFolderOfItsKindElseAtHome)
+{
+    const std::string home = m_folder / "home";
+    const std::string pages = m_folder / "pages";
+    const std::string tasks = m_folder / "tasks";
+    for (const std::string& folder : {home, pages, tasks})
+        std::filesystem::create_directories(folder);
+    m_env.Set("HOME", home);
+
+    const auto saveAs = [this](int kind, const std::string& answer) {
+        const CTaskSettings task("https://example.test/");
+        CTanglewardenDoc* document =
+            kind == kKindTask ? m_manager.NewTaskDocument(&task) : m_manager.NewDocumentOfKind(kind);
+        if (!document)
+            return std::string("no document");
+        m_picker.m_answers.push_back(answer);
+        EXPECT_TRUE(document->DoSave(std::string()));
+        return m_picker.m_fileRequests.back().m_folder;
+    };
+    EXPECT_EQ(saveAs(kKindTextEditor, pages + "/a.html"), home);
+    EXPECT_EQ(saveAs(kKindTask, tasks + "/a.vbb"), home) << "each kind has its own last folder";
+    EXPECT_EQ(saveAs(kKindTextEditor, pages + "/b.html"), pages + "/");
+    EXPECT_EQ(saveAs(kKindTask, tasks + "/b.vbb"), tasks + "/");
+
+    // A saved file's Save As starts at its own path.
+    CTanglewardenDoc* saved = m_manager.OpenEditDocument(File("kept.html", "<p>kept</p>"));
+    ASSERT_NE(saved, nullptr);
+    m_picker.m_answers.push_back(pages + "/c.html");
+    EXPECT_TRUE(saved->DoSave(std::string()));
+    EXPECT_EQ(m_picker.m_fileRequests.back().m_folder, "");
+    EXPECT_EQ(m_picker.m_fileRequests.back().m_fileName, m_folder / "kept.html");
 }
 
 TEST_F(DocManagerTest, CloseAllOfAKindClosesOnlyThatKind)

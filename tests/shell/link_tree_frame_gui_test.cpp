@@ -688,5 +688,23 @@ TEST(LinkTreeFrameProgressTest, InTheMainWindowTheTabTitleAndStatusBarFollowTheC
     EXPECT_EQ(main.GetMessagePane()->text().toStdString(), "Check finished: 4 links, 1 broken");
     EXPECT_TRUE(main.grab().save(QStringLiteral("task_finished.png")));
     EXPECT_TRUE(driver.Boxes().empty());
+
+    // The window, its tab and the Window menu name the task and its depth;
+    // selecting a link the task found renames none of them.
+    const std::string named = task.GetUrl() + " [maxrec: 3]";
+    EXPECT_EQ(tabs.GetTabText(0), "[finished] " + named);
+    EXPECT_EQ(frame->windowTitle().toStdString(), "[finished] " + named);
+    CTreeCtrl& treeCtrl = tree.GetTreeCtrl();
+    // Expanded first: a collapsed branch holds only a placeholder row.
+    treeCtrl.GetRootItem()->setExpanded(true);
+    QCoreApplication::processEvents();
+    const HTREEITEM link = treeCtrl.GetChildItem(treeCtrl.GetRootItem());
+    ASSERT_NE(link, nullptr);
+    treeCtrl.SelectItem(link);
+    QCoreApplication::processEvents();
+    ASSERT_NE(tree.GetSelectedUrl(false), task.GetUrl());
+    EXPECT_EQ(frame->windowTitle().toStdString(), "[finished] " + named);
+    EXPECT_EQ(tabs.GetTabText(0), "[finished] " + named);
+    EXPECT_EQ(document.GetTitle(), named);
 }
 } // namespace

@@ -44,6 +44,7 @@
 #include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QTextDocumentFragment>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -525,6 +526,44 @@ TEST_F(MainFrameTest, TheTitleNamesTheActiveWindowAndTheMessagePaneItsLine)
     QTest::qWait(0);
     EXPECT_EQ(m_frame->windowTitle().toStdString(), "Tanglewarden");
     EXPECT_EQ(m_frame->GetMessagePane()->text().toStdString(), "Ready");
+}
+
+// A check's summary longer than the status line at 1366 pixels beside the
+// CAP, NUM and SCRL boxes: the pane shows a shorter form that fits, and the
+// whole line in its tooltip; where the whole line fits it is shown as it is.
+TEST_F(MainFrameTest, AStatusLineTooLongForItsPaneIsShortenedWithTheWholeLineInItsTooltip)
+{
+    const std::string summary = "Check finished: 4137 links, 12 broken, 120 not checked (depth limit: Task > "
+                                "Continue Task checks them), 4137 external not checked (Task > Check External "
+                                "Links checks them)";
+    CTanglewardenFrame* task = Open(kKindTask, "http://example.org/");
+    task->SetMessageText(summary);
+    QLabel* pane = m_frame->GetMessagePane();
+    // A desktop's font, larger than the offscreen platform's.
+    QFont font = pane->font();
+    font.setPixelSize(16);
+    pane->setFont(font);
+    for (const int width : {1366, 1000})
+    {
+        SCOPED_TRACE(width);
+        m_frame->resize(width, 768);
+        QCoreApplication::processEvents();
+        EXPECT_LE(m_frame->width(), width) << "the line does not widen the window";
+        const QString shown = QTextDocumentFragment::fromHtml(pane->text()).toPlainText();
+        EXPECT_LE(pane->fontMetrics().horizontalAdvance(shown), pane->contentsRect().width()) << shown.toStdString();
+        EXPECT_TRUE(shown.startsWith(QStringLiteral("Check finished: 4137 links"))) << shown.toStdString();
+        EXPECT_EQ(pane->toolTip().toStdString(), summary);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_LE(pane->geometry().right(), m_frame->GetIndicatorPane(i)->geometry().left());
+    }
+    // At 1366 pixels the short form drops only the explanations.
+    m_frame->resize(1366, 768);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(pane->text().toStdString(), "Check finished: 4137 links, 12 broken, 120 not checked, 4137 external not checked");
+
+    task->SetMessageText("Check finished: 4 links, 1 broken");
+    EXPECT_EQ(pane->text().toStdString(), "Check finished: 4 links, 1 broken");
+    EXPECT_TRUE(pane->toolTip().isEmpty());
 }
 
 TEST_F(MainFrameTest, IndicatorsShowTheLockKeysAndCommandsTheirPromptWhileHighlighted)

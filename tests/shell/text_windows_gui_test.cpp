@@ -242,6 +242,16 @@ TEST_F(TextWindowsTest, AReportOfALocalCheckShowsInItsWindowRenderedOrAsTextFrom
     const std::string rendered = page->toPlainText().toStdString();
     EXPECT_NE(rendered.find("missing.html"), std::string::npos) << rendered;
     EXPECT_EQ(rendered.find('<'), std::string::npos) << rendered;
+    // Each header stands on its own line, the summary too.
+    for (const char* header : {"Starting link:", "Check finished:", "Link group:"})
+    {
+        const size_t at = rendered.find(header);
+        ASSERT_NE(at, std::string::npos) << header;
+        EXPECT_TRUE(at == 0 || rendered[at - 1] == '\n') << rendered;
+        const std::string line = rendered.substr(at, rendered.find('\n', at) - at);
+        for (const char* other : {"Starting link:", "Check finished:", "Link group:"})
+            EXPECT_TRUE(other == std::string_view(header) || line.find(other) == std::string::npos) << line;
+    }
     EXPECT_EQ(page->verticalScrollBar()->value(), 0);
     EXPECT_EQ(document->GetLogId(), id);
     if (const char* shot = std::getenv("TW_REPORT_WINDOW_SHOT"))
@@ -298,6 +308,36 @@ TEST_F(TextWindowsTest, AReportOpensAtItsTop)
         EXPECT_EQ(top, 0);
         EXPECT_EQ(view.GetSelection().m_caretLine, 0);
         ASSERT_GT(view.GetBuffer()->GetLineCount(), 500);
+    }
+}
+
+// A report or a log is the program's own output, made again on request:
+// closing its window asks nothing, whether it shows a page or text.
+TEST_F(TextWindowsTest, AReportOrLogWindowClosesWithoutAQuestion)
+{
+    m_settings.SetInt(SETTING_PROMPTS_SAVE, 1);
+    struct Case
+    {
+        const char* m_name;
+        int m_format; // -1: a log window
+    };
+    for (const Case& c : {Case{"an HTML report", 1}, Case{"a text report", 0}, Case{"a log", -1}})
+    {
+        SCOPED_TRACE(c.m_name);
+        const int id = NewLog("", "<html><body><p>Check finished</p></body></html>");
+        CTanglewardenDoc* document =
+            c.m_format < 0 ? m_manager->OpenLogDocument(id, m_logs) : m_manager->OpenReportDocument(id, c.m_format);
+        ASSERT_NE(ViewOf(document), nullptr);
+        document->SetTitle("http://site.test/");
+        Log(id)->AppendLine(kLogStatus, "one more line");
+        QCoreApplication::processEvents();
+        QPointer<QWidget> window = ViewOf(document)->GetParentFrame()->parentWidget();
+        ASSERT_TRUE(window);
+        EXPECT_TRUE(window->close());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(m_driver.Boxes().empty()) << m_driver.Boxes().front().m_text;
+        EXPECT_TRUE(m_manager->GetDocumentsOfKind(kKindLinkReport).empty());
+        EXPECT_TRUE(m_manager->GetDocumentsOfKind(kKindTransferLog).empty());
     }
 }
 

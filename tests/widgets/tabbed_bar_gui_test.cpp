@@ -13,6 +13,7 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include <memory>
 #include <vector>
 
 namespace
@@ -220,6 +221,45 @@ TEST_F(TabbedBarTest, ScrollBarOnlyForSeveralTabsThatDoNotFit)
     bar.SelectTabFor(nullptr, &m_b, nullptr, 0, true);
     bar.SelectTabFor(nullptr, &m_a, nullptr, 0, true);
     EXPECT_EQ(bar.Strip().GetScrollOffset(), 0) << "selecting scrolls the tab into view";
+}
+
+// A long text is capped only when the tabs do not fit; a window that comes
+// to the front with its new tab finds that tab scrolled into view, and so do
+// the previous and next tab commands.
+TEST_F(TabbedBarTest, TabsShowTheirWholeTextWhileThereIsRoomAndTheActiveOneIsInView)
+{
+    CTabStripWnd strip;
+    strip.resize(1000, 22);
+    strip.show();
+    const std::string longText = "[finished] http://host.example/a/b/c.html [maxrec: 2]";
+    strip.InsertTab(-1, longText, RecordCall, &m_a, nullptr, 0, true);
+    const int whole = strip.GetTabWidth(0);
+    EXPECT_GT(whole, 280) << "not cut short when there is room";
+    EXPECT_GE(whole, strip.fontMetrics().horizontalAdvance(QString::fromStdString(longText)));
+
+    std::vector<std::unique_ptr<QWidget>> owners;
+    for (int i = 0; i < 8; ++i)
+    {
+        owners.push_back(std::make_unique<QWidget>());
+        strip.InsertTab(-1, longText, RecordCall, owners.back().get(), nullptr, 0, false);
+    }
+    EXPECT_EQ(strip.GetTabWidth(0), 280) << "capped once they do not all fit";
+    EXPECT_EQ(strip.GetScrollOffset(), 0);
+    const auto activeInView = [&strip] {
+        int left = -strip.GetScrollOffset();
+        for (int i = 0; i < strip.GetActiveIndex(); ++i)
+            left += strip.GetTabWidth(i);
+        return left >= 0 && left + strip.GetTabWidth(strip.GetActiveIndex()) <= strip.width();
+    };
+    strip.InsertTab(-1, "[checking 3/9] http://host.example/ [maxrec: 5]", RecordCall, &m_b, nullptr, 0, true);
+    EXPECT_EQ(strip.GetActiveIndex(), 9);
+    EXPECT_TRUE(activeInView()) << strip.GetScrollOffset();
+    strip.SelectNextTab();
+    EXPECT_EQ(strip.GetActiveIndex(), 0);
+    EXPECT_TRUE(activeInView()) << strip.GetScrollOffset();
+    strip.SelectPrevTab();
+    EXPECT_EQ(strip.GetActiveIndex(), 9);
+    EXPECT_TRUE(activeInView()) << strip.GetScrollOffset();
 }
 
 TEST_F(TabbedBarTest, StripColours)

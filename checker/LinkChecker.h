@@ -313,7 +313,7 @@ private:
     // The link GetNextQueued would give, left queued.
     CLinkNode* PeekNextQueued();
     // The slots the links in flight take: their hosts' probes (ConnectGate.h)
-    // take none.
+    // take none, up to kMaxFirstContacts of them.
     size_t SlotsTaken(const NodeList& inFlight) const;
     // Whether the next queued link would be its host's probe: it may start
     // while every slot is taken, up to kMaxFirstContacts probes at once.

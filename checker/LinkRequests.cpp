@@ -528,7 +528,11 @@ bool CLinkChecker::NextQueuedIsProbe()
 
 size_t CLinkChecker::SlotsTaken(const NodeList& inFlight) const
 {
-    return inFlight.size() - std::min(inFlight.size(), m_connectGate.GetProbeCount());
+    // Probes beyond those the transfer side lets wait at once take slots as
+    // any link does: a page linking to a thousand new hosts does not put a
+    // thousand requests in flight.
+    const size_t probes = std::min(m_connectGate.GetProbeCount(), static_cast<size_t>(kMaxFirstContacts));
+    return inFlight.size() - std::min(inFlight.size(), probes);
 }
 
 bool CLinkChecker::HoldForConnection(CLinkNode* node)

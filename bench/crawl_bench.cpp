@@ -1,5 +1,6 @@
 // A full check of one site, every side in a fresh process of its own timed
-// from its start to its exit, all with 20 connections at once, unlimited
+// from its start to its exit, all with the same number of connections at
+// once (--connections; the program's own "Max Connects" by default), unlimited
 // depth: the crawl engine (CLinkChecker over the real transfer manager, this
 // program started again as a worker, external links checked), `wget2
 // --spider -r` (which does not check links to other hosts) and LinkChecker
@@ -8,7 +9,7 @@
 // both servers here send (a few bytes more in every answer, for every side).
 //
 //   crawl_bench [--pages N] [--url URL] [--broken FILE] [--sides LIST]
-//               [--dead-hosts refused|silent]
+//               [--connections N] [--dead-hosts refused|silent [--hosts N]]
 //
 // Without --url a site of N pages (default 10,000) is generated and served by
 // nginx on 127.0.0.1; its "external" links go to a second server of the same
@@ -26,12 +27,13 @@
 // engine,wget2,linkchecker (default all three). --broken FILE receives every
 // broken URL the engine found, one a line, whole (white space and all).
 // --dead-hosts adds to the generated site links to hosts that give no
-// answer, one on every page, forty URLs in all: "refused" spreads them over
-// ten closed ports (bound, never listening), "silent" puts them on one port
-// that takes connections and never sends a byte. The rest of the site stays
-// as it is without them, so the two runs compare: a check should end as
-// soon as without them, plus one connection time-out (120 s with the
-// program's settings) for the silent host.
+// answer, one on every page, forty URLs in all (or one for each host when
+// there are more): "refused" spreads them over closed ports (bound, never
+// listening; ten unless --hosts says), "silent" over ports that take
+// connections and never send a byte (one unless --hosts says). The rest of
+// the site stays as it is without them, so the runs compare: a check should
+// end as soon as without them, plus one connection time-out (120 s with
+// the program's settings) however many silent hosts there are.
 //
 // Counted per side: seconds from its start to its exit, URLs checked (the
 // engine's own count, the distinct URLs in wget2's site statistics and
@@ -56,8 +58,10 @@
 #include "checker/LinkNode.h"
 #include "checker/UrlRecord.h"
 
+#include "foundation/properties/PropertyKeyTable.h"
 #include "foundation/properties/PropertySet.h"
 #include "foundation/stores/SettingIds.h"
+#include "foundation/stores/Settings.h"
 #include "transfer/jobs/TransferManager.h"
 #include "transfer/net/Connection.h"
 
@@ -88,7 +92,6 @@ namespace
 namespace fs = std::filesystem;
 using UrlSet = std::set<std::string>;
 
-constexpr int kConnections = 20;
 constexpr const char* kWorkerFlag = "--tw-crawl-worker";
 constexpr const char* kSiteHost = "127.0.0.1";
 constexpr const char* kOtherHost = "127.0.0.2";
@@ -141,11 +144,12 @@ void OnProgress(std::intptr_t)
     g_endChanged.notify_all();
 }
 
-// The settings of a new user (BenchProgramSettings.h), with the connections
-// every side runs with.
-CPropertySet& LoadProgramSettings(const std::string& home, const std::string& cacheFolder)
+// The program's own "Connections/Max Connects", for a run that names none.
+int ProgramConnections()
 {
-    return LoadBenchProgramSettings(home, cacheFolder, kConnections);
+    CPropertySet defaults;
+    GetSettingsKeys().ApplyDefaults(defaults);
+    return GetIntOr(defaults, SETTING_CONNECTIONS_MAX_CONNECTS);
 }
 
 // The worker's home folder (settings and data) beside its cache folder.
@@ -162,14 +166,16 @@ std::string WorkerHome(const std::string& cacheFolder)
 // new-task dialogs make it, from the program's settings), checked to any
 // depth with its external links.
 int RunCrawlWorker(const std::string& url, const std::string& resultFile, const std::string& brokenFile,
-                   const std::string& cacheFolder)
+                   const std::string& cacheFolder, int connections)
 {
     const auto start = std::chrono::steady_clock::now();
     auto crawlEnd = start;
     long checked = 0;
     long links = 0;
     SocketsStartup(1);
-    CPropertySet& settings = LoadProgramSettings(WorkerHome(cacheFolder), cacheFolder);
+    // The settings of a new user (BenchProgramSettings.h), with the
+    // connections every side runs with.
+    CPropertySet& settings = LoadBenchProgramSettings(WorkerHome(cacheFolder), cacheFolder, connections);
 
     CTransferManagerOptions options;
     options.m_services.m_settings = &settings;
@@ -250,15 +256,16 @@ private:
 constexpr int kSectionPages = 100;
 
 // Hosts on 127.0.0.1 that give no answer, held open while the object lives:
-// "refused" ten ports bound and never listened on, "silent" one port that
-// listens and never accepts (the system completes the connections, and no
-// byte ever comes). Forty URLs on them in all.
+// "refused" ports bound and never listened on (ten unless hosts says),
+// "silent" ports that listen and never accept (the system completes the
+// connections, and no byte ever comes; one unless hosts says). Forty URLs
+// on them in all, or one for each port when there are more.
 class CDeadHosts
 {
 public:
-    explicit CDeadHosts(const std::string& mode)
+    CDeadHosts(const std::string& mode, int hosts)
     {
-        const int ports = mode == "refused" ? 10 : mode == "silent" ? 1 : 0;
+        const int ports = mode.empty() ? 0 : hosts > 0 ? hosts : mode == "refused" ? 10 : 1;
         for (int p = 0; p < ports; ++p)
         {
             const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -278,7 +285,7 @@ public:
             m_fds.push_back(fd);
             m_ports.push_back(ntohs(address.sin_port));
         }
-        for (int k = 0; k < 40 && !m_ports.empty(); ++k)
+        for (int k = 0; k < std::max(40, ports) && !m_ports.empty(); ++k)
             m_urls.push_back("http://" + std::string(kSiteHost) + ":" +
                              std::to_string(m_ports[k % m_ports.size()]) + "/dead/" + std::to_string(k) +
                              ".html");
@@ -292,6 +299,7 @@ public:
     CDeadHosts& operator=(const CDeadHosts&) = delete;
 
     const std::vector<std::string>& Urls() const { return m_urls; }
+    int Hosts() const { return static_cast<int>(m_ports.size()); }
 
 private:
     std::vector<int> m_fds;
@@ -571,7 +579,7 @@ void SortBroken(CSideResult& side, const std::string& origin, const std::string&
     (Origin(url) == origin ? side.m_brokenInternal : side.m_brokenExternal).insert(url);
 }
 
-CSideResult RunEngine(const std::string& url, const fs::path& work, pid_t server)
+CSideResult RunEngine(const std::string& url, const fs::path& work, pid_t server, int connections)
 {
     CSideResult side;
     side.m_name = "engine";
@@ -582,7 +590,9 @@ CSideResult RunEngine(const std::string& url, const fs::path& work, pid_t server
     const fs::path result = work / "engine-result.txt";
     const fs::path broken = work / "engine-broken.txt";
     side.m_figures = RunProcesses(
-        {{SelfPath(), kWorkerFlag, url, result.string(), broken.string(), cache.string()}}, server);
+        {{SelfPath(), kWorkerFlag, url, result.string(), broken.string(), cache.string(),
+          std::to_string(connections)}},
+        server);
     side.m_ran = true;
     std::ifstream in(result);
     if (!(in >> side.m_urls >> side.m_links >> side.m_ownRequests >> side.m_crawlEnd >> side.m_teardownEnd))
@@ -603,7 +613,7 @@ CSideResult RunEngine(const std::string& url, const fs::path& work, pid_t server
 
 // wget2's site statistics: one CSV row per URL it asked for, with the HTTP
 // status (0 when no answer came).
-CSideResult RunWget2(const std::string& url, const fs::path& work, pid_t server)
+CSideResult RunWget2(const std::string& url, const fs::path& work, pid_t server, int connections)
 {
     CSideResult side;
     side.m_name = "wget2";
@@ -619,7 +629,7 @@ CSideResult RunWget2(const std::string& url, const fs::path& work, pid_t server)
     fs::remove_all(output, error);
     fs::create_directories(output);
     // Exit code 8: the server answered with an error, which broken links do.
-    side.m_figures = RunProcesses({{"/usr/bin/wget2", "--spider", "-r", "-l", "inf", "--max-threads=20",
+    side.m_figures = RunProcesses({{"/usr/bin/wget2", "--spider", "-r", "-l", "inf", "--max-threads=" + std::to_string(connections),
                                     "--robots=off", "-q", "-P", output.string(), "--stats-site=csv:" + stats.string(),
                                     url}},
                                   server, {8});
@@ -650,7 +660,7 @@ CSideResult RunWget2(const std::string& url, const fs::path& work, pid_t server)
 // LinkChecker's CSV (--verbose: every link, not only the broken ones): one
 // row per link, its URL (after the page's base and any redirect) in the
 // "url" column and "False" in "valid" for a broken one.
-CSideResult RunLinkChecker(const std::string& url, const fs::path& work, pid_t server)
+CSideResult RunLinkChecker(const std::string& url, const fs::path& work, pid_t server, int connections)
 {
     CSideResult side;
     side.m_name = "linkchecker";
@@ -664,12 +674,12 @@ CSideResult RunLinkChecker(const std::string& url, const fs::path& work, pid_t s
     const fs::path config = work / "linkcheckerrc";
     std::error_code error;
     fs::remove(csv, error);
-    std::ofstream(config) << "[checking]\nthreads=" << kConnections << "\nmaxrequestspersecond=1000000\n";
+    std::ofstream(config) << "[checking]\nthreads=" << connections << "\nmaxrequestspersecond=1000000\n";
     fs::permissions(config, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                                 fs::perms::others_read);
     // Exit code 1: broken links were found.
     side.m_figures = RunProcesses({{"/usr/bin/linkchecker", "-f", config.string(), "--check-extern", "-t",
-                                    std::to_string(kConnections), "--no-status", "--verbose", "-o", "none",
+                                    std::to_string(connections), "--no-status", "--verbose", "-o", "none",
                                     "-F", "csv/utf-8/" + csv.string(), url}},
                                   server, {1});
     side.m_ran = true;
@@ -773,6 +783,8 @@ struct COptions
     std::string m_brokenFile;
     std::set<std::string> m_sides = {"engine", "wget2", "linkchecker"};
     std::string m_deadHosts; // "", "refused" or "silent"
+    int m_hosts = 0;         // dead hosts; 0: the mode's own number
+    int m_connections = 0;   // 0: the program's own
 };
 
 bool ParseOptions(int argc, char** argv, COptions& options)
@@ -789,6 +801,10 @@ bool ParseOptions(int argc, char** argv, COptions& options)
             options.m_brokenFile = argv[++i];
         else if (arg == "--dead-hosts" && hasValue)
             options.m_deadHosts = argv[++i];
+        else if (arg == "--hosts" && hasValue)
+            options.m_hosts = std::atoi(argv[++i]);
+        else if (arg == "--connections" && hasValue)
+            options.m_connections = std::atoi(argv[++i]);
         else if (arg == "--sides" && hasValue)
         {
             const std::vector<std::string> sides = Split(argv[++i], ',');
@@ -797,26 +813,27 @@ bool ParseOptions(int argc, char** argv, COptions& options)
         else
             return false;
     }
-    return options.m_pages > 0 && (options.m_deadHosts.empty() || options.m_deadHosts == "refused" ||
-                                   options.m_deadHosts == "silent");
+    return options.m_pages > 0 && options.m_hosts >= 0 && options.m_connections >= 0 &&
+           (options.m_deadHosts.empty() || options.m_deadHosts == "refused" || options.m_deadHosts == "silent");
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc == 6 && std::strcmp(argv[1], kWorkerFlag) == 0)
-        return RunCrawlWorker(argv[2], argv[3], argv[4], argv[5]);
+    if (argc == 7 && std::strcmp(argv[1], kWorkerFlag) == 0)
+        return RunCrawlWorker(argv[2], argv[3], argv[4], argv[5], std::atoi(argv[6]));
     COptions options;
     if (!ParseOptions(argc, argv, options))
     {
         std::cerr
             << "usage: crawl_bench [--pages N] [--url URL] [--broken FILE] [--sides engine,wget2,linkchecker]"
-               " [--dead-hosts refused|silent]\n";
+               " [--connections N] [--dead-hosts refused|silent [--hosts N]]\n";
         return 2;
     }
 
-    const CDeadHosts deadHosts(options.m_deadHosts);
+    const int connections = options.m_connections > 0 ? options.m_connections : ProgramConnections();
+    const CDeadHosts deadHosts(options.m_deadHosts, options.m_hosts);
     if (!options.m_deadHosts.empty() && deadHosts.Urls().empty())
     {
         std::cerr << "no port for the dead hosts\n";
@@ -829,7 +846,9 @@ int main(int argc, char** argv)
     if (url.empty())
     {
         std::cout << "Generating a site of " << options.m_pages << " pages"
-                  << (options.m_deadHosts.empty() ? "" : ", with links to " + options.m_deadHosts + " hosts")
+                  << (options.m_deadHosts.empty() ? ""
+                                                 : ", with links to " + std::to_string(deadHosts.Hosts()) + " " +
+                                                       options.m_deadHosts + " hosts")
                   << "..." << std::endl;
         site = std::make_unique<CGeneratedSite>(options.m_pages, deadHosts.Urls());
         if (!site->Ready())
@@ -847,10 +866,11 @@ int main(int argc, char** argv)
         fs::create_directories(work / "out");
         fs::permissions(work / "out", fs::perms::all);
     }
-    std::cout << "Checking " << url << " with " << kConnections << " connections, unlimited depth" << std::endl;
+    std::cout << "Checking " << url << " with " << connections << " connections"
+              << (options.m_connections > 0 ? "" : " (the program's own)") << ", unlimited depth" << std::endl;
 
     std::vector<CSideResult> sides;
-    using Runner = CSideResult (*)(const std::string&, const fs::path&, pid_t);
+    using Runner = CSideResult (*)(const std::string&, const fs::path&, pid_t, int);
     for (const auto& [name, runner] : {std::pair<const char*, Runner>{"engine", RunEngine},
                                        std::pair<const char*, Runner>{"wget2", RunWget2},
                                        std::pair<const char*, Runner>{"linkchecker", RunLinkChecker}})
@@ -859,7 +879,7 @@ int main(int argc, char** argv)
             continue;
         if (site)
             site->TakeRequests(); // whatever came before this side
-        CSideResult side = runner(url, work, server);
+        CSideResult side = runner(url, work, server, connections);
         if (site)
             side.m_requests = site->TakeRequests();
         else if (side.m_ownRequests >= 0)

@@ -2,6 +2,8 @@
 
 #include "foundation/links/UrlParts.h"
 
+#include <algorithm>
+
 std::string CConnectGate::KeyOf(const char* url)
 {
     CUrlParts parts;
@@ -94,15 +96,27 @@ std::vector<CLinkNode*> CConnectGate::TakeAll()
     return all;
 }
 
-std::vector<const CLinkNode*> CConnectGate::ProbesStartedBy(uint32_t before) const
+bool CConnectGate::IsNewHost(const char* url) const
 {
-    std::vector<const CLinkNode*> probes;
+    const std::string key = KeyOf(url);
+    return !key.empty() && m_hosts.count(key) == 0;
+}
+
+std::vector<CConnectGate::CProbe> CConnectGate::ProbesStartedBy(uint32_t before) const
+{
+    std::vector<CProbe> probes;
     for (const auto& [node, key] : m_probes)
     {
+        const uint32_t start = m_hosts.at(key).m_probeStart;
         // Tick counts wrap: the difference says which came first.
-        if (static_cast<int32_t>(before - m_hosts.at(key).m_probeStart) >= 0)
-            probes.push_back(node);
+        if (static_cast<int32_t>(before - start) >= 0)
+            probes.push_back({node, key, start});
     }
+    std::sort(probes.begin(), probes.end(), [before](const CProbe& a, const CProbe& b) {
+        const uint32_t ageA = before - a.m_start;
+        const uint32_t ageB = before - b.m_start;
+        return ageA != ageB ? ageA > ageB : a.m_host < b.m_host;
+    });
     return probes;
 }
 

@@ -10,6 +10,10 @@
 // twenty slots for the length of a time-out each, nor stall the other hosts'
 // links behind them.
 //
+// A probe takes no crawl slot, and its request runs beside the transfer
+// manager's running limit until its host answers (LI_FLAG_FIRST_CONTACT):
+// a host that never answers keeps nobody else's links waiting.
+//
 // A probe that ended without a verdict (stopped, or never sent) hands its
 // host's waiting links back to be passed again: the first becomes the new
 // probe. Forget drops a host's "no answer" (a re-check asks again); Clear
@@ -57,8 +61,22 @@ public:
     std::vector<CLinkNode*> TakeAll();
     bool IsEmpty() const { return m_heldCount == 0 && m_releasedNext == m_released.size(); }
 
-    // The probes whose requests began at or before the tick `before`.
-    std::vector<const CLinkNode*> ProbesStartedBy(uint32_t before) const;
+    // Whether url names a host and port the run has not asked yet: a link
+    // to it would become its probe.
+    bool IsNewHost(const char* url) const;
+    bool IsProbe(const CLinkNode* node) const { return m_probes.count(node) != 0; }
+    // The probes whose requests have not ended.
+    size_t GetProbeCount() const { return m_probes.size(); }
+
+    struct CProbe
+    {
+        const CLinkNode* m_node;
+        std::string m_host; // "host:port"
+        uint32_t m_start;   // tick count
+    };
+    // The probes whose requests began at or before the tick `before`, the
+    // earliest first (then by host).
+    std::vector<CProbe> ProbesStartedBy(uint32_t before) const;
 
     void Forget(const char* url);
     void Clear();

@@ -360,10 +360,15 @@ void CLinkChecker::Finish(CEngineLock& lock)
 
 bool CLinkChecker::FillInFlight(NodeList& inFlight, size_t limit, CEngineLock& lock)
 {
-    while (inFlight.size() < limit)
+    for (;;)
     {
-        CLinkNode* node = m_connectGate.TakeReleased();
-        if (node == nullptr)
+        // With every slot taken, a link that would be its host's first
+        // still starts: it waits for its host beside the others.
+        const bool slotFree = SlotsTaken(inFlight) < limit;
+        if (!slotFree && !NextQueuedIsProbe())
+            break;
+        CLinkNode* node = slotFree ? m_connectGate.TakeReleased() : nullptr;
+        if (node == nullptr && slotFree)
             node = m_hostGate.TakeReleased();
         if (node != nullptr)
         {
@@ -397,12 +402,19 @@ bool CLinkChecker::FillInFlight(NodeList& inFlight, size_t limit, CEngineLock& l
 
 CLinkNode* CLinkChecker::GetNextQueued()
 {
+    CLinkNode* node = PeekNextQueued();
+    if (node != nullptr)
+        ++m_queueCursor;
+    return node;
+}
+
+CLinkNode* CLinkChecker::PeekNextQueued()
+{
     if (m_queueCursor < 0)
         m_queueCursor = 0;
-    while (static_cast<size_t>(m_queueCursor) < m_links.size())
+    for (; static_cast<size_t>(m_queueCursor) < m_links.size(); ++m_queueCursor)
     {
         CLinkNode* node = m_links[static_cast<size_t>(m_queueCursor)];
-        ++m_queueCursor;
         if (node->m_state == kStateWaiting)
             return node;
     }
@@ -471,7 +483,7 @@ void CLinkChecker::CollectFinished(NodeList& inFlight, CEngineLock& lock)
     FillInFlight(inFlight, limit, lock);
     // Slots left free while pages read wait for the parse thread that
     // merges: their links are what would fill them.
-    if (inFlight.size() < limit && MergeParsed(lock) > 0)
+    if (SlotsTaken(inFlight) < limit && MergeParsed(lock) > 0)
         FillInFlight(inFlight, limit, lock);
 }
 
@@ -515,7 +527,7 @@ void CLinkChecker::PollTransfers(NodeList& inFlight, CEngineLock& lock)
     {
         const std::vector<int> ids = m_inFlightIds;
         const bool slotForParsedLinks =
-            GetPendingParses() > 0 && inFlight.size() < static_cast<size_t>(m_maxInFlight);
+            GetPendingParses() > 0 && SlotsTaken(inFlight) < static_cast<size_t>(m_maxInFlight);
         // Set under the lock, which every merge holds: a merge that ends
         // from here on wakes the wait, and one that ended before left its
         // links to the fill that came before.

@@ -125,8 +125,16 @@ public:
     size_t GetInFlightJobCount() const;
     // The hosts the run waits for that have not answered its first
     // connection for a while (kUnansweredAfterMs): each holds its other links
-    // back until it answers or its time-out passes.
-    int GetUnansweredHostCount() const;
+    // back until it answers or its time-out passes. m_hosts: "host:port",
+    // the one asked first first; m_secondsLeft: until the time-out of the
+    // one asked last has passed.
+    struct CUnansweredHosts
+    {
+        std::vector<std::string> m_hosts;
+        int m_secondsLeft = 0;
+    };
+    CUnansweredHosts GetUnansweredHosts() const;
+    int GetUnansweredHostCount() const { return static_cast<int>(GetUnansweredHosts().m_hosts.size()); }
     static constexpr uint32_t kUnansweredAfterMs = 2000;
     // The times of the last run (tick counts).
     uint32_t GetCrawlStart() const;
@@ -302,6 +310,17 @@ private:
     // has a slot free for them. Without the engine lock.
     void OnLinksMerged();
     CLinkNode* GetNextQueued();
+    // The link GetNextQueued would give, left queued.
+    CLinkNode* PeekNextQueued();
+    // The slots the links in flight take: their hosts' probes (ConnectGate.h)
+    // take none, up to kMaxFirstContacts of them.
+    size_t SlotsTaken(const NodeList& inFlight) const;
+    // Whether the next queued link would be its host's probe: it may start
+    // while every slot is taken, up to kMaxFirstContacts probes at once.
+    bool NextQueuedIsProbe();
+    // The record of a link that asks its host (the gates' concern): a first
+    // occurrence of a remote URL to be checked online; null for any other.
+    CUrlRecord* GatedRecord(CLinkNode* node) const;
     // After a stop: every link held for its host or still queued ends
     // Stopped (none is left Waiting for a run that will not come).
     void StopQueued(CEngineLock& lock);

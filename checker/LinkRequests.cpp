@@ -22,6 +22,7 @@
 #include "platform/core/Text.h"
 #include "platform/core/TickCount.h"
 #include "transfer/base/ResultCodes.h"
+#include "transfer/base/TransferLimits.h"
 #include "transfer/client/LocalNaming.h"
 #include "transfer/client/ProtocolClient.h"
 #include "transfer/client/ResourceKind.h"
@@ -497,6 +498,10 @@ int CLinkChecker::StartLink(CLinkNode* node, CEngineLock& lock)
     // A host that gives no answer is asked once a run (HoldForConnection),
     // and no request waits in a slot between attempts.
     request.SetFlag(LI_FLAG_NO_ANSWER_IS_FINAL);
+    // The host's first link of the run holds no transfer slot of the
+    // others' until the host answers.
+    if (m_connectGate.IsProbe(node))
+        request.SetFlag(LI_FLAG_FIRST_CONTACT);
     // A body that goes to the cache is read for its links only, and no
     // further than the parser reads; a site copy keeps every byte.
     if (GetIntOr(m_task, TASK_ACTION) != kActionDownload)
@@ -505,25 +510,45 @@ int CLinkChecker::StartLink(CLinkNode* node, CEngineLock& lock)
     return 0;
 }
 
-bool CLinkChecker::HoldForHost(CLinkNode* node)
+CUrlRecord* CLinkChecker::GatedRecord(CLinkNode* node) const
 {
-    const CUrlRecord* record = node->GetUrlRecord();
+    CUrlRecord* record = node->GetUrlRecord();
     if (IsStopRequested() || record == nullptr || node->GetFirstOccurrence() != node || record->m_url.empty() ||
         IsLocalPath(record->m_url) || GetIntOr(m_task, TASK_ACTION) == kActionBrowseOffline)
-        return false;
+        return nullptr;
     if (record->m_status.m_state != CUrlStatus::kWaiting && record->m_status.m_state != CUrlStatus::kError)
+        return nullptr;
+    return record;
+}
+
+bool CLinkChecker::HoldForHost(CLinkNode* node)
+{
+    const CUrlRecord* record = GatedRecord(node);
+    return record != nullptr && m_hostGate.Hold(node, record->m_url.c_str());
+}
+
+bool CLinkChecker::NextQueuedIsProbe()
+{
+    if (m_connectGate.GetProbeCount() >= static_cast<size_t>(kMaxFirstContacts))
         return false;
-    return m_hostGate.Hold(node, record->m_url.c_str());
+    CLinkNode* node = PeekNextQueued();
+    const CUrlRecord* record = node != nullptr ? GatedRecord(node) : nullptr;
+    return record != nullptr && m_connectGate.IsNewHost(record->m_url.c_str());
+}
+
+size_t CLinkChecker::SlotsTaken(const NodeList& inFlight) const
+{
+    // Probes beyond those the transfer side lets wait at once take slots as
+    // any link does: a page linking to a thousand new hosts does not put a
+    // thousand requests in flight.
+    const size_t probes = std::min(m_connectGate.GetProbeCount(), static_cast<size_t>(kMaxFirstContacts));
+    return inFlight.size() - std::min(inFlight.size(), probes);
 }
 
 bool CLinkChecker::HoldForConnection(CLinkNode* node)
 {
-    CUrlRecord* record = node->GetUrlRecord();
-    if (IsStopRequested() || record == nullptr || node->GetFirstOccurrence() != node ||
-        record->m_url.empty() || IsLocalPath(record->m_url) ||
-        GetIntOr(m_task, TASK_ACTION) == kActionBrowseOffline)
-        return false;
-    if (record->m_status.m_state != CUrlStatus::kWaiting && record->m_status.m_state != CUrlStatus::kError)
+    CUrlRecord* record = GatedRecord(node);
+    if (record == nullptr)
         return false;
     switch (m_connectGate.Pass(node, record->m_url.c_str(), GetTickCount()))
     {
@@ -554,26 +579,33 @@ void CLinkChecker::SettleConnection(const CLinkNode* node, const CJobStatus& sta
             status.m_result);
 }
 
-int CLinkChecker::GetUnansweredHostCount() const
+CLinkChecker::CUnansweredHosts CLinkChecker::GetUnansweredHosts() const
 {
     CEngineLock lock(m_lock);
     ICrawlTransport& transport = *m_services.m_transport;
-    int count = 0;
-    for (const CLinkNode* probe : m_connectGate.ProbesStartedBy(GetTickCount() - kUnansweredAfterMs))
+    const uint32_t now = GetTickCount();
+    const int64_t timeoutMs = CProtocolClient::ConnectionTimeoutMs(*m_services.m_settings);
+    CUnansweredHosts unanswered;
+    int64_t leftMs = 0;
+    for (const CConnectGate::CProbe& probe : m_connectGate.ProbesStartedBy(now - kUnansweredAfterMs))
     {
         // A request still queued behind others has not asked its host yet;
         // one that brought any byte has its answer, and so has one whose
         // question about the host waits for the user.
-        const CUrlRecord* record = probe->GetUrlRecord();
+        const CUrlRecord* record = probe.m_node->GetUrlRecord();
         CJobStatus status;
         CLinkItem properties;
         if (record == nullptr || transport.GetJobStatus(record->m_jobId, status) != 0 ||
             status.m_state != kJobRunning || transport.IsJobAsking(record->m_jobId) ||
-            transport.GetJobProperties(record->m_jobId, properties) != 0)
+            transport.GetJobProperties(record->m_jobId, properties) != 0 ||
+            GetInt64Or(properties, LI_BYTES_RECEIVED, 0) != 0)
             continue;
-        count += GetInt64Or(properties, LI_BYTES_RECEIVED, 0) == 0 ? 1 : 0;
+        unanswered.m_hosts.push_back(probe.m_host);
+        leftMs = std::max(leftMs, timeoutMs - static_cast<int64_t>(now - probe.m_start));
     }
-    return count;
+    // Whole seconds, rounded up: "0 s left" only once the time is up.
+    unanswered.m_secondsLeft = static_cast<int>((leftMs + 999) / 1000);
+    return unanswered;
 }
 
 bool CLinkChecker::BuildRequest(const CLinkNode* node, const CUrlRecord* record, CLinkItem& request) const

@@ -299,7 +299,11 @@ void CLinkTreeView::PublishProgress(const CLinkStats& stats, bool ended)
         return;
     CTaskProgress progress = MakeTaskProgress(stats, !ended);
     if (!ended)
-        progress.m_unansweredHosts = m_engine->GetUnansweredHostCount();
+    {
+        CLinkChecker::CUnansweredHosts unanswered = m_engine->GetUnansweredHosts();
+        progress.m_unansweredHosts = std::move(unanswered.m_hosts);
+        progress.m_unansweredSecondsLeft = unanswered.m_secondsLeft;
+    }
     m_progressSink(progress);
 }
 

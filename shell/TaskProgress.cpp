@@ -2,6 +2,8 @@
 
 #include "platform/core/Text.h"
 
+#include <algorithm>
+
 CTaskProgress MakeTaskProgress(const CLinkStats& stats, bool running)
 {
     CTaskProgress progress;
@@ -47,9 +49,18 @@ std::string TaskProgressMessage(const CTaskProgress& progress)
 
 std::string TaskWaitingText(const CTaskProgress& progress)
 {
-    if (progress.m_state != CTaskProgress::kRunning || progress.m_unansweredHosts <= 0)
+    // A long list would push the counts out of the message pane.
+    constexpr size_t kNamed = 2;
+    const std::vector<std::string>& hosts = progress.m_unansweredHosts;
+    if (progress.m_state != CTaskProgress::kRunning || hosts.empty())
         return {};
-    if (progress.m_unansweredHosts == 1)
-        return "waiting for 1 host that does not answer";
-    return Format("waiting for %d hosts that do not answer", progress.m_unansweredHosts);
+    std::string names;
+    for (size_t i = 0; i < hosts.size() && i < kNamed; ++i)
+        names += (i == 0 ? "" : ", ") + hosts[i];
+    if (hosts.size() > kNamed)
+        names += ", ...";
+    const std::string left = Format("; %d s left)", std::max(0, progress.m_unansweredSecondsLeft));
+    if (hosts.size() == 1)
+        return "waiting for 1 host that does not answer (" + names + left;
+    return Format("waiting for %d hosts that do not answer (", static_cast<int>(hosts.size())) + names + left;
 }

@@ -7,6 +7,7 @@
 #include "checker/CheckSummary.h"
 
 #include <string>
+#include <vector>
 
 class CLinkStats;
 
@@ -22,9 +23,11 @@ struct CTaskProgress
     State m_state = kRunning;
     std::string m_reason;
     CCheckSummary m_summary;
-    // Hosts the running check waits for that do not answer its first
-    // connection (CLinkChecker::GetUnansweredHostCount).
-    int m_unansweredHosts = 0;
+    // Hosts ("host:port") the running check waits for that do not answer
+    // its first connection, and the seconds until the last of them has had
+    // its time-out (CLinkChecker::GetUnansweredHosts).
+    std::vector<std::string> m_unansweredHosts;
+    int m_unansweredSecondsLeft = 0;
 };
 
 // The progress a copy of the statistics shows; running says whether the
@@ -38,5 +41,6 @@ std::string TaskProgressTabStatus(const CTaskProgress& progress);
 // 2 broken"; for a task not run, its reason.
 std::string TaskProgressMessage(const CTaskProgress& progress);
 // What a running check waits for when that is why its counts stand still:
-// "waiting for 3 hosts that do not answer"; empty otherwise.
+// "waiting for 3 hosts that do not answer (a.example:80, b.example:443, ...;
+// 95 s left)", the first two hosts named; empty otherwise.
 std::string TaskWaitingText(const CTaskProgress& progress);

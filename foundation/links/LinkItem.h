@@ -119,6 +119,13 @@ enum LinkItemFlag
     // body cut there is a complete download. Downloads the user asked for
     // never carry it.
     LI_FLAG_READ_FOR_LINKS = 22,
+    // The request is its caller's first to a host that has not answered
+    // yet (the link checker's first link to each host and port): it runs
+    // beside the running limit ("Connections/Max Connects") until the host
+    // sends a byte, and counts in it from then on, so a host that never
+    // answers holds none of the connections the others need
+    // (kMaxFirstContacts, TransferLimits.h, bounds how many wait at once).
+    LI_FLAG_FIRST_CONTACT = 23,
 };
 
 inline constexpr int kResourceTypeCount = 18;

@@ -15,12 +15,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <netinet/in.h>
 #include <poll.h>
+#include <set>
 #include <string>
 #include <sys/socket.h>
 #include <thread>
@@ -101,6 +104,22 @@ CTaskSettings SiteTask(CRealCrawl& crawl, const CNginxServer& web)
     return task;
 }
 
+// An index page on web linking to each of `links` first, then to `pages`
+// pages p0.html, p1.html, ... of its own, which are written too.
+bool WriteSite(CNginxServer& web, const std::vector<std::string>& links, int pages)
+{
+    std::string index = "<html><body>";
+    for (const std::string& link : links)
+        index += "<a href=\"" + link + "\">x</a>\n";
+    for (int i = 0; i < pages; ++i)
+    {
+        index += "<a href=\"p" + std::to_string(i) + ".html\">p</a>\n";
+        if (!web.WriteDocument("p" + std::to_string(i) + ".html", "<html><body>page</body></html>"))
+            return false;
+    }
+    return web.WriteDocument("index.html", index + "</body></html>");
+}
+
 std::vector<const CLinkNode*> LinksTo(const CLinkChecker& engine, const std::string& prefix)
 {
     std::vector<const CLinkNode*> links;
@@ -123,21 +142,16 @@ TEST(DeadHostsInterop, ClosedPortsAreAskedOnceEachAndTheirLinksAreBrokenAtOnce)
     CNginxServer web;
     ASSERT_TRUE(web.Start());
     std::vector<std::unique_ptr<CDeadTcpPort>> closed;
-    std::string index = "<html><body>";
+    std::vector<std::string> links;
     for (int p = 0; p < kPorts; ++p)
     {
         closed.push_back(std::make_unique<CDeadTcpPort>());
         ASSERT_NE(closed.back()->Port(), 0);
         for (int k = 0; k < kLinksPerPort; ++k)
-            index += "<a href=\"http://127.0.0.1:" + std::to_string(closed.back()->Port()) + "/" +
-                     std::to_string(k) + ".html\">x</a>\n";
+            links.push_back("http://127.0.0.1:" + std::to_string(closed.back()->Port()) + "/" +
+                            std::to_string(k) + ".html");
     }
-    for (int i = 0; i < 10; ++i)
-    {
-        index += "<a href=\"p" + std::to_string(i) + ".html\">p</a>\n";
-        ASSERT_TRUE(web.WriteDocument("p" + std::to_string(i) + ".html", "<html><body>page</body></html>"));
-    }
-    ASSERT_TRUE(web.WriteDocument("index.html", index + "</body></html>"));
+    ASSERT_TRUE(WriteSite(web, links, 10));
 
     CRealCrawl crawl;
     crawl.Settings().SetInt(SETTING_CONNECTIONS_CONNECTION_RETRIES, 5);
@@ -178,15 +192,10 @@ TEST(DeadHostsInterop, ASilentHostIsAskedOnceWhileTheSiteIsChecked)
     CNginxServer web;
     ASSERT_TRUE(web.Start());
     const std::string silentSite = "http://127.0.0.1:" + std::to_string(silent.Port()) + "/";
-    std::string index = "<html><body>";
+    std::vector<std::string> silentLinks;
     for (int k = 0; k < kSilentLinks; ++k)
-        index += "<a href=\"" + silentSite + std::to_string(k) + ".html\">x</a>\n";
-    for (int i = 0; i < kPages; ++i)
-    {
-        index += "<a href=\"p" + std::to_string(i) + ".html\">p</a>\n";
-        ASSERT_TRUE(web.WriteDocument("p" + std::to_string(i) + ".html", "<html><body>page</body></html>"));
-    }
-    ASSERT_TRUE(web.WriteDocument("index.html", index + "</body></html>"));
+        silentLinks.push_back(silentSite + std::to_string(k) + ".html");
+    ASSERT_TRUE(WriteSite(web, silentLinks, kPages));
 
     CRealCrawl crawl;
     // Long enough for the site's pages and for the silence to be noticed.
@@ -223,6 +232,96 @@ TEST(DeadHostsInterop, ASilentHostIsAskedOnceWhileTheSiteIsChecked)
     {
         EXPECT_EQ(link->m_state, kStateBroken) << link->m_url;
         EXPECT_EQ(link->m_errorDetail, kResultTimeout) << link->m_url;
+    }
+}
+
+// More silent hosts than transfer connections: each host's first connection
+// waits for its answer beside "Max Connects", so the site's pages are all
+// checked while every silent host still has its one connection open, and
+// the status names them with the time left. Then each silent link ends
+// broken with the time-out. Before, the silent hosts took both connections
+// and the site waited for their time-out.
+TEST(DeadHostsInterop, SilentHostsBeyondMaxConnectsKeepNoOtherLinkWaiting)
+{
+    constexpr int kSilentHosts = 5;
+    constexpr int kPages = 12;
+    CNginxServer web;
+    ASSERT_TRUE(web.Start());
+    std::vector<std::unique_ptr<CSilentHost>> silent;
+    std::vector<std::string> silentSites;
+    std::vector<std::string> links;
+    for (int h = 0; h < kSilentHosts; ++h)
+    {
+        silent.push_back(std::make_unique<CSilentHost>());
+        ASSERT_NE(silent.back()->Port(), 0);
+        silentSites.push_back("http://127.0.0.1:" + std::to_string(silent.back()->Port()) + "/");
+        links.push_back(silentSites.back() + "x.html");
+    }
+    // The silent links first, so that their requests are made first.
+    ASSERT_TRUE(WriteSite(web, links, kPages));
+
+    CRealCrawl crawl;
+    crawl.Settings().SetInt(SETTING_CONNECTIONS_MAX_CONNECTS, 2);
+    // Far longer than the site's pages take.
+    crawl.Settings().SetInt(SETTING_CONNECTIONS_CONNECTION_TIMEOUT, 8);
+    CLinkChecker& engine = crawl.Engine();
+    ASSERT_TRUE(engine.SetTaskSettings(SiteTask(crawl, web)));
+    const int idleCalls = CRealCrawl::IdleCalls();
+    ASSERT_TRUE(engine.Start());
+    const std::string site = "http://127.0.0.1:" + std::to_string(web.HttpPort()) + "/p";
+    // The states of the site's pages and of the silent links, under the
+    // engine's lock.
+    const auto pagesDone = [&]
+    {
+        CEngineLock lock(engine.GetLock());
+        const std::vector<const CLinkNode*> pages = LinksTo(engine, site);
+        return pages.size() == size_t(kPages) &&
+               std::all_of(pages.begin(), pages.end(), [](const CLinkNode* page)
+                           { return page->m_state != kStateWaiting && page->m_state != kStateProcessing; });
+    };
+    const auto silentInProgress = [&]
+    {
+        CEngineLock lock(engine.GetLock());
+        int inProgress = 0;
+        for (const std::string& prefix : silentSites)
+            for (const CLinkNode* link : LinksTo(engine, prefix))
+                inProgress += link->m_state == kStateProcessing ? 1 : 0;
+        return inProgress;
+    };
+    // Neither the engine nor nginx tells of these: looked at every 20 ms,
+    // for at most the time-out.
+    const auto deadline = std::chrono::steady_clock::now() + 8s;
+    while (!pagesDone() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(20ms);
+    ASSERT_TRUE(pagesDone()) << web.AccessLog();
+    EXPECT_EQ(silentInProgress(), kSilentHosts);
+    for (const auto& host : silent)
+        EXPECT_EQ(host->Connections(), 1) << host->Port();
+    for (int i = 0; i < kPages; ++i)
+        EXPECT_EQ(CountLoggedRequests(web.AccessLog(), "/p" + std::to_string(i) + ".html"), 1u) << i;
+    // Named once they have been silent for a while, with the time left.
+    while (engine.GetUnansweredHostCount() < kSilentHosts && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(20ms);
+    const CLinkChecker::CUnansweredHosts unanswered = engine.GetUnansweredHosts();
+    std::vector<std::string> named;
+    for (const std::string& prefix : silentSites)
+        named.push_back(prefix.substr(std::strlen("http://"), prefix.size() - std::strlen("http://") - 1));
+    EXPECT_EQ(std::set<std::string>(unanswered.m_hosts.begin(), unanswered.m_hosts.end()),
+              std::set<std::string>(named.begin(), named.end()));
+    EXPECT_GT(unanswered.m_secondsLeft, 0);
+    EXPECT_LE(unanswered.m_secondsLeft, 8);
+
+    ASSERT_TRUE(crawl.WaitForIdleCall(idleCalls, 60s));
+    engine.Stop();
+    for (size_t h = 0; h < silent.size(); ++h)
+    {
+        EXPECT_EQ(silent[h]->Connections(), 1) << silentSites[h];
+        const std::vector<const CLinkNode*> links = LinksTo(engine, silentSites[h]);
+        ASSERT_EQ(links.size(), 1u) << silentSites[h];
+        EXPECT_EQ(links[0]->m_state, kStateBroken) << silentSites[h];
+        EXPECT_EQ(links[0]->m_errorDetail, kResultTimeout) << silentSites[h];
+        EXPECT_EQ(links[0]->GetUrlRecord()->m_status.m_text.str(), TransferErrorText(kResultTimeout))
+            << silentSites[h];
     }
 }
 

@@ -145,7 +145,11 @@ TEST(ConnectGate, AnAbandonedProbeHandsOverAndOldProbesAreFoundAcrossTheWrap)
     EXPECT_EQ(gate.Pass(&other, "http://h:82/a", start + 0x200), CConnectGate::EPass::kStart);
     EXPECT_FALSE(gate.IsEmpty());
 
-    EXPECT_EQ(gate.ProbesStartedBy(start + 0x100), std::vector<const CLinkNode*>{&first});
+    const std::vector<CConnectGate::CProbe> started = gate.ProbesStartedBy(start + 0x100);
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].m_node, &first);
+    EXPECT_EQ(started[0].m_host, "h:81");
+    EXPECT_EQ(started[0].m_start, start);
     EXPECT_EQ(gate.ProbesStartedBy(start - 1).size(), 0u);
 
     gate.Abandon(&first);

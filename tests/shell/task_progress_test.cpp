@@ -62,25 +62,35 @@ TEST(TaskProgress, TabAndMessageSayWhetherTheCheckRunsEndedOrStoppedWithTheCount
     }
 }
 
-TEST(TaskProgress, ARunningCheckSaysHowManyHostsItWaitsForThatDoNotAnswer)
+// The hosts are named, the first two of them, with the time left until the
+// last one's time-out.
+TEST(TaskProgress, ARunningCheckNamesTheHostsItWaitsForThatDoNotAnswerAndForHowLong)
 {
+    const std::vector<std::string> three = {"a.example:80", "b.example:443", "c.example:8080"};
     const struct
     {
         CTaskProgress::State m_state;
-        int m_hosts;
+        size_t m_hosts;
+        int m_secondsLeft;
         const char* m_text;
     } cases[] = {
-        {CTaskProgress::kRunning, 0, ""},
-        {CTaskProgress::kRunning, 1, "waiting for 1 host that does not answer"},
-        {CTaskProgress::kRunning, 3, "waiting for 3 hosts that do not answer"},
-        {CTaskProgress::kFinished, 3, ""},
-        {CTaskProgress::kStopped, 2, ""},
+        {CTaskProgress::kRunning, 0, 95, ""},
+        {CTaskProgress::kRunning, 1, 95, "waiting for 1 host that does not answer (a.example:80; 95 s left)"},
+        {CTaskProgress::kRunning, 2, 7,
+         "waiting for 2 hosts that do not answer (a.example:80, b.example:443; 7 s left)"},
+        {CTaskProgress::kRunning, 3, 95,
+         "waiting for 3 hosts that do not answer (a.example:80, b.example:443, ...; 95 s left)"},
+        // The time is up, and the answers not yet taken in.
+        {CTaskProgress::kRunning, 1, -2, "waiting for 1 host that does not answer (a.example:80; 0 s left)"},
+        {CTaskProgress::kFinished, 3, 95, ""},
+        {CTaskProgress::kStopped, 2, 95, ""},
     };
     for (const auto& c : cases)
     {
         CTaskProgress progress;
         progress.m_state = c.m_state;
-        progress.m_unansweredHosts = c.m_hosts;
+        progress.m_unansweredHosts.assign(three.begin(), three.begin() + static_cast<std::ptrdiff_t>(c.m_hosts));
+        progress.m_unansweredSecondsLeft = c.m_secondsLeft;
         EXPECT_EQ(TaskWaitingText(progress), c.m_text) << c.m_hosts;
     }
 }

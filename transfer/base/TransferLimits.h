@@ -25,6 +25,12 @@ inline constexpr int32_t kMaxChunkTrailerSize = kMaxResponseHeaderSize;
 // header, not a body.
 inline constexpr int64_t kMaxContentLength = int64_t(1) << 50;
 
+// Requests marked LI_FLAG_FIRST_CONTACT that may wait at once for their
+// hosts' first byte beside the running limit: a check of a site that links
+// to a hundred hosts that never answer asks them all at once, and waits one
+// connection time-out for all of them.
+inline constexpr int kMaxFirstContacts = 100;
+
 // Interim (1xx) responses skipped before the final one of a request. Real
 // servers send one "100 Continue" at most, or a few "103 Early Hints".
 inline constexpr int kMaxInterimResponses = 16;

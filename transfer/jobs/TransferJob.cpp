@@ -47,7 +47,9 @@ bool CTransferJob::Queue(int delayMs)
         return false;
     m_dueTime = GetTickCount64() + delayMs;
     m_stopRequested = false;
-    MoveToList(kJobListWaiting);
+    m_firstContact = TestFlag(LI_FLAG_FIRST_CONTACT);
+    Unlink();
+    AppendTo(kJobListWaiting, m_firstContact);
     return true;
 }
 
@@ -95,18 +97,31 @@ void CTransferJob::Unlink()
     m_linked = false;
 }
 
-void CTransferJob::AppendTo(int index)
+void CTransferJob::AppendTo(int index, bool ahead)
 {
     if (m_owner)
     {
         CJobList& list = m_owner->GetJobList(index);
-        m_prev = list.m_tail;
-        m_next = nullptr;
-        if (list.m_tail)
-            list.m_tail->m_next = this;
-        else
+        if (ahead)
+        {
+            m_prev = nullptr;
+            m_next = list.m_head;
+            if (list.m_head)
+                list.m_head->m_prev = this;
+            else
+                list.m_tail = this;
             list.m_head = this;
-        list.m_tail = this;
+        }
+        else
+        {
+            m_prev = list.m_tail;
+            m_next = nullptr;
+            if (list.m_tail)
+                list.m_tail->m_next = this;
+            else
+                list.m_head = this;
+            list.m_tail = this;
+        }
         ++list.m_count;
         m_linked = true;
     }
@@ -132,7 +147,7 @@ bool CTransferJob::RunOnPool(CThreadPool& pool, Body body)
 {
     const int former = GetListIndex();
     m_body = body;
-    MoveToList(kJobListRunning);
+    MoveToRunning();
     m_worker = pool.Run(&CTransferJob::PoolEntry, this);
     if (m_worker)
         return true;
@@ -142,8 +157,15 @@ bool CTransferJob::RunOnPool(CThreadPool& pool, Body body)
 
 void CTransferJob::RunOnWorker(CPoolWorker* worker)
 {
-    MoveToList(kJobListRunning);
+    MoveToRunning();
     m_worker = worker;
+}
+
+void CTransferJob::MoveToRunning()
+{
+    // Before the run begins on its thread, which alone raises it.
+    m_answered.store(false, std::memory_order_relaxed);
+    MoveToList(kJobListRunning);
 }
 
 void CTransferJob::ReturnToList(int index)

@@ -145,7 +145,10 @@ public:
     // --- List moves: under the owner's lock. ---
 
     // Refused (false) while on the running list; otherwise due in delay
-    // milliseconds, appended to the waiting list, stop request cleared.
+    // milliseconds, appended to the waiting list, stop request cleared. A
+    // first contact (LI_FLAG_FIRST_CONTACT) goes to the front of the list
+    // instead: it starts beside the running limit, and the owner's walk of
+    // the waiting list stops at the first job that must wait for a slot.
     bool Queue(int delayMs);
     // Running: the stop request is raised and the client aborted. Waiting:
     // moved to list 1 with result 3. On list 1 with result 0: result 3.
@@ -166,6 +169,11 @@ public:
     void ReturnToList(int index);
     // Milliseconds until the due time, 0 when it has passed.
     int64_t TimeUntilDue() const;
+    // Whether the job was queued as a first contact (LI_FLAG_FIRST_CONTACT).
+    bool IsFirstContact() const { return m_firstContact; }
+    // A first contact that runs and whose host has sent no byte in this
+    // run yet: it holds none of the owner's running slots.
+    bool AwaitsFirstAnswer() const { return m_firstContact && !m_answered.load(std::memory_order_relaxed); }
 
     // Takes the job off its list (before the owner destroys it); the list
     // index in the status stays.
@@ -201,7 +209,10 @@ private:
     class CRunContext;
 
     static void PoolEntry(void* job);
-    void AppendTo(int index);
+    // At the list's end, or with `ahead` at its front.
+    void AppendTo(int index, bool ahead = false);
+    // Onto the running list, with no byte from the host yet.
+    void MoveToRunning();
     // Under the job lock.
     void RenewStamp();
 
@@ -227,6 +238,9 @@ private:
     // The small fields together, before the status, so that no padding
     // falls between them: every kept job carries the record.
     std::atomic<bool> m_stopRequested{false};
+    // Raised by the run's traffic counter at the first byte received.
+    std::atomic<bool> m_answered{false};
+    bool m_firstContact = false;
     bool m_linked = false;
     bool m_handedOverAtEnd = false;
     uint32_t m_stamp = 0;

@@ -224,7 +224,7 @@ int CTransferJob::CRunContext::Run()
     if ((operation == LI_OP_DOWNLOAD || operation == LI_OP_CHECK) && PathLeadsThroughLink(m_root, m_localPath))
         return Finish(CProtocolClient::RefuseLinkOnTheWay(m_job, m_localPath, m_log.Get()));
 
-    CTransferCounter counter(m_job);
+    CTransferCounter counter(m_job, &m_job.m_answered);
     m_client.SetTrafficObserver(&counter);
     m_localExistsAtStart = m_client.GetLocalFileInfo(m_job, m_log.Get()) == kResultOk;
     m_job.SetPhase(kJobPhaseStarted);

@@ -11,6 +11,7 @@
 #include "transfer/base/LogRegistry.h"
 #include "transfer/base/OptionalLog.h"
 #include "transfer/base/ResultCodes.h"
+#include "transfer/base/TransferLimits.h"
 #include "transfer/jobs/TransferMeter.h"
 #include "transfer/net/SocketDeadlineRegistry.h"
 
@@ -290,18 +291,34 @@ CTransferJob* CTransferManager::DispatchLocked(CPoolWorker* keepOneFor, CRaisedC
     if (limit < kMinRunning)
         limit = kMinRunning;
 
+    // A first contact whose host has not answered yet runs beside the
+    // limit: a host that never answers must not keep the others' jobs
+    // waiting for its time-out. First contacts wait at the front of the
+    // list, so the walk may stop at the first other job that finds no slot.
+    int awaiting = 0;
+    for (const CTransferJob* job = m_jobs->GetList(kJobListRunning).m_head; job; job = job->GetNext())
+        awaiting += job->AwaitsFirstAnswer() ? 1 : 0;
     CTransferJob* kept = nullptr;
     std::vector<CTransferJob*> setAside;
     CTransferJob* next = nullptr;
-    for (CTransferJob* job = m_jobs->GetList(kJobListWaiting).m_head; job && m_sites->GetBusyCount() < limit;
-         job = next)
+    for (CTransferJob* job = m_jobs->GetList(kJobListWaiting).m_head; job; job = next)
     {
         next = job->GetNext();
+        if (job->IsFirstContact())
+        {
+            if (awaiting >= kMaxFirstContacts)
+                continue;
+        }
+        else if (m_sites->GetBusyCount() - awaiting >= limit)
+        {
+            break;
+        }
         if (job->TimeUntilDue() > 0)
             continue;
         const int acquired = m_sites->Acquire(*job);
         if (acquired == kResultOk)
         {
+            awaiting += job->IsFirstContact() ? 1 : 0;
             if (keepOneFor && !kept)
             {
                 job->RunOnWorker(keepOneFor);

@@ -4,7 +4,9 @@
 // transfer job in its job table (one added with an end sink only until it
 // ends, JobEndSink.h), starts waiting jobs on thread-pool threads
 // within a global running limit ("Connections/Max Connects", 1 to 200) and
-// the per-site limits of its site connection pool, runs a one-second tick on
+// the per-site limits of its site connection pool (a first contact,
+// LI_FLAG_FIRST_CONTACT, runs beside the running limit until its host sends
+// a byte, up to kMaxFirstContacts of them), runs a one-second tick on
 // its task scheduler, tells its owner about changes through three callbacks,
 // and owns the site cache kept in "InfoCache.txt" in the data folder.
 //

@@ -6,6 +6,7 @@
 #include "transfer/base/LogRegistry.h"
 #include "transfer/base/ResultCodes.h"
 #include "transfer/base/TransferLogInterface.h"
+#include "transfer/net/Connection.h"
 
 #include "tests/support/FakeProtocolClient.h"
 #include "tests/support/FileContents.h"
@@ -55,8 +56,11 @@ class CGatedClient : public CFakeProtocolClient
 public:
     CGatedClient(int scheme, CGate& gate) : CFakeProtocolClient(scheme), m_gate(gate) {}
 
-    int Download(CLinkItem&, StreamInterface&, int64_t, int64_t, ITransferLog*, ITransferProgress*) override
+    int Download(CLinkItem& request, StreamInterface&, int64_t, int64_t, ITransferLog*, ITransferProgress*) override
     {
+        // A host called "answers" sends its first bytes at once.
+        if (request.GetUrlParts().m_host == "answers.example" && GetTrafficObserver() != nullptr)
+            GetTrafficObserver()->OnReceived(100);
         std::unique_lock<std::mutex> lock(m_gate.mutex);
         ++m_gate.inside;
         m_gate.changed.notify_all();
@@ -214,6 +218,43 @@ TEST_F(TransferManagerTest, IdleClientsAreSweptAtMostOnceASecond)
     // dispatches; one look a second (and one for the second begun).
     EXPECT_TRUE(clients.front()->IsConnected());
     EXPECT_LE(clients.front()->idleChecks, int(seconds) + 1);
+}
+
+// A first contact runs beside "Max Connects" while its host has sent
+// nothing, and takes its slot from the first byte on: two silent hosts'
+// first contacts leave the one connection to the job of a host that answers,
+// and the next job waits only for that one.
+TEST_F(TransferManagerTest, FirstContactsRunBesideTheLimitUntilTheirHostsAnswer)
+{
+    settings.SetInt(SETTING_CONNECTIONS_MAX_CONNECTS, 1);
+    Make();
+    const auto add = [&](const std::string& host, bool firstContact)
+    {
+        CLinkItem request;
+        EXPECT_TRUE(request.SetUrl(("http://" + host + "/file.bin").c_str(), true));
+        request.SetString(LI_LOCAL_FILE, (folder / ("file" + std::to_string(next++))).c_str());
+        request.SetOperationAndFlags(LI_OP_DOWNLOAD, 0);
+        if (firstContact)
+            request.SetFlag(LI_FLAG_FIRST_CONTACT);
+        int id = 0;
+        EXPECT_EQ(manager->AddJob(request, &id, true), 0);
+        return id;
+    };
+    add("silent1.example", true);
+    add("silent2.example", true);
+    const int answering = add("answers.example", true);
+    ASSERT_TRUE(gate.WaitInside(3));
+    // Queued behind the first contacts, started before them: it needs a
+    // slot, and the answering host holds the one there is.
+    const int waiting = add("other.example", false);
+    EXPECT_EQ(Status(waiting).m_state, kJobListWaiting);
+
+    EXPECT_EQ(manager->StopJob(answering), 0);
+    ASSERT_EQ(manager->WaitForJob(answering, nullptr, kBoundMs), 0);
+    // A stopped job starts no other; the tick's dispatch does.
+    manager->Dispatch();
+    ASSERT_TRUE(gate.WaitInside(3));
+    EXPECT_EQ(Status(waiting).m_state, kJobListRunning);
 }
 
 TEST_F(TransferManagerTest, AddStartStopRemove)

@@ -522,6 +522,55 @@ int CEditTextBuffer::ReplaceText(int startLine, int startIndex, int& endLine, in
     return deleteHint != 0 || insertHint != 0 ? -1 : 0;
 }
 
+bool CEditTextBuffer::IndentLines(int firstLine, int lastLine, bool out)
+{
+    firstLine = std::max(firstLine, 0);
+    lastLine = std::min(lastLine, GetLineCount() - 1);
+    if (firstLine > lastLine)
+        return false;
+    // The block from the first line's start to the last line's text end is
+    // replaced whole, so the edit is one undo step; the line ends inside it
+    // are written back as they were.
+    std::string block;
+    bool changed = false;
+    for (int i = firstLine; i <= lastLine; ++i)
+    {
+        const CEditLine& line = *m_lines[static_cast<size_t>(i)];
+        std::string_view text = line.GetText();
+        if (i == lastLine)
+            text = text.substr(0, static_cast<size_t>(line.GetTextEnd()));
+        const std::string_view body = std::string_view(line.GetText()).substr(0, static_cast<size_t>(line.GetTextEnd()));
+        if (!out)
+        {
+            if (!body.empty())
+            {
+                block += '\t';
+                changed = true;
+            }
+        }
+        else if (!text.empty() && text[0] == '\t')
+        {
+            text.remove_prefix(1);
+            changed = true;
+        }
+        else
+        {
+            size_t spaces = 0;
+            while (spaces < static_cast<size_t>(std::max(m_tabSize, 1)) && spaces < body.size() && body[spaces] == ' ')
+                ++spaces;
+            text.remove_prefix(spaces);
+            changed = changed || spaces > 0;
+        }
+        block += text;
+    }
+    if (!changed)
+        return false;
+    int endLine = lastLine;
+    int endIndex = m_lines[static_cast<size_t>(lastLine)]->GetTextEnd();
+    (void)ReplaceText(firstLine, 0, endLine, endIndex, block, true);
+    return true;
+}
+
 void CEditTextBuffer::SelectionAt(CEditSelection& selection, int line, int index) const
 {
     const CEditLine* at = GetLine(line);

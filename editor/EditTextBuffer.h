@@ -73,6 +73,11 @@ public:
     // Replaces the selected text; the selection becomes empty at the end of
     // the inserted text.
     int ReplaceSelection(CEditSelection& selection, std::string_view text);
+    // Indents the lines first to last by a tab, or (out) takes one indent off
+    // each: a tab, or up to a tab's width of spaces. Empty lines stay empty.
+    // One undoable edit; every line keeps its own line end. False when no
+    // line changed.
+    bool IndentLines(int firstLine, int lastLine, bool out);
     // Inserts without recording undo; the position moves to the end of the
     // inserted text. Breaks take the line end of the line inserted into.
     int InsertText(int& line, int& index, std::string_view text, bool recalcExtents);

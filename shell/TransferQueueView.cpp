@@ -421,6 +421,11 @@ void CTransferQueueView::UpdateItem()
         return;
     std::vector<int> ids;
     (void)m_manager.GetGroupIds(ids, m_stampKey);
+    UpdateRows(ids);
+}
+
+void CTransferQueueView::UpdateRows(const std::vector<int>& ids)
+{
     std::vector<int> rows;
     for (int id : ids)
     {
@@ -518,18 +523,25 @@ void CTransferQueueView::OnResumeAll()
         (void)m_manager.StartJobs(ids.data(), static_cast<int>(ids.size()), nullptr);
 }
 
+void CTransferQueueView::StopRows(bool selectedOnly)
+{
+    const std::vector<int> ids = RowJobIds(selectedOnly);
+    if (ids.empty())
+        return;
+    // Held rather than stopped, so a task's job stays listed, stopped,
+    // for Resume; the rows say so at once, not at the next notice.
+    (void)m_manager.HoldJobs(ids.data(), static_cast<int>(ids.size()), nullptr);
+    UpdateRows(ids);
+}
+
 void CTransferQueueView::OnStopSelected()
 {
-    const std::vector<int> ids = RowJobIds(true);
-    if (!ids.empty())
-        (void)m_manager.StopJobs(ids.data(), static_cast<int>(ids.size()), nullptr);
+    StopRows(true);
 }
 
 void CTransferQueueView::OnStopAll()
 {
-    const std::vector<int> ids = RowJobIds(false);
-    if (!ids.empty())
-        (void)m_manager.StopJobs(ids.data(), static_cast<int>(ids.size()), nullptr);
+    StopRows(false);
 }
 
 void CTransferQueueView::OnShowLog()

@@ -1,7 +1,10 @@
 #pragma once
 // CTransferQueueView: the one view of the transfer-queue window. It lists
 // every job of the transfer manager in an owner-drawn report list, one row
-// per job, and lets the user resume, stop and read the logs of jobs. It
+// per job, and lets the user resume, stop and read the logs of jobs. A job
+// the user stops stays listed, stopped, until it is resumed (HoldJobs); the
+// jobs of a task leave the list as they end, their results going to the
+// task. It
 // holds no job data of its own: each row carries its job id as item data,
 // and every cell is rewritten from copies asked of the manager.
 //
@@ -153,6 +156,9 @@ private:
     void PruneItems();
     void SetItemFromJob(int row, const CJobStatus& status, const CLinkItem* properties);
     void RebuildRowMap();
+    // Rewrites the rows of these jobs from their statuses.
+    void UpdateRows(const std::vector<int>& ids);
+    void StopRows(bool selectedOnly);
     void FitColumnsToRows(const std::vector<int>& rows);
     void ReleaseVisibleJobs();
     void Layout(uintptr_t mode);

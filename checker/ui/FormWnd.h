@@ -5,6 +5,10 @@
 // controls sit on one page widget that the scroll bars move as a block;
 // each control's notification reaches OnFormCommand with its element.
 //
+// The row of Update, Reset and "Submit to server" stays in view below the
+// scrolled page, in a bar of its own: a user filling a long form sees how to
+// send it without scrolling to its end.
+//
 // The window owns its form; the form also keeps the scroll position, and
 // its layout cursor and widest element give the scrollable height and
 // width. Controls exist between OnFormChanged and DestroyControls; the
@@ -48,6 +52,8 @@ public:
     QWidget* Page() const { return m_page; }
     QScrollBar* VerticalBar() const { return m_vertical; }
     QScrollBar* HorizontalBar() const { return m_horizontal; }
+    // The bar that holds the page's buttons (hidden without a form).
+    QWidget* ButtonBar() const { return m_buttonBar; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -58,10 +64,19 @@ protected:
 private:
     void LayOut();
     void OnScrolled();
+    // Moves the page's buttons into the button bar; the top of their row in
+    // form coordinates, or -1 when the form has none.
+    int PinPageButtons();
+    // The height of the scrolled content: the form without the button row.
+    int ContentHeight() const;
 
     CFormData m_form;
     QWidget* m_viewport;
     QWidget* m_page;
     QScrollBar* m_vertical;
     QScrollBar* m_horizontal;
+    QWidget* m_buttonBar;
+    // The top of the pinned button row in form coordinates; -1 for none.
+    int m_buttonRowTop = -1;
+    int m_buttonRowHeight = 0;
 };

@@ -620,6 +620,13 @@ void CColorEditView::PlaceCaret(int line, int column, bool collapse, bool update
             top = line - m_visibleRows + 2;
         if (line < top)
             top = line;
+        // After the text shrank (a large paste undone, a long selection
+        // deleted) the caret may be near the end with the pane scrolled far
+        // below it: the text above comes down to fill the pane, as far as
+        // a scroll could take it, rather than one line at the top of an
+        // empty pane.
+        if (m_buffer && m_visibleRows > 0 && top + m_visibleRows > m_buffer->GetLineCount())
+            top = std::min(top, m_buffer->GetLineCount() - m_visibleRows + 1);
         top = std::max(top, 0);
         left = std::max(left, 0);
         if (top != oldTop || left != oldLeft)

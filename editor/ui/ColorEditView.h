@@ -129,6 +129,10 @@ public:
     // 0 upper case, 1 lower case, 2 each letter's case swapped; the same
     // characters stay selected.
     void ChangeCase(int mode);
+    // Tab and Shift+Tab over several lines: indents the selected lines, or
+    // takes an indent off them (the caret's line without a selection), as
+    // one undo step; the selection then covers the lines whole.
+    void IndentSelection(bool out);
     void Copy();
     // Deletes the selection only when the clipboard took its text.
     void Cut();

@@ -146,6 +146,42 @@ void CColorEditView::ChangeCase(int mode)
     SetRedraw(true);
 }
 
+void CColorEditView::IndentSelection(bool out)
+{
+    if (!IsEditable())
+        return;
+    CEditSelection& selection = m_scheme->m_selection;
+    int firstLine, lastLine, firstColumn, lastColumn;
+    m_buffer->NormalizeSelection(selection, firstLine, lastLine, firstColumn, lastColumn);
+    // A selection that ends at a line's start does not take that line.
+    if (lastLine > firstLine && lastColumn == 0)
+        --lastLine;
+    if (!m_buffer->IndentLines(firstLine, lastLine, out))
+        return;
+    const bool caretFirst = selection.m_caretLine < selection.m_anchorLine ||
+                            (selection.m_caretLine == selection.m_anchorLine &&
+                             selection.m_caretColumn < selection.m_anchorColumn);
+    const CEditLine* last = m_buffer->GetLine(lastLine);
+    const int endColumn = last->IndexToColumn(m_buffer->GetTabSize(), last->GetTextEnd());
+    // The lines keep their number: only they need drawing again.
+    SetDirtyRange(firstLine, lastLine + 1);
+    ScheduleColoring();
+    if (caretFirst)
+    {
+        selection.m_anchorLine = lastLine;
+        selection.m_anchorColumn = endColumn;
+        PlaceCaret(firstLine, 0, false, true, true);
+    }
+    else
+    {
+        selection.m_anchorLine = firstLine;
+        selection.m_anchorColumn = 0;
+        PlaceCaret(lastLine, endColumn, false, true, true);
+    }
+    m_desiredColumn = selection.m_caretColumn;
+    OnModifiedChanged();
+}
+
 bool CColorEditView::CanCopy() const
 {
     return m_textEnabled && m_buffer && !m_scheme->m_selection.IsEmpty();

@@ -74,8 +74,15 @@ std::function<void()> CColorEditView::KeyCommand(const QKeyEvent& key) const
             return [self] { self->DeleteCharLeft(); };
         return {};
     case Qt::Key_Tab:
+        // Several lines selected: they are indented, as in a code editor.
+        if (none && editable && m_scheme->m_selection.m_anchorLine != m_scheme->m_selection.m_caretLine)
+            return [self] { self->IndentSelection(false); };
         if (none && editable)
             return [self] { self->InsertText("\t"); };
+        return {};
+    case Qt::Key_Backtab:
+        if ((modifiers & ~Qt::ShiftModifier) == Qt::NoModifier && editable)
+            return [self] { self->IndentSelection(true); };
         return {};
     case Qt::Key_Return:
     case Qt::Key_Enter:

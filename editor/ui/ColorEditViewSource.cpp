@@ -72,7 +72,7 @@ bool CColorEditView::event(QEvent* event)
     if (event->type() == QEvent::KeyPress)
     {
         auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Tab && KeyCommand(*key))
+        if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) && KeyCommand(*key))
         {
             keyPressEvent(key);
             return true;

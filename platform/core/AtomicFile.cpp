@@ -83,6 +83,25 @@ void RemoveOrphanedTemporaries(const std::string& folder, const std::string& bas
     }
 }
 
+// A replaced file keeps what its owner made of it: a private file stays
+// private, a group-shared one stays with its group. The group (and, for
+// root, the owner) are set first, since a change of owner clears the
+// set-id bits. Both are best effort: a user who may not give the file its
+// group still gets the content saved. A file written with a secret's mode
+// (nothing for group or others) never gains group or other access, even
+// when an older copy had it.
+void KeepOwnerAndMode(int fd, const struct stat& old, mode_t mode)
+{
+    if (::geteuid() == 0)
+        (void)::fchown(fd, old.st_uid, old.st_gid);
+    else if (old.st_gid != ::getegid())
+        (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+    mode_t kept = old.st_mode & 07777;
+    if ((mode & 0077) == 0)
+        kept &= ~static_cast<mode_t>(0077);
+    (void)::fchmod(fd, kept);
+}
+
 void SyncFolder(const std::string& folder)
 {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -124,6 +143,9 @@ bool CAtomicFile::Open(const std::string& path, mode_t mode)
         const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
         if (fd >= 0)
         {
+            struct stat old{};
+            if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode))
+                KeepOwnerAndMode(fd, old, mode);
             m_target = target;
             m_tempPath = temp;
             m_fd = fd;

@@ -23,7 +23,9 @@ public:
     CAtomicFile& operator=(const CAtomicFile&) = delete;
 
     // Creates the temporary file beside path. mode (less the umask) is the
-    // mode of the new file, 0600 for secrets. Abandons any earlier file, and
+    // mode of a new file, 0600 for secrets; a file that replaces one keeps
+    // the old file's permission bits and group (for a secret, without any
+    // group or other access). Abandons any earlier file, and
     // removes the temporaries of the same file left by writers that died.
     bool Open(const std::string& path, mode_t mode);
 

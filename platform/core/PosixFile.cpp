@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <sys/file.h>
@@ -401,4 +402,18 @@ bool PosixCreateDirectories(const std::string& path, mode_t mode)
         return false;
     }
     return true;
+}
+
+std::string PosixErrorText(int errorNumber)
+{
+    char buffer[256] = {};
+    // The GNU strerror_r returns its text, which need not be in buffer.
+    const char* text = ::strerror_r(errorNumber, buffer, sizeof buffer);
+    std::string out(text ? text : "");
+    // "Permission denied" reads "permission denied"; "I/O error" stays.
+    if (out.size() > 1 && out[0] >= 'A' && out[0] <= 'Z' && out[1] >= 'a' && out[1] <= 'z')
+        out[0] = static_cast<char>(out[0] - 'A' + 'a');
+    while (!out.empty() && out.back() == '.')
+        out.pop_back();
+    return out;
 }

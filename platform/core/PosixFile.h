@@ -118,3 +118,8 @@ bool PosixSetReadOnly(const std::string& path, bool readOnly);
 // (less the umask); true when the path is a folder afterwards. Existing
 // folders keep their mode.
 bool PosixCreateDirectories(const std::string& path, mode_t mode);
+
+// The system's words for an error number, as a user reads them after the
+// program's own text: lower case, without a final full stop ("permission
+// denied", "not a directory"). Thread-safe.
+std::string PosixErrorText(int errorNumber);

@@ -9,6 +9,7 @@
 #include "platform/core/Archive.h"
 #include "platform/core/AtomicFile.h"
 #include "platform/core/DesktopServices.h"
+#include "platform/core/PosixFile.h"
 
 #include <QApplication>
 #include <QString>
@@ -20,6 +21,17 @@
 
 namespace
 {
+// A file the user should not overwrite: one without its owner's write
+// permission (what the desktop calls read-only), or one the user may not
+// write at all. A name where no file stands is not read-only.
+bool IsReadOnlyFile(const std::string& path)
+{
+    bool readOnly = false;
+    if (!PosixGetReadOnly(path, readOnly))
+        return false;
+    return readOnly || ::access(path.c_str(), W_OK) != 0;
+}
+
 // The frame a document's view lives in as a window: the MDI child or the
 // top-level frame, not a frame nested inside one.
 CFrameWnd* WindowFrameOf(CView* view)
@@ -231,6 +243,18 @@ bool CDocument::DoSave(const std::string& path, bool replace)
 
 bool CDocument::SaveUnderName(const std::string& name, bool replace)
 {
+    // A file its owner made read-only is never replaced behind the owner's
+    // back, neither by Save nor by Save As onto it: the user learns why and
+    // may pick another name. The mode decides, not access(2), so the same
+    // holds for root, who may write anything.
+    if (IsReadOnlyFile(name))
+    {
+        const std::string question =
+            QString("%1 is read-only.\nSave it under another name?").arg(QString::fromStdString(name)).toStdString();
+        if (AfxMessageBox(question, MB_YESNO | MB_ICONWARNING) != IDYES)
+            return false;
+        return DoSave(std::string(), replace);
+    }
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const bool saved = OnSaveDocument(name);
     QApplication::restoreOverrideCursor();
@@ -245,7 +269,9 @@ bool CDocument::SaveUnderName(const std::string& name, bool replace)
 
 bool CDocument::DoFileSave()
 {
-    if (m_strPathName.empty() || access(m_strPathName.c_str(), W_OK) != 0)
+    // A file that is gone is asked for again; a read-only one is refused by
+    // the save itself, which says why before asking for another name.
+    if (m_strPathName.empty() || ::access(m_strPathName.c_str(), F_OK) != 0)
         return DoSave(std::string());
     return DoSave(m_strPathName);
 }

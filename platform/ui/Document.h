@@ -80,8 +80,9 @@ public:
     // true when closing may go on.
     virtual bool SaveModified();
     // Saves under path, or under a name the user picks when path is empty
-    // (replace: the document then takes that name). False when cancelled or
-    // failed.
+    // (replace: the document then takes that name). A read-only file at the
+    // name is left as it is: the user is told "... is read-only" and may pick
+    // another name. False when cancelled or failed.
     virtual bool DoSave(const std::string& path, bool replace = true);
     // Saves under the document's path, asking for one when it has none.
     virtual bool DoFileSave();

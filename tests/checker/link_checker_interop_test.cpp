@@ -792,6 +792,34 @@ TEST(LinkCheckerInterop, DownloadNeverGoesThroughALinkedFolder)
     EXPECT_EQ(top->m_state, kStateDownloaded) << top->GetUrlRecord()->m_status.GetText();
     EXPECT_EQ(ReadWhole(download / "top.png"), std::string(200, 't'));
 }
+
+// A download folder that cannot be used (here a path below a file, which
+// fails for root too) breaks the downloads with the system's reason in the
+// link's status, not a bare error.
+TEST(LinkCheckerInterop, AnUnusableDownloadFolderGivesTheSystemsReason)
+{
+    CNginxServer web;
+    ASSERT_TRUE(web.Start());
+    ASSERT_TRUE(web.WriteDocument("index.html", "<html><img src=\"top.png\"></html>"));
+    CTempFolder outside;
+    WriteWhole(outside / "plain", "a file");
+
+    CRealCrawl crawl;
+    const std::string site = "http://127.0.0.1:" + std::to_string(web.HttpPort()) + "/";
+    CTaskSettings task(site + "index.html", &crawl.Settings());
+    task.SetInt(TASK_RECURSION, 3);
+    task.SetInt(TASK_ACTION, 3);
+    task.SetString(TASK_DOWNLOAD_FOLDER, (outside / "plain/site").c_str());
+    crawl.Check(task);
+
+    // The start page cannot be written, so nothing below it is found.
+    const CLinkNode* start = crawl.Find(site + "index.html", "", "");
+    ASSERT_NE(start, nullptr);
+    EXPECT_EQ(start->m_state, kStateBroken);
+    const std::string status = start->GetUrlRecord()->m_status.GetText();
+    EXPECT_NE(status.find("(not a directory)"), std::string::npos) << status;
+    EXPECT_EQ(ReadWhole(outside / "plain"), "a file");
+}
 } // namespace
 
 namespace

@@ -22,6 +22,7 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include <cstdlib>
 #include <vector>
 
 namespace
@@ -201,7 +202,8 @@ TEST_F(FormWndTest, ScrollingMovesEveryControlAndKeepsThePosition)
 {
     QScrollBar* bar = m_wnd.VerticalBar();
     ASSERT_GT(Form().GetNextTop(), m_wnd.height());
-    EXPECT_EQ(bar->maximum(), Form().GetNextTop() - m_wnd.Page()->parentWidget()->height() + 1);
+    // The page scrolls down to the button row, which has a bar of its own.
+    EXPECT_EQ(bar->maximum(), PageItem("_SUBMIT_").m_rect.top - m_wnd.Page()->parentWidget()->height() + 1);
     QWidget* url = GetControlWidget(PageItem("_URL_"));
     QWidget* go = Control<QPushButton>("go");
     const int urlY = url->mapTo(&m_wnd, QPoint()).y();
@@ -221,6 +223,47 @@ TEST_F(FormWndTest, ScrollingMovesEveryControlAndKeepsThePosition)
                       Qt::NoScrollPhase, false);
     QApplication::sendEvent(&m_wnd, &wheel);
     EXPECT_EQ(bar->value(), 25);
+}
+
+// A user filling a long form sees how to send it: Update, Reset and
+// "Submit to server" stay in a bar at the bottom of the window wherever
+// the form is scrolled, and the bar's buttons work as before.
+TEST_F(FormWndTest, SubmitToServerStaysInViewWhereverTheFormScrolls)
+{
+    std::string source = R"(<form method="get" action="/find">)";
+    for (int i = 0; i < 60; ++i)
+        source += "<input type=\"text\" name=\"field" + std::to_string(i) + "\" value=\"v\">\n";
+    source += "<input type=\"submit\" name=\"go\" value=\"Go\"></form>";
+    CFormData parsed;
+    parsed.SetActionAndMethod(source, "http://example.test/find");
+    m_wnd.DestroyControls();
+    m_wnd.GetForm() = parsed;
+    m_wnd.OnFormChanged();
+    ASSERT_GT(Form().GetNextTop(), 10 * m_wnd.height());
+
+    QWidget* submit = GetControlWidget(PageItem("_SUBMIT_"));
+    ASSERT_NE(submit, nullptr);
+    QScrollBar* bar = m_wnd.VerticalBar();
+    for (const int value : {0, bar->maximum() / 2, bar->maximum()})
+    {
+        bar->setValue(value);
+        const QRect shown(submit->mapTo(&m_wnd, QPoint()), submit->size());
+        EXPECT_TRUE(m_wnd.rect().contains(shown)) << "scrolled to " << value;
+        EXPECT_TRUE(submit->isVisible());
+        // Nothing of the scrolled page covers it.
+        EXPECT_LE(m_wnd.HorizontalBar()->geometry().bottom(), m_wnd.ButtonBar()->geometry().top());
+        EXPECT_EQ(m_wnd.childAt(shown.center()), submit) << "scrolled to " << value;
+    }
+    // At the end of the scroll the result box is in view above the bar.
+    QWidget* result = GetControlWidget(PageItem("_RESULT_"));
+    const QRect resultShown(result->mapTo(&m_wnd, QPoint()), result->size());
+    EXPECT_LE(resultShown.bottom(), m_wnd.HorizontalBar()->geometry().top());
+    if (const char* shot = std::getenv("TW_FORM_WINDOW_SHOT"))
+        m_wnd.grab().save(QString::fromUtf8(shot));
+
+    QTest::mouseClick(submit, Qt::LeftButton);
+    ASSERT_FALSE(m_wnd.m_commands.empty());
+    EXPECT_EQ(m_wnd.m_commands.back().m_typeName, "_SUBMIT_");
 }
 
 TEST_F(FormWndTest, TabWalksTheTabStopsAndStopsAtEitherEnd)

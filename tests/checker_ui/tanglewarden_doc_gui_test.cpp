@@ -212,6 +212,69 @@ TEST_F(TanglewardenDocTest, AFailedSaveLeavesAnEditedTextUnsaved)
     EXPECT_TRUE(document->IsModified());
 }
 
+// A read-only file is never replaced, by Save or by Save As onto it, and a
+// private file stays private: the save keeps the file's mode. The mode
+// decides what is read-only, so this holds when the tests run as root too.
+TEST_F(TanglewardenDocTest, ASaveKeepsTheFilesModeAndLeavesAReadOnlyFileWhole)
+{
+    for (const mode_t mode : {0600u, 0640u})
+    {
+        const std::string path = m_folder / "private.txt";
+        WriteWhole(path, "one\n");
+        ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+        CTanglewardenDoc* document = NewText("one\n");
+        document->SetPathName(path, false);
+        document->SetText("two\n");
+        document->SetModifiedFlag();
+        ASSERT_TRUE(document->DoFileSave());
+        EXPECT_EQ(ReadWhole(path), "two\n");
+        struct stat st{};
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode);
+        document->OnCloseDocument();
+    }
+
+    const std::string path = m_folder / "locked.txt";
+    WriteWhole(path, "original\r\n");
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    const std::string other = m_folder / "copy.txt";
+    CTanglewardenDoc* document = NewText("original\r\n");
+    document->SetPathName(path, false);
+    document->SetText("edited\r\n");
+    document->SetModifiedFlag();
+
+    // Save: told why, then Save As offered; the user picks the same file
+    // again (and says Yes to "Replace?" in the picker), is told again, and
+    // then picks another name.
+    m_picker.m_answers.push_back(path);
+    m_picker.m_answers.push_back(other);
+    const size_t boxes = m_driver.Boxes().size();
+    ASSERT_TRUE(document->DoFileSave());
+    ASSERT_EQ(m_driver.Boxes().size(), boxes + 2);
+    for (size_t i = boxes; i < boxes + 2; ++i)
+    {
+        EXPECT_EQ(m_driver.Boxes()[i].m_text, path + " is read-only.\nSave it under another name?");
+        EXPECT_EQ(m_driver.Boxes()[i].m_type & MB_TYPEMASK, MB_YESNO);
+    }
+    EXPECT_EQ(m_picker.m_fileRequests.size(), 2u);
+    EXPECT_EQ(ReadWhole(path), "original\r\n");
+    struct stat st{};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0444u);
+    EXPECT_EQ(ReadWhole(other), "edited\r\n");
+    EXPECT_EQ(document->GetPathName(), other);
+    EXPECT_FALSE(document->IsModified());
+
+    // Declining another name saves nothing and keeps the changes unsaved.
+    document->SetPathName(path, false);
+    document->SetModifiedFlag();
+    m_driver.QueueAnswer(IDNO);
+    EXPECT_FALSE(document->DoFileSave());
+    EXPECT_EQ(m_picker.m_fileRequests.size(), 2u);
+    EXPECT_EQ(ReadWhole(path), "original\r\n");
+    EXPECT_TRUE(document->IsModified());
+}
+
 TEST_F(TanglewardenDocTest, TheSaveQuestionFollowsTheSetting)
 {
     struct Case

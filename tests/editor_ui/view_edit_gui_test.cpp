@@ -153,6 +153,75 @@ TEST_F(ViewEditTest, UndoAndRedoRestoreTextAndCaret)
     EXPECT_TRUE(Selection().IsEmpty());
 }
 
+// Tab over several selected lines indents them and Shift+Tab takes the
+// indent back, each one undo step that keeps every line's own line end;
+// Tab without a selection, or within one line, types a tab as before.
+TEST_F(ViewEditTest, TabIndentsTheSelectedLinesAndShiftTabTakesTheIndentBack)
+{
+    const std::string text = "one\r\n\ttwo\n\nfour\r\n    five";
+    SetText(text);
+    m_view->SetSelection(0, 1, 3, 2, true); // "ne" to "fo": lines 0 to 3
+    QTest::keyClick(m_view, Qt::Key_Tab);
+    EXPECT_EQ(Text(), "\tone\r\n\t\ttwo\n\n\tfour\r\n    five");
+    EXPECT_EQ(Selection(), (CEditSelection{0, 3, 0, 8})) << "the lines whole, caret at the end";
+    QTest::keyClick(m_view, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Text(), text) << "one undo step";
+    EXPECT_FALSE(m_view->CanUndo());
+
+    // Shift+Tab: a tab, or up to a tab's width of spaces, off each line; a
+    // selection that ends at a line's start leaves that line alone.
+    m_view->SetSelection(4, 6, 1, 0, true);
+    QTest::keyClick(m_view, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(Text(), "one\r\ntwo\n\nfour\r\nfive");
+    EXPECT_EQ(Selection().m_caretLine, 1) << "the caret stays at the selection's top";
+    EXPECT_EQ(Selection().m_caretColumn, 0);
+    QTest::keyClick(m_view, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Text(), text);
+
+    m_view->SetSelection(0, 0, 2, 0, true);
+    QTest::keyClick(m_view, Qt::Key_Tab);
+    EXPECT_EQ(Text(), "\tone\r\n\t\ttwo\n\nfour\r\n    five") << "line 2 is not taken";
+    QTest::keyClick(m_view, Qt::Key_Z, Qt::ControlModifier);
+
+    // Nothing to take back: no edit, nothing to undo.
+    m_view->SetSelection(0, 0, 0, 0, true);
+    QTest::keyClick(m_view, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(Text(), text);
+    EXPECT_FALSE(m_view->CanUndo());
+
+    // Within one line Tab replaces the selection with a tab, as typing does.
+    m_view->SetSelection(0, 1, 0, 3, true);
+    QTest::keyClick(m_view, Qt::Key_Tab);
+    EXPECT_EQ(Text(), "o\t\r\n\ttwo\n\nfour\r\n    five");
+    QTest::keyClick(m_view, Qt::Key_Tab);
+    EXPECT_EQ(Text(), "o\t\t\r\n\ttwo\n\nfour\r\n    five");
+}
+
+// A large paste undone leaves the caret near the end of a short text: the
+// pane shows that text, not the caret's line alone at the top.
+TEST_F(ViewEditTest, UndoingALargePasteShowsTheTextThatIsLeft)
+{
+    std::string text;
+    for (int i = 0; i < 50; ++i)
+        text += "line " + std::to_string(i) + "\r\n";
+    SetText(text);
+    const int rows = m_view->GetVisibleRows();
+    ASSERT_GT(rows, 5);
+    ASSERT_LT(rows, 50);
+    QTest::keyClick(m_view, Qt::Key_End, Qt::ControlModifier);
+    std::string paste;
+    for (int i = 0; i < 100000; ++i)
+        paste += "pasted " + std::to_string(i) + "\r\n";
+    m_clipboard.m_text = paste;
+    QTest::keyClick(m_view, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_GT(m_view->GetScheme().m_topLine, 100000 - rows);
+    QTest::keyClick(m_view, Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_EQ(Text(), text);
+    // 51 lines (the last one empty): the last fills the pane's last row.
+    EXPECT_EQ(m_view->GetScheme().m_topLine, 51 - rows + 1);
+    EXPECT_EQ(Selection().m_caretLine, 50);
+}
+
 TEST_F(ViewEditTest, ChangingTheTabSizeKeepsTheSelectedCharacters)
 {
     SetText("\ta\tb");

@@ -47,6 +47,78 @@ TEST(AtomicFile, ReplacesTheFileWithTheGivenMode)
     EXPECT_EQ(ReadWhole(dir / "fresh.txt"), "");
 }
 
+TEST(AtomicFile, AReplacedFileKeepsItsModeAndANewOneGetsTheGivenMode)
+{
+    struct Case
+    {
+        mode_t old;
+        mode_t given;
+        mode_t expected;
+    };
+    // A user's private or group-shared file keeps its bits whatever mode the
+    // writer would give a new file; a secret never gains group or other access.
+    const Case cases[] = {
+        {0600, 0644, 0600}, {0640, 0644, 0640}, {0444, 0644, 0444}, {0664, 0644, 0664},
+        {0755, 0644, 0755}, {0644, 0600, 0600}, {0640, 0600, 0600}, {0400, 0600, 0400},
+    };
+    CTempFolder dir;
+    const std::string path = dir / "report.html";
+    for (const Case& c : cases)
+    {
+        WriteWhole(path, "old");
+        ASSERT_EQ(::chmod(path.c_str(), c.old), 0);
+        ASSERT_TRUE(WriteFileAtomic(path, "new", c.given));
+        struct stat st{};
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.expected) << std::oct << c.old << " " << c.given;
+        EXPECT_EQ(ReadWhole(path), "new");
+    }
+
+    // A file that did not exist gets the given mode, less the umask.
+    const mode_t mask = ::umask(022);
+    ASSERT_TRUE(WriteFileAtomic(dir / "Passwords.bf", "secret", 0600));
+    ASSERT_TRUE(WriteFileAtomic(dir / "new.html", "page", 0644));
+    ::umask(mask);
+    struct stat st{};
+    ASSERT_EQ(::stat((dir / "Passwords.bf").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    ASSERT_EQ(::stat((dir / "new.html").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+}
+
+TEST(AtomicFile, AReplacedFileKeepsItsGroup)
+{
+    // A group the saving user may give a file: any for root, else one of the
+    // user's other groups.
+    gid_t group = 0;
+    if (::geteuid() == 0)
+        group = 4321;
+    else
+    {
+        gid_t groups[64];
+        const int count = ::getgroups(64, groups);
+        for (int i = 0; i < count && group == 0; ++i)
+            if (groups[i] != ::getegid())
+                group = groups[i];
+    }
+    if (group == 0)
+        GTEST_SKIP() << "the user belongs to no second group to give the file";
+    CTempFolder dir;
+    const std::string path = dir / "shared.vbb";
+    WriteWhole(path, "old");
+    // Root saving a user's file leaves it the user's.
+    const uid_t owner = ::geteuid() == 0 ? 4321 : ::geteuid();
+    ASSERT_EQ(::chown(path.c_str(), owner, group), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    ASSERT_TRUE(WriteFileAtomic(path, "new", 0644));
+    struct stat st{};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_gid, group);
+    EXPECT_EQ(st.st_uid, owner);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(ReadWhole(path), "new");
+}
+
 TEST(AtomicFile, FailuresLeaveTheOldStateAndNoTemporary)
 {
     CTempFolder dir;

@@ -106,6 +106,13 @@ TEST(PosixFile, CreateTellsWhetherItMadeTheFile)
     EXPECT_EQ(errno, EISDIR);
 }
 
+TEST(PosixFile, ErrorTextsReadAsPartOfASentence)
+{
+    EXPECT_EQ(PosixErrorText(EACCES), "permission denied");
+    EXPECT_EQ(PosixErrorText(ENOTDIR), "not a directory");
+    EXPECT_EQ(PosixErrorText(EIO), "input/output error");
+}
+
 TEST(PosixFile, OpenFailuresReportTheCause)
 {
     CTempFolder dir;

@@ -420,11 +420,11 @@ TEST_F(TransferQueueViewTest, ResumeTakesStoppedRowsOnlyAndStopTakesEveryChosenR
     EXPECT_EQ(m_watched->m_started.size(), 2u) << "nothing to resume: no manager call";
 
     view.OnStopSelected();
-    ASSERT_EQ(m_watched->m_stopped.size(), 1u);
-    EXPECT_EQ(m_watched->m_stopped[0], std::vector<int>{ids[2]});
+    ASSERT_EQ(m_watched->m_held.size(), 1u);
+    EXPECT_EQ(m_watched->m_held[0], std::vector<int>{ids[2]});
     view.OnStopAll();
-    ASSERT_EQ(m_watched->m_stopped.size(), 2u);
-    EXPECT_EQ(m_watched->m_stopped[1], ids);
+    ASSERT_EQ(m_watched->m_held.size(), 2u);
+    EXPECT_EQ(m_watched->m_held[1], ids);
 }
 
 TEST_F(TransferQueueViewTest, ShowLogOpensTheLogsOfTheSelectedRowsNamedAfterTheirUrls)

@@ -15,11 +15,13 @@
 #include "platform/ui/WidgetWindow.h"
 #include "shell/AppGlobals.h"
 #include "transfer/base/LogRegistry.h"
+#include "transfer/base/ResultCodes.h"
 #include "transfer/jobs/TransferManager.h"
 #include "widgets/OwnerDrawListCtrl.h"
 
 #include "tests/servers/NginxServer.h"
 #include "tests/support/QtApplication.h"
+#include "tests/support/FileContents.h"
 #include "tests/support/QueueRows.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/WatchedTransferManager.h"
@@ -32,6 +34,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <condition_variable>
 #include <mutex>
 #include <set>
@@ -120,15 +123,25 @@ protected:
         return "http://127.0.0.1:" + std::to_string(m_web.HttpPort()) + "/" + path;
     }
 
-    int AddDownload(const std::string& path)
+    // A queued download; with a sink, a task's download, handed to the sink
+    // when it ends. local: where its file goes.
+    int AddDownload(const std::string& path, IJobEndSink* sink = nullptr, std::string* local = nullptr)
     {
         CLinkItem request;
         EXPECT_TRUE(request.SetUrl(Url(path).c_str(), true));
-        const std::string local = m_folder / ("local-" + std::to_string(m_localCount.fetch_add(1)));
-        request.SetString(LI_LOCAL_FILE, local.c_str());
+        const std::string file = m_folder / ("local-" + std::to_string(m_localCount.fetch_add(1)));
+        request.SetString(LI_LOCAL_FILE, file.c_str());
         request.SetOperationAndFlags(LI_OP_DOWNLOAD, 0);
+        if (local)
+            *local = file;
         int id = 0;
-        EXPECT_EQ(m_manager->AddJob(request, &id, true), 0);
+        if (!sink)
+        {
+            EXPECT_EQ(m_manager->AddJob(request, &id, true), 0);
+            return id;
+        }
+        EXPECT_EQ(m_manager->AddJob(std::move(request), *sink, &id), 0);
+        EXPECT_EQ(m_manager->StartJob(id), 0);
         return id;
     }
 
@@ -252,7 +265,7 @@ TEST_F(TransferQueueInterop, SlowDownloadsAreStoppedResumedAndLoseTheirRowsWhenR
     for (int id : slow)
         list->SetItemState(m_view->FindRow(id), LVIS_SELECTED, LVIS_SELECTED);
     m_view->OnStopSelected();
-    QTRY_VERIFY_WITH_TIMEOUT(AllRowsSay(slow, "stopped"), 20000);
+    EXPECT_TRUE(AllRowsSay(slow, "stopped")) << "the rows say so at once";
     EXPECT_EQ(list->GetItemImage(m_view->FindRow(slow[0])), 1);
     EXPECT_EQ(Cell(done, 8), "downloaded") << "only the selected rows stop";
     const long long stoppedAt = std::atoll(Cell(slow[0], 2).c_str());
@@ -290,5 +303,71 @@ TEST_F(TransferQueueInterop, SlowDownloadsAreStoppedResumedAndLoseTheirRowsWhenR
     ASSERT_EQ(m_manager->RemoveJobs(slow.data(), int(slow.size()), nullptr), 0);
     QTRY_COMPARE_WITH_TIMEOUT(RowIds(), std::vector<int>{done}, 10000);
     EXPECT_EQ(m_view->FindRow(done), 0);
+}
+// A task's jobs go to their task when they end. One the user stops from
+// the window stays listed, "stopped" at once and after a refresh, and
+// Resume runs it on from where it stopped to a byte-exact file, after which
+// it goes to its task like any other.
+TEST_F(TransferQueueInterop, ATasksDownloadStoppedHereStaysListedUntilResumed)
+{
+    struct CTaskSink : IJobEndSink
+    {
+        std::mutex mutex;
+        std::vector<CJobEnd> ends;
+        void OnJobEnded(CJobEnd&& end) override
+        {
+            std::lock_guard<std::mutex> held(mutex);
+            ends.push_back(std::move(end));
+        }
+        size_t Count()
+        {
+            std::lock_guard<std::mutex> held(mutex);
+            return ends.size();
+        }
+    } sink;
+    std::string local;
+    const int slow = AddDownload("slow/0.bin", &sink, &local);
+    QTRY_VERIFY_WITH_TIMEOUT(Cell(slow, 8) == "working" && std::atoll(Cell(slow, 2).c_str()) > kSlowSize / 4, 30000);
+
+    COwnerDrawListCtrl* list = m_view->GetList();
+    list->SetItemState(m_view->FindRow(slow), LVIS_SELECTED, LVIS_SELECTED);
+    m_view->OnStopSelected();
+    EXPECT_EQ(Cell(slow, 8), "stopped");
+    EXPECT_EQ(Cell(slow, 7), "") << "no speed once stopped";
+    const long long stoppedAt = std::atoll(Cell(slow, 2).c_str());
+    EXPECT_GT(stoppedAt, 0);
+    EXPECT_LT(stoppedAt, kSlowSize);
+    // F5 and the manager's notices (posted by the stop) keep it.
+    m_view->Refresh();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Cell(slow, 8), "stopped");
+    EXPECT_EQ(sink.Count(), 0u) << "not its task's yet";
+    if (const char* shot = std::getenv("TW_QUEUE_WINDOW_SHOT"))
+    {
+        list->SetColumnWidth(0, 120);
+        list->SetColumnWidth(1, 60);
+        m_view->grab(QRect(0, 0, m_view->width(), 120)).save(QString::fromUtf8(shot));
+    }
+
+    m_view->OnResumeSelected();
+    ASSERT_FALSE(m_watched->m_started.empty());
+    EXPECT_EQ(m_watched->m_started.back(), std::vector<int>{slow});
+    // It ends, goes to its task and leaves the list, the file whole.
+    QTRY_COMPARE_WITH_TIMEOUT(sink.Count(), size_t(1), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_view->FindRow(slow), -1, 10000);
+    {
+        std::lock_guard<std::mutex> held(sink.mutex);
+        EXPECT_EQ(sink.ends[0].m_status.m_result, kResultOk);
+        m_logs.ReleaseLog(sink.ends[0].m_logId);
+    }
+    EXPECT_EQ(ReadWhole(local), std::string(kSlowSize, 's'));
+
+    // A task's job that ends by itself is gone from the list as well.
+    const int quick = AddDownload("f/1.txt", &sink);
+    QTRY_COMPARE_WITH_TIMEOUT(sink.Count(), size_t(2), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_view->FindRow(quick), -1, 10000);
+    std::lock_guard<std::mutex> held(sink.mutex);
+    m_logs.ReleaseLog(sink.ends[1].m_logId);
 }
 } // namespace

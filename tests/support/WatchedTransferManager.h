@@ -26,6 +26,11 @@ public:
         m_stopped.push_back(std::vector<int>(ids, ids + count));
         return m_real.StopJobs(ids, count, results);
     }
+    int HoldJobs(const int* ids, int count, int* results) override
+    {
+        m_held.push_back(std::vector<int>(ids, ids + count));
+        return m_real.HoldJobs(ids, count, results);
+    }
     int StartJobs(const int* ids, int count, int* results) override
     {
         m_started.push_back(std::vector<int>(ids, ids + count));
@@ -77,4 +82,5 @@ public:
     int m_watchCount = 0;
     std::vector<std::vector<int>> m_started;
     std::vector<std::vector<int>> m_stopped;
+    std::vector<std::vector<int>> m_held;
 };

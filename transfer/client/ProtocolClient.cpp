@@ -44,6 +44,18 @@ constexpr const char* kLocalTimeFormat = "%m/%d/%Y %H:%M:%S";
 
 std::atomic<int> g_instanceCounter{0};
 
+// A local file or folder that cannot be written: the log line and the
+// job's status line give the system's reason ("permission denied"), which
+// the link's status shows after the program's own error text.
+void TellLocalWriteFailure(CLinkItem* request, ITransferLog* log, const char* format, const std::string& path,
+                           int errorNumber)
+{
+    const std::string reason = PosixErrorText(errorNumber);
+    LogFormat(log, kLogError, format, path.c_str(), reason.c_str());
+    if (request)
+        request->SetString(LI_STATUS_LINE, reason.c_str());
+}
+
 // Downloads of one copy of a site run side by side, and a page "docs" and
 // the pages below "docs/" need the same name, once as a file and once as a
 // folder. Every step that makes, clears or moves such a name, or puts a
@@ -354,7 +366,8 @@ int CProtocolClient::RefuseLinkOnTheWay(CLinkItem& request, const std::string& p
     return kResultAccessDenied;
 }
 
-int CProtocolClient::EnsureLocalDir(const std::string& root, const std::string& path, ITransferLog* log)
+int CProtocolClient::EnsureLocalDir(const std::string& root, const std::string& path, ITransferLog* log,
+                                    CLinkItem* request)
 {
     const size_t slash = path.rfind('/');
     if (slash == std::string::npos)
@@ -368,13 +381,17 @@ int CProtocolClient::EnsureLocalDir(const std::string& root, const std::string& 
         return kResultOk;
     std::lock_guard<std::recursive_mutex> lock(PlacingLock());
     LogFormat(log, kLogStatus, "Creating new local dir %s.", folder.c_str());
-    if (!MakeFoldersBelow(root, folder) &&
-        !(MoveFileOutOfTheWay(root, folder, log) && MakeFoldersBelow(root, folder)))
+    if (MakeFoldersBelow(root, folder))
+        return kResultOk;
+    int error = errno;
+    if (MoveFileOutOfTheWay(root, folder, log))
     {
-        LogFormat(log, kLogError, "Cant create local dir %s.", folder.c_str());
-        return kResultAccessDenied;
+        if (MakeFoldersBelow(root, folder))
+            return kResultOk;
+        error = errno;
     }
-    return kResultOk;
+    TellLocalWriteFailure(request, log, "Cant create local dir %s: %s.", folder, error);
+    return kResultAccessDenied;
 }
 
 std::unique_ptr<CPageBody> CProtocolClient::TakeKeptBody()
@@ -390,7 +407,7 @@ int CProtocolClient::DownloadToFile(CLinkItem& request, ITransferLog* log, ITran
     std::string path = GetLocalFilePath(request);
     const std::string root = GetLocalRoot(request);
     if (path.find('/') == std::string::npos)
-        return EnsureLocalDir(root, path, log); // refuses the name
+        return EnsureLocalDir(root, path, log, &request); // refuses the name
     // The open comes first and tells whether it made the file: the folder
     // and the path are looked at only when the open fails, since only then
     // can a missing folder be made or a folder in the way be cleared. (The
@@ -408,7 +425,7 @@ int CProtocolClient::DownloadToFile(CLinkItem& request, ITransferLog* log, ITran
         // URL made but have not written into yet) cannot come back before
         // the file takes its name.
         std::lock_guard<std::recursive_mutex> lock(PlacingLock());
-        result = EnsureLocalDir(root, path, log);
+        result = EnsureLocalDir(root, path, log, &request);
         if (result != kResultOk)
             return result;
         opened = file.Open(path, CBufferedFile::modeWrite);
@@ -425,7 +442,7 @@ int CProtocolClient::DownloadToFile(CLinkItem& request, ITransferLog* log, ITran
         // A folder of the path that became a link after the job looked.
         if (file.GetFile().GetErrorNumber() == ELOOP)
             return RefuseLinkOnTheWay(request, path, log);
-        LogMessage(log, kLogError, kMessageCannotOpenFile, path.c_str());
+        TellLocalWriteFailure(&request, log, "Cannot open file \"%s\": %s.", path, file.GetFile().GetErrorNumber());
         return file.GetLastError() ? file.GetLastError() : kResultInvalidParameter;
     }
     const bool existed = !file.WasCreated();

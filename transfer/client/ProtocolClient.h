@@ -137,8 +137,10 @@ public:
     // (the text up to the last '/') gets the status line "Creating new local
     // dir %s." and is created with its parents, down from root without
     // following a link (MakeFoldersBelow); failure: "Cant create local dir
-    // %s." as an error line and 108. Else 0.
-    virtual int EnsureLocalDir(const std::string& root, const std::string& path, ITransferLog* log);
+    // %s: <the system's reason>." as an error line, the reason as request's
+    // status line (when given), and 108. Else 0.
+    virtual int EnsureLocalDir(const std::string& root, const std::string& path, ITransferLog* log,
+                               CLinkItem* request);
 
     // Both clients answer 100 (not supported), or 3 when aborted.
     [[nodiscard]] virtual int Upload(CLinkItem& request, ITransferLog* log, ITransferProgress* meter) = 0;

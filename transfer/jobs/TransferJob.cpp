@@ -171,6 +171,14 @@ void CTransferJob::MoveToRunning()
 void CTransferJob::ReturnToList(int index)
 {
     m_worker = nullptr;
+    {
+        // A job that no longer runs moves no bytes: its last rate and time
+        // left would tell a watcher it still does.
+        CScopedLock lock(JobLock());
+        m_status.m_rate = -1;
+        m_status.m_remainingSeconds = -1;
+        RenewStamp();
+    }
     MoveToList(index);
 }
 

@@ -165,7 +165,8 @@ public:
     void RunOnWorker(CPoolWorker* worker);
     // The pool thread running the job; null when not running.
     CPoolWorker* GetWorker() const { return m_worker; }
-    // The run ended: appends the job to that list.
+    // The run ended: appends the job to that list; its rate and time left
+    // are no longer known (-1).
     void ReturnToList(int index);
     // Milliseconds until the due time, 0 when it has passed.
     int64_t TimeUntilDue() const;

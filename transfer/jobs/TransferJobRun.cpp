@@ -448,7 +448,7 @@ int CTransferJob::CRunContext::Transfer(bool localInfoRead)
     const std::string missing = OutermostMissingFolder(FolderOf(m_localPath));
     if (!missing.empty() || m_localPath.find('/') == std::string::npos)
     {
-        result = m_client.EnsureLocalDir(m_root, m_localPath, m_log.Get());
+        result = m_client.EnsureLocalDir(m_root, m_localPath, m_log.Get(), &m_job);
         if (!missing.empty() && DirectoryExists(missing))
             m_createdFolder = missing;
         if (result != kResultOk)

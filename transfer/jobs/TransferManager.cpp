@@ -361,6 +361,13 @@ CTransferJob* CTransferManager::DispatchLocked(CPoolWorker* keepOneFor, CRaisedC
         m_sites->SweepIdle(ReadSetting(SETTING_CONNECTIONS_SESSION_IDLE_TIME));
     }
 
+    if (m_handedOverSinceNotice > 0 && now >= m_lastHandOverNotice + kAddedNoticeDelay)
+    {
+        m_handedOverSinceNotice = 0;
+        m_lastHandOverNotice = now;
+        callbacks.Raise(kTransferCallbackRemoved);
+    }
+
     if (m_addedSinceNotice > 0 && now >= m_lastAdd + kAddedNoticeDelay)
     {
         bool set = false;

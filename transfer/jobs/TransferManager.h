@@ -52,6 +52,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class IPropertySet;
@@ -119,6 +120,7 @@ public:
     int StartJob(int id) override;
     int RemoveJobs(const int* ids, int count, int* results) override;
     int StopJobs(const int* ids, int count, int* results) override;
+    int HoldJobs(const int* ids, int count, int* results) override;
     int StartJobs(const int* ids, int count, int* results) override;
     int WaitForJob(int id, CJobStatus* status, int timeoutMs) override;
     int WaitForJobs(const int* ids, int count, int timeoutMs) override;
@@ -256,6 +258,10 @@ private:
     std::unique_ptr<CJobTable> m_jobs;
     // The jobs added with a sink, until they end or are removed; under m_lock.
     std::unordered_map<int, IJobEndSink*> m_endSinks;
+    // The jobs with a sink that the user stopped (HoldJobs): kept stopped in
+    // the table until started again, stopped by their owner or removed;
+    // under m_lock.
+    std::unordered_set<int> m_heldJobs;
     std::unique_ptr<CSiteConnectionMap> m_sites;
     CTaskScheduler m_scheduler;
     CThreadPool m_pool;
@@ -264,6 +270,12 @@ private:
     CCallback m_callbacks[3];
     int m_addedSinceNotice = 0;
     Clock::time_point m_lastAdd;
+    // Jobs handed to their sinks since the last kind 1 callback, and when
+    // that callback was raised: a watcher of the job list (the Transfers
+    // window) learns that they are gone, at most every 200 ms however many
+    // a crawl ends; under m_lock.
+    int m_handedOverSinceNotice = 0;
+    Clock::time_point m_lastHandOverNotice{};
     // When the next dispatch sweeps the idle pooled clients; under m_lock.
     Clock::time_point m_nextIdleSweep{};
 

@@ -69,6 +69,11 @@ public:
     virtual int RemoveJobs(const int* ids, int count, int* results) = 0;
     // Per id 0 or 1; returns once none of the jobs runs. Returns 0.
     virtual int StopJobs(const int* ids, int count, int* results) = 0;
+    // StopJobs for the user: a job whose owner takes it at its end (a
+    // task's check or download) is not handed over stopped but stays listed,
+    // stopped, so the user sees it and may resume it; it goes to its owner
+    // when it ends after StartJobs, or at once when its owner stops it.
+    virtual int HoldJobs(const int* ids, int count, int* results) = 0;
     // Per id 0 queued, 1 unknown, 3 running. Returns 0.
     virtual int StartJobs(const int* ids, int count, int* results) = 0;
     // Waits until the job is neither waiting nor running, then copies its

@@ -95,6 +95,8 @@ bool CTransferManager::HandOverEndedLocked(CTransferJob& job)
     const int list = job.GetListIndex();
     if (found == m_endSinks.end() || (list != kJobListIdle && list != kJobListFinished))
         return false;
+    if (list == kJobListIdle && m_heldJobs.count(job.GetId()) != 0)
+        return false; // stopped by the user: it waits to be resumed
     IJobEndSink& sink = *found->second;
     m_endSinks.erase(found);
     CJobEnd end;
@@ -110,6 +112,7 @@ bool CTransferManager::HandOverEndedLocked(CTransferJob& job)
     end.m_response = std::make_unique<CLinkItem>();
     end.m_response->TakeFrom(job);
     m_jobs->Remove(end.m_jobId);
+    ++m_handedOverSinceNotice;
     sink.OnJobEnded(std::move(end));
     return true;
 }
@@ -148,6 +151,7 @@ int CTransferManager::RemoveJobs(const int* ids, int count, int* results)
     for (int i = 0; i < count; ++i)
     {
         m_endSinks.erase(ids[i]);
+        m_heldJobs.erase(ids[i]);
         const bool removed = m_jobs->Remove(ids[i]);
         if (results)
             results[i] = removed ? 0 : 1;
@@ -160,8 +164,31 @@ int CTransferManager::RemoveJobs(const int* ids, int count, int* results)
 int CTransferManager::StopJobs(const int* ids, int count, int* results)
 {
     Lock lock(m_lock);
+    // The owner's stop ends a job the user held: its owner takes it now.
+    for (int i = 0; i < count; ++i)
+        m_heldJobs.erase(ids[i]);
     StopJobsLocked(ids, count, results);
     WaitUntilStoppedLocked(lock, ids, count);
+    return 0;
+}
+
+int CTransferManager::HoldJobs(const int* ids, int count, int* results)
+{
+    CRaisedCallbacks callbacks(*this);
+    Lock lock(m_lock);
+    for (int i = 0; i < count; ++i)
+    {
+        if (m_endSinks.count(ids[i]) != 0)
+            m_heldJobs.insert(ids[i]);
+    }
+    StopJobsLocked(ids, count, results);
+    WaitUntilStoppedLocked(lock, ids, count);
+    // A watcher of the jobs (the Transfers window) learns of their new state.
+    for (int i = 0; i < count; ++i)
+    {
+        if (CTransferJob* job = m_jobs->Find(ids[i]))
+            callbacks.RaiseForGroup(*job);
+    }
     return 0;
 }
 
@@ -215,6 +242,8 @@ int CTransferManager::StartJobs(const int* ids, int count, int* results)
         int result = 1;
         if (job)
         {
+            // Resumed: its next end goes to its owner.
+            m_heldJobs.erase(ids[i]);
             if (job->GetListIndex() == kJobListFinished)
                 job->MoveToList(kJobListIdle);
             result = job->Queue(0) ? 0 : 3;

@@ -295,6 +295,53 @@ TEST(ProtocolClient, FailedDownloadKeepsOnlyWhatItGot)
     }
 }
 
+// A download that cannot be written says why, in the log and in the status
+// line the link's status shows: the system's own words. The cases fail for
+// root too; the one for permission bits only where they bind.
+TEST(ProtocolClient, AFileOrFolderThatCannotBeWrittenGivesTheSystemsReason)
+{
+    CTempFolder dir;
+    WriteWhole(dir / "plain", "a file");
+    ASSERT_EQ(::mkdir((dir / "locked").c_str(), 0500), 0);
+    const std::string longName = dir / (std::string(300, 'n') + ".html");
+    struct Case
+    {
+        const char* name;
+        std::string root;
+        std::string path;
+        int expected;
+        std::string line;
+        const char* reason;
+    };
+    std::vector<Case> cases = {
+        {"a name too long", dir.Path(), longName, kResultInvalidParameter,
+         "E:\tCannot open file \"" + longName + "\": file name too long.\r\n", "file name too long"},
+        {"a folder below a file", dir / "plain/site", dir / "plain/site/sub/page.html", kResultAccessDenied,
+         "E:\tCant create local dir " + dir.Path() + "/plain/site/sub: not a directory.\r\n", "not a directory"},
+    };
+    if (::geteuid() != 0)
+        cases.push_back({"a folder without write permission", dir / "locked", dir / "locked/page.html", kResultReadOnly,
+                         "E:\tCannot open file \"" + dir.Path() + "/locked/page.html\": permission denied.\r\n",
+                         "permission denied"});
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CFakeClient client;
+        client.body = "body";
+        CLinkItem request = Request(c.path);
+        request.SetString(LI_LOCAL_ROOT, c.root.c_str());
+        CCapturedLog log;
+        EXPECT_EQ(client.DownloadToFile(request, log.Get(), nullptr), c.expected);
+        EXPECT_TRUE(log.Contains(c.line)) << log.Text();
+        std::string status;
+        EXPECT_TRUE(request.GetString(LI_STATUS_LINE, status));
+        EXPECT_EQ(status, c.reason);
+        EXPECT_EQ(client.downloads, 0);
+    }
+    EXPECT_EQ(ReadWhole(dir / "plain"), "a file");
+    ::chmod((dir / "locked").c_str(), 0700);
+}
+
 TEST(ProtocolClient, AbortedBeforeStartTouchesNothing)
 {
     CTempFolder dir;
@@ -489,7 +536,7 @@ TEST(ProtocolClient, APageWhoseNameBecomesAFolderMeanwhileIsItsFolderPage)
         client.body = *encoding ? Compress(page, kGzip) : page;
         client.whileDownloading = [&] {
             CFakeClient other;
-            ASSERT_EQ(other.EnsureLocalDir(dir.Path(), path + "/x.html", nullptr), kResultOk);
+            ASSERT_EQ(other.EnsureLocalDir(dir.Path(), path + "/x.html", nullptr, nullptr), kResultOk);
             WriteWhole(path + "/x.html", "below");
         };
         CLinkItem request = Request(path);
@@ -538,7 +585,7 @@ TEST(ProtocolClient, APageAndPagesBelowItsNameRacingAreAllKept)
                 CFakeClient other;
                 other.body = "below";
                 const std::string name = path + "/p" + std::to_string(i) + ".html";
-                if (other.EnsureLocalDir(dir.Path(), name, nullptr) != kResultOk)
+                if (other.EnsureLocalDir(dir.Path(), name, nullptr, nullptr) != kResultOk)
                     return -1;
                 // As long as a connect takes, and each a little longer.
                 std::this_thread::sleep_for(std::chrono::microseconds(20 * i));
@@ -616,7 +663,7 @@ TEST(ProtocolClient, APageMovedIntoItsFolderIsNeverMissingForItsReaders)
         while (!started.load())
             std::this_thread::yield();
         CFakeClient other;
-        ASSERT_EQ(other.EnsureLocalDir(dir.Path(), path + "/x.html", nullptr), kResultOk);
+        ASSERT_EQ(other.EnsureLocalDir(dir.Path(), path + "/x.html", nullptr, nullptr), kResultOk);
         moved = true;
         EXPECT_EQ(reader.get(), 0) << "round " << rounds;
         EXPECT_EQ(ReadWhole(path + "/index.html"), "the page");
@@ -1086,7 +1133,7 @@ TEST(ProtocolClient, EnsureLocalDir)
         CFakeClient client;
         CCapturedLog log;
                 const std::string root = c.path.starts_with(dir.Path()) ? dir.Path() : c.path.starts_with("/") ? "/" : "";
-        EXPECT_EQ(client.EnsureLocalDir(root, c.path, log.Get()), c.expected);
+        EXPECT_EQ(client.EnsureLocalDir(root, c.path, log.Get(), nullptr), c.expected);
         if (c.line.empty())
         {
             EXPECT_EQ(log.Text(), "");

@@ -179,6 +179,19 @@ protected:
         return id;
     }
 
+    // A job handed to sink when it ends, as the link checker's are; not
+    // started.
+    int AddWithSink(IJobEndSink& sink, const std::string& host)
+    {
+        CLinkItem request;
+        EXPECT_TRUE(request.SetUrl(("http://" + host + std::to_string(next) + ".example/a.html").c_str(), true));
+        request.SetString(LI_LOCAL_FILE, (folder / (host + std::to_string(next++))).c_str());
+        request.SetOperationAndFlags(LI_OP_DOWNLOAD, 0);
+        int id = 0;
+        EXPECT_EQ(manager->AddJob(std::move(request), sink, &id), 0);
+        return id;
+    }
+
     CJobStatus Status(int id)
     {
         CJobStatus status;
@@ -654,15 +667,7 @@ TEST_F(TransferManagerTest, AJobWithASinkGoesToItWhenItEndsAndIsGone)
     settings.SetInt(SETTING_CONNECTIONS_MAX_CONNECTS, 1);
     Make();
     CRecordingSink sink;
-    const auto addWithSink = [&] {
-        CLinkItem request;
-        EXPECT_TRUE(request.SetUrl(("http://sink" + std::to_string(next) + ".example/a.html").c_str(), true));
-        request.SetString(LI_LOCAL_FILE, (folder / ("sink" + std::to_string(next++))).c_str());
-        request.SetOperationAndFlags(LI_OP_DOWNLOAD, 0);
-        int id = 0;
-        EXPECT_EQ(manager->AddJob(std::move(request), sink, &id), 0);
-        return id;
-    };
+    const auto addWithSink = [&] { return AddWithSink(sink, "sink"); };
     const int finished = addWithSink();
     const int stoppedRunning = addWithSink();
     const int stoppedWaiting = addWithSink();
@@ -722,6 +727,64 @@ TEST_F(TransferManagerTest, AJobWithASinkGoesToItWhenItEndsAndIsGone)
     EXPECT_TRUE(ids.empty());
     EXPECT_GT(removedLog, 0);
     EXPECT_FALSE(GetLogManager().ReleaseLog(removedLog));
+}
+
+// A task's job the user stops stays listed, stopped, and goes to its owner
+// only when it ends after a resume, or when the owner stops it itself.
+TEST_F(TransferManagerTest, AJobTheUserStopsStaysListedUntilResumedOrStoppedByItsOwner)
+{
+    Make();
+    CRecordingSink sink;
+    const int resumed = AddWithSink(sink, "held");
+    const int ownerStopped = AddWithSink(sink, "held");
+    const int plain = Add(true);
+    const int ids[] = {resumed, ownerStopped};
+    ASSERT_EQ(manager->StartJobs(ids, 2, nullptr), 0);
+    ASSERT_TRUE(gate.WaitInside(3));
+
+    int results[3] = {-1, -1, -1};
+    const int all[] = {resumed, ownerStopped, plain};
+    ASSERT_EQ(manager->HoldJobs(all, 3, results), 0);
+    for (int i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE(all[i]);
+        EXPECT_EQ(results[i], 0);
+        EXPECT_EQ(manager->HasJob(all[i]), 0) << "still listed";
+        EXPECT_EQ(Status(all[i]).m_state, kJobListIdle);
+        EXPECT_EQ(Status(all[i]).m_result, kResultStopped);
+    }
+    {
+        std::lock_guard<std::mutex> lock(sink.mutex);
+        EXPECT_TRUE(sink.ends.empty()) << "a held job is not its owner's yet";
+    }
+
+    // Resumed, it runs again and its end goes to its owner; a watcher of
+    // the job list hears that it is gone.
+    manager->SetCallback(&RecordCallback, kTransferCallbackRemoved, kTransferCallbackRemoved);
+    gate.Open();
+    ASSERT_EQ(manager->StartJob(resumed), 0);
+    ASSERT_TRUE(sink.WaitFor(1));
+    EXPECT_TRUE(g_callbacks.WaitFor(kTransferCallbackRemoved));
+    // The owner stopping its held job takes it at once.
+    EXPECT_EQ(manager->StopJob(ownerStopped), 0);
+    ASSERT_TRUE(sink.WaitFor(2));
+    std::vector<CJobEnd> ends;
+    {
+        std::lock_guard<std::mutex> lock(sink.mutex);
+        ends = std::move(sink.ends);
+    }
+    ASSERT_EQ(ends.size(), 2u);
+    EXPECT_EQ(ends[0].m_jobId, resumed);
+    EXPECT_EQ(ends[0].m_status.m_state, kJobListFinished);
+    EXPECT_EQ(ends[0].m_status.m_result, kResultOk);
+    EXPECT_EQ(ends[1].m_jobId, ownerStopped);
+    EXPECT_EQ(ends[1].m_status.m_result, kResultStopped);
+    for (const CJobEnd& end : ends)
+    {
+        EXPECT_EQ(manager->HasJob(end.m_jobId), 1);
+        GetLogManager().ReleaseLog(end.m_logId);
+    }
+    EXPECT_EQ(manager->HasJob(plain), 0) << "a job without an owner stays as before";
 }
 
 TEST_F(TransferManagerTest, SiteCacheIsSavedAndReadBack)

@@ -548,9 +548,13 @@ TEST(LinkCheckerInterop, AKeptLoginServesItsSiteAndNoOtherHost)
         ASSERT_NE(node, nullptr) << page;
         EXPECT_EQ(node->m_state, kStateDownloaded) << page;
     }
+    // The link on the page takes the verdict of the end of its chain.
     const CLinkNode* away = crawl.Find(site + "private/away", site + "index.html", "");
     ASSERT_NE(away, nullptr);
-    EXPECT_EQ(away->m_state, kStateRedirected);
+    EXPECT_EQ(away->m_state, kStateBroken);
+    EXPECT_NE(away->GetStateText().find("redirects to http://127.0.0.2:" + port + "/private/landing.html"),
+              std::string::npos)
+        << away->GetStateText();
     const CLinkNode* landing = crawl.Find("http://127.0.0.2:" + port + "/private/landing.html", "", "");
     ASSERT_NE(landing, nullptr);
     EXPECT_EQ(landing->m_state, kStateBroken);

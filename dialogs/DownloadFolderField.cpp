@@ -6,13 +6,13 @@
 #include "foundation/stores/Settings.h"
 #include "checker/TaskSettings.h"
 #include "platform/core/LocalPath.h"
+#include "platform/core/PosixFile.h"
 #include "platform/core/Text.h"
 #include "platform/ui/DataExchange.h"
 #include "res/Resources.h"
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 
 #include <unistd.h>
 
@@ -47,11 +47,6 @@ int TryWritingInto(const std::string& parent)
     (void)rmdir(probe.c_str());
     return 0;
 }
-
-std::string Reason(int error)
-{
-    return std::strerror(error);
-}
 } // namespace
 
 std::string DownloadFolderProblem(const std::string& folder)
@@ -60,7 +55,7 @@ std::string DownloadFolderProblem(const std::string& folder)
     {
         const int error = TryWritingInto(folder);
         return error == 0 ? std::string()
-                          : Format("Cannot write into the folder \"%s\": %s.", folder.c_str(), Reason(error).c_str());
+                          : Format("Cannot write into the folder \"%s\": %s.", folder.c_str(), PosixErrorText(error).c_str());
     }
     // The folder is made with its missing parents when a file goes into it:
     // the nearest part that exists must take a new folder.
@@ -74,7 +69,7 @@ std::string DownloadFolderProblem(const std::string& folder)
     if (!DirectoryExists(existing))
         return cannot + " \"" + existing + "\" is not a folder.";
     if (const int error = TryWritingInto(existing); error != 0)
-        return cannot + " No folder can be made in \"" + existing + "\": " + Reason(error) + ".";
+        return cannot + " No folder can be made in \"" + existing + "\": " + PosixErrorText(error) + ".";
     return {};
 }
 

@@ -106,6 +106,22 @@ protected:
         return task;
     }
 
+    // Saves SiteTask as a project file and starts the program with it on
+    // the command line, which opens the task and checks it.
+    bool StartWithSiteProject()
+    {
+        const std::string project = m_temp / "site.vbb";
+        {
+            CPropertySet settings;
+            CTaskSettings task = SiteTask();
+            CTanglewardenDoc document(settings);
+            document.SetTask(&task);
+            if (!document.OnSaveDocument(project))
+                return false;
+        }
+        return m_app->InitInstance({project});
+    }
+
     // The one task window, once its check ended.
     CLinkTreeFrame* FinishedWindow()
     {
@@ -436,15 +452,7 @@ protected:
 
 TEST_F(TaskWindowSiteCheck, AProjectOnTheCommandLineIsCheckedAndTheWindowShowsTheEnginesResults)
 {
-    const std::string project = m_temp / "site.vbb";
-    {
-        CPropertySet settings;
-        CTaskSettings task = SiteTask();
-        CTanglewardenDoc document(settings);
-        document.SetTask(&task);
-        ASSERT_TRUE(document.OnSaveDocument(project));
-    }
-    ASSERT_TRUE(m_app->InitInstance({project}));
+    ASSERT_TRUE(StartWithSiteProject());
     CMainFrame* main = m_app->GetMainWindow();
     main->resize(1280, 860);
     CLinkTreeFrame* frame = FinishedWindow();
@@ -521,15 +529,7 @@ std::vector<std::string> PagesThatDoNotOpen(CLinkTreeView& view)
 // and opening the tree from the top, every page with links can be opened.
 TEST_F(TaskWindowSiteCheck, AfterEveryRestartEveryPageWithLinksCanBeOpened)
 {
-    const std::string project = m_temp / "site.vbb";
-    {
-        CPropertySet settings;
-        CTaskSettings task = SiteTask();
-        CTanglewardenDoc document(settings);
-        document.SetTask(&task);
-        ASSERT_TRUE(document.OnSaveDocument(project));
-    }
-    ASSERT_TRUE(m_app->InitInstance({project}));
+    ASSERT_TRUE(StartWithSiteProject());
     CLinkTreeFrame* frame = FinishedWindow();
     ASSERT_NE(frame, nullptr);
     // Every link has its item, so every page with links has items below it.
@@ -579,15 +579,7 @@ std::map<std::string, std::string> ListedTimes(CLinkTreeFrame& frame)
 // change are answered "not modified" and still show the time they have.
 TEST_F(TaskWindowSiteCheck, AfterARestartThePagesAnsweredNotModifiedKeepTheirTime)
 {
-    const std::string project = m_temp / "site.vbb";
-    {
-        CPropertySet settings;
-        CTaskSettings task = SiteTask();
-        CTanglewardenDoc document(settings);
-        document.SetTask(&task);
-        ASSERT_TRUE(document.OnSaveDocument(project));
-    }
-    ASSERT_TRUE(m_app->InitInstance({project}));
+    ASSERT_TRUE(StartWithSiteProject());
     CLinkTreeFrame* frame = FinishedWindow();
     ASSERT_NE(frame, nullptr);
     const std::map<std::string, std::string> first = ListedTimes(*frame);

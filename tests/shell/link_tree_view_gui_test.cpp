@@ -188,6 +188,18 @@ protected:
         return services;
     }
 
+    // Services whose project copy tasks ask, as the program's do, before
+    // copying into their folder; yes answers are kept in answers.
+    CLinkTreeViewServices AskingBeforeCopies(ICrawlTransport& transport, CPropertySet& settings, CXmlNode& answers)
+    {
+        CLinkTreeViewServices services = Services(transport, settings);
+        services.m_mayCopyIntoFolder = [store = &answers, given = &settings](CTaskSettings& task,
+                                                                              const std::string& projectPath) {
+            return CDownloadFolderAnswers(*store).Decide(task, projectPath, DefaultTaskDownloadFolder(given), AskYesNo);
+        };
+        return services;
+    }
+
     bool m_application = (TestApplication(), true);
     CRecordingModalDriver m_driver;
     CPasswordStore m_passwords;
@@ -702,11 +714,7 @@ TEST_F(LinkTreeViewTest, AProjectCopyTaskAsksBeforeItCopiesIntoItsFolder)
     CFakeCrawlTransport transport;
     transport.m_site["http://site.test/"] = CFakeReply{};
     const std::unique_ptr<CXmlNode> answers = CXmlNode::Create();
-    CLinkTreeViewServices services = Services(transport, settings);
-    services.m_mayCopyIntoFolder = [&](CTaskSettings& task, const std::string& projectPath) {
-        return CDownloadFolderAnswers(*answers).Decide(task, projectPath, DefaultTaskDownloadFolder(&settings),
-                                                       AskYesNo);
-    };
+    CLinkTreeViewServices services = AskingBeforeCopies(transport, settings, *answers);
     CTreeWindow window(services, settings, "http://site.test/", 1);
     std::vector<CTaskProgress> shown;
     window.View().SetProgressSink([&](const CTaskProgress& progress) { shown.push_back(progress); });
@@ -774,11 +782,7 @@ TEST_F(LinkTreeViewTest, AProjectCopyTaskAsksAboutTheFolderItWillReallyWrite)
         CFakeCrawlTransport transport;
         transport.m_site["http://site.test/"] = CFakeReply{};
         const std::unique_ptr<CXmlNode> answers = CXmlNode::Create();
-        CLinkTreeViewServices services = Services(transport, settings);
-        services.m_mayCopyIntoFolder = [&](CTaskSettings& task, const std::string& projectPath) {
-            return CDownloadFolderAnswers(*answers).Decide(task, projectPath, DefaultTaskDownloadFolder(&settings),
-                                                           AskYesNo);
-        };
+        CLinkTreeViewServices services = AskingBeforeCopies(transport, settings, *answers);
         CTreeWindow window(services, settings, "http://site.test/", 1);
         CTaskSettings made(*window.Document().GetTask());
         made.SetInt(TASK_ACTION, kActionDownload);

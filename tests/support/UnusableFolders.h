@@ -7,8 +7,9 @@
 
 #include "tests/support/TempFolder.h"
 
+#include "platform/core/PosixFile.h"
+
 #include <cerrno>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,7 @@ struct CUnusableFolder
     // exists, else its nearest existing ancestor.
     std::string m_blocking;
     bool m_exists = false;
-    std::string m_reason; // strerror text
+    std::string m_reason; // the system's words (PosixErrorText)
 };
 
 // A folder that does not exist below one that takes no new folders, and an
@@ -31,16 +32,16 @@ struct CUnusableFolder
 inline std::vector<CUnusableFolder> UnusableFolders(const CTempFolder& temp)
 {
     std::vector<CUnusableFolder> folders;
-    folders.push_back({"/proc/nonexistent/dir", "/proc", false, std::strerror(ENOENT)});
+    folders.push_back({"/proc/nonexistent/dir", "/proc", false, PosixErrorText(ENOENT)});
     if (::geteuid() == 0)
     {
-        folders.push_back({"/proc/self", "/proc/self", true, std::strerror(ENOENT)});
+        folders.push_back({"/proc/self", "/proc/self", true, PosixErrorText(ENOENT)});
     }
     else
     {
         const std::string locked = temp / "read-only";
         ::mkdir(locked.c_str(), 0555);
-        folders.push_back({locked, locked, true, std::strerror(EACCES)});
+        folders.push_back({locked, locked, true, PosixErrorText(EACCES)});
     }
     return folders;
 }

@@ -21,7 +21,6 @@ namespace
 constexpr int kMaxUnits = 1000;
 
 constexpr int kLineWidth = 600;
-constexpr int kLineHeight = 24;
 constexpr int kButtonWidth = 160;
 
 // The attributes of one tag: values by upper-cased name, and the bare words.

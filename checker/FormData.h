@@ -32,6 +32,9 @@ public:
     static constexpr int kLeftOrigin = 10;
     // Where the layout cursor starts when a page is built.
     static constexpr int kFirstTop = 7;
+    // The height of one row of the page: a line edit, a button, a list's
+    // line.
+    static constexpr int kLineHeight = 24;
 
     CFormData();
     CFormData(const CFormData& other);

@@ -17,6 +17,7 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QStyle>
+#include <QWheelEvent>
 
 #include <memory>
 
@@ -39,6 +40,23 @@ bool IsTabStop(const CFormItem& item)
 {
     return (item.GetStyle() & WS_TABSTOP) != 0;
 }
+
+// A drop-down list takes the wheel only while it has the focus: a wheel
+// turned over it to scroll the form must not change the form's values.
+class CFormComboBox : public QComboBox
+{
+public:
+    using QComboBox::QComboBox;
+
+protected:
+    void wheelEvent(QWheelEvent* event) override
+    {
+        if (hasFocus())
+            QComboBox::wheelEvent(event);
+        else
+            event->ignore();
+    }
+};
 
 int LastSelectedOption(const CFormItem& item)
 {
@@ -104,7 +122,7 @@ QWidget* MakeWidget(CFormItem& item, QWidget* parent, const FormCommandHandler& 
     }
     case CFormItem::kComboBox:
     {
-        auto* combo = new QComboBox(parent);
+        auto* combo = new CFormComboBox(parent);
         for (const CFormOption& option : item.m_options)
             combo->addItem(ToQString(option.m_text));
         QObject::connect(combo, &QComboBox::activated, combo, [notify] { notify(kFormSelectionChanged); });

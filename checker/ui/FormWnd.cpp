@@ -5,6 +5,7 @@
 #include "widgets/ScrollBarInfo.h"
 #include "widgets/SysColor.h"
 
+#include <QApplication>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
@@ -14,11 +15,29 @@
 
 namespace
 {
-constexpr int kLineStep = 1;
-constexpr int kVerticalPage = 24;
-constexpr int kHorizontalPage = 20;
+// An arrow click or a wheel notch's line moves the page by a row of the
+// form; a page click by what the window shows less one row, which stays in
+// view for the eye to follow.
+constexpr int kLineStep = CFormData::kLineHeight;
 // The button bar's margin above and below its row.
 constexpr int kButtonBarMargin = 6;
+
+int PageStep(const QScrollBar* bar)
+{
+    return std::max(bar->pageStep() - kLineStep, kLineStep);
+}
+
+// The scroll position that shows [start, end) in a window of extent pixels
+// scrolled to position, moving as little as it can; a span longer than the
+// window shows its start.
+int Reveal(int position, int extent, int start, int end)
+{
+    if (start < position || end - start > extent)
+        return start;
+    if (end > position + extent)
+        return end - extent;
+    return position;
+}
 
 bool IsPageButton(const CFormItem& item)
 {
@@ -40,12 +59,21 @@ CFormWnd::CFormWnd(QWidget* parent)
     m_horizontal->setFocusPolicy(Qt::NoFocus);
     // The thumb's final position and the end of a scroll are ignored; the
     // moves while tracking already placed the page.
-    connect(m_vertical, &QScrollBar::actionTriggered, this,
-            [this](int action) { SteerScrollAction(m_vertical, action, kLineStep, kVerticalPage, true); });
-    connect(m_horizontal, &QScrollBar::actionTriggered, this,
-            [this](int action) { SteerScrollAction(m_horizontal, action, kLineStep, kHorizontalPage, true); });
-    connect(m_vertical, &QScrollBar::valueChanged, this, [this] { OnScrolled(); });
-    connect(m_horizontal, &QScrollBar::valueChanged, this, [this] { OnScrolled(); });
+    for (QScrollBar* bar : {m_vertical, m_horizontal})
+    {
+        // The wheel moves the bar by its single step.
+        bar->setSingleStep(kLineStep);
+        connect(bar, &QScrollBar::actionTriggered, this,
+                [bar](int action) { SteerScrollAction(bar, action, kLineStep, PageStep(bar), true); });
+        connect(bar, &QScrollBar::valueChanged, this, [this] { OnScrolled(); });
+    }
+    // Whatever moves the focus to a field, Tab, a click or the program, the
+    // field comes into view; but focus coming back with the window (from no
+    // widget) leaves the page where the user scrolled it.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        if (old && now && m_page->isAncestorOf(now))
+            ScrollIntoView(now);
+    });
     LayOut();
 }
 
@@ -133,6 +161,26 @@ void CFormWnd::OnScrolled()
                         pageHeight + m_form.m_scrollY);
 }
 
+void CFormWnd::ScrollIntoView(QWidget* control)
+{
+    QRect shown(control->mapTo(m_page, QPoint()), control->size());
+    // The element above a field that takes no Tab (its tag line or label)
+    // says what the field is: shown with it when both fit.
+    const QSize client = m_viewport->size();
+    if (const CFormItem* item = FindItemByWindow(m_form, control); item && item->m_index > 0)
+    {
+        QWidget* above = GetControlWidget(*m_form.GetItem(item->m_index - 1));
+        if (above && !(above->focusPolicy() & Qt::TabFocus))
+        {
+            const QRect captioned = shown.united(QRect(above->mapTo(m_page, QPoint()), above->size()));
+            if (captioned.height() <= client.height())
+                shown = captioned;
+        }
+    }
+    m_vertical->setValue(Reveal(m_vertical->value(), client.height(), shown.top(), shown.bottom() + 1));
+    m_horizontal->setValue(Reveal(m_horizontal->value(), client.width(), shown.left(), shown.right() + 1));
+}
+
 void CFormWnd::OnCommand(int controlId, int code)
 {
     if (CFormItem* item = m_form.FindItemById(controlId))
@@ -157,8 +205,13 @@ void CFormWnd::resizeEvent(QResizeEvent* event)
 
 void CFormWnd::wheelEvent(QWheelEvent* event)
 {
-    // The wheel does not scroll the form.
-    event->ignore();
+    // The wheel over the form, or over a control that leaves it alone (a
+    // line edit, a list at its end), scrolls the form; a sideways turn
+    // scrolls it sideways.
+    QApplication::sendEvent(event->angleDelta().y() != 0 ? m_vertical : m_horizontal, event);
+    // At either end the turn stops here: the view behind the form would
+    // scroll its hidden text.
+    event->accept();
 }
 
 bool CFormWnd::focusNextPrevChild(bool next)

@@ -13,7 +13,9 @@
 // its layout cursor and widest element give the scrollable height and
 // width. Controls exist between OnFormChanged and DestroyControls; the
 // window's owner calls them when it shows and leaves the form. Tab and
-// Shift+Tab walk the form's tab stops and stop at either end.
+// Shift+Tab walk the form's tab stops and stop at either end; the focused
+// control is always scrolled into view. Arrow clicks and the wheel move the
+// page by rows of the form.
 //
 // UI thread only.
 
@@ -64,6 +66,9 @@ protected:
 private:
     void LayOut();
     void OnScrolled();
+    // Scrolls as little as shows the control, with the caption above it
+    // when both fit.
+    void ScrollIntoView(QWidget* control);
     // Moves the page's buttons into the button bar; the top of their row in
     // form coordinates, or -1 when the form has none.
     int PinPageButtons();

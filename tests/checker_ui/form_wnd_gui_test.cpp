@@ -1,5 +1,6 @@
 // The form window: a control for every element kind, filling, submitting
-// and resetting a form, scrolling as a block, and Tab between tab stops.
+// and resetting a form, scrolling as a block by rows, by the bars and the
+// wheel, and Tab between tab stops with the focused one in view.
 
 #include "checker/ui/FormControls.h"
 #include "checker/ui/FormWnd.h"
@@ -20,6 +21,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QtTest/qtestspontaneevent.h>
 #include <QWheelEvent>
 
 #include <cstdlib>
@@ -78,6 +80,22 @@ protected:
     }
 
     CFormData& Form() { return m_wnd.GetForm(); }
+
+    // The window shows a form of that many text fields, named field0 on,
+    // with values v0 on, and a submit button.
+    void ShowLongForm(int fields)
+    {
+        std::string source = R"(<form method="get" action="/find">)";
+        for (int i = 0; i < fields; ++i)
+            source += "<input type=\"text\" name=\"field" + std::to_string(i) + "\" value=\"v" + std::to_string(i) +
+                      "\">\n";
+        source += "<input type=\"submit\" name=\"go\" value=\"Go\"></form>";
+        CFormData parsed;
+        parsed.SetActionAndMethod(source, "http://example.test/find");
+        m_wnd.DestroyControls();
+        m_wnd.GetForm() = parsed;
+        m_wnd.OnFormChanged();
+    }
 
     // The first element of that name and type name ("" for any).
     CFormItem& Item(const std::string& name, const std::string& typeName = "")
@@ -208,21 +226,131 @@ TEST_F(FormWndTest, ScrollingMovesEveryControlAndKeepsThePosition)
     QWidget* go = Control<QPushButton>("go");
     const int urlY = url->mapTo(&m_wnd, QPoint()).y();
     const int goY = go->mapTo(&m_wnd, QPoint()).y();
-    bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
-    EXPECT_EQ(bar->value(), 24);
+    // An arrow click moves by a row of the form, a page click by the
+    // window's height less a row.
+    const int line = CFormData::kLineHeight;
+    EXPECT_EQ(bar->singleStep(), line);
     bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-    EXPECT_EQ(bar->value(), 25);
-    EXPECT_EQ(Form().m_scrollY, 25);
-    EXPECT_EQ(url->mapTo(&m_wnd, QPoint()).y(), urlY - 25);
-    EXPECT_EQ(go->mapTo(&m_wnd, QPoint()).y(), goY - 25);
+    EXPECT_EQ(bar->value(), line);
+    const int page = m_wnd.Page()->parentWidget()->height() - line;
+    bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    const int scrolled = line + page;
+    ASSERT_LE(scrolled, bar->maximum());
+    EXPECT_EQ(bar->value(), scrolled);
+    EXPECT_EQ(Form().m_scrollY, scrolled);
+    EXPECT_EQ(url->mapTo(&m_wnd, QPoint()).y(), urlY - scrolled);
+    EXPECT_EQ(go->mapTo(&m_wnd, QPoint()).y(), goY - scrolled);
     m_wnd.UpdateScrollBars();
-    EXPECT_EQ(bar->value(), 25);
-    // The wheel does not scroll the form.
-    const QPointF at(50, 50);
-    QWheelEvent wheel(at, m_wnd.mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
-                      Qt::NoScrollPhase, false);
-    QApplication::sendEvent(&m_wnd, &wheel);
-    EXPECT_EQ(bar->value(), 25);
+    EXPECT_EQ(bar->value(), scrolled);
+    bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    EXPECT_EQ(bar->value(), page);
+    EXPECT_EQ(m_wnd.HorizontalBar()->singleStep(), line);
+}
+
+// The wheel scrolls the form by rows, over the form's background and over
+// a control that has no use for it; a drop-down list under it keeps its
+// value unless it has the focus.
+TEST_F(FormWndTest, TheWheelScrollsTheForm)
+{
+    QScrollBar* bar = m_wnd.VerticalBar();
+    auto* colour = Control<QComboBox>("s1");
+    // Delivered as the window system's wheel is, which goes on to the
+    // parents while a widget ignores it (sendEvent would stop at the first).
+    const auto turn = [&](QWidget* target, int delta) {
+        const QPointF at(target->width() / 2, target->height() / 2);
+        QWheelEvent wheel(at, target->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QSpontaneKeyEvent::setSpontaneous(&wheel);
+        m_application.notify(target, &wheel);
+    };
+    const int notch = QApplication::wheelScrollLines() * CFormData::kLineHeight;
+    ASSERT_GT(bar->maximum(), 2 * notch);
+    struct Case
+    {
+        const char* m_over;
+        QWidget* m_target;
+    };
+    const Case cases[] = {
+        {"the form", &m_wnd},
+        {"the page", m_wnd.Page()},
+        {"a line edit", Control<QLineEdit>("q", "TEXT")},
+        {"a drop-down list without the focus", colour},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.m_over);
+        bar->setValue(0);
+        turn(c.m_target, -120);
+        EXPECT_EQ(bar->value(), notch);
+        EXPECT_EQ(Form().m_scrollY, notch);
+        turn(c.m_target, 120);
+        EXPECT_EQ(bar->value(), 0);
+    }
+    EXPECT_EQ(colour->currentText(), "green");
+    // With the focus the list takes the wheel and changes its choice.
+    colour->setFocus();
+    bar->setValue(0);
+    turn(colour, 120);
+    EXPECT_EQ(colour->currentText(), "red");
+}
+
+// A long form filled with Tab: the focused field is in view after every
+// step, down through the form and back up, with the tag line that names it.
+TEST_F(FormWndTest, TheFocusedFieldIsAlwaysInView)
+{
+    ShowLongForm(40);
+    QWidget* viewport = m_wnd.Page()->parentWidget();
+    const auto inView = [&](const std::string& name) {
+        QWidget* field = GetControlWidget(Item(name));
+        EXPECT_TRUE(field->hasFocus()) << name;
+        const QRect shown(field->mapTo(viewport, QPoint()), field->size());
+        EXPECT_TRUE(viewport->rect().contains(shown)) << name << " at " << shown.y() << " of " << viewport->height();
+        EXPECT_EQ(viewport->childAt(shown.center()), field) << name;
+        return shown;
+    };
+
+    GetControlWidget(Item("field0"))->setFocus();
+    inView("field0");
+    for (int i = 1; i <= 25; ++i)
+    {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        inView("field" + std::to_string(i));
+    }
+    ASSERT_GT(m_wnd.VerticalBar()->value(), 0);
+    // Typing goes into the field the user sees.
+    QTest::keyClicks(QApplication::focusWidget(), "typed");
+    EXPECT_EQ(Control<QLineEdit>("field25")->text(), "typed"); // Tab selected its value
+    if (const char* shot = std::getenv("TW_FORM_TAB_SHOT"))
+        m_wnd.grab().save(QString::fromUtf8(shot));
+
+    for (int i = 24; i >= 0; --i)
+    {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        const QRect field = inView("field" + std::to_string(i));
+        // Its tag line above it is in view as well.
+        QWidget* tag = GetControlWidget(*Form().GetItem(Item("field" + std::to_string(i)).m_index - 1));
+        EXPECT_GE(tag->mapTo(viewport, QPoint()).y(), 0) << i;
+        EXPECT_LT(tag->mapTo(viewport, QPoint()).y(), field.y());
+    }
+
+    // A click on a field half out of sight brings the rest of it in.
+    QWidget* field = GetControlWidget(Item("field3"));
+    m_wnd.VerticalBar()->setValue(field->y() + field->height() / 2 - viewport->height());
+    QTest::mouseClick(field, Qt::LeftButton, Qt::NoModifier, QPoint(5, 3));
+    inView("field3");
+
+    // Scrolled away by the user, the page stays there when the focus comes
+    // back with the window.
+    QScrollBar* bar = m_wnd.VerticalBar();
+    bar->setValue(bar->maximum());
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    m_wnd.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&m_wnd));
+    EXPECT_TRUE(field->hasFocus());
+    EXPECT_EQ(bar->value(), bar->maximum());
 }
 
 // A user filling a long form sees how to send it: Update, Reset and
@@ -230,15 +358,7 @@ TEST_F(FormWndTest, ScrollingMovesEveryControlAndKeepsThePosition)
 // the form is scrolled, and the bar's buttons work as before.
 TEST_F(FormWndTest, SubmitToServerStaysInViewWhereverTheFormScrolls)
 {
-    std::string source = R"(<form method="get" action="/find">)";
-    for (int i = 0; i < 60; ++i)
-        source += "<input type=\"text\" name=\"field" + std::to_string(i) + "\" value=\"v\">\n";
-    source += "<input type=\"submit\" name=\"go\" value=\"Go\"></form>";
-    CFormData parsed;
-    parsed.SetActionAndMethod(source, "http://example.test/find");
-    m_wnd.DestroyControls();
-    m_wnd.GetForm() = parsed;
-    m_wnd.OnFormChanged();
+    ShowLongForm(60);
     ASSERT_GT(Form().GetNextTop(), 10 * m_wnd.height());
 
     QWidget* submit = GetControlWidget(PageItem("_SUBMIT_"));

@@ -5,6 +5,11 @@ BUILD      ?= build
 TEST_BUILD ?= build-test
 JOBS       ?= $(shell nproc)
 
+SANITIZER_OPTIONS = ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+                    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# A second monospace font for the second pass of the GUI tests.
+SECOND_FONTS = FONTCONFIG_FILE=$(CURDIR)/tests/monospace-dejavu.conf
+
 .PHONY: run test test-tsan build build-test deps bench clean format screenshots
 
 deps:
@@ -21,10 +26,13 @@ build-test: deps
 	@cmake -S . -B $(TEST_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTW_SANITIZE=ON -DTW_WERROR=ON >/dev/null
 	@cmake --build $(TEST_BUILD) -j $(JOBS)
 
+# The GUI tests run twice: with the machine's monospace font, then with
+# another (install-deps installs both), so that a test holding only with one
+# font's sizes fails here and not on a machine with other fonts.
 test: build-test
-	@cd $(TEST_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
-	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  ctest --output-on-failure -j $(JOBS) --timeout 600
+	@cd $(TEST_BUILD) && $(SANITIZER_OPTIONS) ctest --output-on-failure -j $(JOBS) --timeout 600
+	@echo "The GUI tests again with a second monospace font:"
+	@cd $(TEST_BUILD) && $(SANITIZER_OPTIONS) $(SECOND_FONTS) ctest --output-on-failure -j $(JOBS) --timeout 600 -L gui
 
 # The unit and interop tests again under ThreadSanitizer (threads meet
 # sockets, pools and the manager in the interop tests), which cannot share a

@@ -23,6 +23,7 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -89,6 +90,9 @@ TEST_F(AboutBoxTest, TextViewShowsTheVersionLineAndTheNoticeInTheirColours)
     EXPECT_EQ(result, IDOK);
 }
 
+// The box's sizes follow the text's font: the text view is at least its
+// designed 150 pixels high and the box's width wide, and grows exactly as
+// far as the machine's monospace font needs to show all of the text.
 TEST_F(AboutBoxTest, LayoutAndMinimumSizeAndTheViewFollowsTheBox)
 {
     Run([](CAboutDlg& dialog) {
@@ -97,26 +101,37 @@ TEST_F(AboutBoxTest, LayoutAndMinimumSizeAndTheViewFollowsTheBox)
         EXPECT_EQ(dialog.GetDlgItem(IDC_ABOUT_PICTURE), picture);
         const int width = CAboutDlg::kSkinWidth;
         EXPECT_EQ(picture->geometry(), QRect(0, 0, width, CAboutDlg::kSkinHeight));
+        CColorEditView* view = dialog.GetTextView();
+        const CEditTextBuffer* buffer = view->GetBuffer();
+        ASSERT_NE(buffer, nullptr);
+        const QSize needed((buffer->GetWidestWidth() + 1) * view->GetCharWidth(),
+                           buffer->GetLineCount() * view->GetLineHeight());
         // The text keeps 8 pixels from both sides; the Close button sits 8
         // pixels below it and from the bottom right corner.
-        const QRect text(8, CAboutDlg::kSkinHeight + 10, width + 30 - 16, 150);
-        EXPECT_EQ(dialog.GetTextView()->geometry(), text);
+        const QRect text(8, CAboutDlg::kSkinHeight + 10, std::max(width + 30 - 16, needed.width()),
+                         std::max(150, needed.height()));
+        EXPECT_EQ(view->geometry(), text);
+        EXPECT_EQ(text.right(), dialog.width() - 1 - 8);
         auto* close = qobject_cast<QPushButton*>(dialog.GetDlgItem(IDOK));
         ASSERT_NE(close, nullptr);
         EXPECT_EQ(close->text(), "Close");
         EXPECT_EQ(close->geometry().top(), text.bottom() + 1 + 8);
         EXPECT_EQ(close->geometry().right(), text.right());
         const int height = close->geometry().bottom() + 1 + 8;
-        EXPECT_EQ(dialog.size(), QSize(width + 30, height));
-        EXPECT_EQ(dialog.minimumSize(), QSize(width, height));
+        EXPECT_EQ(dialog.height(), height);
+        // The box opens 30 pixels wider than the smallest it may be made.
+        EXPECT_EQ(dialog.minimumSize(), QSize(dialog.width() - 30, height));
+        EXPECT_GE(dialog.minimumWidth(), width);
 
         dialog.resize(dialog.width() + 40, dialog.height() + 25);
         QApplication::processEvents();
-        EXPECT_EQ(dialog.GetTextView()->geometry(), text.adjusted(0, 0, 40, 25));
+        EXPECT_EQ(view->geometry(), text.adjusted(0, 0, 40, 25));
         EXPECT_EQ(close->geometry().bottomRight(), QPoint(text.right() + 40, height - 1 - 8 + 25));
         dialog.resize(10, 10);
         QApplication::processEvents();
         EXPECT_EQ(dialog.size(), dialog.minimumSize());
+        // Even at its smallest the box shows every line.
+        EXPECT_GE(view->height(), needed.height());
         QTest::keyClick(&dialog, Qt::Key_Escape);
     });
 }

@@ -28,11 +28,12 @@ int PageStep(const QScrollBar* bar)
 }
 
 // The scroll position that shows [start, end) in a window of extent pixels
-// scrolled to position, moving as little as it can; a span longer than the
-// window shows its start.
+// scrolled to position, moving as little as it can; of a span longer than
+// the window, as much as fits from its start.
 int Reveal(int position, int extent, int start, int end)
 {
-    if (start < position || end - start > extent)
+    end = std::min(end, start + extent);
+    if (start < position)
         return start;
     if (end > position + extent)
         return end - extent;
@@ -163,22 +164,20 @@ void CFormWnd::OnScrolled()
 
 void CFormWnd::ScrollIntoView(QWidget* control)
 {
-    QRect shown(control->mapTo(m_page, QPoint()), control->size());
+    const QRect shown(control->mapTo(m_page, QPoint()), control->size());
+    const QSize client = m_viewport->size();
+    m_horizontal->setValue(Reveal(m_horizontal->value(), client.width(), shown.left(), shown.right() + 1));
     // The element above a field that takes no Tab (its tag line or label)
     // says what the field is: shown with it when both fit.
-    const QSize client = m_viewport->size();
+    int top = shown.top();
     if (const CFormItem* item = FindItemByWindow(m_form, control); item && item->m_index > 0)
     {
         QWidget* above = GetControlWidget(*m_form.GetItem(item->m_index - 1));
-        if (above && !(above->focusPolicy() & Qt::TabFocus))
-        {
-            const QRect captioned = shown.united(QRect(above->mapTo(m_page, QPoint()), above->size()));
-            if (captioned.height() <= client.height())
-                shown = captioned;
-        }
+        if (above && above->parentWidget() == m_page && !(above->focusPolicy() & Qt::TabFocus) &&
+            shown.bottom() + 1 - above->y() <= client.height())
+            top = std::min(top, above->y());
     }
-    m_vertical->setValue(Reveal(m_vertical->value(), client.height(), shown.top(), shown.bottom() + 1));
-    m_horizontal->setValue(Reveal(m_horizontal->value(), client.width(), shown.left(), shown.right() + 1));
+    m_vertical->setValue(Reveal(m_vertical->value(), client.height(), top, shown.bottom() + 1));
 }
 
 void CFormWnd::OnCommand(int controlId, int code)

@@ -223,16 +223,24 @@ size_t HeaderEndInPiece(const std::string& collected, std::string_view piece)
 }
 
 // CONNECT through an HTTP proxy connection is connected to, answering its
-// 407s with the proxy URL's login.
+// 407s with the proxy URL's login, or sending it as Basic at once when the
+// owner says the proxy accepted it before (GetProxyBasicAtOnce).
 bool ConnectTunnelWithLogin(CConnection& connection, const CUrlParts& proxy, const char* target, int port,
                             ITransferLog* log)
 {
     CHttpAuthentication auth(HttpHeaderName::kProxyAuthenticate);
+    if (connection.GetProxyBasicAtOnce())
+        auth.UseBasic(proxy.m_user, proxy.m_password);
+    connection.SetProxyBasicAccepted(false);
     for (int tries = 0;; ++tries)
     {
         SProxyRefusal refusal;
         if (HttpConnectTunnel(connection, target, port, log, auth.Authorization(), &refusal))
+        {
+            connection.SetProxyBasicAccepted(auth.GetScheme() == CHttpAuthentication::kSchemeBasic &&
+                                             auth.IsAuthenticated());
             return true;
+        }
         if (refusal.m_status != 407)
             return false;
         const auto refused = [&](int code) {

@@ -90,10 +90,12 @@ const std::set<std::string> kMissing = {"img/gone.png", "gone.html"};
 TEST(ClosingServersInterop, AnHttp10ServerThatClosesAfterEveryAnswerGivesExactlyItsMissingLinks)
 {
     CTempFolder root;
-    WriteSite([&](const std::string& path, const std::string& content) {
-        std::filesystem::create_directories(std::filesystem::path(root / path).parent_path());
-        WriteWhole(root / path, content);
-    });
+    WriteSite(
+        [&](const std::string& path, const std::string& content)
+        {
+            std::filesystem::create_directories(std::filesystem::path(root / path).parent_path());
+            WriteWhole(root / path, content);
+        });
     CServerProcess server;
     const int port = FreeTcpPort();
     ASSERT_NE(port, 0);

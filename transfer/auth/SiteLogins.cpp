@@ -22,8 +22,8 @@ CSessionLogins::EKind CSessionLogins::KindOf(EAcceptedBy by)
     return by == EAcceptedBy::kServer ? EKind::kServerAccepted : EKind::kProxyAccepted;
 }
 
-void CSessionLogins::Keep(EKind kind, const CUrlParts& site, const std::string& folder, const std::string& user,
-                          const std::string& password)
+void CSessionLogins::Keep(EKind kind, const CUrlParts& site, const std::string& folder,
+                          const std::string& user, const std::string& password)
 {
     if (user.empty())
         return;

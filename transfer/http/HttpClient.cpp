@@ -210,8 +210,8 @@ void CHttpClient::OfferAcceptedProxyLogin(std::string& proxy)
         return;
     std::string user;
     std::string password;
-    if (!GetServices().Prompts().Logins().FindAccepted(CSessionLogins::EAcceptedBy::kProxy, parts, std::string(),
-                                                       user, password) ||
+    if (!GetServices().Prompts().Logins().FindAccepted(CSessionLogins::EAcceptedBy::kProxy, parts,
+                                                       std::string(), user, password) ||
         (!parts.m_user.empty() &&
          (parts.m_user != user || (!parts.m_password.empty() && parts.m_password != password))))
         return;
@@ -317,7 +317,8 @@ int CHttpClient::Connect(CLinkItem& request, ITransferLog* log)
         std::string path;
         if (ParseUrlToParts(proxy.c_str(), accepted, path, false))
             GetServices().Prompts().Logins().RememberAccepted(CSessionLogins::EAcceptedBy::kProxy, accepted,
-                                                              std::string(), accepted.m_user, accepted.m_password);
+                                                              std::string(), accepted.m_user,
+                                                              accepted.m_password);
     }
     if (GetProtocol() == 2)
     {

@@ -296,7 +296,8 @@ int CHttpClient::CExchange::Prepare()
     }
     m_auth.ReadEnabledSchemes(services.Settings());
     if (!prompt)
-        SendAcceptedLogin(CSessionLogins::EAcceptedBy::kServer, parts, parts.m_user, m_auth, m_user, m_password);
+        SendAcceptedLogin(CSessionLogins::EAcceptedBy::kServer, parts, parts.m_user, m_auth, m_user,
+                          m_password);
     if (m_viaHttpProxy)
     {
         std::string path;
@@ -307,8 +308,8 @@ int CHttpClient::CExchange::Prepare()
             (void)services.Prompts().Logins().Find(m_proxy, m_proxy.m_user, m_proxy.m_password);
         m_proxyAuth.ReadEnabledSchemes(services.Settings());
         if (!m_proxy.m_host.empty())
-            SendAcceptedLogin(CSessionLogins::EAcceptedBy::kProxy, m_proxy, named, m_proxyAuth, m_proxy.m_user,
-                              m_proxy.m_password);
+            SendAcceptedLogin(CSessionLogins::EAcceptedBy::kProxy, m_proxy, named, m_proxyAuth,
+                              m_proxy.m_user, m_proxy.m_password);
     }
     if (m_post)
     {
@@ -327,7 +328,7 @@ void CHttpClient::CExchange::SendAcceptedLogin(CSessionLogins::EAcceptedBy by, c
     std::string acceptedUser;
     std::string acceptedPassword;
     if (!m_client.GetServices().Prompts().Logins().FindAccepted(by, site, m_request.GetPath(), acceptedUser,
-                                                                 acceptedPassword) ||
+                                                                acceptedPassword) ||
         (!named.empty() && (named != acceptedUser || (!password.empty() && password != acceptedPassword))))
         return;
     user = acceptedUser;
@@ -549,12 +550,11 @@ void CHttpClient::CExchange::Finish()
     }
     // Any answer but a new challenge shows the Basic login passed.
     CSessionLogins& logins = m_client.GetServices().Prompts().Logins();
-    const auto passed = [](const CHttpAuthentication& auth) {
-        return auth.GetScheme() == CHttpAuthentication::kSchemeBasic && auth.IsAuthenticated();
-    };
+    const auto passed = [](const CHttpAuthentication& auth)
+    { return auth.GetScheme() == CHttpAuthentication::kSchemeBasic && auth.IsAuthenticated(); };
     if (!m_challengedPath.empty() && m_status != 401 && m_status != 407 && passed(m_auth))
-        logins.RememberAccepted(CSessionLogins::EAcceptedBy::kServer, m_request.GetUrlParts(), m_challengedPath,
-                                m_user, m_password);
+        logins.RememberAccepted(CSessionLogins::EAcceptedBy::kServer, m_request.GetUrlParts(),
+                                m_challengedPath, m_user, m_password);
     if (m_proxyChallenged && m_status != 407 && passed(m_proxyAuth))
         logins.RememberAccepted(CSessionLogins::EAcceptedBy::kProxy, m_proxy, std::string(), m_proxy.m_user,
                                 m_proxy.m_password);

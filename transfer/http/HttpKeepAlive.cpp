@@ -16,7 +16,8 @@ bool PersistentByDefault(const std::string& version)
     const size_t dot = version.find('.');
     const std::string major = version.substr(0, dot);
     const std::string minor = dot == std::string::npos ? std::string("0") : version.substr(dot + 1);
-    const auto number = [](const std::string& text) {
+    const auto number = [](const std::string& text)
+    {
         if (text.empty() || text.size() > 3 || text.find_first_not_of("0123456789") != std::string::npos)
             return -1;
         return std::stoi(text);

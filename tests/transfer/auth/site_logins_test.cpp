@@ -81,7 +81,8 @@ TEST(SiteLogins, AnAcceptedLoginServesItsProtectionSpace)
     using By = CSessionLogins::EAcceptedBy;
     CSessionLogins logins;
     logins.RememberAccepted(By::kServer, Site("http://example.org"), "/private/dir", "alice", "a");
-    logins.RememberAccepted(By::kServer, Site("http://example.org"), "/private/inner/page.html?x=/y/", "bob", "b");
+    logins.RememberAccepted(By::kServer, Site("http://example.org"), "/private/inner/page.html?x=/y/", "bob",
+                            "b");
     logins.RememberAccepted(By::kServer, Site("http://example.org"), "/elsewhere/", "", "none");
     logins.RememberAccepted(By::kProxy, Site("http://proxy.example.org:3128"), "/anything/", "carol", "c");
     const struct

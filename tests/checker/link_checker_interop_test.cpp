@@ -505,9 +505,10 @@ void TakeDefaultAuthenticationSettings(CRealCrawl& crawl)
 
 // With the program's default settings, a login the user keeps in Passwords
 // for a site ("http://alice@host:port") serves every page of it behind Basic
-// authentication without a prompt, sent only when the site asks. A redirect
-// to another host takes no login with it: that host, with no login of its
-// own and nobody to ask, leaves its page broken with its 401.
+// authentication without a prompt, sent only when the site asks, and from
+// then on at once to the pages of the folder that asked. A redirect to
+// another host takes no login with it: that host, with no login of its own
+// and nobody to ask, leaves its page broken with its 401.
 TEST(LinkCheckerInterop, AKeptLoginServesItsSiteAndNoOtherHost)
 {
     CTempFolder scratch;
@@ -534,6 +535,9 @@ TEST(LinkCheckerInterop, AKeptLoginServesItsSiteAndNoOtherHost)
 
     CRealCrawl crawl;
     TakeDefaultAuthenticationSettings(crawl);
+    // One request at a time per site, so that the first private page has
+    // its answer before the next is asked.
+    crawl.Settings().SetInt(SETTING_CONNECTIONS_MAX_CONNECTS_PER_SITE, 1);
     ASSERT_TRUE(crawl.Passwords().Set("http://alice@127.0.0.1:" + port, "secret"));
     // Nobody answers a prompt here: a page that asked would end broken.
     const std::string site = "http://127.0.0.1:" + port + "/";
@@ -560,8 +564,8 @@ TEST(LinkCheckerInterop, AKeptLoginServesItsSiteAndNoOtherHost)
     EXPECT_EQ(landing->m_state, kStateBroken);
     EXPECT_EQ(landing->m_errorDetail, kResultRemoteAccessDenied);
 
-    // Every private page was first asked for without a login; the other
-    // host never saw one.
+    // The first private page was asked for without a login, and only that
+    // one: the others had it at once. The other host never saw one.
     const std::string log = ReadWhole(authLog);
     int otherHost = 0;
     int refusedWithout = 0;
@@ -577,7 +581,7 @@ TEST(LinkCheckerInterop, AKeptLoginServesItsSiteAndNoOtherHost)
             ++refusedWithout;
     }
     EXPECT_GE(otherHost, 1) << log;
-    EXPECT_GE(refusedWithout, 4) << log;
+    EXPECT_EQ(refusedWithout, 1) << log;
     EXPECT_EQ(log.find(" 401 \"Basic"), std::string::npos) << "a kept login was refused: " << log;
 }
 

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """An HTTP/1.1 server on 127.0.0.1 for the tests of the HTTP client: request
 bodies, early answers to a POST, coded and broken bodies, endless streams,
-oversized headers and an NTLM logon that checks the client's proof.
+oversized headers, an NTLM logon that checks the client's proof, and kept
+connections that the server gives up just as the next request arrives.
 
 Usage: http_client_server.py PORT
 Every answer carries "X-Connection: <n>" (connections counted from 1 in the
@@ -129,10 +130,19 @@ def wait_for_close(conn):
 def serve(conn, conn_no):
     conn.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
     reader = Reader(conn)
+    # Set by /then-close and /then-reset: what happens to the next request
+    # on this connection (closed, or reset, before any byte of answer), as a
+    # server that closes an idle kept connection at the moment the client
+    # sends on it.
+    give_up = None
     with conn:
         for req_no in itertools.count(1):
             request = reader.head()
             if request is None:
+                return
+            if give_up == "reset":
+                conn.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+            if give_up:
                 return
             line, fields = request
             parts = line.split(" ")
@@ -203,6 +213,12 @@ def serve(conn, conn_no):
                 conn.sendall(answer("200 OK", b"hello", **ids))
                 time.sleep(0.05)
                 conn.sendall(b"HTTP/1.1 408 Request Timeout\r\nConnection: close\r\n\r\n")
+            elif path in ("/then-close", "/then-reset"):
+                whole = answer("200 OK", b"hello", **ids)
+                conn.sendall(whole[:-len(b"hello")] if method == "HEAD" else whole)
+                give_up = path[len("/then-"):]
+            elif path == "/close-at-once":
+                return
             elif path in STATUS_ANSWERS:
                 body = b"" if method == "HEAD" else b"status page"
                 status = STATUS_ANSWERS[path]

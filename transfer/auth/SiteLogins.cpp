@@ -5,13 +5,31 @@
 #include <chrono>
 #include <string_view>
 
-void CSessionLogins::Remember(const CUrlParts& site, const std::string& user, const std::string& password)
+namespace
+{
+// The folder of a request path: up to and including its last '/', the
+// query left out; "/" for a path without one.
+std::string FolderOf(std::string_view path)
+{
+    path = path.substr(0, path.find_first_of("?#"));
+    const size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? std::string("/") : std::string(path.substr(0, slash + 1));
+}
+} // namespace
+
+CSessionLogins::EKind CSessionLogins::KindOf(EAcceptedBy by)
+{
+    return by == EAcceptedBy::kServer ? EKind::kServerAccepted : EKind::kProxyAccepted;
+}
+
+void CSessionLogins::Keep(EKind kind, const CUrlParts& site, const std::string& folder,
+                          const std::string& user, const std::string& password)
 {
     if (user.empty())
         return;
     std::lock_guard<std::mutex> lock(m_mutex);
     for (Login& login : m_logins)
-        if (IsSameSite(login.m_site, site))
+        if (login.m_kind == kind && login.m_folder == folder && IsSameSite(login.m_site, site))
         {
             login.m_user = user;
             login.m_password = password;
@@ -20,20 +38,64 @@ void CSessionLogins::Remember(const CUrlParts& site, const std::string& user, co
     CUrlParts key = site;
     key.m_user.clear();
     key.m_password.clear();
-    m_logins.push_back({key, user, password});
+    m_logins.push_back({kind, key, folder, user, password});
+}
+
+bool CSessionLogins::Look(EKind kind, const CUrlParts& site, const std::string& folder, std::string& user,
+                          std::string& password) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const Login* best = nullptr;
+    for (const Login& login : m_logins)
+        if (login.m_kind == kind && folder.starts_with(login.m_folder) && IsSameSite(login.m_site, site) &&
+            (!best || login.m_folder.size() > best->m_folder.size()))
+            best = &login;
+    if (!best)
+        return false;
+    user = best->m_user;
+    password = best->m_password;
+    return true;
+}
+
+void CSessionLogins::Remember(const CUrlParts& site, const std::string& user, const std::string& password)
+{
+    Keep(EKind::kTyped, site, "/", user, password);
 }
 
 bool CSessionLogins::Find(const CUrlParts& site, std::string& user, std::string& password) const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    for (const Login& login : m_logins)
-        if (IsSameSite(login.m_site, site))
-        {
-            user = login.m_user;
-            password = login.m_password;
-            return true;
-        }
-    return false;
+    return Look(EKind::kTyped, site, "/", user, password);
+}
+
+namespace
+{
+// A proxy is its host and port: the same proxy serves plain requests
+// ("http://") and tunnels ("https://"), so its logins are kept under one
+// scheme.
+CUrlParts ProxyKey(const CUrlParts& proxy)
+{
+    CUrlParts key = proxy;
+    key.m_port = EffectivePort(proxy);
+    key.m_scheme = URL_SCHEME_HTTP;
+    return key;
+}
+} // namespace
+
+void CSessionLogins::RememberAccepted(EAcceptedBy by, const CUrlParts& site, const std::string& path,
+                                      const std::string& user, const std::string& password)
+{
+    if (by == EAcceptedBy::kProxy)
+        Keep(KindOf(by), ProxyKey(site), "/", user, password);
+    else
+        Keep(KindOf(by), site, FolderOf(path), user, password);
+}
+
+bool CSessionLogins::FindAccepted(EAcceptedBy by, const CUrlParts& site, const std::string& path,
+                                  std::string& user, std::string& password) const
+{
+    if (by == EAcceptedBy::kProxy)
+        return Look(KindOf(by), ProxyKey(site), "/", user, password);
+    return Look(KindOf(by), site, FolderOf(path), user, password);
 }
 
 bool CSessionLogins::IsAskingLocked(const CUrlParts& site) const

@@ -115,12 +115,23 @@ CHttpAuthentication::EAction CHttpAuthentication::OnUnauthorized(const CByteBuff
         return kGiveUp;
     if (user.empty())
         return ResetAndPrompt();
+    SetBasic(user, password);
+    return kRetry;
+}
+
+void CHttpAuthentication::UseBasic(const std::string& user, const std::string& password)
+{
+    if (m_enableBasic && !user.empty() && m_scheme == kSchemeNone)
+        SetBasic(user, password);
+}
+
+void CHttpAuthentication::SetBasic(const std::string& user, const std::string& password)
+{
     const std::string credentials = BasicUserPart(user) + ":" + password;
     m_authorization = "Basic " + Base64Encode(credentials.data(), credentials.size());
     m_authenticated = true;
     m_scheme = kSchemeBasic;
     m_step = 1;
-    return kRetry;
 }
 
 namespace

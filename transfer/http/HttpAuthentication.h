@@ -56,6 +56,12 @@ public:
     // user name, resets the state and asks for a prompt.
     EAction OnUnauthorized(const CByteBuffer& header, const std::string& user, const std::string& password);
 
+    // Basic with user and password from the first request on, before any
+    // challenge: a login the server (or proxy) accepted earlier for this
+    // protection space. Nothing when Basic is off or the user empty. A 401
+    // to it then counts as a refused Basic login.
+    void UseBasic(const std::string& user, const std::string& password);
+
     // The Authorization value for the next request (empty: none).
     const std::string& Authorization() const { return m_authorization; }
     // A scheme produced credentials that the server may accept.
@@ -73,6 +79,7 @@ private:
     EStep SspiStep(const CByteBuffer& header, const char* word, const std::string& user,
                    const std::string& password);
     EAction ResetAndPrompt();
+    void SetBasic(const std::string& user, const std::string& password);
 
     std::string_view m_challengeField;
     bool m_enableBasic = true;

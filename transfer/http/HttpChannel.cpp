@@ -51,7 +51,10 @@ bool CConnectionHttpChannel::Send(const char* data, int n)
 int CConnectionHttpChannel::Receive(char* buffer, int size)
 {
     CScopedTraffic traffic(m_connection, TimeoutMs(), TrafficObserver());
-    return m_connection.Recv(buffer, size);
+    const int count = m_connection.Recv(buffer, size);
+    if (count > 0)
+        m_receivedBytes += count;
+    return count;
 }
 
 int CConnectionHttpChannel::GetLastError() const

@@ -58,6 +58,10 @@ public:
     int Receive(char* buffer, int size) override;
     int GetLastError() const override;
 
+    // Bytes received through the channel so far: a request whose answer
+    // failed while this stayed the same got no byte of answer.
+    int64_t ReceivedBytes() const { return m_receivedBytes; }
+
 protected:
     // Asked before every send and receive; clients whose time-out follows a
     // setting override it to read the setting each time.
@@ -71,6 +75,7 @@ protected:
 private:
     int m_timeoutMs = 60000;
     ITrafficObserver* m_observer = nullptr;
+    int64_t m_receivedBytes = 0;
 };
 
 // Receives up to maxBytes through channel straight into the free room at the

@@ -17,6 +17,7 @@
 #include "transfer/http/ParseResponseHeaders.h"
 #include "transfer/http/ReadBody.h"
 #include "transfer/net/IdleConnectionProbe.h"
+#include "transfer/net/ProxySelection.h"
 
 #include <algorithm>
 #include <cstring>
@@ -199,6 +200,27 @@ bool CHttpClient::CheckConnection(bool probe, ITransferLog* log)
     return false;
 }
 
+void CHttpClient::OfferAcceptedProxyLogin(std::string& proxy)
+{
+    m_connection.SetProxyBasicAtOnce(false);
+    m_connection.SetProxyBasicAccepted(false);
+    CUrlParts parts;
+    std::string path;
+    if (IsDirectProxy(proxy) || !ParseUrlToParts(proxy.c_str(), parts, path, false))
+        return;
+    std::string user;
+    std::string password;
+    if (!GetServices().Prompts().Logins().FindAccepted(CSessionLogins::EAcceptedBy::kProxy, parts,
+                                                       std::string(), user, password) ||
+        (!parts.m_user.empty() &&
+         (parts.m_user != user || (!parts.m_password.empty() && parts.m_password != password))))
+        return;
+    parts.m_user = user;
+    parts.m_password = password;
+    proxy = ComposeUrlFromParts(parts, "", true);
+    m_connection.SetProxyBasicAtOnce(true);
+}
+
 int CHttpClient::AskProxyLogin(std::string& proxy, ITransferLog* log)
 {
     CUrlParts parts;
@@ -271,6 +293,7 @@ int CHttpClient::Connect(CLinkItem& request, ITransferLog* log)
     m_connection.SetTimeout(m_timeoutMs);
     const CUrlParts parts = request.GetUrlParts();
     std::string proxy = GetProxyKey();
+    OfferAcceptedProxyLogin(proxy);
     while (!m_connection.ConnectViaProxy(parts.m_host.c_str(), parts.m_port, proxy.c_str(), log))
     {
         m_connection.CloseSocket();
@@ -285,6 +308,17 @@ int CHttpClient::Connect(CLinkItem& request, ITransferLog* log)
             // this request alone.
             return IsAborted() ? kResultStopped : kResultRemoteAccessDenied;
         }
+        // A login just typed waits for the proxy's challenge again.
+        m_connection.SetProxyBasicAtOnce(false);
+    }
+    if (m_connection.GetProxyBasicAccepted())
+    {
+        CUrlParts accepted;
+        std::string path;
+        if (ParseUrlToParts(proxy.c_str(), accepted, path, false))
+            GetServices().Prompts().Logins().RememberAccepted(CSessionLogins::EAcceptedBy::kProxy, accepted,
+                                                              std::string(), accepted.m_user,
+                                                              accepted.m_password);
     }
     if (GetProtocol() == 2)
     {
@@ -304,6 +338,7 @@ int CHttpClient::Connect(CLinkItem& request, ITransferLog* log)
     if (IsAborted())
         return kResultStopped;
     CProtocolClient::SetConnected(1);
+    m_connectionAnswered = false;
     m_justConnected = true;
     return kResultOk;
 }

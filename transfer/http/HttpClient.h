@@ -159,6 +159,10 @@ private:
     // caller's Connect has just found sound or made, with nothing sent on it
     // since; otherwise Connect.
     [[nodiscard]] int ConnectForRequest(CLinkItem& request, ITransferLog* log);
+    // A proxy that accepted a Basic login earlier in the run: proxy (the
+    // URL text) gains that login, unless it names another user or another
+    // password, and the connection's CONNECT sends it at once.
+    void OfferAcceptedProxyLogin(std::string& proxy);
     // A tunnelling proxy that wants a login its URL does not give, or
     // refused the one it gives: the user is asked for it, as for a server,
     // and proxy becomes the URL with the answer. The prompt's result.
@@ -203,6 +207,10 @@ private:
     // connects before it asks for the file, and the exchange that asks
     // would otherwise probe the idle connection a second time.
     bool m_justConnected = false;
+    // An answer came on the open connection. A request sent on such a kept
+    // connection may meet a server that closed it meanwhile (servers close
+    // idle connections at any moment); one on a new connection may not.
+    bool m_connectionAnswered = false;
     // Set once the site has rate-limited this client: its requests are
     // spaced by kRatePaceMs from then on.
     bool m_paced = false;

@@ -121,6 +121,20 @@ private:
     int DiscardBody();
     // The accepted login is kept; keep-alive follows the final header.
     void Finish();
+    // A Basic login that site (a server, or the HTTP proxy) accepted for
+    // this request's protection space becomes user and password and goes
+    // with the first request, unless named (the user the address or the
+    // proxy URL gives) is another user, or the same with another password:
+    // the login the user gave wins.
+    void SendAcceptedLogin(CSessionLogins::EAcceptedBy by, const CUrlParts& site, const std::string& named,
+                           CHttpAuthentication& auth, std::string& user, std::string& password);
+
+    // Whether a request that failed with result is sent once more on a new
+    // connection: a GET or HEAD that went out on a kept connection and got
+    // no byte of answer (the server closed or reset it meanwhile), as
+    // browsers do. A POST may have done its work, and a failure on a new
+    // connection is the server's verdict. When true the next step is set.
+    bool SendAgainOnNewConnection(int result);
 
     // After a POST header: whether the server answers (or closes) within a
     // second, before the body is sent.
@@ -147,6 +161,15 @@ private:
     CHttpAuthentication m_proxyAuth{HttpHeaderName::kProxyAuthenticate};
     CHttpPostBody m_postBody;
     int m_redirects = 0;
+    // The path of the request a server's 401 challenged, and whether an
+    // HTTP proxy sent a 407, in this exchange: a Basic login that then
+    // passes is kept for the protection space.
+    std::string m_challengedPath;
+    bool m_proxyChallenged = false;
+    // The request goes out on a connection kept from an earlier answer.
+    bool m_onKeptConnection = false;
+    // The channel's received bytes when the request was sent.
+    int64_t m_receivedBeforeSend = 0;
 };
 
 CHttpClient::CExchange::CExchange(CHttpClient& client, CLinkItem& request, const CHttpRequestSpec& spec,
@@ -272,14 +295,21 @@ int CHttpClient::CExchange::Prepare()
             (void)FindStoredSiteLogin(services.Passwords(), site, m_user, m_password);
     }
     m_auth.ReadEnabledSchemes(services.Settings());
+    if (!prompt)
+        SendAcceptedLogin(CSessionLogins::EAcceptedBy::kServer, parts, parts.m_user, m_auth, m_user,
+                          m_password);
     if (m_viaHttpProxy)
     {
         std::string path;
         if (!ParseUrlToParts(m_client.GetProxyKey().c_str(), m_proxy, path, false))
             m_proxy = CUrlParts();
-        else if (m_proxy.m_user.empty())
+        const std::string named = m_proxy.m_user;
+        if (!m_proxy.m_host.empty() && m_proxy.m_user.empty())
             (void)services.Prompts().Logins().Find(m_proxy, m_proxy.m_user, m_proxy.m_password);
         m_proxyAuth.ReadEnabledSchemes(services.Settings());
+        if (!m_proxy.m_host.empty())
+            SendAcceptedLogin(CSessionLogins::EAcceptedBy::kProxy, m_proxy, named, m_proxyAuth,
+                              m_proxy.m_user, m_proxy.m_password);
     }
     if (m_post)
     {
@@ -289,6 +319,21 @@ int CHttpClient::CExchange::Prepare()
     }
     GoTo(prompt ? EStep::kPrompt : EStep::kConnect);
     return kResultOk;
+}
+
+void CHttpClient::CExchange::SendAcceptedLogin(CSessionLogins::EAcceptedBy by, const CUrlParts& site,
+                                               const std::string& named, CHttpAuthentication& auth,
+                                               std::string& user, std::string& password)
+{
+    std::string acceptedUser;
+    std::string acceptedPassword;
+    if (!m_client.GetServices().Prompts().Logins().FindAccepted(by, site, m_request.GetPath(), acceptedUser,
+                                                                acceptedPassword) ||
+        (!named.empty() && (named != acceptedUser || (!password.empty() && password != acceptedPassword))))
+        return;
+    user = acceptedUser;
+    password = acceptedPassword;
+    auth.UseBasic(user, password);
 }
 
 int CHttpClient::CExchange::Prompt()
@@ -322,6 +367,7 @@ int CHttpClient::CExchange::Connect()
     const int connected = m_client.ConnectForRequest(m_request, m_log);
     if (connected != kResultOk)
         return connected;
+    m_onKeptConnection = m_client.m_connectionAnswered;
     GoTo(EStep::kSend);
     return kResultOk;
 }
@@ -338,9 +384,10 @@ int CHttpClient::CExchange::Send()
         result = AddProxyAuthorization(text, m_proxyAuth.Authorization());
     if (result != kResultOk)
         return result;
+    m_receivedBeforeSend = m_client.m_channel.ReceivedBytes();
     result = SendHeader(m_client.m_channel, text, m_log);
     if (result != kResultOk)
-        return result;
+        return SendAgainOnNewConnection(result) ? kResultOk : result;
     if (!m_post)
     {
         GoTo(EStep::kReadAnswer);
@@ -354,6 +401,7 @@ int CHttpClient::CExchange::Send()
                                     m_log, &m_client.GetServices().Cookies(), kReturnInterim);
         if (result != kResultOk)
             return result;
+        m_client.m_connectionAnswered = true;
         if (m_status < 100 || m_status > 199)
         {
             // The server may still read what follows on this connection as
@@ -378,9 +426,24 @@ int CHttpClient::CExchange::ReadAnswer()
     const int result = ReadResponseHeader(m_client.m_channel, m_client.m_receive, m_request, m_header,
                                           m_status, m_log, &m_client.GetServices().Cookies());
     if (result != kResultOk)
-        return result;
+        return SendAgainOnNewConnection(result) ? kResultOk : result;
+    m_client.m_connectionAnswered = true;
     JudgeAnswer();
     return kResultOk;
+}
+
+bool CHttpClient::CExchange::SendAgainOnNewConnection(int result)
+{
+    // A time-out is the server's slowness, not a closed connection: waiting
+    // it out again would double the wait.
+    if (m_post || !m_onKeptConnection || result == kResultStopped || result == kResultTimeout ||
+        m_client.IsAborted() || m_client.m_channel.ReceivedBytes() != m_receivedBeforeSend)
+        return false;
+    LogFormat(m_log, kLogStatus, "Sending the request again on a new connection.");
+    m_client.SetConnected(0);
+    m_onKeptConnection = false;
+    GoTo(EStep::kConnect);
+    return true;
 }
 
 void CHttpClient::CExchange::JudgeAnswer()
@@ -425,11 +488,13 @@ int CHttpClient::CExchange::Redirect()
 
 int CHttpClient::CExchange::Authenticate()
 {
+    m_challengedPath = m_request.GetPath();
     return AnswerChallenge(m_auth, m_user, m_password, EStep::kPrompt);
 }
 
 int CHttpClient::CExchange::ProxyAuthenticate()
 {
+    m_proxyChallenged = true;
     return AnswerChallenge(m_proxyAuth, m_proxy.m_user, m_proxy.m_password, EStep::kProxyPrompt);
 }
 
@@ -483,6 +548,16 @@ void CHttpClient::CExchange::Finish()
         m_client.SetLogin(m_user, m_password);
         StoreLoginOnItem(m_request, m_user, m_password);
     }
+    // Any answer but a new challenge shows the Basic login passed.
+    CSessionLogins& logins = m_client.GetServices().Prompts().Logins();
+    const auto passed = [](const CHttpAuthentication& auth)
+    { return auth.GetScheme() == CHttpAuthentication::kSchemeBasic && auth.IsAuthenticated(); };
+    if (!m_challengedPath.empty() && m_status != 401 && m_status != 407 && passed(m_auth))
+        logins.RememberAccepted(CSessionLogins::EAcceptedBy::kServer, m_request.GetUrlParts(),
+                                m_challengedPath, m_user, m_password);
+    if (m_proxyChallenged && m_status != 407 && passed(m_proxyAuth))
+        logins.RememberAccepted(CSessionLogins::EAcceptedBy::kProxy, m_proxy, std::string(), m_proxy.m_user,
+                                m_proxy.m_password);
     UpdateKeepAlive(m_client.m_channel, m_header);
 }
 

@@ -33,16 +33,17 @@ int TrySplit(IHttpChannel& channel, CByteBuffer& receive, CByteBuffer& header, I
         channel.Drop();
         return result;
     }
-    if (!complete)
-        return 0;
-    LogResponseHeader(header, log);
-    return 1;
+    return complete ? 1 : 0;
 }
 
 } // namespace
 
 int ReadHeaderBlock(IHttpChannel& channel, CByteBuffer& receive, CByteBuffer& header, ITransferLog* log)
 {
+    // Whether any byte of the answer came: a connection closed before then
+    // is a server that closed it before it read the request (a kept
+    // connection it gave up meanwhile), not an answer cut short.
+    bool anything = receive.GetLength() > 0;
     // Each pass adds at least one byte, and SplitResponseHeader fails once
     // the bytes pass the header cap: the loop ends.
     for (int split = TrySplit(channel, receive, header, log); split != 1;
@@ -60,7 +61,9 @@ int ReadHeaderBlock(IHttpChannel& channel, CByteBuffer& receive, CByteBuffer& he
         if (count == 0)
         {
             channel.Drop();
-            LogMessage(log, kLogError, kMessageControlClosed);
+            LogFormat(log, kLogError,
+                      anything ? "Connection closed by the server in the middle of the answer's header."
+                               : "Connection closed by the server before an answer.");
             return kResultControlClosed;
         }
         if (count < 0)
@@ -68,10 +71,14 @@ int ReadHeaderBlock(IHttpChannel& channel, CByteBuffer& receive, CByteBuffer& he
             channel.Drop();
             if (error == kResultTimeout)
                 LogMessage(log, kLogError, kMessageTimeoutOn, "HTTP reply read");
+            else if (anything)
+                LogFormat(log, kLogError, "Connection lost in the middle of the answer's header (error: %d).",
+                          error);
             else
-                LogMessage(log, kLogError, kMessageControlClosedCode, error);
+                LogFormat(log, kLogError, "Connection lost before an answer (error: %d).", error);
             return error;
         }
+        anything = true;
     }
     return kResultOk;
 }
@@ -80,7 +87,6 @@ int ReadResponseHeader(IHttpChannel& channel, CByteBuffer& receive, CLinkItem& i
                        int& status, ITransferLog* log, CCookieStore* cookies, EInterimResponses interim)
 {
     status = 0;
-    LogMessage(log, kLogStatus, kMessageReceivedReply);
     for (int interimCount = 0;; ++interimCount)
     {
         header.SetLength(0);
@@ -93,6 +99,10 @@ int ReadResponseHeader(IHttpChannel& channel, CByteBuffer& receive, CLinkItem& i
         const int result = ReadHeaderBlock(channel, receive, header, log);
         if (result != kResultOk)
             return result;
+        // Said once an answer is there, never for one that did not come.
+        if (interimCount == 0)
+            LogMessage(log, kLogStatus, kMessageReceivedReply);
+        LogResponseHeader(header, log);
 
         std::string version;
         std::string statusText;

@@ -23,16 +23,19 @@ enum EInterimResponses
 };
 
 // Moves one header block from receive into header (followed by a zero
-// byte), receiving more in reads of 1024 bytes as needed; the bytes after
-// the block stay in receive. The block is logged as a received line.
-// Results: kResultOk; kResultStopped aborted; kResultControlClosed the server closed first ("Control
-// connection closed."); kResultProtocolError a block longer than kMaxResponseHeaderSize; kResultTimeout or a
-// WinSock number when a receive failed. Every failure drops the connection.
+// byte), receiving more in reads of 16 KiB as needed; the bytes after
+// the block stay in receive. Results: kResultOk; kResultStopped aborted;
+// kResultControlClosed the server closed first (logged as closed "before an
+// answer" when no byte of it came, else "in the middle of the answer's
+// header"); kResultProtocolError a block longer than
+// kMaxResponseHeaderSize; kResultTimeout or a WinSock number when a receive
+// failed. Every failure drops the connection.
 [[nodiscard]] int ReadHeaderBlock(IHttpChannel& channel, CByteBuffer& receive, CByteBuffer& header,
                                   ITransferLog* log);
 
-// Logs "Received reply." and reads one response header into header (see
-// ReadHeaderBlock), then its status line. status is 0 until a status was
+// Reads one response header into header (see ReadHeaderBlock), then its
+// status line. "Received reply." and the header's text are logged once a
+// header came (a failure before then logs only what happened). status is 0 until a status was
 // read, then the value of the status text's three digits. With kSkipInterim,
 // a 1xx response other than "101 Switching Protocols" is read past and the
 // next header read, up to kMaxInterimResponses of them (then kResultProtocolError). A header

@@ -160,6 +160,13 @@ public:
     // of a login (empty when none), for the login prompt's title.
     const std::string& GetProxyRealm() const { return m_proxyRealm; }
     void SetProxyRealm(std::string realm) { m_proxyRealm = std::move(realm); }
+    // Set by the owner: a CONNECT sends the proxy URL's login as Basic at
+    // once (the proxy accepted it earlier in the run). Set by the tunnel:
+    // the last CONNECT went through on a Basic login, for the owner to keep.
+    bool GetProxyBasicAtOnce() const { return m_proxyBasicAtOnce; }
+    void SetProxyBasicAtOnce(bool atOnce) { m_proxyBasicAtOnce = atOnce; }
+    bool GetProxyBasicAccepted() const { return m_proxyBasicAccepted; }
+    void SetProxyBasicAccepted(bool accepted) { m_proxyBasicAccepted = accepted; }
 
     int GetTimeout() const { return m_timeoutMs; }
     void SetTimeout(int ms) { m_timeoutMs = ms; }
@@ -216,6 +223,8 @@ private:
     CSocketHandle* const m_handle;
     int m_lastError = 0;
     std::string m_proxyRealm;
+    bool m_proxyBasicAtOnce = false;
+    bool m_proxyBasicAccepted = false;
     int m_timeoutMs = kDefaultTimeoutMs;
     ITrafficObserver* m_observer = nullptr;
     const std::atomic<int>* m_abortFlag = nullptr;

@@ -15,6 +15,7 @@
 #include "transfer/net/Connection.h"
 #include "transfer/net/HostAddress.h"
 #include "transfer/http/HttpAuthentication.h"
+#include "transfer/http/HttpKeepAlive.h"
 #include "transfer/http/HttpRequestHeader.h"
 #include "transfer/http/HttpResponseHeader.h"
 #include "transfer/base/OptionalLog.h"
@@ -221,33 +222,25 @@ size_t HeaderEndInPiece(const std::string& collected, std::string_view piece)
     return at + kBlankLine.size() - tailLength;
 }
 
-// Whether a proxy keeps the connection after an answer with this header:
-// HTTP/1.1 unless it says close, HTTP/1.0 only when it says keep-alive.
-bool ProxyKeepsConnection(const CByteBuffer& header)
-{
-    std::string version;
-    std::string status;
-    if (!ParseStatusLine(header, version, status))
-        return false;
-    std::string connection;
-    if (!FindHttpHeader(header, HttpHeaderName::kProxyConnection, connection))
-        FindHttpHeader(header, HttpHeaderName::kConnection, connection);
-    if (EqualsNoCase(Trim(connection), "close"))
-        return false;
-    return version.find("1.1") != std::string::npos || EqualsNoCase(Trim(connection), "keep-alive");
-}
-
 // CONNECT through an HTTP proxy connection is connected to, answering its
-// 407s with the proxy URL's login.
+// 407s with the proxy URL's login, or sending it as Basic at once when the
+// owner says the proxy accepted it before (GetProxyBasicAtOnce).
 bool ConnectTunnelWithLogin(CConnection& connection, const CUrlParts& proxy, const char* target, int port,
                             ITransferLog* log)
 {
     CHttpAuthentication auth(HttpHeaderName::kProxyAuthenticate);
+    if (connection.GetProxyBasicAtOnce())
+        auth.UseBasic(proxy.m_user, proxy.m_password);
+    connection.SetProxyBasicAccepted(false);
     for (int tries = 0;; ++tries)
     {
         SProxyRefusal refusal;
         if (HttpConnectTunnel(connection, target, port, log, auth.Authorization(), &refusal))
+        {
+            connection.SetProxyBasicAccepted(auth.GetScheme() == CHttpAuthentication::kSchemeBasic &&
+                                             auth.IsAuthenticated());
             return true;
+        }
         if (refusal.m_status != 407)
             return false;
         const auto refused = [&](int code) {
@@ -407,7 +400,7 @@ bool HttpConnectTunnel(IByteStream& stream, const char* host, int port, ITransfe
     {
         refusal->m_status = 407;
         refusal->m_header = block;
-        refusal->m_reusable = ProxyKeepsConnection(header) && ReadPastBody(handshake, header);
+        refusal->m_reusable = ResponseKeepsConnection(header) && ReadPastBody(handshake, header);
         // The caller answers it with a login, or says it was refused.
         stream.SetLastError(kResultInvalidParameter);
         return false;

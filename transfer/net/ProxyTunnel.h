@@ -6,7 +6,10 @@
 // plain http or ftp proxy is only connected to). A CONNECT that the proxy
 // answers with "407" is sent again with the proxy URL's user and password
 // (Basic, NTLM or Negotiate, as the proxy asks; CHttpAuthentication), on the
-// same connection where the proxy keeps it, else on a new one; a proxy that
+// same connection where the proxy keeps it, else on a new one; with the
+// connection's GetProxyBasicAtOnce the first CONNECT carries the login as
+// Basic already, and SetProxyBasicAccepted tells whether a Basic login went
+// through. A proxy that
 // still wants a login leaves kResultRemoteAccessDenied as the last error. True when the path is open;
 // on false the connection's last error holds the reason and the connection is
 // left as the failing step left it (the caller closes it).

@@ -72,6 +72,60 @@ TEST(SiteLogins, ATypedLoginServesItsSiteAndTheLatestWins)
     EXPECT_FALSE(logins.Find(Site("https://example.org"), user, password));
 }
 
+// An accepted Basic login covers the folder of the challenged path and what
+// lies below it on that site (RFC 7617's protection space); the deepest
+// space wins; a proxy's covers every request through it, and is never
+// offered to a server on the same host and port.
+TEST(SiteLogins, AnAcceptedLoginServesItsProtectionSpace)
+{
+    using By = CSessionLogins::EAcceptedBy;
+    CSessionLogins logins;
+    logins.RememberAccepted(By::kServer, Site("http://example.org"), "/private/dir", "alice", "a");
+    logins.RememberAccepted(By::kServer, Site("http://example.org"), "/private/inner/page.html?x=/y/", "bob",
+                            "b");
+    logins.RememberAccepted(By::kServer, Site("http://example.org"), "/elsewhere/", "", "none");
+    logins.RememberAccepted(By::kProxy, Site("http://proxy.example.org:3128"), "/anything/", "carol", "c");
+    const struct
+    {
+        By by;
+        const char* site;
+        const char* path;
+        const char* user; // null: none
+    } cases[] = {
+        {By::kServer, "http://example.org", "/private/dir", "alice"},
+        {By::kServer, "http://example.org", "/private/other.txt", "alice"},
+        {By::kServer, "http://example.org", "/private/a/b/c.txt?q=1", "alice"},
+        {By::kServer, "http://example.org", "/private/inner/x.png", "bob"},
+        {By::kServer, "http://example.org", "/private", nullptr},
+        {By::kServer, "http://example.org", "/privateer/x", nullptr},
+        {By::kServer, "http://example.org", "/", nullptr},
+        {By::kServer, "http://example.org", "/elsewhere/x", nullptr},
+        {By::kServer, "https://example.org", "/private/x", nullptr},
+        {By::kServer, "http://example.org:8080", "/private/x", nullptr},
+        {By::kServer, "http://other.example.org", "/private/x", nullptr},
+        {By::kProxy, "http://proxy.example.org:3128", "/", "carol"},
+        {By::kProxy, "http://proxy.example.org:3128", "/some/where", "carol"},
+        {By::kProxy, "https://proxy.example.org:3128", "/", "carol"},
+        {By::kProxy, "http://proxy.example.org:8080", "/", nullptr},
+        {By::kServer, "http://proxy.example.org:3128", "/", nullptr},
+        {By::kProxy, "http://example.org", "/private/x", nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.site) + c.path);
+        std::string user = "untouched";
+        std::string password = "untouched";
+        EXPECT_EQ(logins.FindAccepted(c.by, Site(c.site), c.path, user, password), c.user != nullptr);
+        EXPECT_EQ(user, c.user ? c.user : "untouched");
+    }
+    // A newer login for the same space replaces the older one.
+    logins.RememberAccepted(By::kServer, Site("http://example.org"), "/private/x", "alice", "new");
+    std::string user;
+    std::string password;
+    ASSERT_TRUE(logins.FindAccepted(By::kServer, Site("http://example.org"), "/private/y", user, password));
+    EXPECT_EQ(password, "new");
+}
+
 // While one request asks for a site's login, another of the same site waits
 // for its turn (and then finds the answer); another site never waits; a stop
 // ends the wait.

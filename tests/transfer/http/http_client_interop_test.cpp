@@ -319,12 +319,17 @@ protected:
     std::string m_accessLog;
     std::string m_cookie;
     // What every client of these tests works with, so no test touches the
-    // program's own settings or password store.
-    CTransferServices Services() { return {.m_settings = &m_settings, .m_passwords = &m_passwords}; }
+    // program's own settings, password store or the logins its run keeps
+    // (nobody answers m_unanswered's prompts).
+    CTransferServices Services()
+    {
+        return {.m_settings = &m_settings, .m_passwords = &m_passwords, .m_prompts = &m_unanswered};
+    }
 
     CPropertySet m_settings;
     CPasswordStore m_passwords;
     CPromptRequestQueue m_queue{60s, 60s};
+    CPromptRequestQueue m_unanswered;
 };
 
 TEST_F(HttpClientInteropTest, HeadThenGetOnOneConnection)
@@ -603,6 +608,71 @@ TEST_F(HttpClientInteropTest, KeptLoginServesAddressesWithoutAUser)
     EXPECT_EQ(lines[0].user, "-");
     EXPECT_EQ(lines[1].status, 200);
     EXPECT_EQ(lines[1].user, "alice");
+}
+
+// Once the server accepted a Basic login, later requests at or below the
+// folder it challenged (RFC 7617's protection space) send it at once, on any
+// connection of the run; nothing goes before the first challenge, outside
+// that folder, or to another scheme or port of the host.
+TEST_F(HttpClientInteropTest, AnAcceptedBasicLoginGoesAtOnceWithinItsFolder)
+{
+    ASSERT_TRUE(StartNginx());
+    ASSERT_TRUE(m_nginx.WriteDocument("private/other.txt", "also for alice\n"));
+    ASSERT_TRUE(m_nginx.WriteDocument("private/deeper/more.txt", "more for alice\n"));
+    const std::string port = std::to_string(m_nginx.HttpPort());
+    const std::string login = "http://alice:secret@127.0.0.1:" + port;
+    const struct
+    {
+        std::string url;
+        bool https;
+        const char* body;
+    } requests[] = {
+        {login + "/private/secret.txt", false, "for alice\n"},
+        {NginxUrl(false, "/private/other.txt"), false, "also for alice\n"},
+        {NginxUrl(false, "/private/deeper/more.txt"), false, "more for alice\n"},
+        {NginxUrl(false, "/page.txt"), false, nullptr},
+        {"https://alice:secret@127.0.0.1:" + std::to_string(m_nginx.HttpsPort()) + "/private/other.txt", true,
+         "also for alice\n"},
+    };
+    for (const auto& r : requests)
+    {
+        SCOPED_TRACE(r.url);
+        // A client each: the login is the run's, not one connection's.
+        CHttpClient client(r.https ? 2 : 1);
+        client.SetServices(Services());
+        CLinkItem item = Item(r.url);
+        CCapturedLog log;
+        std::string body;
+        ASSERT_EQ(Get(client, item, body, log.Get()), kResultOk) << log.Text();
+        EXPECT_EQ(body, r.body ? r.body : Sample());
+    }
+    const std::vector<AccessLine> lines = WaitForAccessLines(m_accessLog, 7);
+    ASSERT_EQ(lines.size(), 7u);
+    const struct
+    {
+        const char* requestLine;
+        int status;
+        const char* user;
+    } seen[] = {
+        // Nothing before the first challenge.
+        {"GET /private/secret.txt HTTP/1.1", 401, "-"},
+        {"GET /private/secret.txt HTTP/1.1", 200, "alice"},
+        // The same folder and one below it: at once.
+        {"GET /private/other.txt HTTP/1.1", 200, "alice"},
+        {"GET /private/deeper/more.txt HTTP/1.1", 200, "alice"},
+        // Outside the folder: no login.
+        {"GET /page.txt HTTP/1.1", 200, "-"},
+        // Another scheme and port: asked for first.
+        {"GET /private/other.txt HTTP/1.1", 401, "-"},
+        {"GET /private/other.txt HTTP/1.1", 200, "alice"},
+    };
+    for (size_t i = 0; i < lines.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(lines[i].requestLine, seen[i].requestLine);
+        EXPECT_EQ(lines[i].status, seen[i].status);
+        EXPECT_EQ(lines[i].user, seen[i].user);
+    }
 }
 
 // A login prompt dismissed after a server's 401 or a proxy's 407 ends that
@@ -1076,15 +1146,19 @@ TEST_F(HttpClientInteropTest, ThroughSquidWithItsLogin)
         bool https;
         std::string login;
         int result;
+        // The proxy asks first (407): every time but once it has accepted
+        // this Basic login in the run.
+        bool challenged;
     } cases[] = {
-        {"basic, plain", basicProxy, false, login, kResultOk},
-        {"basic, tunnel", basicProxy, true, login, kResultOk},
+        {"basic, plain", basicProxy, false, login, kResultOk, true},
+        {"basic, tunnel", basicProxy, true, login, kResultOk, false},
         // Refused again: the user would be asked, and nobody answers here;
-        // the proxy's 407 stands.
-        {"basic, plain, wrong password", basicProxy, false, wrong, kResultHttp4xx},
-        {"basic, tunnel, wrong password", basicProxy, true, wrong, kResultRemoteAccessDenied},
-        {"ntlm, plain", ntlmProxy, false, login, kResultOk},
-        {"ntlm, tunnel", ntlmProxy, true, login, kResultOk},
+        // the proxy's 407 stands. The accepted login is not put in the
+        // place of the one the proxy URL gives.
+        {"basic, plain, wrong password", basicProxy, false, wrong, kResultHttp4xx, true},
+        {"basic, tunnel, wrong password", basicProxy, true, wrong, kResultRemoteAccessDenied, true},
+        {"ntlm, plain", ntlmProxy, false, login, kResultOk, true},
+        {"ntlm, tunnel", ntlmProxy, true, login, kResultOk, true},
     };
     for (const auto& c : cases)
     {
@@ -1098,9 +1172,39 @@ TEST_F(HttpClientInteropTest, ThroughSquidWithItsLogin)
         std::string body;
         ASSERT_EQ(Get(client, item, body, log.Get()), c.result) << log.Text() << c.proxy.Log();
         EXPECT_EQ(body == Sample(), c.result == kResultOk) << body;
-        EXPECT_TRUE(log.Contains("407 Proxy Authentication Required")) << log.Text();
+        EXPECT_EQ(log.Contains("407 Proxy Authentication Required"), c.challenged) << log.Text();
         EXPECT_TRUE(log.Contains("Proxy-Authorization: ")) << log.Text();
         EXPECT_FALSE(log.Contains(CSquidServer::Password())) << "the login is masked in the log";
+    }
+}
+
+// Once a proxy accepted a Basic login (a 407, then the request through),
+// every later request through it in the run sends the login at once: plain
+// requests and tunnels alike, whichever taught it.
+TEST_F(HttpClientInteropTest, AProxyThatAcceptedALoginGetsItAtOnce)
+{
+    ASSERT_TRUE(StartNginx());
+    for (bool tunnelFirst : {false, true})
+    {
+        SCOPED_TRACE(tunnelFirst ? "tunnel first" : "plain first");
+        CSquidServer proxy;
+        ASSERT_TRUE(proxy.Start());
+        const std::string login = std::string(CSquidServer::User()) + ":" + CSquidServer::Password() +
+                                  "@127.0.0.1:" + std::to_string(proxy.Port());
+        for (int request = 0; request < 4; ++request)
+        {
+            SCOPED_TRACE(request);
+            const bool https = (request < 2) == tunnelFirst;
+            CHttpClient client(https ? 2 : 1);
+            client.SetServices(Services());
+            client.SetProxyKey(std::string(https ? "https://" : "http://") + login);
+            CLinkItem item = Item(NginxUrl(https, request % 2 ? "/b/final.txt" : "/page.txt"));
+            CCapturedLog log;
+            std::string body;
+            ASSERT_EQ(Get(client, item, body, log.Get()), kResultOk) << log.Text() << proxy.Log();
+            EXPECT_EQ(log.Contains("407 Proxy Authentication Required"), request == 0) << log.Text();
+            EXPECT_EQ(log.Count("Proxy-Authorization: *****"), 1) << log.Text();
+        }
     }
 }
 
@@ -1110,11 +1214,15 @@ TEST_F(HttpClientInteropTest, ThroughSquidWithItsLogin)
 TEST_F(HttpClientInteropTest, ThroughSquidAsksTheUserForItsLogin)
 {
     ASSERT_TRUE(StartNginx());
-    CSquidServer proxy;
-    ASSERT_TRUE(proxy.Start());
+    // A proxy for each: one that accepted the login typed for it gets it at
+    // once.
+    CSquidServer proxies[2];
+    ASSERT_TRUE(proxies[0].Start());
+    ASSERT_TRUE(proxies[1].Start());
     for (bool https : {false, true})
     {
         SCOPED_TRACE(https);
+        const CSquidServer& proxy = proxies[https ? 1 : 0];
         CHttpClient client(https ? 2 : 1);
         const std::string proxyUrl = std::string(https ? "https" : "http") + "://127.0.0.1:" + std::to_string(proxy.Port());
         client.SetProxyKey(proxyUrl);
@@ -1129,7 +1237,7 @@ TEST_F(HttpClientInteropTest, ThroughSquidAsksTheUserForItsLogin)
         EXPECT_EQ(body, Sample());
 
         // The login typed for the proxy serves the next connection through
-        // it without asking: nobody would answer now.
+        // it without asking (nobody would answer now), and goes at once.
         m_queue.SetRunning(false);
         CHttpClient next(https ? 2 : 1);
         AskThroughQueue(next);
@@ -1138,7 +1246,110 @@ TEST_F(HttpClientInteropTest, ThroughSquidAsksTheUserForItsLogin)
         CCapturedLog log;
         ASSERT_EQ(Get(next, again, body, log.Get()), kResultOk) << log.Text();
         EXPECT_FALSE(log.Contains("Need user/pass")) << log.Text();
+        EXPECT_FALSE(log.Contains("407 Proxy Authentication Required")) << log.Text();
         m_queue.SetRunning(true);
+    }
+}
+
+// A server may give up a kept connection just as the next request arrives
+// (closed, or reset, before any byte of answer), as servers close idle
+// connections at any moment: a GET or a HEAD goes once more on a new
+// connection, and the log says what happened instead of claiming a reply.
+TEST_F(HttpClientInteropTest, ARequestOnAKeptConnectionTheServerGaveUpGoesAgain)
+{
+    ASSERT_TRUE(StartScripted());
+    const struct
+    {
+        const char* first;
+        bool head;
+        const char* logged;
+    } cases[] = {
+        {"/then-close", false, "E:\tConnection closed by the server before an answer."},
+        {"/then-close", true, "E:\tConnection closed by the server before an answer."},
+        {"/then-reset", false, "E:\tConnection lost before an answer (error: "},
+        {"/then-reset", true, "E:\tConnection lost before an answer (error: "},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.first) + (c.head ? " HEAD" : " GET"));
+        CHttpClient client(1);
+        client.SetServices(Services());
+        CLinkItem item = Item(ScriptUrl(c.first));
+        CCapturedLog first;
+        std::string body;
+        ASSERT_EQ(Get(client, item, body, first.Get()), kResultOk) << first.Text();
+        ASSERT_TRUE(client.IsConnected());
+
+        CLinkItem next = Item(ScriptUrl("/plain"));
+        CCapturedLog log;
+        if (c.head)
+            ASSERT_EQ(client.GetRemoteFileInfo(next, log.Get()), kResultOk) << log.Text();
+        else
+        {
+            ASSERT_EQ(Get(client, next, body, log.Get()), kResultOk) << log.Text();
+            EXPECT_EQ(body, "hello");
+        }
+        EXPECT_TRUE(log.Contains(c.logged)) << log.Text();
+        EXPECT_EQ(log.Count("Sending the request again on a new connection."), 1) << log.Text();
+        EXPECT_EQ(log.Count("Received reply."), 1) << log.Text();
+        EXPECT_FALSE(log.Contains("Control connection")) << log.Text();
+        const std::vector<int> kept = ConnectionNumbers(first.Text());
+        const std::vector<int> again = ConnectionNumbers(log.Text());
+        ASSERT_EQ(kept.size(), 1u);
+        ASSERT_EQ(again.size(), 1u);
+        EXPECT_NE(kept[0], again[0]);
+        EXPECT_TRUE(log.Contains("X-Request: 1")) << log.Text();
+    }
+}
+
+// Only a GET or a HEAD goes again: a POST may have done its work before the
+// connection went. And a failure on a new connection is the server's
+// verdict, given at once.
+TEST_F(HttpClientInteropTest, APostOrARequestOnANewConnectionIsNotSentAgain)
+{
+    ASSERT_TRUE(StartScripted());
+    {
+        SCOPED_TRACE("POST on a kept connection");
+        CHttpClient client(1);
+        client.SetServices(Services());
+        CLinkItem item = Item(ScriptUrl("/then-close"));
+        std::string body;
+        ASSERT_EQ(Get(client, item, body), kResultOk);
+        CLinkItem post = Item(ScriptUrl("/echo"));
+        const std::string given = "name=value";
+        post.SetBlob(LI_POST_DATA, reinterpret_cast<const uint8_t*>(given.data()), int(given.size()));
+        CCapturedLog log;
+        EXPECT_NE(Get(client, post, body, log.Get()), kResultOk) << log.Text();
+        EXPECT_FALSE(log.Contains("Sending the request again")) << log.Text();
+        EXPECT_FALSE(log.Contains("Received reply.")) << log.Text();
+    }
+    {
+        SCOPED_TRACE("GET on a new connection");
+        CHttpClient before(1);
+        before.SetServices(Services());
+        CLinkItem plain = Item(ScriptUrl("/plain"));
+        CCapturedLog beforeLog;
+        std::string body;
+        ASSERT_EQ(Get(before, plain, body, beforeLog.Get()), kResultOk) << beforeLog.Text();
+
+        CHttpClient client(1);
+        client.SetServices(Services());
+        CLinkItem item = Item(ScriptUrl("/close-at-once"));
+        CCapturedLog log;
+        EXPECT_EQ(Get(client, item, body, log.Get()), kResultControlClosed) << log.Text();
+        EXPECT_TRUE(log.Contains("E:\tConnection closed by the server before an answer.")) << log.Text();
+        EXPECT_FALSE(log.Contains("Sending the request again")) << log.Text();
+
+        // The server saw one connection from it, not two.
+        CHttpClient after(1);
+        after.SetServices(Services());
+        CCapturedLog afterLog;
+        ASSERT_EQ(Get(after, plain, body, afterLog.Get()), kResultOk) << afterLog.Text();
+        const std::vector<int> first = ConnectionNumbers(beforeLog.Text());
+        const std::vector<int> last = ConnectionNumbers(afterLog.Text());
+        ASSERT_EQ(first.size(), 1u);
+        ASSERT_EQ(last.size(), 1u);
+        EXPECT_EQ(last[0], first[0] + 2);
     }
 }
 

@@ -114,8 +114,15 @@ TEST_F(ReadResponseHeaderTest, FailuresDropTheConnection)
         {"no status line", "HTTP/1.1 OK\r\n\r\n", false, 0, kResultProtocolError, ""},
         {"not HTTP", "SSH-2.0-OpenSSH\r\n\r\n", false, 0, kResultProtocolError, ""},
         {"closed before the blank line", "HTTP/1.1 200 OK\r\n", true, 0, kResultControlClosed,
-         "E:\tControl connection closed.\r\n"},
-        {"reset", "", false, 10054, 10054, "E:\tControl connection closed (10054).\r\n"},
+         "E:\tConnection closed by the server in the middle of the answer's header.\r\n"},
+        // A kept connection the server gave up: nothing came, and the log
+        // says so instead of a reply.
+        {"closed before an answer", "", true, 0, kResultControlClosed,
+         "E:\tConnection closed by the server before an answer.\r\n"},
+        {"reset before an answer", "", false, 10054, 10054,
+         "E:\tConnection lost before an answer (error: 10054).\r\n"},
+        {"reset in the header", "HTTP/1.1 200", false, 10054, 10054,
+         "E:\tConnection lost in the middle of the answer's header (error: 10054).\r\n"},
         {"time-out", "HTTP/1.1 200 OK\r\n", false, 0, kResultTimeout,
          "E:\tTimeout on: \"HTTP reply read\".\r\n"},
         {"header past the cap", "HTTP/1.1 200 OK\r\nX: " + std::string(kMaxResponseHeaderSize, 'x'), false, 0,
@@ -139,6 +146,10 @@ TEST_F(ReadResponseHeaderTest, FailuresDropTheConnection)
         EXPECT_EQ(status, 0);
         EXPECT_TRUE(channel.m_dropped);
         EXPECT_NE(log.Text().find(c.logged), std::string::npos) << log.Text();
+        // No header came: no reply is claimed; and no FTP words.
+        EXPECT_EQ(log.Contains("Received reply."), c.result == kResultProtocolError && c.logged[0] == '\0')
+            << log.Text();
+        EXPECT_FALSE(log.Contains("Control connection")) << log.Text();
     }
 }
 

@@ -487,6 +487,10 @@ CTanglewardenDoc* CTanglewardenDocManager::OpenReportDocument(int reportId, int 
         std::string all;
         report->GetText(all);
         view->ShowRichText(all);
+        // The page is rendered from the report's HTML, which the document
+        // holds: Save and Save As write what the window shows, not the
+        // empty text layer under the page.
+        document->SetText(all);
         return document;
     }
     if (view)

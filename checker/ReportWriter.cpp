@@ -332,6 +332,8 @@ bool CReportWriter::Write()
     m_toVisit = static_cast<int64_t>(passes) * static_cast<int64_t>(m_source.m_links->size());
     if (!(list ? WriteList() : WriteTree()))
         return false;
+    if (m_source.m_progress)
+        m_source.m_progress(m_toVisit, m_toVisit);
     Raw(m_lineBreak + "\r\n");
     WriteOrphans();
     if (m_html)

@@ -382,6 +382,37 @@ TEST(ReportWriter, ReportJobRunsOnTheEngineThread)
     EXPECT_EQ(f.transport.JobCount(), 0);
 }
 
+// A long report tells how far it is as it goes: ever further, up to all it
+// passes over (the table once for each group it lists).
+TEST(ReportWriter, ALongReportTellsItsProgressUpToTheEnd)
+{
+    CReportTable f;
+    const CLinkStats stats = f.engine->GetStats();
+    const std::vector<CLinkNode*> links(5000, f.Node(0));
+    std::vector<std::pair<int64_t, int64_t>> told;
+    CReportSource source;
+    source.m_links = &links;
+    source.m_stats = &stats;
+    source.m_stopRequested = [] { return false; };
+    source.m_progress = [&](int64_t done, int64_t total) { told.emplace_back(done, total); };
+    CReportOptions options;
+    options.m_groupKind = 1; // one pass for each of the two states chosen
+    options.m_selection.m_stateMask = (1 << kStateBroken) | (1 << kStateDownloaded);
+    options.m_selection.m_containsBroken = 0;
+    CRefPtr<CTransferLog> log = CRefPtr<CTransferLog>::Adopt(new CTransferLog());
+    ASSERT_TRUE(CReportWriter(source, *log.Get(), options).Write());
+    ASSERT_GT(told.size(), 5u);
+    for (size_t i = 0; i < told.size(); ++i)
+    {
+        EXPECT_EQ(told[i].second, 2 * 5000);
+        if (i > 0)
+        {
+            EXPECT_GT(told[i].first, told[i - 1].first);
+        }
+    }
+    EXPECT_EQ(told.back().first, 2 * 5000);
+}
+
 TEST(ReportWriter, OrphanSectionListsTheFilesOfALocalSite)
 {
     CEngineFixture f(true, &ParseEnginePage);

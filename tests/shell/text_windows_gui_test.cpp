@@ -342,6 +342,31 @@ TEST_F(TextWindowsTest, AReportWindowSavesTheReportItShows)
     }
 }
 
+// An HTML report too long to render as a page in reasonable time and memory
+// shows as its HTML text, coloured, and saves whole.
+TEST_F(TextWindowsTest, ALongHtmlReportShowsAsItsTextAndSavesWhole)
+{
+    const int id = m_logs.CreateLog();
+    CRefPtr<ITransferLog> report = Log(id);
+    std::string html = "<html><body>\r\n";
+    while (html.size() <= CHTMLEditView::kMaxRichTextLength)
+        html += "<span class=\"xnormal\">Link 1: <a href=\"http://a.example/\">http://a.example/</a></span><br>\r\n";
+    html += "</body></html>\r\n";
+    report->AppendLine(kLogRaw, html);
+    CTanglewardenDoc* document = m_manager->OpenReportDocument(id, 1);
+    ASSERT_NE(ViewOf(document), nullptr);
+    CHTMLEditView& view = *ViewOf(document);
+    EXPECT_EQ(view.GetMode(), CHTMLEditView::kModeSource);
+    EXPECT_EQ(ColorMode(view), 1) << "coloured as HTML";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return TextOf(view).size() == html.size(); }, 20000));
+
+    CScriptedFilePicker picker;
+    const std::string saved = m_temp / "long.html";
+    picker.m_answers.push_back(saved);
+    ASSERT_TRUE(view.GetParentFrame()->ExecuteCommand(ID_FILE_SAVE_AS));
+    EXPECT_TRUE(ReadWhole(saved) == html);
+}
+
 // A report is whole when its window opens: it opens at its first line, where
 // a log window follows its log's end.
 TEST_F(TextWindowsTest, AReportOpensAtItsTop)

@@ -37,6 +37,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <malloc.h>
@@ -82,10 +83,11 @@ void ResetPeak()
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
-// Runs show and prints its seconds and the peak it took above the resident
-// size before it.
-template <typename Show>
-void Measure(const char* name, size_t textLength, Show show)
+// Runs step and prints its seconds, the size of the text it made or showed
+// (textLength() once it ran) and the peak it took above the resident size
+// before it.
+template <typename Step>
+void Measure(const std::string& name, const std::function<size_t()>& textLength, Step step)
 {
     // What earlier steps freed goes back first, so that it is not counted
     // as room this one found ready.
@@ -93,10 +95,10 @@ void Measure(const char* name, size_t textLength, Show show)
     const long before = StatusKb("VmRSS");
     ResetPeak();
     const auto start = std::chrono::steady_clock::now();
-    show();
+    step();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("%-32s %6.2f s  text %8zu KB  peak above before %8ld KB\n", name, seconds, textLength / 1024,
-                StatusKb("VmHWM") - before);
+    std::printf("%-40s %6.2f s  text %8zu KB  peak above before %8ld KB\n", name.c_str(), seconds,
+                textLength() / 1024, StatusKb("VmHWM") - before);
 }
 
 // The view as the report window sets it up, without a document.
@@ -162,26 +164,27 @@ int main(int argc, char** argv)
             report.m_statistics = true;
             report.m_selection.m_hideRepeats = style.m_hideRepeats ? 1 : 0;
             CRefPtr<CTransferLog> log = CRefPtr<CTransferLog>::Adopt(new CTransferLog());
-            size_t length = 0;
-            Measure(style.m_name, 0, [&] {
+            const auto length = [&] {
+                size_t bytes = 0;
+                log->GetStats(nullptr, &bytes, nullptr, nullptr);
+                return bytes;
+            };
+            Measure(std::string("written: ") + style.m_name, length, [&] {
                 if (!engine.StartReportJob(log.Get(), report))
                     std::exit(1);
                 WaitWhile([&] { return engine.IsReportJob(); });
                 engine.Stop();
             });
-            log->GetStats(nullptr, &length, nullptr, nullptr);
-            if (length == 0)
+            if (length() == 0)
                 result = 1;
             logs.push_back(log);
-            std::printf("  text %zu KB\n", length / 1024);
         }
         for (size_t i = 0; i < logs.size(); ++i)
         {
             const CStyle& style = styles[i];
             std::string text;
             logs[i]->GetText(text);
-            const std::string name = std::string("  shown: ") + style.m_name;
-            Measure(name.c_str(), text.size(), [&] {
+            Measure(std::string("shown: ") + style.m_name, [&] { return text.size(); }, [&] {
                 CBenchView view;
                 view.resize(1000, 800);
                 view.OnInitialUpdate();

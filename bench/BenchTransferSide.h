@@ -17,8 +17,7 @@
 #include <mutex>
 #include <string>
 
-template <typename Transport = CManagerTransport>
-class CBenchTransferSide
+template <typename Transport = CManagerTransport> class CBenchTransferSide
 {
 public:
     CBenchTransferSide(CPropertySet& settings, const std::string& dataFolder)

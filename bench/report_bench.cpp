@@ -38,9 +38,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <malloc.h>
 #include <mutex>
 #include <string>
-#include <malloc.h>
 #include <unistd.h>
 #include <vector>
 
@@ -66,7 +66,8 @@ void WriteSite(const std::filesystem::path& folder, int pages)
         for (int k = 0; k < 10; ++k)
             html += "<a href=\"gone/m" + std::to_string(page * 10 + k) + ".html\">gone</a>\n";
         for (int k = 0; k < kLinksPerPage - 150; ++k)
-            html += "<a href=\"http://elsewhere.invalid/a" + std::to_string((page + k) % 500) + ".html\">x</a>\n";
+            html +=
+                "<a href=\"http://elsewhere.invalid/a" + std::to_string((page + k) % 500) + ".html\">x</a>\n";
         html += "</body></html>\n";
         std::ofstream(folder / ("page" + std::to_string(page) + ".html")) << html;
     }
@@ -131,7 +132,8 @@ int main(int argc, char** argv)
     WriteSite(folder, pages);
 
     (void)SocketsStartup(1);
-    CPropertySet& settings = LoadBenchProgramSettings((folder / "home").string(), (folder / "cache").string(), 8);
+    CPropertySet& settings =
+        LoadBenchProgramSettings((folder / "home").string(), (folder / "cache").string(), 8);
     CBenchTransferSide<> side(settings, (folder / "cache").string());
     int result = 0;
     {
@@ -149,10 +151,8 @@ int main(int argc, char** argv)
                     StatusKb("VmRSS"));
 
         const CStyle styles[] = {
-            {"Flat list (Text), all links", 0, 0, false},
-            {"Flat list (HTML), by state", 1, 1, true},
-            {"Flat list (Text), by tag", 0, 5, true},
-            {"List sub links (Text)", 2, 0, true},
+            {"Flat list (Text), all links", 0, 0, false}, {"Flat list (HTML), by state", 1, 1, true},
+            {"Flat list (Text), by tag", 0, 5, true},     {"List sub links (Text)", 2, 0, true},
             {"List sub links (HTML)", 3, 0, true},
         };
         std::vector<CRefPtr<CTransferLog>> logs;
@@ -164,17 +164,20 @@ int main(int argc, char** argv)
             report.m_statistics = true;
             report.m_selection.m_hideRepeats = style.m_hideRepeats ? 1 : 0;
             CRefPtr<CTransferLog> log = CRefPtr<CTransferLog>::Adopt(new CTransferLog());
-            const auto length = [&] {
+            const auto length = [&]
+            {
                 size_t bytes = 0;
                 log->GetStats(nullptr, &bytes, nullptr, nullptr);
                 return bytes;
             };
-            Measure(std::string("written: ") + style.m_name, length, [&] {
-                if (!engine.StartReportJob(log.Get(), report))
-                    std::exit(1);
-                WaitWhile([&] { return engine.IsReportJob(); });
-                engine.Stop();
-            });
+            Measure(std::string("written: ") + style.m_name, length,
+                    [&]
+                    {
+                        if (!engine.StartReportJob(log.Get(), report))
+                            std::exit(1);
+                        WaitWhile([&] { return engine.IsReportJob(); });
+                        engine.Stop();
+                    });
             if (length() == 0)
                 result = 1;
             logs.push_back(log);
@@ -184,26 +187,30 @@ int main(int argc, char** argv)
             const CStyle& style = styles[i];
             std::string text;
             logs[i]->GetText(text);
-            Measure(std::string("shown: ") + style.m_name, [&] { return text.size(); }, [&] {
-                CBenchView view;
-                view.resize(1000, 800);
-                view.OnInitialUpdate();
-                const bool html = style.m_format == 1 || style.m_format == 3;
-                if (html && text.size() <= CHTMLEditView::kMaxRichTextLength)
+            Measure(
+                std::string("shown: ") + style.m_name, [&] { return text.size(); },
+                [&]
                 {
-                    view.ShowRichText(text);
-                }
-                else
-                {
-                    // Coloured as HTML (mode 1), as the report window does.
-                    view.SetColorizer(html ? new CSyntaxColorizer(1) : nullptr, true, false);
-                    view.ShowText(logs[i].Get());
-                    const int lines = static_cast<int>(std::count(text.begin(), text.end(), '\n'));
-                    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(10);
-                    while (view.GetBuffer()->GetLineCount() < lines && std::chrono::steady_clock::now() < end)
-                        QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
-                }
-            });
+                    CBenchView view;
+                    view.resize(1000, 800);
+                    view.OnInitialUpdate();
+                    const bool html = style.m_format == 1 || style.m_format == 3;
+                    if (html && text.size() <= CHTMLEditView::kMaxRichTextLength)
+                    {
+                        view.ShowRichText(text);
+                    }
+                    else
+                    {
+                        // Coloured as HTML (mode 1), as the report window does.
+                        view.SetColorizer(html ? new CSyntaxColorizer(1) : nullptr, true, false);
+                        view.ShowText(logs[i].Get());
+                        const int lines = static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+                        const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(10);
+                        while (view.GetBuffer()->GetLineCount() < lines &&
+                               std::chrono::steady_clock::now() < end)
+                            QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+                    }
+                });
         }
     }
     side.Stop();

@@ -486,6 +486,31 @@ TEST_F(SiteCheck, OverHttpAReportCountsTheLinksAsTheHeaderAndTheLinkGroupsDo)
     }
 }
 
+// The same site checked over one connection and over four, its pages met
+// in other orders: the same counts in every group, interest included.
+TEST_F(SiteCheck, OverHttpTheCountsOfEveryGroupAreTheSameWhateverTheConnections)
+{
+    std::vector<CLinkStats> runs;
+    for (const int connections : {1, 4})
+    {
+        m_crawl.Settings().SetInt(SETTING_CONNECTIONS_MAX_CONNECTS, connections);
+        m_crawl.Settings().SetInt(SETTING_CONNECTIONS_MAX_CONNECTS_PER_SITE, connections);
+        Check("@WEB@/");
+        runs.push_back(m_crawl.Engine().GetStats());
+    }
+    for (int group : {CLinkStats::kAll, CLinkStats::kUnique})
+    {
+        SCOPED_TRACE(group);
+        const auto same = [](const auto& first, const auto& second) {
+            return std::equal(std::begin(first), std::end(first), std::begin(second));
+        };
+        EXPECT_TRUE(same(runs[0].m_scopes[group], runs[1].m_scopes[group]));
+        EXPECT_TRUE(same(runs[0].m_states[group], runs[1].m_states[group]));
+        EXPECT_TRUE(same(runs[0].m_linkTypes[group], runs[1].m_linkTypes[group]));
+    }
+    EXPECT_GT(runs[0].m_scopes[CLinkStats::kUnique][kScopeInternal], 20);
+}
+
 TEST_F(SiteCheck, OverFtpEveryLinkEndsAsTheFixtureSays)
 {
     Check("@FTPURL@/");

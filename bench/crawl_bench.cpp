@@ -52,6 +52,7 @@
 
 #include "BenchProcess.h"
 #include "BenchProgramSettings.h"
+#include "BenchTransferSide.h"
 
 #include "checker/CrawlTransport.h"
 #include "checker/LinkChecker.h"
@@ -135,15 +136,6 @@ public:
     long m_started = 0;
 };
 
-std::mutex g_endMutex;
-std::condition_variable g_endChanged;
-
-void OnProgress(std::intptr_t)
-{
-    std::lock_guard<std::mutex> lock(g_endMutex);
-    g_endChanged.notify_all();
-}
-
 // The program's own "Connections/Max Connects", for a run that names none.
 int ProgramConnections()
 {
@@ -177,34 +169,19 @@ int RunCrawlWorker(const std::string& url, const std::string& resultFile, const 
     // connections every side runs with.
     CPropertySet& settings = LoadBenchProgramSettings(WorkerHome(cacheFolder), cacheFolder, connections);
 
-    CTransferManagerOptions options;
-    options.m_services.m_settings = &settings;
-    options.m_dataFolder = cacheFolder;
-    options.m_tick = true;
-    CTransferManager manager(std::move(options));
-    manager.Init();
-    CCountingTransport transport(manager, manager.GetInfoCache());
-    CLinkCheckerServices services;
-    services.m_transport = &transport;
-    services.m_settings = &settings;
+    CBenchTransferSide<CCountingTransport> side(settings, cacheFolder);
 
     int result = 0;
     {
-        CLinkChecker engine(services);
-        engine.SetProgressCallback(&OnProgress, 0);
+        CLinkChecker engine(side.GetServices());
+        engine.SetProgressCallback(&NotifyBenchProgress, 0);
         CTaskSettings task(url, &settings);
         task.IncludeStartScheme();
         task.SetInt(TASK_RECURSION, INT_MAX); // no depth limit
         task.SetInt(TASK_FILTER_EXTERNAL, 1); // check links to other sites
         if (!engine.SetTaskSettings(task) || !engine.Start())
             return 1;
-        {
-            // The end of the run makes a progress call; the short time-out
-            // covers the moment between that call and IsRunning turning false.
-            std::unique_lock<std::mutex> lock(g_endMutex);
-            while (engine.IsRunning())
-                g_endChanged.wait_for(lock, std::chrono::milliseconds(20));
-        }
+        WaitWhile([&] { return engine.IsRunning(); });
         engine.Stop();
         crawlEnd = std::chrono::steady_clock::now();
 
@@ -222,11 +199,11 @@ int RunCrawlWorker(const std::string& url, const std::string& resultFile, const 
         checked = stats.CountChecked(CLinkStats::kUnique);
         links = engine.GetLinkCount();
     }
-    manager.Stop();
+    side.Stop();
     const auto seconds = [&](std::chrono::steady_clock::time_point at) {
         return std::chrono::duration<double>(at - start).count();
     };
-    std::ofstream(resultFile) << checked << " " << links << " " << transport.m_started << " " << seconds(crawlEnd)
+    std::ofstream(resultFile) << checked << " " << links << " " << side.GetTransport().m_started << " " << seconds(crawlEnd)
                               << " " << seconds(std::chrono::steady_clock::now()) << "\n";
     return result;
 }

@@ -28,6 +28,7 @@
 
 #include "BenchProcess.h"
 #include "BenchProgramSettings.h"
+#include "BenchTransferSide.h"
 
 #include "checker/CrawlTransport.h"
 #include "checker/LinkChecker.h"
@@ -77,21 +78,12 @@ int RunWorker(const std::string& url, const std::string& cacheFolder, const std:
 {
     SocketsStartup(1);
     CPropertySet& settings = LoadBenchProgramSettings(cacheFolder + "-home", cacheFolder, 4);
-    CTransferManagerOptions options;
-    options.m_services.m_settings = &settings;
-    options.m_dataFolder = cacheFolder;
-    options.m_tick = true;
-    CTransferManager manager(std::move(options));
-    manager.Init();
-    CManagerTransport transport(manager, manager.GetInfoCache());
-    CLinkCheckerServices services;
-    services.m_transport = &transport;
-    services.m_settings = &settings;
+    CBenchTransferSide<> side(settings, cacheFolder);
     long idleKb = 0;
     int links = 0;
     std::string state;
     {
-        CLinkChecker engine(services);
+        CLinkChecker engine(side.GetServices());
         g_engine = &engine;
         engine.SetProgressCallback(&OnProgress, 0);
         CTaskSettings task(url, &settings);
@@ -111,7 +103,7 @@ int RunWorker(const std::string& url, const std::string& cacheFolder, const std:
         links = engine.GetLinkCount() - 1;
         state = engine.GetNodeAt(0)->GetStateText();
     }
-    manager.Stop();
+    side.Stop();
     std::ofstream(resultFile) << idleKb << " " << links << " " << state << "\n";
     return 0;
 }

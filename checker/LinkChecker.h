@@ -238,6 +238,9 @@ public:
     bool IsRunFinished() const;
     // A report job is pending or being written.
     bool IsReportJob() const { return m_reportPending.load(); }
+    // How far the report job is, in per cent: read without the lock, which
+    // the report holds for its whole run.
+    int GetReportPercent() const { return m_reportPercent.load(); }
     // Writes the report into sink now, under the lock.
     void WriteReport(ITransferLog& sink, const CReportOptions& job) const;
 
@@ -527,6 +530,7 @@ private:
     CRefPtr<ITransferLog> m_reportSink;
     CReportOptions m_report;
     std::atomic<bool> m_reportPending{false};
+    mutable std::atomic<int> m_reportPercent{0}; // written by the const WriteReport
     uint32_t m_reportStart = 0;
     uint32_t m_reportEnd = 0;
 

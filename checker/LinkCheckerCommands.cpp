@@ -313,6 +313,7 @@ bool CLinkChecker::StartReportJob(ITransferLog* sink, const CReportOptions& job)
         CEngineLock lock(m_lock);
         m_reportSink = CRefPtr<ITransferLog>::Share(sink);
         m_report = job;
+        m_reportPercent = 0;
         m_reportPending = true;
     }
     if (Start())
@@ -336,6 +337,10 @@ void CLinkChecker::WriteReport(ITransferLog& sink, const CReportOptions& job) co
     // Only the engine thread's stop ends a report; a report written on
     // another thread runs to its end.
     source.m_stopRequested = [this] { return IsReportJob() && IsStopRequested() != 0; };
+    source.m_progress = [this](int64_t done, int64_t total) {
+        if (total > 0)
+            m_reportPercent = static_cast<int>(std::min<int64_t>(100, done * 100 / total));
+    };
     source.m_findOrphans = [this](std::vector<std::string>& names, int64_t& total)
     { return FindOrphanFilesLocked(names, total); };
     CReportWriter(source, sink, job).Write();

@@ -275,8 +275,10 @@ void CLinkExtractor::AddForm(CLinkNodePtr node, std::string_view value, CXmlNode
     const std::string action = localPage ? ResolveLinkPath(kLocalFormBase, value, false) : m_linkBase.Resolve(value);
 
     // Subdomains never count as the same site here: a form sends data, and
-    // sending it to a sibling host is leaving the site.
-    if (m_page.m_siteLevel == m_page.m_depth && m_resolver.IsSameLocationAs(action, false, false))
+    // sending it to a sibling host is leaving the site. The interest is the
+    // action's and the page's, never the way the crawl came to the page: a
+    // page met first along another path keeps its forms' interest.
+    if (!m_page.m_external && m_resolver.IsSameLocationAs(action, false, false))
     {
         node->m_siteLevel = m_page.m_siteLevel + 1;
         node->m_scope = kScopeInternal;

@@ -18,11 +18,13 @@
 #include "foundation/links/JobStatus.h"
 #include "foundation/links/LinkItem.h"
 #include "foundation/links/UrlParts.h"
+#include "foundation/stores/SettingIds.h"
 #include "platform/core/LocalPath.h"
 #include "platform/core/Text.h"
 #include "platform/core/TickCount.h"
 #include "transfer/base/ResultCodes.h"
 #include "transfer/base/TransferLimits.h"
+#include "transfer/client/LinkLocation.h"
 #include "transfer/client/LocalNaming.h"
 #include "transfer/client/ProtocolClient.h"
 #include "transfer/client/ResourceKind.h"
@@ -128,6 +130,23 @@ bool IsStartLink(const CLinkNode* node)
     const CLinkNode* parent = node->GetParent();
     return parent == nullptr || (parent->GetParent() == nullptr && (parent->m_linkType == kTypeUrlList ||
                                                                     parent->m_linkType == kTypeGenericUrl));
+}
+
+// The interest of a redirect's target, as a link to it on the page its
+// chain began on has: internal on that page's site, external elsewhere,
+// extra external beyond an external page. It depends on the address and
+// not on the way there, so that every occurrence of a URL has one interest
+// whichever occurrence the crawl meets first.
+int RedirectTargetScope(const CLinkNode* node, const std::string& target, bool treatSubdomains)
+{
+    if (node->m_scope == kScopeExtraExternal)
+        return kScopeExtraExternal;
+    const CLinkNode* page = node->GetParent();
+    while (page != nullptr && page->m_linkType == kTypeHttpRedirect)
+        page = page->GetParent();
+    if (page == nullptr || !IsSameLocation(page->m_url.view(), target, false, treatSubdomains))
+        return kScopeExternal;
+    return kScopeInternal;
 }
 
 // Consecutive redirect links from node upwards.
@@ -955,9 +974,8 @@ void CLinkChecker::FollowRedirect(CLinkNode* node, CUrlRecord* record, const CLi
         else
         {
             made->m_depth = node->m_depth + 1;
-            made->SetScope(node->m_scope == kScopeExternal || node->m_scope == kScopeExtraExternal
-                               ? kScopeExtraExternal
-                               : kScopeExternal);
+            made->SetScope(RedirectTargetScope(
+                node, target, GetIntOr(*m_services.m_settings, SETTING_LINKS_TREAT_SUBDOMAINS, 0) != 0));
         }
         accepted = m_task.GetFilter().Accept(*made);
         made->SetState(accepted ? kStateWaiting : kStateFiltered);

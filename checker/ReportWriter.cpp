@@ -125,6 +125,21 @@ int NormalGroupKind(int kind)
     return kind >= 0 && kind <= 5 ? kind : 0;
 }
 
+// Whether the selection lists only some states: a choice of states, or the
+// pages that contain broken links alone. Nothing chosen takes every state.
+bool NarrowsStates(const CLinkViewFilter& selection)
+{
+    if (selection.m_stateMask == 0)
+        return selection.m_containsBroken != 0;
+    // State 0 ("Unknown") cannot be chosen.
+    for (int state = 1; state < kLinkStateCount; ++state)
+    {
+        if (!MaskHasBit(selection.m_stateMask, state))
+            return true;
+    }
+    return false;
+}
+
 std::string SizeText(int64_t size, int style)
 {
     return FormatSizeWithBytes(size, style, "?");
@@ -304,8 +319,21 @@ bool CReportWriter::Write()
     if (m_options.m_statistics)
         WriteStatistics();
     const bool list = m_options.m_format == 0 || m_options.m_format == 1;
+    // A list passes over the table once for each group it writes, a tree
+    // once.
+    int passes = 1;
+    if (list)
+    {
+        const int kind = NormalGroupKind(m_options.m_groupKind);
+        passes = 0;
+        for (int entry = 0; entry < ReportGroupEntries(kind); ++entry)
+            passes += ReportGroupSelected(kind, entry, m_options.m_selection) ? 1 : 0;
+    }
+    m_toVisit = static_cast<int64_t>(passes) * static_cast<int64_t>(m_source.m_links->size());
     if (!(list ? WriteList() : WriteTree()))
         return false;
+    if (m_source.m_progress)
+        m_source.m_progress(m_toVisit, m_toVisit);
     Raw(m_lineBreak + "\r\n");
     WriteOrphans();
     if (m_html)
@@ -384,26 +412,21 @@ bool CReportWriter::WriteList()
 {
     const CLinkViewFilter& selection = m_options.m_selection;
     const int kind = NormalGroupKind(m_options.m_groupKind);
+    const std::vector<CLinkNode*>& links = *m_source.m_links;
     for (int entry = 0; entry < ReportGroupEntries(kind); ++entry)
     {
         if (m_source.m_stopRequested())
             return false;
         if (!ReportGroupSelected(kind, entry, selection))
             continue;
-        // A broken step of a redirect chain is listed as the link on its
-        // page that starts the chain, which carries its verdict.
-        const auto listed = [&](const CLinkNode& node) {
-            return !(node.m_redirectStep && node.m_state == kStateBroken) &&
-                   ReportNodeInGroup(node, kind, entry, selection.m_containsBroken) && PassesMasks(node, selection);
-        };
         // The header counts the links the group lists, never the whole
         // group of the statistics: a selection of the broken only, say, is
         // not headed by the number of every link.
         int all = 0;
         int unique = 0;
-        for (const auto& node : *m_source.m_links)
+        for (const CLinkNode* node : links)
         {
-            if (listed(*node))
+            if (Listed(*node, kind, entry))
             {
                 ++all;
                 unique += node->IsFirstOccurrence() ? 1 : 0;
@@ -411,13 +434,13 @@ bool CReportWriter::WriteList()
         }
         Raw(Format("\r\n%sLink group: %s (%d in all, %d unique)%s\r\n", m_html ? kInfoStart : "",
                    Text(ListedGroupName(kind, entry, selection)).c_str(), all, unique, m_html ? kInfoEnd : ""));
-        for (const auto& node : *m_source.m_links)
+        for (const CLinkNode* node : links)
         {
-            if (m_source.m_stopRequested())
+            if (!Advance())
                 return false;
             if (selection.m_hideRepeats && !node->IsFirstOccurrence())
                 continue;
-            if (listed(*node))
+            if (Listed(*node, kind, entry))
                 Raw(FormatLinkLine(*node, m_template));
         }
     }
@@ -426,10 +449,11 @@ bool CReportWriter::WriteList()
 
 bool CReportWriter::WriteTree()
 {
+    const int kind = NormalGroupKind(m_options.m_groupKind);
     bool written = false;
-    for (const auto& node : *m_source.m_links)
+    for (const CLinkNode* node : *m_source.m_links)
     {
-        if (m_source.m_stopRequested())
+        if (!Advance())
             return false;
         if (!node->IsFirstOccurrence() || node->m_scope == kScopeExternal ||
             node->m_scope == kScopeExtraExternal || node->m_linkType == kTypeForm)
@@ -449,18 +473,69 @@ bool CReportWriter::WriteTree()
         written = true;
         if (node->m_state != kStateDownloaded && node->m_state != kStateInfoOnly)
             continue;
-        const auto& children = node->GetChildren();
-        const std::string sublinks = children.empty()
-                                         ? std::string("(no sublinks)")
-                                         : Format("(sublinks: %d)", static_cast<int>(children.size()));
-        Raw(Info(sublinks) + "\r\n");
+        WriteSublinks(*node, kind);
+    }
+    return true;
+}
+
+void CReportWriter::WriteSublinks(const CLinkNode& page, int kind)
+{
+    const auto& children = page.GetChildren();
+    // The count is that of the links listed below it, group by group, never
+    // of every link on the page: a list of the broken says how many are.
+    std::vector<int> counts(static_cast<size_t>(ReportGroupEntries(kind)), 0);
+    int listed = 0;
+    for (int entry = 0; entry < ReportGroupEntries(kind); ++entry)
+    {
+        if (!ReportGroupSelected(kind, entry, m_options.m_selection))
+            continue;
+        for (const CLinkNode* child : children)
+            counts[static_cast<size_t>(entry)] += Listed(*child, kind, entry) ? 1 : 0;
+        listed += counts[static_cast<size_t>(entry)];
+    }
+    const std::string sublinks = children.empty() ? std::string("(no sublinks)") : Format("(sublinks: %d)", listed);
+    Raw(Info(sublinks) + "\r\n");
+    for (int entry = 0; entry < ReportGroupEntries(kind); ++entry)
+    {
+        if (counts[static_cast<size_t>(entry)] == 0)
+            continue;
+        // Grouped, each group of the page's links under its name.
+        if (kind != 0)
+            Raw(Info(Text(Format("%s%s (%d)", m_html ? "" : "  ",
+                                 ListedGroupName(kind, entry, m_options.m_selection).c_str(),
+                                 counts[static_cast<size_t>(entry)]))) +
+                "\r\n");
         for (const CLinkNode* child : children)
         {
-            if (PassesMasks(*child, m_options.m_selection))
+            if (Listed(*child, kind, entry))
                 Raw(FormatLinkLine(*child, m_indented));
         }
-        Raw(m_lineBreak + "\r\n");
     }
+    Raw(m_lineBreak + "\r\n");
+}
+
+bool CReportWriter::Listed(const CLinkNode& node, int kind, int entry) const
+{
+    const CLinkViewFilter& selection = m_options.m_selection;
+    if (!ReportNodeInGroup(node, kind, entry, selection.m_containsBroken) || !PassesMasks(node, selection))
+        return false;
+    // A broken step of a redirect chain is no broken link of its own: the
+    // link on its page that starts the chain carries its verdict, and the
+    // summary, the statistics and the link groups count only that one as
+    // broken. So the states leave it out (grouped by state, or a choice of
+    // states); every other group lists it, as the totals count it.
+    if (node.m_redirectStep && node.m_state == kStateBroken)
+        return kind != 1 && !NarrowsStates(selection);
+    return true;
+}
+
+bool CReportWriter::Advance()
+{
+    if (m_source.m_stopRequested())
+        return false;
+    ++m_visited;
+    if (m_source.m_progress && (m_visited & (kProgressStep - 1)) == 0)
+        m_source.m_progress(m_visited, m_toVisit);
     return true;
 }
 

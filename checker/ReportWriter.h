@@ -7,8 +7,10 @@
 // report writes the links group by group (group kinds: 0 all links, 1 by
 // state, 2 by link type, 3 by display protocol, 4 by scope, 5 by tag type;
 // any other kind counts as 0); a tree report writes each page with the links
-// found on it. Each link is one line made from a record template whose
-// "%name%" placeholders stand for the link's fields.
+// found on it, those of a group kind group by group. Every count a report
+// heads a list with is the number of links that list holds. Each link is one
+// line made from a record template whose "%name%" placeholders stand for the
+// link's fields.
 //
 // An HTML report escapes every text it inserts (names, tag and source texts,
 // statuses, addresses, paths), so that a crawled page cannot put markup or
@@ -52,6 +54,9 @@ struct CReportSource
     uint32_t m_crawlEnd = 0;
     // Asked before every group and every link; true ends the report.
     std::function<bool()> m_stopRequested;
+    // Told now and then how far the report is: the links passed over and
+    // all it will pass over (a list passes over the table once per group).
+    std::function<void(int64_t done, int64_t total)> m_progress;
     // The orphan files of a local root: the folder searched, the files and
     // their total size.
     std::function<std::string(std::vector<std::string>&, int64_t&)> m_findOrphans;
@@ -86,6 +91,13 @@ private:
     std::string SummaryLine() const;
     bool WriteList();
     bool WriteTree();
+    // A page's links below its line, in the groups of the group kind.
+    void WriteSublinks(const CLinkNode& page, int kind);
+    // Whether the node is listed in the entry of the group kind.
+    bool Listed(const CLinkNode& node, int kind, int entry) const;
+    // Before each link written or passed over: false when a stop ends the
+    // report; tells the progress now and then.
+    bool Advance();
     void WriteOrphans();
     std::string LinkAnchor(const CLinkNode& node) const;
 
@@ -96,6 +108,9 @@ private:
     const std::string m_lineBreak;
     std::string m_template;
     std::string m_indented;
+    static constexpr int64_t kProgressStep = 1024; // a power of two
+    int64_t m_visited = 0;
+    int64_t m_toVisit = 0;
 };
 
 // Whether the selection's mask of the group kind has the entry (kind 0

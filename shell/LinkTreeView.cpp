@@ -241,9 +241,19 @@ void CLinkTreeView::OnTimer(UINT_PTR id)
         return;
     // A report holds the engine's lock for the whole of its job and changes
     // no count: asking for the counts then would freeze the window (and its
-    // Wait dialog) until the report is written.
+    // Wait dialog) until the report is written. How far it is needs no lock.
     if (m_engine->IsReportJob())
+    {
+        if (m_progressSink)
+        {
+            CTaskProgress progress;
+            progress.m_state = CTaskProgress::kReporting;
+            progress.m_percent = m_engine->GetReportPercent();
+            m_progressSink(progress);
+            m_reportShown = true;
+        }
         return;
+    }
     // A run started by any command (continue, restart, external links) is
     // seen here; its end is told by the engine's last progress message.
     const bool running = m_engine->IsRunning() && !m_engine->IsRunFinished();

@@ -269,6 +269,7 @@ private:
     std::function<void(const CLinkStats&)> m_statisticsSink;
     std::function<void(const CTaskProgress&)> m_progressSink;
     bool m_runShown = false; // the last progress handed on was of a running check
+    bool m_reportShown = false; // the last progress handed on was of a report being written
     // The engine's crawl end (GetCrawlEnd) that the last ended progress
     // handed on was of: a run that began and ended between two looks of
     // the timer still gets its end shown.

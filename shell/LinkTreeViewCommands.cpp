@@ -36,6 +36,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <utility>
+
 namespace
 {
 // Link states whose link may be opened as its first occurrence.
@@ -362,6 +364,10 @@ void CLinkTreeView::Report()
         delete wait.data();
     }
     m_engine->Stop(); // joins the report's thread
+    // The status line said how far the report was; it says again how the
+    // check stands.
+    if (std::exchange(m_reportShown, false))
+        PublishProgress(true);
     WriteReportFile(*log.Get(), request);
 }
 

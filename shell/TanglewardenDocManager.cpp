@@ -478,15 +478,22 @@ CTanglewardenDoc* CTanglewardenDocManager::OpenReportDocument(int reportId, int 
     CRefPtr<ITransferLog> report = CRefPtr<ITransferLog>::Adopt(raw);
     const bool html = format == 1 || format == 3;
     CHTMLEditView* view = FindEditView(*document);
-    if (view && html)
+    size_t length = 0;
+    report->GetStats(nullptr, &length, nullptr, nullptr);
+    if (view && html && length <= CHTMLEditView::kMaxRichTextLength)
     {
-        // An HTML report reads as a page.
+        // An HTML report reads as a page; a long one as its HTML text, as
+        // a page would take many times its size and many seconds.
         if (!document->GetPathName().empty())
             document->SetPathName(std::string(), false);
         document->SetLogId(reportId);
         std::string all;
         report->GetText(all);
         view->ShowRichText(all);
+        // The page is rendered from the report's HTML, which the document
+        // holds: Save and Save As write what the window shows, not the
+        // empty text layer under the page.
+        document->SetText(all);
         return document;
     }
     if (view)

@@ -25,6 +25,7 @@ std::string TaskProgressTabStatus(const CTaskProgress& progress)
     case CTaskProgress::kRunning: return Format("[checking %d/%d]", summary.m_done, summary.m_links);
     case CTaskProgress::kStopped: return "[stopped]";
     case CTaskProgress::kNotStarted: return "[not started]";
+    case CTaskProgress::kReporting: return "[writing report]";
     case CTaskProgress::kFinished: break;
     }
     const int unchecked = summary.m_depthLimit + summary.m_external;
@@ -42,6 +43,7 @@ std::string TaskProgressMessage(const CTaskProgress& progress)
         return Format("Check stopped: %d of %d links checked, ", summary.m_done, summary.m_links) +
                summary.BrokenText();
     case CTaskProgress::kNotStarted: return progress.m_reason;
+    case CTaskProgress::kReporting: return Format("Writing report: %d%%", progress.m_percent);
     case CTaskProgress::kFinished: break;
     }
     return "Check finished: " + summary.FinishedText();

@@ -72,6 +72,11 @@ public:
     void ShowFromView(const CFormData& form);
     // Shows an HTML text rendered, read-only, from its top.
     void ShowRichText(const std::string& html);
+    // The longest HTML worth rendering. A rendered page costs some thirty
+    // times its text and its rendering takes seconds for each megabyte (a
+    // report of 157,000 links: 33 MB of HTML, 1.1 GB and 14 s), so longer
+    // HTML is shown as its text, which costs a few times its size.
+    static constexpr size_t kMaxRichTextLength = 2 * 1024 * 1024;
     // In mode 3 only: a link colouriser over the files beside the page, or,
     // with an engine, over the engine's states for the links of the page's
     // link linkContext. The engine must outlive the colouriser: its owner

@@ -16,6 +16,7 @@
 
 #include "foundation/links/JobStatus.h"
 #include "foundation/links/LinkItem.h"
+#include "transfer/base/ResultCodes.h"
 
 #include <algorithm>
 #include <chrono>
@@ -55,6 +56,14 @@ public:
     };
 
     std::map<std::string, CFakeReply> m_site;
+    // from answers with a redirect to another site, to.
+    void AddRedirect(const std::string& from, const std::string& to)
+    {
+        CFakeReply hop;
+        hop.result = kResultRedirectOutside;
+        hop.redirect = to;
+        m_site[from] = hop;
+    }
     // Called with the URL of each job made, before the job is; without the
     // fake's lock, on the engine's thread.
     std::function<void(const std::string& url)> m_onAddJob;

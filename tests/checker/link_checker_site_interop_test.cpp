@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -228,6 +229,16 @@ protected:
         m_crawl.Check(task);
     }
 
+    // The report the engine writes of the check.
+    std::string Report(const CReportOptions& options)
+    {
+        CRefPtr<CTransferLog> log = CRefPtr<CTransferLog>::Adopt(new CTransferLog());
+        m_crawl.Engine().WriteReport(*log.Get(), options);
+        std::string report;
+        log->GetText(report);
+        return report;
+    }
+
     int64_t ExpectedSize(const CExpectedLink& row) const
     {
         const std::string size = row.size;
@@ -358,10 +369,7 @@ TEST_F(SiteCheck, OverHttpTheTextReportListsTheBrokenLinksWithTheirPages)
     options.m_selection.m_stateMask = 1 << kStateBroken;
     options.m_selection.m_containsBroken = 0;
     options.m_selection.m_hideRepeats = 1;
-    CRefPtr<CTransferLog> log = CRefPtr<CTransferLog>::Adopt(new CTransferLog());
-    m_crawl.Engine().WriteReport(*log.Get(), options);
-    std::string report;
-    log->GetText(report);
+    const std::string report = Report(options);
 
     std::set<std::string> listed;
     std::istringstream lines(report);
@@ -391,6 +399,116 @@ TEST_F(SiteCheck, OverHttpTheTextReportListsTheBrokenLinksWithTheirPages)
               std::string::npos)
         << report;
     EXPECT_EQ(report.find("Link group: Downloaded"), std::string::npos) << report;
+}
+
+// One count everywhere, redirect chains included: the header's totals, the
+// link groups of the task window (the statistics) and each group a report
+// lists, grouped every way, count the same links; a state group counts the
+// broken step of a chain as the summary does, once, on the link that starts
+// the chain.
+TEST_F(SiteCheck, OverHttpAReportCountsTheLinksAsTheHeaderAndTheLinkGroupsDo)
+{
+    Check("@WEB@/");
+    const CLinkStats stats = m_crawl.Engine().GetStats();
+    ASSERT_GT(stats.m_brokenRedirectSteps[CLinkStats::kAll], 0) << "the site has a chain that ends broken";
+    const int total = stats.SumStates(CLinkStats::kAll);
+    const int unique = stats.SumStates(CLinkStats::kUnique);
+    for (int kind = 0; kind <= 5; ++kind)
+    {
+        SCOPED_TRACE(kind);
+        CReportOptions options;
+        options.m_format = 0;
+        options.m_statistics = true;
+        options.m_groupKind = kind;
+        options.m_template = "line";
+        options.m_selection.m_stateMask = -1;
+        options.m_selection.m_containsBroken = 0;
+        options.m_selection.m_hideRepeats = 1;
+        const std::string report = Report(options);
+        EXPECT_NE(report.find("\r\nTotal links: " + std::to_string(total) + "\r\n"), std::string::npos);
+        EXPECT_NE(report.find("\r\nUnique links: " + std::to_string(unique) + "\r\n"), std::string::npos);
+
+        // Each group: its header's counts, the lines under it (unique links,
+        // repeats hidden), and the statistics' own count of the group.
+        int allSum = 0;
+        int uniqueSum = 0;
+        int groups = 0;
+        std::istringstream lines(report);
+        std::string line;
+        int listed = -1;
+        int headedUnique = 0;
+        const auto closeGroup = [&] {
+            if (listed >= 0)
+            {
+                EXPECT_EQ(listed, headedUnique) << "the lines under a header are its unique links";
+            }
+        };
+        while (std::getline(lines, line))
+        {
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            if (line.rfind("Link group: ", 0) == 0)
+            {
+                closeGroup();
+                const size_t open = line.rfind(" (");
+                int all = 0;
+                ASSERT_EQ(std::sscanf(line.c_str() + open, " (%d in all, %d unique)", &all, &headedUnique), 2)
+                    << line;
+                allSum += all;
+                uniqueSum += headedUnique;
+                listed = 0;
+                ++groups;
+            }
+            else if (line == "line" && listed >= 0)
+            {
+                ++listed;
+            }
+        }
+        closeGroup();
+        ASSERT_GT(groups, 0) << report;
+        if (kind == 1)
+        {
+            // The broken steps of chains are in no state group, as in the
+            // task window's link groups.
+            EXPECT_EQ(allSum, total - stats.m_brokenRedirectSteps[CLinkStats::kAll]) << report;
+            EXPECT_EQ(uniqueSum, unique - stats.m_brokenRedirectSteps[CLinkStats::kUnique]) << report;
+            EXPECT_NE(report.find("Link group: Broken (" +
+                                  std::to_string(CCheckSummary::Of(stats).m_brokenOccurrences) + " in all, " +
+                                  std::to_string(CCheckSummary::Of(stats).m_broken) + " unique)"),
+                      std::string::npos)
+                << report;
+        }
+        else
+        {
+            EXPECT_EQ(allSum, total) << report;
+            EXPECT_EQ(uniqueSum, unique) << report;
+        }
+    }
+}
+
+// The same site checked over one connection and over four, its pages met
+// in other orders: the same counts in every group, interest included.
+TEST_F(SiteCheck, OverHttpTheCountsOfEveryGroupAreTheSameWhateverTheConnections)
+{
+    std::vector<CLinkStats> runs;
+    for (const int connections : {1, 4})
+    {
+        m_crawl.Settings().SetInt(SETTING_CONNECTIONS_MAX_CONNECTS, connections);
+        m_crawl.Settings().SetInt(SETTING_CONNECTIONS_MAX_CONNECTS_PER_SITE, connections);
+        Check("@WEB@/");
+        runs.push_back(m_crawl.Engine().GetStats());
+    }
+    for (int group : {CLinkStats::kAll, CLinkStats::kUnique})
+    {
+        SCOPED_TRACE(group);
+        const auto same = [](const auto& first, const auto& second) {
+            return std::equal(std::begin(first), std::end(first), std::begin(second));
+        };
+        EXPECT_TRUE(same(runs[0].m_scopes[group], runs[1].m_scopes[group]));
+        EXPECT_TRUE(same(runs[0].m_states[group], runs[1].m_states[group]));
+        EXPECT_TRUE(same(runs[0].m_linkTypes[group], runs[1].m_linkTypes[group]));
+    }
+    EXPECT_GT(runs[0].m_scopes[CLinkStats::kUnique][kScopeInternal], 20);
 }
 
 TEST_F(SiteCheck, OverFtpEveryLinkEndsAsTheFixtureSays)

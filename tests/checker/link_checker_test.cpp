@@ -182,6 +182,62 @@ void BuildSite(CFakeCrawlTransport& t)
     t.m_site["http://other/x.html"] = external;
 }
 
+// A page of the site that is both linked and the target of a redirect, and
+// a page of another site reached the same two ways: each URL has one
+// interest, whichever occurrence the crawl meets first. The same links, with
+// the redirects one page nearer the start or one page further, give the
+// same counts in every group.
+TEST(LinkChecker, AUrlHasOneInterestWhicheverOccurrenceComesFirst)
+{
+    const auto check = [](bool redirectsFirst) {
+        CEngineFixture f;
+        const std::vector<std::string> redirects = {"http://site/moved", "http://site/away"};
+        CFakeReply start;
+        start.links = {"http://site/q.html", "http://site/p1.html"};
+        CFakeReply q;
+        (redirectsFirst ? start : q).links.insert((redirectsFirst ? start : q).links.end(), redirects.begin(),
+                                                  redirects.end());
+        f.transport.m_site["http://site/index.html"] = start;
+        f.transport.m_site["http://site/q.html"] = q;
+        CFakeReply page;
+        page.links = {"http://site/p3.html", "http://other/x.html"};
+        f.transport.m_site["http://site/p1.html"] = page;
+        f.transport.m_site["http://site/p3.html"] = CFakeReply{};
+        f.transport.m_site["http://other/x.html"] = CFakeReply{};
+        f.transport.AddRedirect("http://site/moved", "http://site/p3.html");
+        f.transport.AddRedirect("http://site/away", "http://other/x.html");
+        f.SetTask("http://site/index.html", 10);
+        f.RunToEnd();
+        f.ExpectStatsEqualRecount();
+        // The two arrangements differ in which occurrence came first.
+        for (const char* url : {"http://site/p3.html", "http://other/x.html"})
+        {
+            const CLinkNode* first = f.Find(url);
+            EXPECT_TRUE(first != nullptr && first->GetFirstOccurrence()->m_redirectStep == redirectsFirst) << url;
+        }
+        for (int i = 0; i < f.engine->GetLinkCount(); ++i)
+        {
+            const CLinkNode* node = f.Node(i);
+            EXPECT_EQ(node->m_scope, node->GetFirstOccurrence()->m_scope) << node->m_url;
+        }
+        EXPECT_EQ(f.Find("http://site/p3.html")->m_scope, kScopeInternal);
+        EXPECT_EQ(f.Find("http://other/x.html")->m_scope, kScopeExternal);
+        return f.engine->GetStats();
+    };
+    const CLinkStats redirectsFirst = check(true);
+    const CLinkStats pagesFirst = check(false);
+    for (int group : {CLinkStats::kAll, CLinkStats::kUnique})
+    {
+        EXPECT_TRUE(std::equal(std::begin(redirectsFirst.m_scopes[group]), std::end(redirectsFirst.m_scopes[group]),
+                               std::begin(pagesFirst.m_scopes[group])));
+        EXPECT_TRUE(std::equal(std::begin(redirectsFirst.m_states[group]), std::end(redirectsFirst.m_states[group]),
+                               std::begin(pagesFirst.m_states[group])));
+    }
+    // index, q, p1, moved, away and p3; x.html of the other site is external.
+    EXPECT_EQ(redirectsFirst.m_scopes[CLinkStats::kUnique][kScopeInternal], 6);
+    EXPECT_EQ(redirectsFirst.m_scopes[CLinkStats::kUnique][kScopeExternal], 1);
+}
+
 TEST(LinkChecker, CrawlsAThreeLevelSiteToFinalStates)
 {
     CEngineFixture f;
@@ -217,7 +273,7 @@ TEST(LinkChecker, CrawlsAThreeLevelSiteToFinalStates)
     ASSERT_EQ(moved->GetChildren().size(), 1u);
     const CLinkNode* target = moved->GetChildren()[0];
     EXPECT_EQ(target->m_url, "http://site/p3.html"); // the fragment cut
-    EXPECT_EQ(target->m_scope, kScopeExternal);
+    EXPECT_EQ(target->m_scope, kScopeInternal) << "a page of the site, as the link to it is";
     EXPECT_GT(target->m_repetition, 1);
     EXPECT_EQ(target->m_state, target->GetFirstOccurrence()->m_state);
 
@@ -463,12 +519,7 @@ TEST(LinkChecker, RedirectChainEndsBrokenAfterTwentyRedirectsInARow)
 {
     CEngineFixture f;
     for (int i = 0; i < 40; ++i)
-    {
-        CFakeReply hop;
-        hop.result = kResultRedirectOutside;
-        hop.redirect = "http://site/r" + std::to_string(i + 1);
-        f.transport.m_site["http://site/r" + std::to_string(i)] = hop;
-    }
+        f.transport.AddRedirect("http://site/r" + std::to_string(i), "http://site/r" + std::to_string(i + 1));
     f.SetTask("http://site/r0", 100);
     f.RunToEnd();
 
@@ -506,12 +557,7 @@ TEST(LinkChecker, RedirectsThatLeadToEachOtherAreALoopForEachLinkIntoThem)
     const std::pair<const char*, const char*> redirects[] = {
         {"http://site/a", "http://site/b"}, {"http://site/b", "http://site/a"}, {"http://site/c", "http://site/a"}};
     for (const auto& [from, to] : redirects)
-    {
-        CFakeReply hop;
-        hop.result = kResultRedirectOutside;
-        hop.redirect = to;
-        f.transport.m_site[from] = hop;
-    }
+        f.transport.AddRedirect(from, to);
     f.SetTask("http://site/index.html", 10);
     f.RunToEnd();
 

@@ -248,9 +248,15 @@ const OnLinkCase kOnLinkCases[] = {
     {"a form of a local page posts to the placeholder site", {.base = "{tmp}/page.html"}, {}, kLinkFormAction, "send",
      {.url = "http://local-form.invalid/send", .name = "FORM Action=\"send\"", .state = kStateDownloaded,
       .scope = kScopeExternal, .type = kTypeForm, .siteLevel = 0}},
-    {"a form found after leaving the site is external", {.depth = 2, .siteLevel = 1}, {}, kLinkFormAction, "p",
+    // The path the crawl took to a page is not the form's: a page met first
+    // by way of another site gives its forms the same interest.
+    {"a form keeps its interest whatever way led to its page", {.depth = 2, .siteLevel = 1}, {}, kLinkFormAction,
+     "p",
+     {.url = "http://h.test/dir/p", .name = "FORM Action=\"p\"", .state = kStateDownloaded, .type = kTypeForm,
+      .siteLevel = 2}},
+    {"a form on an external page is extra external", {.external = true}, {}, kLinkFormAction, "p",
      {.url = "http://h.test/dir/p", .name = "FORM Action=\"p\"", .state = kStateDownloaded,
-      .scope = kScopeExternal, .type = kTypeForm, .siteLevel = 0}},
+      .scope = kScopeExtraExternal, .type = kTypeForm, .siteLevel = 0}},
     {"a form on a subdomain is not the same site", {}, {.subdomains = true}, kLinkFormAction,
      "http://www.h.test/p",
      {.url = "http://www.h.test/p", .name = "FORM Action=\"http://www.h.test/p\"", .state = kStateDownloaded,

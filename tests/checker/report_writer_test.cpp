@@ -310,6 +310,37 @@ TEST(ReportWriter, GroupHeadersCountWhatTheyList)
     EXPECT_NE(f.Report(http).find("Link group: Broken; HTTP ("), std::string::npos) << f.Report(http);
 }
 
+// A list of sub links counts the links it lists below each page, and lists
+// them group by group when asked to group.
+TEST(ReportWriter, SubLinkListsCountWhatTheyHoldAndHonourTheGrouping)
+{
+    CReportTable f;
+    const struct
+    {
+        int kind;
+        const char* rootBlock; // from the root's line to the blank line after its links
+    } cases[] = {
+        {0, "http://site/index.html\r\n(sublinks: 3)\r\n  http://site/p1.html\r\n  http://site/missing.html\r\n"
+            "  http://site/p1.html\r\n\r\n"},
+        {1, "http://site/index.html\r\n(sublinks: 3)\r\n  Downloaded (2)\r\n  http://site/p1.html\r\n"
+            "  http://site/p1.html\r\n  Broken (1)\r\n  http://site/missing.html\r\n\r\n"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.kind);
+        CReportOptions options;
+        options.m_format = 2;
+        options.m_groupKind = c.kind;
+        options.m_template = "%link%";
+        options.m_selection.m_stateMask = (1 << kStateBroken) | (1 << kStateDownloaded);
+        options.m_selection.m_containsBroken = 0;
+        const std::string report = f.Report(options);
+        EXPECT_NE(report.find("\r\n" + std::string(c.rootBlock)), std::string::npos) << report;
+        // p1.html has two links, one of them listed.
+        EXPECT_NE(report.find("http://site/p1.html\r\n(sublinks: 1)\r\n"), std::string::npos) << report;
+    }
+}
+
 // The headers of an HTML report stand each on its own line: the summary is
 // a paragraph of its own after the starting link's heading.
 TEST(ReportWriter, HtmlSummaryFollowsTheHeadingOnItsOwnLine)
@@ -349,6 +380,37 @@ TEST(ReportWriter, ReportJobRunsOnTheEngineThread)
     // The table is as it was: a report changes no link.
     f.ExpectStatsEqualRecount();
     EXPECT_EQ(f.transport.JobCount(), 0);
+}
+
+// A long report tells how far it is as it goes: ever further, up to all it
+// passes over (the table once for each group it lists).
+TEST(ReportWriter, ALongReportTellsItsProgressUpToTheEnd)
+{
+    CReportTable f;
+    const CLinkStats stats = f.engine->GetStats();
+    const std::vector<CLinkNode*> links(5000, f.Node(0));
+    std::vector<std::pair<int64_t, int64_t>> told;
+    CReportSource source;
+    source.m_links = &links;
+    source.m_stats = &stats;
+    source.m_stopRequested = [] { return false; };
+    source.m_progress = [&](int64_t done, int64_t total) { told.emplace_back(done, total); };
+    CReportOptions options;
+    options.m_groupKind = 1; // one pass for each of the two states chosen
+    options.m_selection.m_stateMask = (1 << kStateBroken) | (1 << kStateDownloaded);
+    options.m_selection.m_containsBroken = 0;
+    CRefPtr<CTransferLog> log = CRefPtr<CTransferLog>::Adopt(new CTransferLog());
+    ASSERT_TRUE(CReportWriter(source, *log.Get(), options).Write());
+    ASSERT_GT(told.size(), 5u);
+    for (size_t i = 0; i < told.size(); ++i)
+    {
+        EXPECT_EQ(told[i].second, 2 * 5000);
+        if (i > 0)
+        {
+            EXPECT_GT(told[i].first, told[i - 1].first);
+        }
+    }
+    EXPECT_EQ(told.back().first, 2 * 5000);
 }
 
 TEST(ReportWriter, OrphanSectionListsTheFilesOfALocalSite)

@@ -576,6 +576,30 @@ TEST_F(LargeSiteReportTest, ClosingTheWindowFromTheWaitDialogEndsTheCommandQuiet
     QCoreApplication::processEvents();
 }
 
+// While a report is written, which holds the engine's lock all along, the
+// window's status line says how far it is, read without that lock.
+TEST_F(FinishedCheckTest, WhileAReportIsWrittenTheStatusLineSaysHowFarItIs)
+{
+    Check();
+    std::vector<CTaskProgress> received;
+    View().SetProgressSink([&](const CTaskProgress& progress) { received.push_back(progress); });
+    CLinkChecker& engine = View().GetEngine();
+    CRefPtr<CTransferLog> log = CRefPtr<CTransferLog>::Adopt(new CTransferLog());
+    {
+        // The job waits for the lock held here, as it would stand in the
+        // middle of a long report.
+        CEngineLock lock(engine.GetLock());
+        ASSERT_TRUE(engine.StartReportJob(log.Get(), m_report.m_options));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return !received.empty() && received.back().m_state == CTaskProgress::kReporting; }, 10000));
+    }
+    EXPECT_EQ(TaskProgressMessage(received.back()), "Writing report: 0%");
+    EXPECT_EQ(TaskProgressTabStatus(received.back()), "[writing report]");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !engine.IsReportJob(); }, 10000));
+    engine.Stop();
+    EXPECT_EQ(engine.GetReportPercent(), 100);
+}
+
 TEST_F(FinishedCheckTest, EverySecondTheStatisticsGoToTheirSink)
 {
     Check();

@@ -15,6 +15,7 @@
 #include "editor/ui/HTMLEditView.h"
 #include "foundation/properties/PropertySet.h"
 #include "foundation/stores/SettingIds.h"
+#include "platform/core/RecordingDesktop.h"
 #include "platform/core/RefPtr.h"
 #include "platform/ui/RecordingModalDriver.h"
 #include "res/ResourceIds.h"
@@ -95,6 +96,15 @@ protected:
         return document ? FindEditView(*document) : nullptr;
     }
     CTabStripWnd& Tabs() { return m_frame->GetTabbedBar()->Strip(); }
+    // A small local site with one broken link, checked by the real engine.
+    static void CheckSmallSite(const CTempFolder& site, CRealCrawl& crawl)
+    {
+        WriteWhole(site / "index.html", "<a href='ok.html'>ok</a> <a href='missing.html'>gone</a>");
+        WriteWhole(site / "ok.html", "<p>fine</p>");
+        CTaskSettings task(site / "index.html");
+        task.SetInt(TASK_RECURSION, 2);
+        crawl.Check(task);
+    }
     std::vector<std::string> TabTexts()
     {
         std::vector<std::string> texts;
@@ -213,14 +223,9 @@ TEST_F(TextWindowsTest, CloseAllLogsClosesTheLogWindowsOnly)
 
 TEST_F(TextWindowsTest, AReportOfALocalCheckShowsInItsWindowRenderedOrAsTextFromItsTop)
 {
-    // A small local site with one broken link, checked by the real engine.
     CTempFolder site;
-    WriteWhole(site / "index.html", "<a href='ok.html'>ok</a> <a href='missing.html'>gone</a>");
-    WriteWhole(site / "ok.html", "<p>fine</p>");
     CRealCrawl crawl;
-    CTaskSettings task(site / "index.html");
-    task.SetInt(TASK_RECURSION, 2);
-    crawl.Check(task);
+    CheckSmallSite(site, crawl);
     ASSERT_GE(crawl.Engine().GetLinkCount(), 3);
 
     const int id = m_logs.CreateLog();
@@ -285,6 +290,81 @@ TEST_F(TextWindowsTest, AReportOfALocalCheckShowsInItsWindowRenderedOrAsTextFrom
     EXPECT_EQ(TextOf(view), "S:\tplain report\r\n");
     EXPECT_EQ(view.GetColorizer(), nullptr);
     EXPECT_EQ(m_manager->GetDocumentsOfKind(kKindLinkReport).size(), 1u);
+}
+
+// Save As from a report window writes the report as it was written, HTML
+// shown as a page included, and the window takes the new name; Ctrl+S then
+// writes it again. A Save As that cannot write says so and keeps the name.
+TEST_F(TextWindowsTest, AReportWindowSavesTheReportItShows)
+{
+    CTempFolder site;
+    CRealCrawl crawl;
+    CheckSmallSite(site, crawl);
+    CScriptedFilePicker picker;
+    for (const int format : {1, 3, 0})
+    {
+        SCOPED_TRACE(format);
+        const int id = m_logs.CreateLog();
+        CRefPtr<ITransferLog> report = Log(id);
+        CReportOptions options;
+        options.m_format = format;
+        options.m_selection.m_stateMask = -1;
+        crawl.Engine().WriteReport(*report.Get(), options);
+        const std::string written = Shown(*report.Get());
+        ASSERT_NE(written.find("missing.html"), std::string::npos);
+        CTanglewardenDoc* document = m_manager->OpenReportDocument(id, format);
+        ASSERT_NE(ViewOf(document), nullptr);
+        CHTMLEditView& view = *ViewOf(document);
+        CFrameWnd& frame = *view.GetParentFrame();
+        document->SetTitle("start");
+
+        const std::string unwritable = m_temp / "no such folder/report.html";
+        picker.m_answers.push_back(unwritable);
+        const size_t boxes = m_driver.Boxes().size();
+        ASSERT_TRUE(frame.ExecuteCommand(ID_FILE_SAVE_AS));
+        EXPECT_EQ(m_driver.Boxes().size(), boxes + 1) << "the failure is told";
+        EXPECT_EQ(document->GetPathName(), "");
+        EXPECT_EQ(document->GetTitle(), "start");
+
+        const std::string saved = m_temp / ("report" + std::to_string(format) + ".html");
+        picker.m_answers.push_back(saved);
+        ASSERT_TRUE(frame.ExecuteCommand(ID_FILE_SAVE_AS));
+        EXPECT_EQ(ReadWhole(saved), written);
+        EXPECT_EQ(document->GetPathName(), saved);
+        EXPECT_NE(TabTexts().back().find("report" + std::to_string(format)), std::string::npos)
+            << TabTexts().back();
+
+        WriteWhole(saved, "something else");
+        view.setFocus();
+        QTest::keyClick(&view, Qt::Key_S, Qt::ControlModifier);
+        EXPECT_EQ(ReadWhole(saved), written) << "Ctrl+S writes the report again";
+        EXPECT_TRUE(picker.m_answers.empty());
+    }
+}
+
+// An HTML report too long to render as a page in reasonable time and memory
+// shows as its HTML text, coloured, and saves whole.
+TEST_F(TextWindowsTest, ALongHtmlReportShowsAsItsTextAndSavesWhole)
+{
+    const int id = m_logs.CreateLog();
+    CRefPtr<ITransferLog> report = Log(id);
+    std::string html = "<html><body>\r\n";
+    while (html.size() <= CHTMLEditView::kMaxRichTextLength)
+        html += "<span class=\"xnormal\">Link 1: <a href=\"http://a.example/\">http://a.example/</a></span><br>\r\n";
+    html += "</body></html>\r\n";
+    report->AppendLine(kLogRaw, html);
+    CTanglewardenDoc* document = m_manager->OpenReportDocument(id, 1);
+    ASSERT_NE(ViewOf(document), nullptr);
+    CHTMLEditView& view = *ViewOf(document);
+    EXPECT_EQ(view.GetMode(), CHTMLEditView::kModeSource);
+    EXPECT_EQ(ColorMode(view), 1) << "coloured as HTML";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return TextOf(view).size() == html.size(); }, 20000));
+
+    CScriptedFilePicker picker;
+    const std::string saved = m_temp / "long.html";
+    picker.m_answers.push_back(saved);
+    ASSERT_TRUE(view.GetParentFrame()->ExecuteCommand(ID_FILE_SAVE_AS));
+    EXPECT_TRUE(ReadWhole(saved) == html);
 }
 
 // A report is whole when its window opens: it opens at its first line, where

@@ -1,0 +1,219 @@
+// Reports of a large link table: a generated local site of 1,000 pages with
+// 157 links each (157,000 links: pages, pictures, missing files and links to
+// another site) is checked once by the crawl engine, then each report style
+// is written from it into a transfer log, as the Report command does.
+//
+//   report_bench [--pages N]
+//
+// Counted per report: its seconds, its text's size, and the memory the
+// writing took beyond the table: the peak resident size while it was written
+// (VmHWM, reset before each report) less the resident size before it. A
+// report that needs much more than its own text holds copies of it, or of
+// the table, while it is written. Then each report is shown as the report
+// window shows it (offscreen): a text report followed into the view's
+// buffer, an HTML report rendered; counted the same way.
+
+#include "BenchProcess.h"
+#include "BenchProgramSettings.h"
+#include "BenchTransferSide.h"
+
+#include "checker/LinkChecker.h"
+#include "checker/ReportWriter.h"
+
+#include "editor/EditTextBuffer.h"
+#include "editor/SyntaxColorizer.h"
+#include "editor/ui/HTMLEditView.h"
+#include "platform/core/RefPtr.h"
+#include "transfer/base/TransferLog.h"
+#include "transfer/net/Connection.h"
+
+#include <QApplication>
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <malloc.h>
+#include <mutex>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+constexpr int kLinksPerPage = 157;
+constexpr int kPictures = 2000;
+
+// Page i links to 100 other pages, 40 pictures, 10 missing files and 7
+// pages of another site (never asked for: external links are not checked).
+void WriteSite(const std::filesystem::path& folder, int pages)
+{
+    std::filesystem::create_directories(folder / "img");
+    for (int picture = 0; picture < kPictures; ++picture)
+        std::ofstream(folder / "img" / ("p" + std::to_string(picture) + ".png")) << "png";
+    for (int page = 0; page < pages; ++page)
+    {
+        std::string html = "<html><head><title>Page " + std::to_string(page) + "</title></head><body>\n";
+        for (int k = 0; k < 100; ++k)
+            html += "<a href=\"page" + std::to_string((page * 7 + k * 13 + 1) % pages) + ".html\">page</a>\n";
+        for (int k = 0; k < 40; ++k)
+            html += "<img src=\"img/p" + std::to_string((page * 40 + k) % kPictures) + ".png\">\n";
+        for (int k = 0; k < 10; ++k)
+            html += "<a href=\"gone/m" + std::to_string(page * 10 + k) + ".html\">gone</a>\n";
+        for (int k = 0; k < kLinksPerPage - 150; ++k)
+            html +=
+                "<a href=\"http://elsewhere.invalid/a" + std::to_string((page + k) % 500) + ".html\">x</a>\n";
+        html += "</body></html>\n";
+        std::ofstream(folder / ("page" + std::to_string(page) + ".html")) << html;
+    }
+}
+
+long StatusKb(const char* field)
+{
+    return ProcStatusKb("/proc/self/status", field);
+}
+
+void ResetPeak()
+{
+    // Writing 5 resets VmHWM to the resident size now.
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// Runs step and prints its seconds, the size of the text it made or showed
+// (textLength() once it ran) and the peak it took above the resident size
+// before it.
+template <typename Step>
+void Measure(const std::string& name, const std::function<size_t()>& textLength, Step step)
+{
+    // What earlier steps freed goes back first, so that it is not counted
+    // as room this one found ready.
+    malloc_trim(0);
+    const long before = StatusKb("VmRSS");
+    ResetPeak();
+    const auto start = std::chrono::steady_clock::now();
+    step();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("%-40s %6.2f s  text %8zu KB  peak above before %8ld KB\n", name.c_str(), seconds,
+                textLength() / 1024, StatusKb("VmHWM") - before);
+}
+
+// The view as the report window sets it up, without a document.
+struct CBenchView : CHTMLEditView
+{
+    using CHTMLEditView::OnInitialUpdate;
+};
+
+struct CStyle
+{
+    const char* m_name;
+    int m_format;
+    int m_groupKind;
+    bool m_hideRepeats;
+};
+} // namespace
+
+int main(int argc, char** argv)
+{
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication application(argc, argv);
+    int pages = 1000;
+    for (int i = 1; i + 1 < argc; ++i)
+    {
+        if (std::string(argv[i]) == "--pages")
+            pages = std::atoi(argv[++i]);
+    }
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("report_bench." + std::to_string(::getpid()));
+    WriteSite(folder, pages);
+
+    (void)SocketsStartup(1);
+    CPropertySet& settings =
+        LoadBenchProgramSettings((folder / "home").string(), (folder / "cache").string(), 8);
+    CBenchTransferSide<> side(settings, (folder / "cache").string());
+    int result = 0;
+    {
+        CLinkChecker engine(side.GetServices());
+        engine.SetProgressCallback(&NotifyBenchProgress, 0);
+        CTaskSettings task((folder / "page0.html").string(), &settings);
+        task.SetInt(TASK_RECURSION, INT_MAX);
+        const auto crawlStart = std::chrono::steady_clock::now();
+        if (!engine.SetTaskSettings(task) || !engine.Start())
+            return 1;
+        WaitWhile([&] { return engine.IsRunning(); });
+        engine.Stop();
+        std::printf("links %d, checked in %.1f s, resident %ld KB\n", engine.GetLinkCount(),
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - crawlStart).count(),
+                    StatusKb("VmRSS"));
+
+        const CStyle styles[] = {
+            {"Flat list (Text), all links", 0, 0, false}, {"Flat list (HTML), by state", 1, 1, true},
+            {"Flat list (Text), by tag", 0, 5, true},     {"List sub links (Text)", 2, 0, true},
+            {"List sub links (HTML)", 3, 0, true},
+        };
+        std::vector<CRefPtr<CTransferLog>> logs;
+        for (const CStyle& style : styles)
+        {
+            CReportOptions report;
+            report.m_format = style.m_format;
+            report.m_groupKind = style.m_groupKind;
+            report.m_statistics = true;
+            report.m_selection.m_hideRepeats = style.m_hideRepeats ? 1 : 0;
+            CRefPtr<CTransferLog> log = CRefPtr<CTransferLog>::Adopt(new CTransferLog());
+            const auto length = [&]
+            {
+                size_t bytes = 0;
+                log->GetStats(nullptr, &bytes, nullptr, nullptr);
+                return bytes;
+            };
+            Measure(std::string("written: ") + style.m_name, length,
+                    [&]
+                    {
+                        if (!engine.StartReportJob(log.Get(), report))
+                            std::exit(1);
+                        WaitWhile([&] { return engine.IsReportJob(); });
+                        engine.Stop();
+                    });
+            if (length() == 0)
+                result = 1;
+            logs.push_back(log);
+        }
+        for (size_t i = 0; i < logs.size(); ++i)
+        {
+            const CStyle& style = styles[i];
+            std::string text;
+            logs[i]->GetText(text);
+            Measure(
+                std::string("shown: ") + style.m_name, [&] { return text.size(); },
+                [&]
+                {
+                    CBenchView view;
+                    view.resize(1000, 800);
+                    view.OnInitialUpdate();
+                    const bool html = style.m_format == 1 || style.m_format == 3;
+                    if (html && text.size() <= CHTMLEditView::kMaxRichTextLength)
+                    {
+                        view.ShowRichText(text);
+                    }
+                    else
+                    {
+                        // Coloured as HTML (mode 1), as the report window does.
+                        view.SetColorizer(html ? new CSyntaxColorizer(1) : nullptr, true, false);
+                        view.ShowText(logs[i].Get());
+                        const int lines = static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+                        const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(10);
+                        while (view.GetBuffer()->GetLineCount() < lines &&
+                               std::chrono::steady_clock::now() < end)
+                            QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+                    }
+                });
+        }
+    }
+    side.Stop();
+    std::filesystem::remove_all(folder);
+    return result;
+}

@@ -247,10 +247,22 @@ CUrlRecord* CLinkChecker::PrepareLink(CLinkNode* node, CEngineLock& lock, std::v
             record->SetRemoteTime(node->GetTime());
             SetContentKind(record, node->m_linkType);
             record->m_url = node->m_url;
-            record->m_localPath = TakeLocalPath(MakeLocalPath(node));
+            // An external link of a copy is fetched only when the user asks
+            // for it (Check external links): until then it takes no name in
+            // the copy, where the names go to the files the copy holds, and
+            // the site's own pages find theirs free ("index[2].html" beside
+            // "index.html", not a number counted over every site linked).
+            const bool namedWhenFetched =
+                node->m_state == kStateIsExternal && GetIntOr(m_task, TASK_ACTION) == kActionDownload;
+            if (!namedWhenFetched)
+                record->m_localPath = TakeLocalPath(MakeLocalPath(node));
             UpdateRemoteSize(record, node->m_linkType == kTypeFtpList ? -1 : node->m_size);
             if (record->m_url.empty())
                 SetLinkStatus(record, CUrlStatus::kError, kResultEmptyParameter, "empty url");
+            else if (namedWhenFetched)
+            {
+                // Named, and its file looked at, by StartLink.
+            }
             else if (record->m_localPath.empty())
                 SetLinkStatus(record, CUrlStatus::kError, kResultEmptyParameter, "empty local path");
             else if (probesLater != nullptr)
@@ -480,6 +492,20 @@ int CLinkChecker::StartLink(CLinkNode* node, CEngineLock& lock)
         SetLinkStatus(record, CUrlStatus::kError, kResultAccessDenied, kPostFileWithheldText);
         node->SetBrokenCounted(kResultAccessDenied, m_stats);
         return 0;
+    }
+    // A link that took no name in the copy when it was found (an external
+    // one) takes it now that its file is fetched.
+    if (record->m_localPath.empty() && GetIntOr(m_task, TASK_ACTION) == kActionDownload)
+    {
+        record->m_localPath = TakeLocalPath(MakeLocalPath(node));
+        if (record->m_localPath.empty())
+        {
+            SetLinkStatus(record, CUrlStatus::kError, kResultEmptyParameter, "empty local path");
+            node->SetBrokenCounted(kResultEmptyParameter, m_stats);
+            return 0;
+        }
+        SetLocalCopyInfo(record, LookAtLocalCopy(record->m_localPath.str()));
+        node->m_localCopy = record->m_localPath;
     }
     CLinkItem request;
     if (!BuildRequest(node, record, request))

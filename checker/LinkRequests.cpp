@@ -848,6 +848,8 @@ int CLinkChecker::OnTransferDone(CUrlRecord* record, CEngineLock& lock)
         std::unique_ptr<CLinkItem> response = std::move(end.m_response);
         std::string statusLine;
         response->GetString(LI_STATUS_LINE, statusLine);
+        std::string localError;
+        response->GetString(LI_LOCAL_ERROR, localError);
         received = GetInt64Or(*response, LI_BYTES_RECEIVED, 0);
         TakeTransferTotals(record, *response);
         if (status.m_state == kJobDone)
@@ -893,9 +895,11 @@ int CLinkChecker::OnTransferDone(CUrlRecord* record, CEngineLock& lock)
         {
             node->SetBrokenCounted(status.m_result, m_stats);
             text = TransferErrorText(status.m_result);
-            // A write refused for a link on its way says so alone.
-            if (statusLine == kPathThroughLinkText)
-                text = statusLine;
+            // A local file that could not be written says why, and only
+            // that: the result code's words ("invalid parameter") would
+            // only mislead beside the system's.
+            if (!localError.empty())
+                text = localError;
             else if (!statusLine.empty())
                 text += " (" + statusLine + ")";
         }

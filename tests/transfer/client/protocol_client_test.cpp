@@ -333,9 +333,10 @@ TEST(ProtocolClient, AFileOrFolderThatCannotBeWrittenGivesTheSystemsReason)
         CCapturedLog log;
         EXPECT_EQ(client.DownloadToFile(request, log.Get(), nullptr), c.expected);
         EXPECT_TRUE(log.Contains(c.line)) << log.Text();
-        std::string status;
-        EXPECT_TRUE(request.GetString(LI_STATUS_LINE, status));
-        EXPECT_EQ(status, c.reason);
+        std::string reason;
+        EXPECT_TRUE(request.GetString(LI_LOCAL_ERROR, reason));
+        EXPECT_EQ(reason, c.reason);
+        EXPECT_FALSE(request.Has(LI_STATUS_LINE)) << "the server's status line is left alone";
         EXPECT_EQ(client.downloads, 0);
     }
     EXPECT_EQ(ReadWhole(dir / "plain"), "a file");

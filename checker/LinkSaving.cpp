@@ -17,6 +17,8 @@
 #include "platform/core/Text.h"
 #include "transfer/base/OptionalLog.h"
 
+#include <cerrno>
+
 namespace
 {
 // The file-system path of a local path text, else the text as it stands.

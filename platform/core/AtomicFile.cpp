@@ -85,13 +85,13 @@ void RemoveOrphanedTemporaries(const std::string& folder, const std::string& bas
 
 // A replaced file keeps what its owner made of it: a private file stays
 // private, a group-shared one stays with its group. The group (and, for
-// root, the owner) are set before the mode. Both are best effort: a user who may not give the file its
-// group still gets the content saved, but then without the group's bits,
-// which would otherwise open the file to the members of the user's own
-// group. Set-user-ID and set-group-ID bits are never carried over: a saved
-// document is no program. A file written with a secret's mode (nothing for
-// group or others) never gains group or other access, even when an older
-// copy had it.
+// root, the owner) are set before the mode. Both are best effort: a user
+// who may not give the file its group still gets the content saved, but
+// without the group's bits, which would otherwise open the file to the
+// members of the user's own group. Set-user-ID and set-group-ID bits are
+// never carried over: a saved document is no program. A file written with
+// a secret's mode (nothing for group or others) never gains group or other
+// access, even when an older copy had it.
 void KeepOwnerAndMode(int fd, const struct stat& old, mode_t mode)
 {
     bool groupKept = true;

@@ -830,6 +830,7 @@ TEST(LinkCheckerInterop, AnUnusableDownloadFolderGivesTheSystemsReason)
         ASSERT_NE(start, nullptr);
         EXPECT_EQ(start->m_state, kStateBroken);
         EXPECT_EQ(start->GetUrlRecord()->m_status.GetText(), reason);
+        EXPECT_TRUE(start->IsRecheckable()) << "once the folder is mended, the link may be checked again";
     }
     ::chmod((outside / "locked").c_str(), 0700);
     EXPECT_EQ(ReadWhole(outside / "plain"), "a file");

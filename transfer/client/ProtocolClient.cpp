@@ -444,7 +444,11 @@ int CProtocolClient::DownloadToFile(CLinkItem& request, ITransferLog* log, ITran
         if (file.GetFile().GetErrorNumber() == ELOOP)
             return RefuseLinkOnTheWay(request, path, log);
         TellLocalWriteFailure(&request, log, "Cannot open file \"%s\": %s.", path, file.GetFile().GetErrorNumber());
-        return file.GetLastError() ? file.GetLastError() : kResultInvalidParameter;
+        // A cause without a code of its own (a read-only file system, a
+        // name too long) is a failed write, not a request that can never be
+        // made: the link may be checked again once the folder is mended.
+        const int code = file.GetLastError();
+        return code != 0 && code != kResultInvalidParameter ? code : kResultWriteError;
     }
     const bool existed = !file.WasCreated();
     // A finished copy asked for again under conditions is replaced only

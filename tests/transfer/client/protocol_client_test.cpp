@@ -314,7 +314,7 @@ TEST(ProtocolClient, AFileOrFolderThatCannotBeWrittenGivesTheSystemsReason)
         const char* reason;
     };
     std::vector<Case> cases = {
-        {"a name too long", dir.Path(), longName, kResultInvalidParameter,
+        {"a name too long", dir.Path(), longName, kResultWriteError,
          "E:\tCannot open file \"" + longName + "\": file name too long.\r\n", "file name too long"},
         {"a folder below a file", dir / "plain/site", dir / "plain/site/sub/page.html", kResultAccessDenied,
          "E:\tCant create local dir " + dir.Path() + "/plain/site/sub: not a directory.\r\n", "not a directory"},

@@ -266,10 +266,22 @@ CUrlRecord* CLinkChecker::PrepareLink(CLinkNode* node, CEngineLock& lock, std::v
             record->SetRemoteTime(node->GetTime());
             SetContentKind(record, node->m_linkType);
             record->m_url = node->m_url;
-            record->m_localPath = TakeLocalPath(MakeLocalPath(node));
+            // An external link of a copy is fetched only when the user asks
+            // for it (Check external links): until then it takes no name in
+            // the copy, where the names go to the files the copy holds, and
+            // the site's own pages find theirs free ("index[2].html" beside
+            // "index.html", not a number counted over every site linked).
+            const bool namedWhenFetched =
+                node->m_state == kStateIsExternal && GetIntOr(m_task, TASK_ACTION) == kActionDownload;
+            if (!namedWhenFetched)
+                record->m_localPath = TakeLocalPath(MakeLocalPath(node));
             UpdateRemoteSize(record, node->m_linkType == kTypeFtpList ? -1 : node->m_size);
             if (record->m_url.empty())
                 SetLinkStatus(record, CUrlStatus::kError, kResultEmptyParameter, "empty url");
+            else if (namedWhenFetched)
+            {
+                // Named, and its file looked at, by StartLink.
+            }
             else if (record->m_localPath.empty())
                 SetLinkStatus(record, CUrlStatus::kError, kResultEmptyParameter, "empty local path");
             else if (probesLater != nullptr)
@@ -499,6 +511,20 @@ int CLinkChecker::StartLink(CLinkNode* node, CEngineLock& lock)
         SetLinkStatus(record, CUrlStatus::kError, kResultAccessDenied, kPostFileWithheldText);
         node->SetBrokenCounted(kResultAccessDenied, m_stats);
         return 0;
+    }
+    // A link that took no name in the copy when it was found (an external
+    // one) takes it now that its file is fetched.
+    if (record->m_localPath.empty() && GetIntOr(m_task, TASK_ACTION) == kActionDownload)
+    {
+        record->m_localPath = TakeLocalPath(MakeLocalPath(node));
+        if (record->m_localPath.empty())
+        {
+            SetLinkStatus(record, CUrlStatus::kError, kResultEmptyParameter, "empty local path");
+            node->SetBrokenCounted(kResultEmptyParameter, m_stats);
+            return 0;
+        }
+        SetLocalCopyInfo(record, LookAtLocalCopy(record->m_localPath.str()));
+        node->m_localCopy = record->m_localPath;
     }
     CLinkItem request;
     if (!BuildRequest(node, record, request))
@@ -841,6 +867,8 @@ int CLinkChecker::OnTransferDone(CUrlRecord* record, CEngineLock& lock)
         std::unique_ptr<CLinkItem> response = std::move(end.m_response);
         std::string statusLine;
         response->GetString(LI_STATUS_LINE, statusLine);
+        std::string localError;
+        response->GetString(LI_LOCAL_ERROR, localError);
         received = GetInt64Or(*response, LI_BYTES_RECEIVED, 0);
         TakeTransferTotals(record, *response);
         if (status.m_state == kJobDone)
@@ -886,9 +914,11 @@ int CLinkChecker::OnTransferDone(CUrlRecord* record, CEngineLock& lock)
         {
             node->SetBrokenCounted(status.m_result, m_stats);
             text = TransferErrorText(status.m_result);
-            // A write refused for a link on its way says so alone.
-            if (statusLine == kPathThroughLinkText)
-                text = statusLine;
+            // A local file that could not be written says why, and only
+            // that: the result code's words ("invalid parameter") would
+            // only mislead beside the system's.
+            if (!localError.empty())
+                text = localError;
             else if (!statusLine.empty())
                 text += " (" + statusLine + ")";
         }

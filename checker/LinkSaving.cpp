@@ -13,8 +13,11 @@
 #include "foundation/files/PathJoin.h"
 #include "foundation/files/PathUtils.h"
 #include "platform/core/LocalPath.h"
+#include "platform/core/PosixFile.h"
 #include "platform/core/Text.h"
 #include "transfer/base/OptionalLog.h"
+
+#include <cerrno>
 
 namespace
 {
@@ -92,7 +95,7 @@ int CLinkChecker::SaveLinksAs(const int* ids, int count, const std::string& targ
     const bool single = count == 1;
     if (!single && !DirectoryExists(destination) && !CreateDirectoryTree(destination))
     {
-        LogMessage(messages, kLogError, kMessageCannotCreateDir, target.c_str());
+        LogFormat(messages, kLogError, "Cannot create dir \"%s\": %s.", target.c_str(), PosixErrorText(errno).c_str());
         return 0;
     }
     int saved = 0;
@@ -135,6 +138,8 @@ bool CLinkChecker::SaveOneLink(int id, const std::string& target, bool single, I
         return true;
     if (CopyFileReplacing(source, destination))
         return true;
-    LogMessage(messages, kLogError, kMessageCannotCopyFile, source.c_str(), destination.c_str());
+    // The user learns why, in the system's words ("read-only file system").
+    LogFormat(messages, kLogError, "Cannot copy file \"%s\" to \"%s\": %s.", source.c_str(), destination.c_str(),
+              PosixErrorText(errno).c_str());
     return false;
 }

@@ -300,6 +300,10 @@ void CTaskSettings::ResolveProjectDownloadFolder(const std::string& projectPath,
         if (projectPath.empty() || !ToFileSystemPath(CombinePath(GetDirectoryPart(projectPath), given), folder))
             (void)ToFileSystemPath("~/" + given, folder);
     }
+    // "../x" below the project's folder names x beside it: the question
+    // shows that folder, and the copy goes there.
+    if (!folder.empty())
+        folder = CollapseDotNames(folder);
     SetString(TASK_DOWNLOAD_FOLDER, folder.c_str());
     m_folderToAllow = folder;
 }

@@ -21,6 +21,30 @@
 #include <QMenu>
 #include <QMenuBar>
 
+namespace
+{
+// A log's lines as the user reads them in a message box: without the kind
+// each line starts with in the log ("E:<tab>"), one a line.
+std::string MessagesForUser(std::string_view log)
+{
+    std::string text;
+    while (!log.empty())
+    {
+        const size_t end = log.find("\r\n");
+        std::string_view line = log.substr(0, end);
+        log.remove_prefix(end == std::string_view::npos ? log.size() : end + 2);
+        if (line.size() >= 3 && line[1] == ':' && line[2] == '\t')
+            line.remove_prefix(3);
+        if (line.empty())
+            continue;
+        if (!text.empty())
+            text += '\n';
+        text += line;
+    }
+    return text;
+}
+} // namespace
+
 std::string AskLinkFindText(QWidget* parent, IPropertySet& settings, UINT caption, bool again)
 {
     std::string text;
@@ -81,7 +105,7 @@ bool SaveLinksWithPrompt(QWidget* parent, CLinkChecker& engine, const std::vecto
     (void)engine.SaveLinksAs(ids.data(), static_cast<int>(ids.size()), target, messages.Get());
     std::string text;
     messages->GetText(text);
-    text = TrimRight(text, "\r\n");
+    text = MessagesForUser(text);
     if (!text.empty())
         AfxMessageBox(text, MB_OK | MB_ICONWARNING);
     return true;

@@ -411,7 +411,7 @@ bool CLinkTreeView::MayCopyIntoFolder(CTanglewardenDoc& document)
         CTaskProgress progress;
         progress.m_state = CTaskProgress::kNotStarted;
         progress.m_reason = "Not started: copying into the folder " + task.GetStringValue(TASK_DOWNLOAD_FOLDER) +
-                            " was not allowed. Start asks again.";
+                            " was not allowed. Restart Task (Ctrl+F5) asks again.";
         m_progressSink(progress);
     }
     return false;

@@ -79,6 +79,14 @@ void OpenTaskWindow(const CPropertySet& settings)
 {
     if (!g_runningApp || !g_runningApp->GetDocManager())
         return;
+    // A task (the quick-connect bar's, a link's new task) goes whole: its
+    // filter keeps its patterns and flags in the filter itself, where no
+    // visit of its properties reaches them.
+    if (const auto* whole = dynamic_cast<const CTaskSettings*>(&settings))
+    {
+        g_runningApp->GetDocManager()->NewTaskDocument(whole);
+        return;
+    }
     CTaskSettings task;
     settings.Visit(task); // through the task's setters, so the filter keys reach its filter
     g_runningApp->GetDocManager()->NewTaskDocument(&task);

@@ -1,5 +1,7 @@
 #include "foundation/files/PathUtils.h"
 
+#include "foundation/links/UrlReference.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -100,6 +102,15 @@ std::string CombinePath(std::string_view folder, std::string_view name)
     if (left.empty())
         return right;
     return left + "/" + right;
+}
+
+std::string CollapseDotNames(std::string_view path)
+{
+    // The same steps as a URL's path takes (RFC 3986 5.2.4).
+    std::string collapsed = RemoveDotSegments(path);
+    while (collapsed.size() > 1 && collapsed.back() == '/')
+        collapsed.pop_back();
+    return collapsed;
 }
 
 std::string GetModulePath(const void* module)

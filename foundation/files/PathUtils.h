@@ -35,6 +35,11 @@ std::string GetDirectoryPart(std::string_view text);
 // the name alone, never a path at the root.
 std::string CombinePath(std::string_view folder, std::string_view name);
 
+// An absolute path with its "." and ".." names resolved as text, as if the
+// folders it leads through were no links: "/a/b/../../x" is "/x", and ".."
+// never climbs above the root. A trailing '/' goes (but the root's).
+std::string CollapseDotNames(std::string_view path);
+
 // The full path of a module's file: the program itself for null, else the
 // shared object that holds the given address (a function or object of it).
 // Empty when it cannot be found.

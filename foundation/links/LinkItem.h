@@ -31,6 +31,7 @@ enum LinkItemProperty
     LI_LOCAL_FILE = 51,           // string: where the fetched resource is stored
     LI_LOCAL_ROOT = 52,           // string: the folder LI_LOCAL_FILE lies below; no link below it is followed
     LI_STATUS_LINE = 53,          // string: status line or last server reply
+    LI_LOCAL_ERROR = 54,          // string: why the local file or its folder could not be written
     LI_OPERATION = 55,            // int, LI_OP_*
     LI_FLAGS = 56,                // int, bits LI_FLAG_*
     LI_ASCII_TRANSFER = 58,       // int

@@ -85,18 +85,31 @@ void RemoveOrphanedTemporaries(const std::string& folder, const std::string& bas
 
 // A replaced file keeps what its owner made of it: a private file stays
 // private, a group-shared one stays with its group. The group (and, for
-// root, the owner) are set first, since a change of owner clears the
-// set-id bits. Both are best effort: a user who may not give the file its
-// group still gets the content saved. A file written with a secret's mode
-// (nothing for group or others) never gains group or other access, even
-// when an older copy had it.
+// root, the owner) are set before the mode. Both are best effort: a user
+// who may not give the file its group still gets the content saved, but
+// without the group's bits, which would otherwise open the file to the
+// members of the user's own group. Set-user-ID and set-group-ID bits are
+// never carried over: a saved document is no program. A file written with
+// a secret's mode (nothing for group or others) never gains group or other
+// access, even when an older copy had it.
 void KeepOwnerAndMode(int fd, const struct stat& old, mode_t mode)
 {
+    bool groupKept = true;
     if (::geteuid() == 0)
-        (void)::fchown(fd, old.st_uid, old.st_gid);
-    else if (old.st_gid != ::getegid())
-        (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
-    mode_t kept = old.st_mode & 07777;
+    {
+        groupKept = ::fchown(fd, old.st_uid, old.st_gid) == 0;
+    }
+    else
+    {
+        // The folder may have given the new file another group than the
+        // user's own (a set-group-ID folder): the file's own group decides.
+        struct stat now{};
+        if (::fstat(fd, &now) != 0 || now.st_gid != old.st_gid)
+            groupKept = ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) == 0;
+    }
+    mode_t kept = old.st_mode & 0777;
+    if (!groupKept)
+        kept &= ~static_cast<mode_t>(0070);
     if ((mode & 0077) == 0)
         kept &= ~static_cast<mode_t>(0077);
     (void)::fchmod(fd, kept);

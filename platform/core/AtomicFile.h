@@ -25,8 +25,10 @@ public:
     // Creates the temporary file beside path. mode (less the umask) is the
     // mode of a new file, 0600 for secrets; a file that replaces one keeps
     // the old file's permission bits and group (for a secret, without any
-    // group or other access). Abandons any earlier file, and
-    // removes the temporaries of the same file left by writers that died.
+    // group or other access; without the group's bits when the group
+    // cannot be kept; never the set-user-ID and set-group-ID bits).
+    // Abandons any earlier file, and removes the temporaries of the same
+    // file left by writers that died.
     bool Open(const std::string& path, mode_t mode);
 
     // Appends bytes. After a failed write every later Write and Commit fails.

@@ -15,6 +15,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
 #include <iterator>
 #include <unistd.h>
@@ -256,12 +257,16 @@ bool CDocument::SaveUnderName(const std::string& name, bool replace)
         return DoSave(std::string(), replace);
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    errno = 0;
     const bool saved = OnSaveDocument(name);
+    const int error = saved ? 0 : errno;
     QApplication::restoreOverrideCursor();
     // The user must learn that the file on disk is not what the window
-    // shows; the document stays modified.
+    // shows, and why (a full disk, a folder taken away); the document stays
+    // modified.
     if (!saved)
-        (void)AfxMessageBox("Failed to save " + name, MB_OK | MB_ICONERROR);
+        (void)AfxMessageBox("Failed to save " + name + (error != 0 ? ": " + PosixErrorText(error) + "." : std::string()),
+                            MB_OK | MB_ICONERROR);
     if (saved && replace)
         SetPathName(name);
     return saved;

@@ -6,6 +6,7 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QListView>
+#include <QPainter>
 #include <QPixmap>
 #include <QScrollBar>
 #include <QStackedLayout>
@@ -13,6 +14,36 @@
 
 #include <algorithm>
 #include <numeric>
+
+namespace
+{
+// The width of a row's own image in the report view, as GetItemRect and
+// HitTest count it.
+constexpr int kSmallImageWidth = 16;
+
+// The cell of the state image and the cell of the row's own image side by
+// side, in one picture for the report view's one decoration.
+QSize StateAndImageSize(const CImageList& states)
+{
+    return QSize(states.GetIconSize().width() + kSmallImageWidth,
+                 std::max(states.GetIconSize().height(), kSmallImageWidth));
+}
+
+// Either index may be -1: its cell stays empty.
+QImage StateBesideImage(const CImageList& states, int stateImage, const CImageList& images, int image)
+{
+    QImage both(StateAndImageSize(states), QImage::Format_ARGB32_Premultiplied);
+    both.fill(Qt::transparent);
+    QPainter painter(&both);
+    const QImage state = states.GetImage(stateImage);
+    if (!state.isNull())
+        painter.drawImage(QPoint(0, (both.height() - state.height()) / 2), state);
+    const QImage own = images.GetImage(image);
+    if (!own.isNull())
+        painter.drawImage(QPoint(states.GetIconSize().width(), (both.height() - own.height()) / 2), own);
+    return both;
+}
+} // namespace
 
 // The rows and columns behind both views.
 class CListModel : public QAbstractTableModel
@@ -51,16 +82,24 @@ public:
         case Qt::DecorationRole: {
             if (index.column() != 0)
                 return {};
-            // A row without an image of its own shows its state image (state
-            // image n is image n - 1 of the state list; 0 is none).
-            const UINT stateImage = (row.m_state & LVIS_STATEIMAGEMASK) >> 12;
-            CImageList* states = m_owner.GetImageList(LVSIL_STATE);
-            if (row.m_image < 0 && stateImage > 0 && states && m_owner.GetView() == LVS_REPORT)
-                return QVariant(states->GetIcon(static_cast<int>(stateImage) - 1));
-            if (row.m_image < 0)
-                return {};
+            // State image n is image n - 1 of the state list; 0 is none.
+            const int stateImage = static_cast<int>((row.m_state & LVIS_STATEIMAGEMASK) >> 12) - 1;
+            CImageList* states = m_owner.GetView() == LVS_REPORT ? m_owner.GetImageList(LVSIL_STATE) : nullptr;
             CImageList* images = m_owner.GetImageList(m_owner.GetView() == LVS_ICON ? LVSIL_NORMAL : LVSIL_SMALL);
-            return images ? QVariant(images->GetIcon(row.m_image)) : QVariant();
+            // With both lists each row shows its state image (a check box)
+            // left of its own image, each in its own cell, where HitTest
+            // finds them; a row without one leaves its cell empty.
+            if (states && images)
+            {
+                if (stateImage < 0 && row.m_image < 0)
+                    return {};
+                return QVariant(QIcon(QPixmap::fromImage(StateBesideImage(*states, stateImage, *images, row.m_image))));
+            }
+            if (states && stateImage >= 0)
+                return QVariant(states->GetIcon(stateImage));
+            if (row.m_image < 0 || !images)
+                return {};
+            return QVariant(images->GetIcon(row.m_image));
         }
         case Qt::TextAlignmentRole:
             return Alignment(index.column());
@@ -542,6 +581,10 @@ void CListCtrl::SetImageList(CImageList* images, int which)
     if (which < 0 || which > 2)
         return;
     m_images[which] = images;
+    // The report view draws the state and the small image as one picture,
+    // at its own size (the style's icon size would shrink it).
+    m_report->setIconSize(m_images[LVSIL_STATE] && m_images[LVSIL_SMALL] ? StateAndImageSize(*m_images[LVSIL_STATE])
+                                                                          : QSize());
     ApplyStyle();
     if (GetItemCount() > 0)
         emit m_model->dataChanged(m_model->index(0, 0), m_model->index(GetItemCount() - 1, 0));
@@ -581,7 +624,7 @@ bool CListCtrl::GetItemRect(int index, QRect& rect, int part) const
     const int left = -m_report->horizontalScrollBar()->value();
     const int column0 = header->sectionViewportPosition(0);
     const int stateWidth = m_images[LVSIL_STATE] ? m_images[LVSIL_STATE]->GetIconSize().width() : 0;
-    const int iconWidth = m_images[LVSIL_SMALL] ? 16 : 0;
+    const int iconWidth = m_images[LVSIL_SMALL] ? kSmallImageWidth : 0;
     switch (part)
     {
     case LVIR_ICON: rect = QRect(column0 + stateWidth, cell.top(), iconWidth, cell.height()); break;

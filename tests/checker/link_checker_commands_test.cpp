@@ -850,7 +850,7 @@ TEST(LinkCheckerSave, OneLinkGoesToTheFileNamed)
     ::mkdir((out / "folder").c_str(), 0700);
     EXPECT_EQ(f.engine->SaveLinksAs(f.m_ids.data(), 1, out / "folder", f.m_log.Get()), 0);
     const std::string source = f.engine->GetNodeById(f.m_ids[0])->GetUrlRecord()->m_localPath.str();
-    EXPECT_NE(f.Messages().find("Cannot copy file \"" + source + "\" to \"" + (out / "folder") + "\"."),
+    EXPECT_NE(f.Messages().find("Cannot copy file \"" + source + "\" to \"" + (out / "folder") + "\": is a directory."),
               std::string::npos)
         << f.Messages();
     EXPECT_TRUE(DirectoryExists(out / "folder"));
@@ -912,14 +912,16 @@ TEST(LinkCheckerSave, FailuresAreReportedAndTheOthersSaved)
     const int ids[] = {f.m_ids[0], 99, 100, f.m_ids[1]};
     EXPECT_EQ(f.engine->SaveLinksAs(ids, 4, out / "dir", f.m_log.Get()), 1);
     EXPECT_EQ(ReadWhole(out / "dir/p2.html"), "http://site/p2.html");
-    EXPECT_NE(f.Messages().find("Cannot copy file \"" + gone + "\" to \"" + (out / "dir/p1.html") + "\"."),
+    EXPECT_NE(f.Messages().find("Cannot copy file \"" + gone + "\" to \"" + (out / "dir/p1.html") +
+                                "\": no such file or directory."),
               std::string::npos)
         << f.Messages();
 
     // A folder that cannot be made: its parent is a file.
     WriteWhole(out / "file", "x");
     EXPECT_EQ(f.engine->SaveLinksAs(ids, 4, out / "file/dir", f.m_log.Get()), 0);
-    EXPECT_NE(f.Messages().find("Cannot create dir \"" + (out / "file/dir") + "\"."), std::string::npos);
+    EXPECT_NE(f.Messages().find("Cannot create dir \"" + (out / "file/dir") + "\": not a directory."), std::string::npos)
+        << f.Messages();
     EXPECT_EQ(f.engine->SaveLinksAs(ids, 0, out / "dir", f.m_log.Get()), 0);
 }
 } // namespace

@@ -34,6 +34,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -801,9 +802,10 @@ TEST(LinkCheckerInterop, DownloadNeverGoesThroughALinkedFolder)
     EXPECT_EQ(ReadWhole(download / "top.png"), std::string(200, 't'));
 }
 
-// A download folder that cannot be used (here a path below a file, which
-// fails for root too) breaks the downloads with the system's reason in the
-// link's status, not a bare error.
+// A download folder that cannot be used (a path below a file, which fails
+// for root too; a folder without write permission where the bits bind)
+// breaks the downloads with the system's reason as the link's status, and
+// only that: no result code's words beside it.
 TEST(LinkCheckerInterop, AnUnusableDownloadFolderGivesTheSystemsReason)
 {
     CNginxServer web;
@@ -811,21 +813,30 @@ TEST(LinkCheckerInterop, AnUnusableDownloadFolderGivesTheSystemsReason)
     ASSERT_TRUE(web.WriteDocument("index.html", "<html><img src=\"top.png\"></html>"));
     CTempFolder outside;
     WriteWhole(outside / "plain", "a file");
+    ASSERT_EQ(::mkdir((outside / "locked").c_str(), 0500), 0);
+    std::vector<std::pair<std::string, std::string>> cases = {{outside / "plain/site", "not a directory"}};
+    if (::geteuid() != 0)
+        cases.emplace_back(outside / "locked", "permission denied");
 
-    CRealCrawl crawl;
     const std::string site = "http://127.0.0.1:" + std::to_string(web.HttpPort()) + "/";
-    CTaskSettings task(site + "index.html", &crawl.Settings());
-    task.SetInt(TASK_RECURSION, 3);
-    task.SetInt(TASK_ACTION, 3);
-    task.SetString(TASK_DOWNLOAD_FOLDER, (outside / "plain/site").c_str());
-    crawl.Check(task);
+    for (const auto& [folder, reason] : cases)
+    {
+        SCOPED_TRACE(folder);
+        CRealCrawl crawl;
+        CTaskSettings task(site + "index.html", &crawl.Settings());
+        task.SetInt(TASK_RECURSION, 3);
+        task.SetInt(TASK_ACTION, 3);
+        task.SetString(TASK_DOWNLOAD_FOLDER, folder.c_str());
+        crawl.Check(task);
 
-    // The start page cannot be written, so nothing below it is found.
-    const CLinkNode* start = crawl.Find(site + "index.html", "", "");
-    ASSERT_NE(start, nullptr);
-    EXPECT_EQ(start->m_state, kStateBroken);
-    const std::string status = start->GetUrlRecord()->m_status.GetText();
-    EXPECT_NE(status.find("(not a directory)"), std::string::npos) << status;
+        // The start page cannot be written, so nothing below it is found.
+        const CLinkNode* start = crawl.Find(site + "index.html", "", "");
+        ASSERT_NE(start, nullptr);
+        EXPECT_EQ(start->m_state, kStateBroken);
+        EXPECT_EQ(start->GetUrlRecord()->m_status.GetText(), reason);
+        EXPECT_TRUE(start->IsRecheckable()) << "once the folder is mended, the link may be checked again";
+    }
+    ::chmod((outside / "locked").c_str(), 0700);
     EXPECT_EQ(ReadWhole(outside / "plain"), "a file");
 }
 } // namespace

@@ -346,6 +346,12 @@ TEST(DownloadFolderAnswers, AsksAboutTheFolderTheCopyWillReallyWrite)
         {"~/copy", "/home/ann/copy"},
         {"copy", "/home/ann/projects/copy"},
         {"sites/copy", "/home/ann/projects/sites/copy"},
+        // ".." names the folder above, as the system reads it.
+        {"../../x", "/home/x"},
+        {"../copy/./docs/", "/home/ann/copy/docs"},
+        {"../../../../..", "/"},
+        {"/srv/a/../copy", "/srv/copy"},
+        {"~/../bob/copy", "/home/bob/copy"},
         {"/srv/copy", "/srv/copy"},
         {"file:///srv/my%20copy", "/srv/my copy"},
         {"", kProgramFolder},

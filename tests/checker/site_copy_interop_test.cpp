@@ -349,3 +349,63 @@ TEST(SiteCopyInterop, APageAndAFolderOfTheSameNameAreBothKeptInEitherOrder)
     }
 }
 } // namespace
+
+
+namespace
+{
+// A page's number in its folder counts the files the copy holds there:
+// links to other sites, which a copy does not fetch, take no name in it,
+// however deep the copy goes. Checked later on request, such a link takes
+// its name then, beside the files already there.
+TEST(SiteCopyInterop, AFolderPagesNumberCountsOnlyTheFilesOfItsFolder)
+{
+    CNginxServer web;
+    CNginxServer::Options options;
+    options.m_moreAddresses = {"127.0.0.2"};
+    ASSERT_TRUE(web.Start(options));
+    const std::string port = std::to_string(web.HttpPort());
+    const std::string site = "http://127.0.0.1:" + port;
+    ASSERT_TRUE(web.WriteDocument(
+        "docs/index.html",
+        "<html><a href=\"http://127.0.0.2:" + port + "/\">another site</a>"
+        " <a href=\"http://127.0.0.2:" + port + "/index.html\">its page</a> <a href=\"a/\">a</a>"
+        " <a href=\"b/index.html\">b</a> <a href=\"index.html\">self</a></html>"));
+    for (const char* folder : {"a", "b"})
+        ASSERT_TRUE(web.WriteDocument(std::string("docs/") + folder + "/index.html",
+                                      "<html><a href=\"../\">up</a> <a href=\"index.html\">self</a></html>"));
+    ASSERT_TRUE(web.WriteDocument("index.html", "<html>the other site's page</html>"));
+    const struct
+    {
+        int m_depth;
+        std::set<std::string> m_files;
+    } cases[] = {
+        {1, {"index.html", "index[2].html", "a/index.html", "b/index.html"}},
+        {99, {"index.html", "index[2].html", "a/index.html", "a/index[2].html", "b/index.html"}},
+    };
+    for (const auto& [depth, files] : cases)
+    {
+        SCOPED_TRACE(depth);
+        CTempFolder copy;
+        CRealCrawl crawl;
+        CTaskSettings task(site + "/docs/", &crawl.Settings());
+        task.SetInt(TASK_RECURSION, depth);
+        task.SetInt(TASK_ACTION, kActionDownload);
+        task.SetString(TASK_DOWNLOAD_FOLDER, copy.Path().c_str());
+        crawl.Check(task);
+        EXPECT_EQ(FilesBelow(copy.Path()), files);
+        EXPECT_EQ(ReadWhole(copy / "index.html"), ReadWhole(web.DocumentRoot() + "/docs/index.html"));
+        if (depth != 99)
+            continue;
+        // The other site's two pages, asked for now (each linked from both
+        // pages of the folder), come beside them.
+        const int before = CRealCrawl::IdleCalls();
+        ASSERT_EQ(crawl.Engine().CheckExternalLinks(), 4);
+        ASSERT_TRUE(crawl.WaitForIdleCall(before, std::chrono::seconds(60)));
+        crawl.Engine().Stop();
+        std::set<std::string> more = files;
+        more.insert({"index[3].html", "index[4].html"});
+        EXPECT_EQ(FilesBelow(copy.Path()), more);
+        EXPECT_EQ(ReadWhole(copy / "index[3].html"), ReadWhole(web.DocumentRoot() + "/index.html"));
+    }
+}
+} // namespace

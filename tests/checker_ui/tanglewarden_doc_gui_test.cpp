@@ -7,6 +7,7 @@
 #include "editor/EditTextBuffer.h"
 #include "foundation/properties/PropertySet.h"
 #include "foundation/stores/SettingIds.h"
+#include "platform/core/PosixFile.h"
 #include "platform/core/RecordingDesktop.h"
 #include "platform/ui/DocManager.h"
 #include "platform/ui/DocTemplate.h"
@@ -23,6 +24,7 @@
 
 #include <QApplication>
 
+#include <cerrno>
 #include <sys/stat.h>
 
 namespace
@@ -190,6 +192,15 @@ TEST_F(TanglewardenDocTest, AFailedSaveKeepsTheOldFileWhole)
     }
     EXPECT_EQ(ReadWhole(path), "first version");
     EXPECT_TRUE(document->IsModified());
+    // The user is told why, in the system's words.
+    ASSERT_FALSE(m_driver.Boxes().empty());
+    EXPECT_EQ(m_driver.Boxes().back().m_text, "Failed to save " + path + ": " + PosixErrorText(EFBIG) + ".");
+
+    // A name below a file: no folder is there to write into.
+    const std::string below = path + "/page.txt";
+    EXPECT_FALSE(document->DoSave(below));
+    EXPECT_EQ(m_driver.Boxes().back().m_text, "Failed to save " + below + ": not a directory.");
+    EXPECT_EQ(ReadWhole(path), "first version");
 }
 
 // The text's saved state moves only when a write succeeds: after a failed

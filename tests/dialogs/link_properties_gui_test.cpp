@@ -13,6 +13,7 @@
 #include "foundation/properties/PropertySet.h"
 #include "foundation/stores/SettingIds.h"
 #include "foundation/stores/Settings.h"
+#include "platform/ui/ImageList.h"
 #include "platform/ui/ListCtrl.h"
 #include "platform/ui/RecordingModalDriver.h"
 #include "res/Resources.h"
@@ -26,9 +27,11 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTabBar>
+#include <QTreeView>
 #include <QTest>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace
@@ -41,6 +44,32 @@ bool Checked(QWidget* control)
 bool RowChecked(QWidget* list, int row)
 {
     return qobject_cast<CListCtrl*>(list)->GetItemState(row, LVIS_STATEIMAGEMASK) == INDEXTOSTATEIMAGEMASK(2);
+}
+
+// Where picture shows image, its opaque pixels exactly, with its top left
+// corner inside area; nothing when nowhere.
+std::optional<QPoint> FindImage(const QImage& picture, const QImage& image, const QRect& area)
+{
+    const QImage shown = picture.convertToFormat(QImage::Format_ARGB32);
+    const QImage wanted = image.convertToFormat(QImage::Format_ARGB32);
+    for (int top = area.top(); top <= area.bottom() && top + wanted.height() <= shown.height(); ++top)
+    {
+        for (int left = area.left(); left <= area.right() && left + wanted.width() <= shown.width(); ++left)
+        {
+            bool same = true;
+            for (int y = 0; y < wanted.height() && same; ++y)
+            {
+                for (int x = 0; x < wanted.width() && same; ++x)
+                {
+                    const QRgb pixel = wanted.pixel(x, y);
+                    same = qAlpha(pixel) != 255 || (shown.pixel(left + x, top + y) & 0xFFFFFF) == (pixel & 0xFFFFFF);
+                }
+            }
+            if (same)
+                return QPoint(left, top);
+        }
+    }
+    return std::nullopt;
 }
 
 // A task away from the defaults on every field the pages show.
@@ -154,6 +183,49 @@ TEST_F(LinkPropertiesTest, PagesShowTheTaskAndOkAppliesWhatWasChanged)
     EXPECT_TRUE(filter.m_keepEmptyTags);
     EXPECT_TRUE(filter.m_containers);
     EXPECT_EQ(task.GetUrl(), "http://example.com/");
+}
+
+// Each row of the tag and protocol lists shows its check box beside its
+// icon, ticked when its bit is set; a click on the box toggles the bit and
+// the box.
+TEST_F(LinkPropertiesTest, EveryRowOfTheFilterListsShowsItsBoxAndAClickOnItTogglesIt)
+{
+    CImageList boxes(16, 16);
+    ASSERT_EQ(boxes.AddStrip(LoadBitmapResource(IDB_PROXY_STATES)), 0);
+    const QImage box[2] = {boxes.GetImage(0), boxes.GetImage(1)}; // empty, ticked
+    CTaskSettings task = SampleTask();
+    ASSERT_TRUE(Edit(task, [&](CLinkPropertiesDlg& dialog) {
+        dialog.SelectTab(1);
+        CLinkFilterPage& page = *dialog.GetFilterPage();
+        const struct
+        {
+            int m_list;
+            int m_row;
+        } rows[] = {{IDC_LINKFILTER_TAGS, 0}, {IDC_LINKFILTER_TAGS, 3}, {IDC_LINKFILTER_PROTOCOLS, 0},
+                    {IDC_LINKFILTER_PROTOCOLS, 1}};
+        for (const auto& [id, row] : rows)
+        {
+            SCOPED_TRACE(std::to_string(id) + " row " + std::to_string(row));
+            auto* list = qobject_cast<CListCtrl*>(page.GetDlgItem(id));
+            QWidget* viewport = list->ReportView()->viewport();
+            QRect bounds;
+            ASSERT_TRUE(list->GetItemRect(row, bounds, LVIR_BOUNDS));
+            const QRect start(bounds.left(), bounds.top(), 24, bounds.height());
+            const bool on = RowChecked(list, row);
+            const QImage before = viewport->grab().toImage();
+            const std::optional<QPoint> shown = FindImage(before, box[on], start);
+            ASSERT_TRUE(shown.has_value()) << "no " << (on ? "ticked" : "empty") << " box";
+            EXPECT_FALSE(FindImage(before, box[!on], start).has_value());
+
+            QTest::mouseClick(viewport, Qt::LeftButton, {}, *shown + QPoint(8, 8));
+            EXPECT_NE(RowChecked(list, row), on);
+            const QImage after = viewport->grab().toImage();
+            EXPECT_TRUE(FindImage(after, box[!on], start).has_value());
+        }
+        ClickControl(dialog.GetDlgItem(IDOK));
+    }));
+    EXPECT_EQ(task.GetFilter().m_tagMask, -1 & ~1);
+    EXPECT_EQ(task.GetFilter().m_protocolMask, (1 << URL_SCHEME_HTTPS) | (1 << URL_SCHEME_FTP));
 }
 
 TEST_F(LinkPropertiesTest, CancelAndEscLeaveTheCallersTaskAsItWas)

@@ -14,6 +14,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <grp.h>
 #include <unistd.h>
 
 namespace
@@ -60,6 +61,8 @@ TEST(AtomicFile, AReplacedFileKeepsItsModeAndANewOneGetsTheGivenMode)
     const Case cases[] = {
         {0600, 0644, 0600}, {0640, 0644, 0640}, {0444, 0644, 0444}, {0664, 0644, 0664},
         {0755, 0644, 0755}, {0644, 0600, 0600}, {0640, 0600, 0600}, {0400, 0600, 0400},
+        // Set-user-ID and set-group-ID bits never reach the new file.
+        {06755, 0644, 0755}, {04700, 0600, 0700}, {02640, 0644, 0640},
     };
     CTempFolder dir;
     const std::string path = dir / "report.html";
@@ -117,6 +120,43 @@ TEST(AtomicFile, AReplacedFileKeepsItsGroup)
     EXPECT_EQ(st.st_uid, owner);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
     EXPECT_EQ(ReadWhole(path), "new");
+}
+
+// A user who may not give the new file the old one's group saves it with
+// the user's own group: the group's bits go, or the members of that group
+// could read what only the old group could. Root may give any group, so
+// the save runs in a child that gave up root for an unprivileged user.
+TEST(AtomicFile, AFileThatCannotKeepItsGroupLosesTheGroupsBits)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to stand in for a user outside the file's group";
+    constexpr uid_t kUser = 65534;
+    constexpr gid_t kUsersGroup = 65534;
+    constexpr gid_t kOtherGroup = 4321;
+    CTempFolder dir;
+    ASSERT_EQ(::chmod(dir.Path().c_str(), 0777), 0);
+    const std::string path = dir / "shared.vbb";
+    WriteWhole(path, "old");
+    ASSERT_EQ(::chown(path.c_str(), 0, kOtherGroup), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0664), 0);
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        const bool unprivileged = ::setgroups(0, nullptr) == 0 && ::setgid(kUsersGroup) == 0 && ::setuid(kUser) == 0;
+        ::_exit(!unprivileged ? 2 : WriteFileAtomic(path, "new", 0644) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0) << "2: could not become the user; 1: the save failed";
+    struct stat st{};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(ReadWhole(path), "new");
+    EXPECT_EQ(st.st_uid, kUser);
+    EXPECT_EQ(st.st_gid, kUsersGroup);
+    EXPECT_EQ(st.st_mode & 07777, 0604u);
 }
 
 TEST(AtomicFile, FailuresLeaveTheOldStateAndNoTemporary)

@@ -44,6 +44,7 @@
 #include "tests/support/DialogInput.h"
 #include "tests/support/TaskWindowServices.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/UnusableFolders.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -678,6 +679,25 @@ TEST_F(LinkListViewTest, SaveLinksAsWritesOneFileOrEverySelectedLinkIntoAFolder)
     ASSERT_TRUE(m_list->ExecuteCommand(ID_LINK_SAVE_AS));
     ASSERT_EQ(picker.m_fileRequests.size(), 1u);
     EXPECT_EQ(ReadWhole(m_folder / "saved.txt"), std::string(3000, 'n'));
+    EXPECT_TRUE(m_driver.Boxes().empty());
+
+    // A copy that cannot be written says why, in the user's words: no mark
+    // of the log it was collected in.
+    std::vector<std::pair<std::string, std::string>> refused = {
+        {m_folder / "saved.txt/copy.txt", "not a directory"}};
+    for (const CUnusableFolder& folder : UnusableFolders(m_folder))
+    {
+        if (folder.m_exists)
+            refused.emplace_back(folder.m_path + "/copy.txt", folder.m_reason);
+    }
+    for (const auto& [target, reason] : refused)
+    {
+        picker.m_answers.push_back(target);
+        ASSERT_TRUE(m_list->ExecuteCommand(ID_LINK_SAVE_AS));
+        ASSERT_FALSE(m_driver.Boxes().empty()) << target;
+        EXPECT_EQ(m_driver.Boxes().back().m_text,
+                  "Cannot copy file \"" + (m_folder / "site/notes.txt") + "\" to \"" + target + "\": " + reason + ".");
+    }
 
     SelectOnly(RowOf(m_folder / "site/missing.html"));
     EXPECT_FALSE(m_list->QueryCommandState(ID_LINK_SAVE_AS).IsEnabled()) << "nothing to save";

@@ -750,6 +750,15 @@ TEST_F(LinkTreeViewTest, AProjectCopyTaskAsksBeforeItCopiesIntoItsFolder)
     window.Document().SetTask(&read);
     window.Document().SetPathName(cache / "site.vbb", false);
     const std::string question = "This task copies http://site.test/ into the folder " + folder + ". Copy into it?";
+    // The command that asks again, as the task window's menu names it.
+    std::string again;
+    for (const MenuItemDesc& item : FindMenu(IDR_TASK)->m_items)
+    {
+        if (item.m_id == ID_TASK_RESTART && item.m_text)
+            again = std::string(item.m_text);
+    }
+    ASSERT_EQ(again.find('\t'), std::string("Restart Task").size()) << again;
+    again = again.replace(again.find('\t'), 1, " (") + ")";
 
     for (const int answer : {IDNO, IDCANCEL})
     {
@@ -767,7 +776,7 @@ TEST_F(LinkTreeViewTest, AProjectCopyTaskAsksBeforeItCopiesIntoItsFolder)
         ASSERT_FALSE(shown.empty());
         EXPECT_EQ(TaskProgressTabStatus(shown.back()), "[not started]");
         EXPECT_EQ(TaskProgressMessage(shown.back()),
-                  "Not started: copying into the folder " + folder + " was not allowed. Start asks again.");
+                  "Not started: copying into the folder " + folder + " was not allowed. " + again + " asks again.");
     }
 
     // Restart asks again; a yes runs the copy, and later runs ask no more.

@@ -45,15 +45,16 @@ constexpr const char* kLocalTimeFormat = "%m/%d/%Y %H:%M:%S";
 std::atomic<int> g_instanceCounter{0};
 
 // A local file or folder that cannot be written: the log line and the
-// job's status line give the system's reason ("permission denied"), which
-// the link's status shows after the program's own error text.
+// job's LI_LOCAL_ERROR give the system's reason ("read-only file system"),
+// which the link's status shows as the whole story; the server's status
+// line is left as the server sent it.
 void TellLocalWriteFailure(CLinkItem* request, ITransferLog* log, const char* format, const std::string& path,
                            int errorNumber)
 {
     const std::string reason = PosixErrorText(errorNumber);
     LogFormat(log, kLogError, format, path.c_str(), reason.c_str());
     if (request)
-        request->SetString(LI_STATUS_LINE, reason.c_str());
+        request->SetString(LI_LOCAL_ERROR, reason.c_str());
 }
 
 // Downloads of one copy of a site run side by side, and a page "docs" and
@@ -362,7 +363,7 @@ std::string CProtocolClient::GetLocalRoot(const CLinkItem& request)
 int CProtocolClient::RefuseLinkOnTheWay(CLinkItem& request, const std::string& path, ITransferLog* log)
 {
     LogFormat(log, kLogError, "Cannot write \"%s\": %s.", path.c_str(), kPathThroughLinkText);
-    request.SetString(LI_STATUS_LINE, kPathThroughLinkText);
+    request.SetString(LI_LOCAL_ERROR, kPathThroughLinkText);
     return kResultAccessDenied;
 }
 
@@ -443,7 +444,11 @@ int CProtocolClient::DownloadToFile(CLinkItem& request, ITransferLog* log, ITran
         if (file.GetFile().GetErrorNumber() == ELOOP)
             return RefuseLinkOnTheWay(request, path, log);
         TellLocalWriteFailure(&request, log, "Cannot open file \"%s\": %s.", path, file.GetFile().GetErrorNumber());
-        return file.GetLastError() ? file.GetLastError() : kResultInvalidParameter;
+        // A cause without a code of its own (a read-only file system, a
+        // name too long) is a failed write, not a request that can never be
+        // made: the link may be checked again once the folder is mended.
+        const int code = file.GetLastError();
+        return code != 0 && code != kResultInvalidParameter ? code : kResultWriteError;
     }
     const bool existed = !file.WasCreated();
     // A finished copy asked for again under conditions is replaced only

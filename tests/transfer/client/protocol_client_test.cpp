@@ -314,7 +314,7 @@ TEST(ProtocolClient, AFileOrFolderThatCannotBeWrittenGivesTheSystemsReason)
         const char* reason;
     };
     std::vector<Case> cases = {
-        {"a name too long", dir.Path(), longName, kResultInvalidParameter,
+        {"a name too long", dir.Path(), longName, kResultWriteError,
          "E:\tCannot open file \"" + longName + "\": file name too long.\r\n", "file name too long"},
         {"a folder below a file", dir / "plain/site", dir / "plain/site/sub/page.html", kResultAccessDenied,
          "E:\tCant create local dir " + dir.Path() + "/plain/site/sub: not a directory.\r\n", "not a directory"},
@@ -333,9 +333,10 @@ TEST(ProtocolClient, AFileOrFolderThatCannotBeWrittenGivesTheSystemsReason)
         CCapturedLog log;
         EXPECT_EQ(client.DownloadToFile(request, log.Get(), nullptr), c.expected);
         EXPECT_TRUE(log.Contains(c.line)) << log.Text();
-        std::string status;
-        EXPECT_TRUE(request.GetString(LI_STATUS_LINE, status));
-        EXPECT_EQ(status, c.reason);
+        std::string reason;
+        EXPECT_TRUE(request.GetString(LI_LOCAL_ERROR, reason));
+        EXPECT_EQ(reason, c.reason);
+        EXPECT_FALSE(request.Has(LI_STATUS_LINE)) << "the server's status line is left alone";
         EXPECT_EQ(client.downloads, 0);
     }
     EXPECT_EQ(ReadWhole(dir / "plain"), "a file");

@@ -17,6 +17,7 @@
 #include "tests/servers/ServerProcess.h"
 #include "tests/support/DroppingListener.h"
 #include "tests/support/FixedResolver.h"
+#include "tests/support/TextCount.h"
 
 #include <gtest/gtest.h>
 
@@ -343,15 +344,6 @@ std::string LinkLogText(const CLinkChecker& engine, const CLinkNode* node)
     return text;
 }
 
-// How often text holds what.
-int CountOf(const std::string& text, const std::string& what)
-{
-    int count = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++count;
-    return count;
-}
-
 // A site whose name has a silent address first (::1, its connection requests
 // dropped) and nginx's second: the run's first connection tries the silent
 // address a moment before the other one connects; every later connection
@@ -377,8 +369,8 @@ TEST(DeadHostsInterop, ANameWhoseFirstAddressIsSilentCostsOneShortWaitPerRun)
     CLinkChecker& engine = crawl.Engine();
     const std::vector<const CLinkNode*> links = LinksTo(engine, "http://h.test:");
     ASSERT_EQ(links.size(), size_t(kPages + 1));
-    int silentTries = 0;
-    int answeredTries = 0;
+    size_t silentTries = 0;
+    size_t answeredTries = 0;
     for (const CLinkNode* link : links)
     {
         EXPECT_EQ(link->m_state, kStateDownloaded) << link->m_url;
@@ -386,9 +378,9 @@ TEST(DeadHostsInterop, ANameWhoseFirstAddressIsSilentCostsOneShortWaitPerRun)
         silentTries += CountOf(log, "Connecting to [::1]:" + std::to_string(port));
         answeredTries += CountOf(log, "Connecting to 127.0.0.1:" + std::to_string(port));
     }
-    EXPECT_EQ(silentTries, 1);
+    EXPECT_EQ(silentTries, 1u);
     // More than the first connection was made, each straight to nginx.
-    EXPECT_GT(answeredTries, 1);
+    EXPECT_GT(answeredTries, 1u);
 }
 
 // A start page on a silent host is asked once, not once for each of the

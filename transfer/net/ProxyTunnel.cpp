@@ -55,8 +55,10 @@ constexpr std::string_view kBlankLine = "\r\n\r\n";
 class CHandshake
 {
 public:
-    CHandshake(IByteStream& connection, ITransferLog* log, std::string target, int port)
-        : m_connection(connection), m_log(log), m_target(std::move(target)), m_port(port)
+    // target: a host name or address; the failure lines put an IPv6 one in
+    // brackets before its port.
+    CHandshake(IByteStream& connection, ITransferLog* log, std::string_view target, int port)
+        : m_connection(connection), m_log(log), m_target(AuthorityHost(target)), m_port(port)
     {
     }
 
@@ -252,7 +254,7 @@ bool ConnectTunnelWithLogin(CConnection& connection, const CUrlParts& proxy, con
             return false;
         const auto refused = [&](int code) {
             connection.SetLastError(code);
-            LogMessage(log, kLogError, kMessageProxyRefused, target, port);
+            LogMessage(log, kLogError, kMessageProxyRefused, AuthorityHost(target).c_str(), port);
             return false;
         };
         if (tries == kMostProxyLoginTries)
@@ -455,7 +457,7 @@ bool Socks5Connect(IByteStream& stream, const char* user, const char* password, 
     stream.SetLastError(kResultOk);
     if (!address.IsValid())
         return IncorrectParameter(stream, log, "address");
-    CHandshake handshake(stream, log, AuthorityHost(address.ToString()), port);
+    CHandshake handshake(stream, log, address.ToString(), port);
     const std::string_view userText = user ? user : "";
     const std::string_view passwordText = password ? password : "";
 

@@ -124,6 +124,11 @@ bool CConnection::ConnectAddress(const CIpAddress& address, int port, ITransferL
 
 bool CConnection::ConnectHost(const char* host, int port, ITransferLog* log)
 {
+    return ConnectHostWithin(host, port, m_timeoutMs, log);
+}
+
+bool CConnection::ConnectHostWithin(const char* host, int port, int timeoutMs, ITransferLog* log)
+{
     m_lastError = 0;
     // The look-up and the connection share the one time-out: a slow name
     // server leaves the addresses only what it did not take.
@@ -131,7 +136,7 @@ bool CConnection::ConnectHost(const char* host, int port, ITransferLog* log)
     const char* name = host ? host : "";
     HostAddresses addresses;
     int failure = kResultOk;
-    if (!ResolveHost(name, &addresses, m_timeoutMs, m_abortFlag, &failure))
+    if (!ResolveHost(name, &addresses, timeoutMs, m_abortFlag, &failure))
     {
         m_lastError = failure;
         if (failure != kResultStopped)
@@ -149,7 +154,7 @@ bool CConnection::ConnectHost(const char* host, int port, ITransferLog* log)
             addresses = m_addressMemory->Order(name, std::move(addresses));
     }
     const int left =
-        m_timeoutMs < 0 ? -1 : static_cast<int>(std::max<int64_t>(m_timeoutMs - (NowMs() - started), 0));
+        timeoutMs < 0 ? -1 : static_cast<int>(std::max<int64_t>(timeoutMs - (NowMs() - started), 0));
     CIpAddress reached;
     if (!RaceAddresses(addresses, port, left, log, &reached))
         return false;

@@ -93,6 +93,9 @@ public:
     // try to fail (WSAETIMEDOUT when the time ran out). A stop (the abort
     // flag, or CloseSocket from another thread) ends the tries.
     [[nodiscard]] bool ConnectHost(const char* host, int port, ITransferLog* log);
+    // ConnectHost within timeoutMs instead of the connection's time-out
+    // (what a look-up before it left of that time-out).
+    [[nodiscard]] bool ConnectHostWithin(const char* host, int port, int timeoutMs, ITransferLog* log);
     // ConnectHost's tries on addresses already known (a look-up's answer),
     // in their order, within the connection's time-out.
     [[nodiscard]] bool ConnectAddresses(const HostAddresses& addresses, int port, ITransferLog* log);

@@ -1,6 +1,7 @@
 #include "transfer/net/ProxyTunnel.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -312,6 +313,9 @@ bool ConnectThroughProxy(CConnection& connection, const char* host, int port, co
     if (tunnel && (port < 1 || port > 0xFFFF))
         return IncorrectParameter(connection, log, "port");
 
+    // The target's look-up (SOCKS) and the connection to the proxy share
+    // the one time-out, as a direct connection's look-up and connect do.
+    const auto started = std::chrono::steady_clock::now();
     HostAddresses addresses;
     const bool socks = proxy.m_scheme == URL_SCHEME_SOCKS4 || proxy.m_scheme == URL_SCHEME_SOCKS5;
     int failure = kResultOk;
@@ -327,7 +331,11 @@ bool ConnectThroughProxy(CConnection& connection, const char* host, int port, co
     if (proxy.m_scheme == URL_SCHEME_SOCKS4 && address.IsIPv6())
         return Socks4Connect(connection, proxy.m_user.c_str(), address, port, log);
 
-    if (!connection.ConnectHost(proxy.m_host.c_str(), proxy.m_port, log))
+    const int timeoutMs = connection.GetTimeout();
+    const auto spent =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
+    const int left = timeoutMs < 0 ? -1 : static_cast<int>(std::max<int64_t>(timeoutMs - spent, 0));
+    if (!connection.ConnectHostWithin(proxy.m_host.c_str(), proxy.m_port, left, log))
         return false;
 
     switch (proxy.m_scheme)

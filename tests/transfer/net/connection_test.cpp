@@ -364,27 +364,37 @@ TEST(Connection, EveryAddressSilentEndsAtTheOneTimeout)
 
 // The look-up and the connection share the one time-out: a look-up that
 // takes most of it leaves the addresses only the rest, too little for the
-// second address to join in after the silent first.
+// second address to join in after the silent first. So do the target's
+// look-up and the connection to a SOCKS proxy.
 TEST(Connection, TheLookUpTakesItsTimeFromTheConnection)
 {
     CSilentThenOpen host;
     const int port = host.Port();
     ASSERT_NE(port, 0);
+    // "slow.example" takes 900 ms, any other name answers at once; both
+    // with the silent address first.
     struct CSlowResolver
     {
-        static HostAddresses Lookup(const std::string&)
+        static HostAddresses Lookup(const std::string& name)
         {
-            std::this_thread::sleep_for(std::chrono::milliseconds(900));
+            if (name == "slow.example")
+                std::this_thread::sleep_for(std::chrono::milliseconds(900));
             return {kLoopback6, kLoopback};
         }
         CSlowResolver() { SetHostLookupFunction(&Lookup); }
         ~CSlowResolver() { SetHostLookupFunction(nullptr); }
-    } resolver;
-    CCapturedLog log;
-    CConnection connection;
-    connection.SetTimeout(1000);
-    EXPECT_FALSE(connection.ConnectHost("slow.example", port, log.Get())) << log.Text();
-    EXPECT_EQ(log.Text().find("Connecting to " + Shown(kLoopback, port)), std::string::npos) << log.Text();
+    };
+    const std::string proxy = "socks5://proxy.example:" + std::to_string(port);
+    for (const char* through : {"", proxy.c_str()})
+    {
+        SCOPED_TRACE(through);
+        CSlowResolver resolver; // a fresh look-up each time
+        CCapturedLog log;
+        CConnection connection;
+        connection.SetTimeout(1000);
+        EXPECT_FALSE(connection.ConnectViaProxy("slow.example", port, through, log.Get())) << log.Text();
+        EXPECT_EQ(log.Text().find("Connecting to " + Shown(kLoopback, port)), std::string::npos) << log.Text();
+    }
 }
 
 // CloseSocket from another thread ends the tries under way, whichever

@@ -63,6 +63,20 @@ void IgnoreSigPipe()
     std::call_once(once, [] { signal(SIGPIPE, SIG_IGN); });
 }
 
+bool LocalAddressToward(const CIpAddress& peer, CIpAddress* local)
+{
+    sockaddr_storage sa{};
+    // A datagram socket's connect only picks the route: no packet leaves.
+    const size_t size = peer.ToSockaddr(9, &sa);
+    const int fd = size == 0 ? -1 : ::socket(sa.ss_family, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    const bool found = ::connect(fd, reinterpret_cast<const sockaddr*>(&sa), static_cast<socklen_t>(size)) == 0 &&
+                       QueryAddress(::getsockname, fd, local, nullptr, nullptr);
+    ::close(fd);
+    return found;
+}
+
 CSocket::CSocket(int fd, int wakeFd) : m_fd(fd), m_wakeFd(wakeFd) {}
 
 CSocket::~CSocket()

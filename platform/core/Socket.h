@@ -29,6 +29,11 @@
 // Sets SIGPIPE to be ignored for the process, once; later calls do nothing.
 void IgnoreSigPipe();
 
+// The address of this machine that a connection to peer would leave from,
+// as the routing table chooses it (nothing is sent); false when no route
+// leads there.
+bool LocalAddressToward(const CIpAddress& peer, CIpAddress* local);
+
 class CSocket
 {
 public:

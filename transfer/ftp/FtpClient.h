@@ -160,10 +160,12 @@ private:
     // (602 -1, 605 0, 604 from the path) instead of giving 1001, as RETR
     // tells whether the file is there.
     int ReadFileInfo(CLinkItem& request, ITransferLog* log, bool forDownload);
-    // Whether the server is reached over IPv6, where PASV cannot name its
-    // addresses and EPSV takes its place: the control connection's peer
-    // when it is direct, the server's own address behind a proxy.
-    bool IsServerIPv6();
+    // The server's address, whose family chooses PASV or EPSV (PASV cannot
+    // name an IPv6 address) and the family of an active data connection:
+    // the control connection's peer when it is direct; behind a proxy the
+    // address the URL named or the first its name has here. Of no family
+    // when unknown.
+    CIpAddress ServerAddress();
     // "REST offset" before a transfer; a refused REST 0 is no failure, any
     // other refused offset gives 1020.
     int SendRestart(int64_t offset, ITransferLog* log);

@@ -4,6 +4,7 @@
 
 #include "foundation/links/LinkItem.h"
 #include "foundation/text/StreamInterface.h"
+#include "platform/core/Socket.h"
 #include "platform/core/Text.h"
 #include "transfer/ftp/FtpReplyText.h"
 #include "transfer/net/HostAddress.h"
@@ -54,7 +55,7 @@ int CFtpClient::OpenPassive(int type, const std::string& transferCommand, int64_
     // PASV names an IPv4 address only: a server reached over IPv6 is asked
     // for EPSV (RFC 2428), which names a port on the control connection's
     // own host.
-    const bool extended = IsServerIPv6();
+    const bool extended = ServerAddress().IsIPv6();
     std::string replyText;
     int replyCode = 0;
     int result = CommandExpect(extended ? "EPSV" : "PASV", log, replyText, replyCode, 2);
@@ -129,12 +130,15 @@ int CFtpClient::OpenPassive(int type, const std::string& transferCommand, int64_
     return IsReplyClass(replyCode, 1) ? kResultOk : ReplyClassResult(replyCode);
 }
 
-bool CFtpClient::IsServerIPv6()
+CIpAddress CFtpClient::ServerAddress()
 {
     CIpAddress server;
     int serverPort = 0;
     if (IsDirectProxy(GetProxyKey()))
-        return m_control.GetPeerAddress(&server, &serverPort) && server.IsIPv6();
+    {
+        m_control.GetPeerAddress(&server, &serverPort);
+        return server;
+    }
     // Through a proxy the peer is the proxy, whose family says nothing about
     // the server's: the address the URL named, else the one its name has
     // here (the data connection goes there straight, or the proxy looked the
@@ -142,13 +146,13 @@ bool CFtpClient::IsServerIPv6()
     const std::string& name = m_control.GetServerName();
     server = CIpAddress::Parse(name);
     if (server.IsValid())
-        return server.IsIPv6();
+        return server;
     HostAddresses addresses;
     if (!ResolveHost(name.c_str(), &addresses, m_control.GetTimeout(), &AbortFlag()))
-        return false;
+        return server;
     if (CHostAddressMemory* memory = GetServices().m_addressMemory)
         addresses = memory->Order(name, std::move(addresses));
-    return addresses.front().IsIPv6();
+    return addresses.front();
 }
 
 int CFtpClient::SendRestart(int64_t offset, ITransferLog* log)
@@ -177,6 +181,16 @@ int CFtpClient::OpenActive(const std::string& transferCommand, int64_t offset, I
     int port = 0;
     if (!m_control.GetLocalAddress(&address, &port))
         return m_control.GetLastError();
+    // Through a proxy this end faces the proxy; the server connects to an
+    // address of its own family, the one this machine reaches it from.
+    if (!IsDirectProxy(GetProxyKey()))
+    {
+        const CIpAddress server = ServerAddress();
+        CIpAddress towardServer;
+        if (server.IsValid() && server.GetFamily() != address.GetFamily() &&
+            LocalAddressToward(server, &towardServer))
+            address = towardServer;
+    }
     CConnection listener;
     if (!listener.BindAndListen(address, 0, 1, log))
         return IsAborted() ? kResultStopped : listener.GetLastError();

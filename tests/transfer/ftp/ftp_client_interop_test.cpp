@@ -1134,30 +1134,37 @@ TEST_F(FtpClientScripted, ARefusedSizeLeavesItToRetr)
     EXPECT_TRUE(m_client.CheckIdleConnection());
 }
 
-// Behind a tunnel the control connection's peer is the proxy: PASV or EPSV
-// follows the server's address family, not the proxy's. A SOCKS proxy on
-// [::1] before a server on 127.0.0.1 that knows no EPSV: PASV, for the
-// server named by its address as by a name.
-TEST_F(FtpClientScripted, PassiveCommandFollowsTheServerNotTheProxy)
+// Behind a tunnel the control connection's peer is the proxy: the data
+// connection's commands follow the server's address family, not the
+// proxy's. A SOCKS proxy on [::1] before a server on 127.0.0.1 that knows
+// neither EPSV nor EPRT: PASV, and PORT with this machine's IPv4 address,
+// for the server named by its address as by a name.
+TEST_F(FtpClientScripted, DataCommandsFollowTheServerNotTheProxy)
 {
     ASSERT_TRUE(m_server.Start({"normal"}));
     CMicrosocksServer proxy;
     ASSERT_TRUE(proxy.Start({}, {}, CIpAddress::Loopback(CIpAddress::kIPv6)));
     CFixedResolver resolver({CIpAddress::Loopback(CIpAddress::kIPv4)});
-    for (const char* host : {"127.0.0.1", "ftp.test"})
+    for (int type : {CFtpClient::kDataPassive, CFtpClient::kDataActive})
     {
-        CFtpClient client;
-        client.SetServices({.m_settings = &TestSettings(), .m_prompts = &m_silentQueue});
-        client.SetProxyKey("socks5://[::1]:" + std::to_string(proxy.Port()));
-        CLinkItem request = MakeRequest(m_server.Port(), "/pub/data.bin", CFtpClient::kDataPassive, "", host);
-        std::string body;
-        ASSERT_EQ(DownloadToMemory(client, request, body, m_log.log), kResultOk) << host << "\n"
-                                                                                 << m_log.Text();
-        EXPECT_TRUE(body == ScriptedDataBin()) << host;
-        EXPECT_TRUE(m_log.Has(Format("Connected to [::1]:%d.", proxy.Port()))) << m_log.Text();
+        for (const char* host : {"127.0.0.1", "ftp.test"})
+        {
+            CFtpClient client;
+            client.SetServices({.m_settings = &TestSettings(), .m_prompts = &m_silentQueue});
+            client.SetProxyKey("socks5://[::1]:" + std::to_string(proxy.Port()));
+            CLinkItem request = MakeRequest(m_server.Port(), "/pub/data.bin", type, "", host);
+            std::string body;
+            ASSERT_EQ(DownloadToMemory(client, request, body, m_log.log), kResultOk)
+                << type << " " << host << "\n"
+                << m_log.Text();
+            EXPECT_TRUE(body == ScriptedDataBin()) << type << " " << host;
+        }
     }
-    EXPECT_EQ(ServerCount("CMD EPSV"), 0);
+    EXPECT_TRUE(m_log.Has(Format("Connected to [::1]:%d.", proxy.Port()))) << m_log.Text();
     EXPECT_EQ(ServerCount("CMD PASV"), 2);
+    EXPECT_EQ(ServerCount("CMD PORT 127,0,0,1,"), 2);
+    EXPECT_EQ(ServerCount("CMD EPSV"), 0);
+    EXPECT_EQ(ServerCount("CMD EPRT"), 0);
 }
 
 TEST_F(FtpClientScripted, DownloadsThroughSocks5)

@@ -1,6 +1,7 @@
 #include "checker/ConnectGate.h"
 
 #include "foundation/links/UrlParts.h"
+#include "transfer/client/LocalNaming.h"
 
 #include <algorithm>
 
@@ -10,7 +11,9 @@ std::string CConnectGate::KeyOf(const char* url)
     std::string path;
     if (!ParseUrlToParts(url, parts, path, true) || parts.m_host.empty())
         return {};
-    return parts.m_host + ":" + std::to_string(EffectivePort(parts));
+    parts.m_port = EffectivePort(parts);
+    // Shown in the waiting message: an IPv6 host keeps its brackets.
+    return GetHostPortKey(parts);
 }
 
 CConnectGate::EPass CConnectGate::Pass(CLinkNode* node, const char* url, uint32_t now)

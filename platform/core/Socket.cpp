@@ -13,6 +13,7 @@
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -60,6 +61,20 @@ void IgnoreSigPipe()
 {
     static std::once_flag once;
     std::call_once(once, [] { signal(SIGPIPE, SIG_IGN); });
+}
+
+bool LocalAddressToward(const CIpAddress& peer, CIpAddress* local)
+{
+    sockaddr_storage sa{};
+    // A datagram socket's connect only picks the route: no packet leaves.
+    const size_t size = peer.ToSockaddr(9, &sa);
+    const int fd = size == 0 ? -1 : ::socket(sa.ss_family, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    const bool found = ::connect(fd, reinterpret_cast<const sockaddr*>(&sa), static_cast<socklen_t>(size)) == 0 &&
+                       QueryAddress(::getsockname, fd, local, nullptr, nullptr);
+    ::close(fd);
+    return found;
 }
 
 CSocket::CSocket(int fd, int wakeFd) : m_fd(fd), m_wakeFd(wakeFd) {}
@@ -156,26 +171,40 @@ int CSocket::WaitFor(short events, int64_t deadlineMs, int* error)
 bool CSocket::Connect(const CIpAddress& address, int port, int timeoutMs, int* error)
 {
     const int64_t deadline = DeadlineAfter(timeoutMs);
+    const int started = StartConnect(address, port, error);
+    if (started != 0)
+        return started > 0;
+    const int ready = WaitFor(POLLOUT, deadline, error);
+    if (ready <= 0)
+        return false;
+    return ConnectResult(error);
+}
+
+int CSocket::StartConnect(const CIpAddress& address, int port, int* error)
+{
     if (m_aborted.load())
     {
         SetError(error, WSAECONNABORTED);
-        return false;
+        return -1;
     }
     sockaddr_storage sa{};
     const size_t size = address.ToSockaddr(port, &sa);
     if (::connect(m_fd, reinterpret_cast<const sockaddr*>(&sa), static_cast<socklen_t>(size)) == 0)
     {
         SetError(error, 0);
-        return true;
+        return 1;
     }
     if (errno != EINPROGRESS && errno != EINTR)
     {
         SetError(error, MapSocketError(errno));
-        return false;
+        return -1;
     }
-    const int ready = WaitFor(POLLOUT, deadline, error);
-    if (ready <= 0)
-        return false;
+    SetError(error, 0);
+    return 0;
+}
+
+bool CSocket::ConnectResult(int* error)
+{
     int soError = 0;
     socklen_t len = sizeof soError;
     if (::getsockopt(m_fd, SOL_SOCKET, SO_ERROR, &soError, &len) != 0)
@@ -184,6 +213,63 @@ bool CSocket::Connect(const CIpAddress& address, int port, int timeoutMs, int* e
         soError = ECONNABORTED;
     SetError(error, MapSocketError(soError));
     return soError == 0;
+}
+
+int CSocket::WaitForConnects(const std::vector<CSocket*>& connecting, const CSocket* watched, int timeoutMs,
+                             int* error)
+{
+    const int64_t deadline = DeadlineAfter(timeoutMs);
+    std::vector<pollfd> fds;
+    fds.reserve(connecting.size() * 2 + 1);
+    for (const CSocket* socket : connecting)
+    {
+        fds.push_back({socket->m_fd, POLLOUT, 0});
+        fds.push_back({socket->m_wakeFd, POLLIN, 0});
+    }
+    if (watched)
+        fds.push_back({watched->m_wakeFd, POLLIN, 0});
+    bool polledOnce = false;
+    for (;;)
+    {
+        if (watched && watched->m_aborted.load())
+            return kWatchedAborted;
+        for (size_t i = 0; i < connecting.size(); ++i)
+        {
+            if (connecting[i]->m_aborted.load())
+                return static_cast<int>(i);
+        }
+        int timeout = -1;
+        if (deadline != kNoDeadline)
+        {
+            const int64_t left = deadline - NowMs();
+            if (left <= 0 && polledOnce)
+            {
+                SetError(error, WSAETIMEDOUT);
+                return kConnectWaitFailed;
+            }
+            timeout = left <= 0 ? 0 : left > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(left);
+        }
+        polledOnce = true;
+        for (pollfd& fd : fds)
+            fd.revents = 0;
+        const int n = ::poll(fds.data(), static_cast<nfds_t>(fds.size()), timeout);
+        if (n < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            SetError(error, MapSocketError(errno));
+            return kConnectWaitFailed;
+        }
+        if (watched && fds.back().revents != 0)
+            return kWatchedAborted;
+        // A wake-up or an ended connect: ConnectResult tells which (an
+        // aborted socket reads as WSAECONNABORTED there).
+        for (size_t i = 0; i < connecting.size(); ++i)
+        {
+            if (fds[2 * i].revents != 0 || fds[2 * i + 1].revents != 0)
+                return static_cast<int>(i);
+        }
+    }
 }
 
 long CSocket::Send(const void* data, size_t length, int flags, int timeoutMs, int* error)

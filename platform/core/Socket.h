@@ -24,9 +24,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 // Sets SIGPIPE to be ignored for the process, once; later calls do nothing.
 void IgnoreSigPipe();
+
+// The address of this machine that a connection to peer would leave from,
+// as the routing table chooses it (nothing is sent); false when no route
+// leads there.
+bool LocalAddressToward(const CIpAddress& peer, CIpAddress* local);
 
 class CSocket
 {
@@ -43,6 +49,24 @@ public:
 
     // Ports are in host order.
     bool Connect(const CIpAddress& address, int port, int timeoutMs, int* error);
+    // Connect in two halves, for a caller that waits on several connects at
+    // once (WaitForConnects). StartConnect: 1 connected at once, 0 under way,
+    // -1 failed (*error set). ConnectResult, once the connect under way has
+    // ended: true when connected, else false with its error
+    // (WSAECONNABORTED for an aborted socket).
+    int StartConnect(const CIpAddress& address, int port, int* error);
+    bool ConnectResult(int* error);
+
+    // What WaitForConnects answers besides the index of a socket.
+    static constexpr int kConnectWaitFailed = -1;
+    static constexpr int kWatchedAborted = -2;
+    // Waits until one of the connects under way ends or its socket is
+    // aborted (its index: ConnectResult tells how it ended), until watched
+    // (may be null, may be one of them) is aborted (kWatchedAborted), or
+    // until the time-out passes or the wait fails (kConnectWaitFailed with
+    // *error, WSAETIMEDOUT for the time-out).
+    static int WaitForConnects(const std::vector<CSocket*>& connecting, const CSocket* watched, int timeoutMs,
+                               int* error);
 
     // Sends every byte and returns length, or -1 when the socket fails, times
     // out or is aborted first (some bytes may have left then). flags are

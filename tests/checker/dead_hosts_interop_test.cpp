@@ -8,10 +8,16 @@
 #include "checker/LinkNode.h"
 #include "checker/UrlRecord.h"
 
+#include "platform/core/RefPtr.h"
+#include "transfer/base/LogRegistry.h"
 #include "transfer/base/ResultCodes.h"
+#include "transfer/base/TransferLogInterface.h"
 
 #include "tests/servers/NginxServer.h"
 #include "tests/servers/ServerProcess.h"
+#include "tests/support/DroppingListener.h"
+#include "tests/support/FixedResolver.h"
+#include "tests/support/TextCount.h"
 
 #include <gtest/gtest.h>
 
@@ -323,6 +329,58 @@ TEST(DeadHostsInterop, SilentHostsBeyondMaxConnectsKeepNoOtherLinkWaiting)
         EXPECT_EQ(links[0]->GetUrlRecord()->m_status.m_text.str(), TransferErrorText(kResultTimeout))
             << silentSites[h];
     }
+}
+
+// The text of a link's log; empty when it has none.
+std::string LinkLogText(const CLinkChecker& engine, const CLinkNode* node)
+{
+    int logId = 0;
+    if (!engine.GetLinkLogId(node->m_linkId, logId))
+        return {};
+    const auto log = CRefPtr<ITransferLog>::Adopt(GetLogManager().GetLog(logId));
+    std::string text;
+    if (log)
+        log->GetText(text);
+    return text;
+}
+
+// A site whose name has a silent address first (::1, its connection requests
+// dropped) and nginx's second: the run's first connection tries the silent
+// address a moment before the other one connects; every later connection
+// goes to the address that answered. Each one took half the time-out on the
+// silent address before.
+TEST(DeadHostsInterop, ANameWhoseFirstAddressIsSilentCostsOneShortWaitPerRun)
+{
+    constexpr int kPages = 6;
+    CNginxServer web;
+    ASSERT_TRUE(web.Start());
+    const int port = web.HttpPort();
+    CDroppingListener silent(CIpAddress::Loopback(CIpAddress::kIPv6), port);
+    ASSERT_EQ(silent.Port(), port);
+    ASSERT_TRUE(WriteSite(web, {}, kPages));
+    CFixedResolver resolver(
+        {CIpAddress::Loopback(CIpAddress::kIPv6), CIpAddress::Loopback(CIpAddress::kIPv4)});
+
+    CRealCrawl crawl;
+    CTaskSettings task("http://h.test:" + std::to_string(port) + "/index.html", &crawl.Settings());
+    task.SetInt(TASK_RECURSION, 10);
+    crawl.Check(task);
+
+    CLinkChecker& engine = crawl.Engine();
+    const std::vector<const CLinkNode*> links = LinksTo(engine, "http://h.test:");
+    ASSERT_EQ(links.size(), size_t(kPages + 1));
+    size_t silentTries = 0;
+    size_t answeredTries = 0;
+    for (const CLinkNode* link : links)
+    {
+        EXPECT_EQ(link->m_state, kStateDownloaded) << link->m_url;
+        const std::string log = LinkLogText(engine, link);
+        silentTries += CountOf(log, "Connecting to [::1]:" + std::to_string(port));
+        answeredTries += CountOf(log, "Connecting to 127.0.0.1:" + std::to_string(port));
+    }
+    EXPECT_EQ(silentTries, 1u);
+    // More than the first connection was made, each straight to nginx.
+    EXPECT_GT(answeredTries, 1u);
 }
 
 // A start page on a silent host is asked once, not once for each of the

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace
 {
 
@@ -167,6 +170,22 @@ TEST(ConnectGate, AnAbandonedProbeHandsOverAndOldProbesAreFoundAcrossTheWrap)
     EXPECT_EQ(gate.NoAnswerResult("http://h:81/x"), kWsaConnRefused);
     gate.Forget("http://h:81/c");
     EXPECT_EQ(gate.Pass(&third, "http://h:81/c", start + 0x400), CConnectGate::EPass::kStart);
+}
+
+// The waiting message names each probe's host and port as an address
+// writes them: an IPv6 host in brackets ("[::1]:8080", never "::1:8080"),
+// the scheme's port when the link names none.
+TEST(ConnectGate, ProbesNameAnIPv6HostInBrackets)
+{
+    CLinkNode first, second, third;
+    CConnectGate gate;
+    EXPECT_EQ(gate.Pass(&first, "http://[::1]:8080/a", 0), CConnectGate::EPass::kStart);
+    EXPECT_EQ(gate.Pass(&second, "https://[2001:DB8::7]/", 1), CConnectGate::EPass::kStart);
+    EXPECT_EQ(gate.Pass(&third, "ftp://example.com/x", 2), CConnectGate::EPass::kStart);
+    std::vector<std::string> hosts;
+    for (const CConnectGate::CProbe& probe : gate.ProbesStartedBy(2))
+        hosts.push_back(probe.m_host);
+    EXPECT_EQ(hosts, (std::vector<std::string>{"[::1]:8080", "[2001:db8::7]:443", "example.com:21"}));
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "tests/servers/ServerProcess.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TextCount.h"
 
 #include <gtest/gtest.h>
 
@@ -55,14 +56,6 @@ std::string Json(const std::string& text)
         out += c;
     }
     return out + "\"";
-}
-
-size_t Count(const std::string& text, const std::string& what)
-{
-    size_t count = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++count;
-    return count;
 }
 
 TEST(SiteCopyInterop, FilesLandUnderTheNamesTheirLinksMean)
@@ -122,13 +115,13 @@ TEST(SiteCopyInterop, FilesLandUnderTheNamesTheirLinksMean)
     EXPECT_EQ(FilesBelow(copy.Path()), names);
     const std::string firstRun = web.AccessLogOf(10);
     // One URL written two ways is fetched once.
-    EXPECT_EQ(Count(firstRun, "GET /docs/caf"), 1u) << firstRun;
+    EXPECT_EQ(CountOf(firstRun, "GET /docs/caf"), 1u) << firstRun;
 
     // Run again with nothing changed on the server: nothing is fetched whole.
     CopySite(site + "docs/index.html", copy);
-    const std::string secondRun = web.AccessLogOf(2 * Count(firstRun, "\n")).substr(firstRun.size());
-    EXPECT_EQ(Count(secondRun, "\" 200 "), 0u) << secondRun;
-    EXPECT_GE(Count(secondRun, "\" 304 "), 7u) << secondRun;
+    const std::string secondRun = web.AccessLogOf(2 * CountOf(firstRun, "\n")).substr(firstRun.size());
+    EXPECT_EQ(CountOf(secondRun, "\" 200 "), 0u) << secondRun;
+    EXPECT_GE(CountOf(secondRun, "\" 304 "), 7u) << secondRun;
     for (const auto& [name, content] : expected)
     {
         EXPECT_TRUE(ReadWhole(copy / name) == content) << name;
@@ -251,7 +244,7 @@ TEST(SiteCopyInterop, ASavedCopyTaskReopensAndUpdatesTheCopy)
         project.assign(stored.Data().begin(), stored.Data().end());
     }
     const std::string firstRun = web.AccessLogOf(3);
-    ASSERT_EQ(Count(firstRun, "\" 200 "), 3u) << firstRun;
+    ASSERT_EQ(CountOf(firstRun, "\" 200 "), 3u) << firstRun;
 
     // Changed on the server, a second later as far as its date goes.
     ASSERT_TRUE(web.WriteDocument("docs/a.html", "<html>a, second version, longer</html>"));
@@ -267,9 +260,9 @@ TEST(SiteCopyInterop, ASavedCopyTaskReopensAndUpdatesTheCopy)
     ASSERT_TRUE(reopened.Serialize(loading));
     crawl.Check(reopened);
     const std::string secondRun = web.AccessLogOf(6).substr(firstRun.size());
-    EXPECT_EQ(Count(secondRun, "GET /docs/"), 3u) << secondRun;
-    EXPECT_EQ(Count(secondRun, "\" 304 "), 2u) << secondRun;
-    EXPECT_EQ(Count(secondRun, "\" 200 "), 1u) << secondRun;
+    EXPECT_EQ(CountOf(secondRun, "GET /docs/"), 3u) << secondRun;
+    EXPECT_EQ(CountOf(secondRun, "\" 304 "), 2u) << secondRun;
+    EXPECT_EQ(CountOf(secondRun, "\" 200 "), 1u) << secondRun;
     EXPECT_EQ(ReadWhole(copy / "a.html"), "<html>a, second version, longer</html>");
     EXPECT_EQ(ReadWhole(copy / "b.html"), files[2].second);
     EXPECT_EQ(FilesBelow(copy.Path()), (std::set<std::string>{"index.html", "a.html", "b.html"}));

@@ -64,10 +64,10 @@ bool CVsftpdServer::Start(const Options& options)
     // vsftpd listens on one family at a time.
     std::string config = std::string(options.m_ipv6 ? "listen=NO\n"
                                                       "listen_ipv6=YES\n"
-                                                      "listen_address6=::1\n"
                                                     : "listen=YES\n"
                                                       "listen_ipv6=NO\n"
                                                       "listen_address=127.0.0.1\n") +
+                         (options.m_ipv6 && !options.m_everyIPv6Address ? "listen_address6=::1\n" : "") +
                          "listen_port=" +
                          std::to_string(m_port) +
                          "\n"

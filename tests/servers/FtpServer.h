@@ -37,6 +37,9 @@ public:
         // On [::1] instead of 127.0.0.1: clients reach it over IPv6 and
         // must use EPSV and EPRT.
         bool m_ipv6 = false;
+        // With m_ipv6: on every IPv6 address of the machine, link-local
+        // ones included, not only on [::1] (where it is still looked for).
+        bool m_everyIPv6Address = false;
     };
 
     bool Start(const Options& options);

@@ -145,9 +145,9 @@ std::string HexOf(const std::string& bytes)
     return hex;
 }
 
-bool CProxyServerBase::StartProcess(const std::vector<std::string>& argv)
+bool CProxyServerBase::StartProcess(const std::vector<std::string>& argv, const CIpAddress& readyAddress)
 {
-    return m_process.Start(argv, m_port);
+    return m_process.Start(argv, m_port, std::chrono::seconds(15), readyAddress);
 }
 
 bool CProxyServerBase::WriteConfig(const std::string& name, const std::string& text, std::string& path)
@@ -258,15 +258,15 @@ bool CSquidServer::Start(bool ntlm)
     return StartProcess({kSquid, "-N", "-d", "1", "-f", path});
 }
 
-bool CMicrosocksServer::Start(const std::string& user, const std::string& password)
+bool CMicrosocksServer::Start(const std::string& user, const std::string& password, const CIpAddress& on)
 {
     m_port = FreeTcpPort();
-    std::vector<std::string> argv = {kMicrosocks, "-i", "127.0.0.1", "-p", std::to_string(m_port)};
+    std::vector<std::string> argv = {kMicrosocks, "-i", on.ToString(), "-p", std::to_string(m_port)};
     if (!user.empty())
     {
         argv.insert(argv.end(), {"-u", user, "-P", password});
     }
-    return StartProcess(argv);
+    return StartProcess(argv, on);
 }
 
 const char* CDanteServer::TestUser()

@@ -28,7 +28,8 @@ public:
     void Stop() { m_process.Stop(); }
 
 protected:
-    bool StartProcess(const std::vector<std::string>& argv);
+    bool StartProcess(const std::vector<std::string>& argv,
+                      const CIpAddress& readyAddress = CIpAddress::Loopback(CIpAddress::kIPv4));
     // A file in the server's folder; false (with a test failure) when it
     // could not be written.
     bool WriteConfig(const std::string& name, const std::string& text, std::string& path);
@@ -70,7 +71,9 @@ class CMicrosocksServer : public CProxyServerBase
 {
 public:
     // Without a user, no authentication; with one, RFC 1929 is required.
-    bool Start(const std::string& user = std::string(), const std::string& password = std::string());
+    // Listens on `on` (127.0.0.1 unless told).
+    bool Start(const std::string& user = std::string(), const std::string& password = std::string(),
+               const CIpAddress& on = CIpAddress::Loopback(CIpAddress::kIPv4));
 };
 
 class CDanteServer : public CProxyServerBase

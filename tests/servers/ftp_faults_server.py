@@ -29,6 +29,8 @@ REST, RETR, LIST, QUIT) over the files in FILES, except where it breaks it:
                           the data connection and answers "426"; with
                           "no-size" SIZE is refused ("502")
   no-rest                 REST is answered "502" (not implemented)
+  size-550                SIZE is refused with "550" for every path, a file
+                          that is there included; RETR serves the files
   ascii-strict            as many servers in their stock setting: a session
                           starts in ASCII mode, SIZE is refused in ASCII mode
                           ("550 SIZE not allowed in ASCII mode") and so is a
@@ -270,6 +272,8 @@ class Session:
                 self.reply("502 Command not implemented.")
             elif self.mode == "early-close" and self.options[:1] == ["size-550"]:
                 self.reply("550 Could not get file size.")
+            elif self.mode == "size-550":
+                self.reply("550 SIZE not allowed.")
             elif self.mode == "ascii-strict" and self.ascii:
                 self.reply("550 SIZE not allowed in ASCII mode.")
             elif argument in FILES:

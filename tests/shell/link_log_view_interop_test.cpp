@@ -20,6 +20,7 @@
 #include "tests/servers/NginxServer.h"
 #include "tests/support/QtApplication.h"
 #include "tests/support/TaskWindowServices.h"
+#include "tests/support/TextCount.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -30,14 +31,6 @@
 
 namespace
 {
-
-size_t CountOf(const std::string& text, const std::string& part)
-{
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++count;
-    return count;
-}
 
 TEST(LinkLogView, ShowsTheLinesACrawledLinksRequestWrote)
 {

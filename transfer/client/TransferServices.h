@@ -12,8 +12,12 @@
 // one, so a caller that hands nothing in still works as before.
 //
 // The objects are not owned and must outlive everything they are handed to.
+// The address memory has no process-wide stand-in: the transfer manager
+// builds one for its run when none is handed in, and without one every
+// connection tries a name's addresses in the look-up's order.
 
 class CCookieStore;
+class CHostAddressMemory;
 class CLogRegistry;
 class CPasswordStore;
 class CPromptRequestQueue;
@@ -26,6 +30,7 @@ struct CTransferServices
     CPasswordStore* m_passwords = nullptr;
     CLogRegistry* m_logs = nullptr;
     CPromptRequestQueue* m_prompts = nullptr;
+    CHostAddressMemory* m_addressMemory = nullptr;
 
     const IPropertySet& Settings() const;
     CCookieStore& Cookies() const;

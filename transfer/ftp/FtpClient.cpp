@@ -16,6 +16,7 @@
 #include "transfer/base/ResultCodes.h"
 #include "transfer/base/TransferLimits.h"
 #include "transfer/base/TransferProgress.h"
+#include "transfer/client/LocalNaming.h"
 #include "transfer/client/ResourceKind.h"
 #include "transfer/ftp/FtpReplyText.h"
 #include "transfer/ftp/OneTimePassword.h"
@@ -117,6 +118,11 @@ void CFtpClient::StoreReplyStatus(CLinkItem& request, const std::string& replyTe
 
 int CFtpClient::GetRemoteFileInfo(CLinkItem& request, ITransferLog* log)
 {
+    return ReadFileInfo(request, log, request.GetOperation() == LI_OP_DOWNLOAD);
+}
+
+int CFtpClient::ReadFileInfo(CLinkItem& request, ITransferLog* log, bool forDownload)
+{
     if (IsAborted())
         return kResultStopped;
     CObserverScope observer(*this, &CFtpClient::AttachTrafficObserver);
@@ -151,7 +157,15 @@ int CFtpClient::GetRemoteFileInfo(CLinkItem& request, ITransferLog* log)
     if (replyCode / 100 != 2)
     {
         StoreReplyStatus(request, replyText);
-        return kResultRemoteNotFound;
+        if (!forDownload)
+            return kResultRemoteNotFound;
+        // Servers refuse SIZE for files that are there (in ASCII mode, or
+        // always): the size is unknown, and RETR tells whether the file is.
+        request.SetInt64(LI_SIZE, -1);
+        request.SetInt(LI_RESOURCE_TYPE, GetResourceKind(std::string_view(), path));
+        request.SetInt(LI_SIZE_KNOWN, 0);
+        request.Remove(LI_TIME);
+        return kResultOk;
     }
     request.SetInt64(LI_SIZE, size);
     request.SetInt(LI_RESOURCE_TYPE, GetResourceKind(std::string_view(), path));
@@ -195,8 +209,14 @@ int CFtpClient::AskSize(const std::string& path, ITransferLog* log, std::string&
     int result = Command("TYPE I", log, replyText, replyCode);
     if (result == kResultOk)
         result = Command("SIZE " + path, log, replyText, replyCode);
-    if (result != kResultOk || replyCode / 100 != 2)
+    if (result != kResultOk)
         return result;
+    // A refusal is kept as well: asked again before RETR, the server would
+    // only refuse again.
+    m_sizePath = path;
+    m_size = -1;
+    if (replyCode / 100 != 2)
+        return kResultOk;
     const std::string sizeText = ReplyArgument(replyText);
     if (!sizeText.empty())
     {
@@ -207,7 +227,6 @@ int CFtpClient::AskSize(const std::string& path, ITransferLog* log, std::string&
         if (errno == 0 && end != sizeText.c_str() && value >= 0)
             size = value;
     }
-    m_sizePath = path;
     m_size = size;
     return kResultOk;
 }
@@ -221,7 +240,7 @@ int CFtpClient::Download(CLinkItem& request, StreamInterface& sink, int64_t offs
     request.GetInt(LI_RESOURCE_TYPE, type);
     if (type < kFirstResourceType || type > kLastResourceType)
     {
-        const int result = GetRemoteFileInfo(request, log);
+        const int result = ReadFileInfo(request, log, true);
         if (result != kResultOk)
             return result;
         request.GetInt(LI_RESOURCE_TYPE, type);
@@ -315,6 +334,13 @@ int CFtpClient::Retrieve(CLinkItem& request, StreamInterface& sink, int64_t offs
         return result;
     std::string preliminary;
     result = OpenDataConnection(request, "RETR " + path, offset, log, preliminary);
+    if (result == kResultFtp5xx && preliminary.starts_with("550"))
+    {
+        // RETR has the last word on whether the file is there, SIZE having
+        // been refused or never asked.
+        StoreReplyStatus(request, preliminary);
+        return kResultRemoteNotFound;
+    }
     if (result != kResultOk)
         return result;
     // Whatever told the size holds the body to it: SIZE first, then the
@@ -592,6 +618,8 @@ int CFtpClient::Connect(CLinkItem& request, ITransferLog* log)
     const int timeoutMs = ConnectionTimeoutMs(GetServices().Settings());
     m_control.SetTimeout(timeoutMs);
     m_data.SetTimeout(timeoutMs);
+    m_control.SetAddressMemory(GetServices().m_addressMemory);
+    m_data.SetAddressMemory(GetServices().m_addressMemory);
     LogMessage(log, kLogStatus, kMessageConnecting);
 
     AttachTrafficObserver(true);
@@ -631,7 +659,7 @@ int CFtpClient::LogOn(CLinkItem& request, ITransferLog* log)
     const CUrlParts parts = request.GetUrlParts();
     std::string user = parts.m_user;
     std::string password = parts.m_password;
-    const std::string siteKey = Format("%s:%d", parts.m_host.c_str(), parts.m_port);
+    const std::string siteKey = GetHostPortKey(parts);
 
     bool askCredentials = false;
     if (user.empty())

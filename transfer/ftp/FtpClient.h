@@ -79,7 +79,8 @@ public:
     // a listing gave) is kResultDataClosed, whatever the closing reply says;
     // ASCII transfers are not held to it, their line ends change the count.
     // A binary download whose size came only from the request asks SIZE
-    // first: a listing may be stale, and the server's answer wins.
+    // first: a listing may be stale, and the server's answer wins. A refused
+    // SIZE is an unknown size; RETR answered 550 is 1001 (not found).
     int Download(CLinkItem& request, StreamInterface& sink, int64_t offset, int64_t length, ITransferLog* log,
                  ITransferProgress* progress) override;
     // The base's, and when the server refused to resume (kResultBadResumeOffset) the whole
@@ -87,9 +88,9 @@ public:
     int DownloadToFile(CLinkItem& request, ITransferLog* log, ITransferProgress* meter) override;
     int Upload(CLinkItem& request, ITransferLog* log, ITransferProgress* progress) override;
     // CWD says folder (602 -1, 604 8, 605 0) or else SIZE and MDTM give
-    // 602, 603, 604 and 605; 610 is now. SIZE refused: 1001. SIZE goes in
-    // binary mode: many servers refuse it in ASCII mode, and the binary size
-    // is what a binary transfer brings.
+    // 602, 603, 604 and 605; 610 is now. SIZE refused: 1001, except for a
+    // download (ReadFileInfo). SIZE goes in binary mode: many servers refuse
+    // it in ASCII mode, and the binary size is what a binary transfer brings.
     int GetRemoteFileInfo(CLinkItem& request, ITransferLog* log) override;
     bool CheckIdleConnection() override;
     // Sets the connected flag; 0 also closes both connections.
@@ -155,9 +156,16 @@ private:
     // result is the transport's.
     int AskSize(const std::string& path, ITransferLog* log, std::string& replyText, int& replyCode,
                 int64_t& size);
-    // Whether the server is reached over IPv6, where PASV and PORT cannot
-    // name its addresses and EPSV and EPRT take their place.
-    bool IsControlIPv6();
+    // GetRemoteFileInfo; forDownload: a refused SIZE leaves the size unknown
+    // (602 -1, 605 0, 604 from the path) instead of giving 1001, as RETR
+    // tells whether the file is there.
+    int ReadFileInfo(CLinkItem& request, ITransferLog* log, bool forDownload);
+    // The server's address, whose family chooses PASV or EPSV (PASV cannot
+    // name an IPv6 address) and the family of an active data connection:
+    // the control connection's peer when it is direct; behind a proxy the
+    // address the URL named or the first its name has here. Of no family
+    // when unknown.
+    CIpAddress ServerAddress();
     // "REST offset" before a transfer; a refused REST 0 is no failure, any
     // other refused offset gives 1020.
     int SendRestart(int64_t offset, ITransferLog* log);

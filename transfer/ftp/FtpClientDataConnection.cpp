@@ -4,9 +4,11 @@
 
 #include "foundation/links/LinkItem.h"
 #include "foundation/text/StreamInterface.h"
+#include "platform/core/Socket.h"
 #include "platform/core/Text.h"
 #include "transfer/ftp/FtpReplyText.h"
 #include "transfer/net/HostAddress.h"
+#include "transfer/net/HostAddressMemory.h"
 #include "transfer/base/OptionalLog.h"
 #include "transfer/net/ProxySelection.h"
 #include "transfer/base/ResultCodes.h"
@@ -53,7 +55,7 @@ int CFtpClient::OpenPassive(int type, const std::string& transferCommand, int64_
     // PASV names an IPv4 address only: a server reached over IPv6 is asked
     // for EPSV (RFC 2428), which names a port on the control connection's
     // own host.
-    const bool extended = IsControlIPv6();
+    const bool extended = ServerAddress().IsIPv6();
     std::string replyText;
     int replyCode = 0;
     int result = CommandExpect(extended ? "EPSV" : "PASV", log, replyText, replyCode, 2);
@@ -73,7 +75,8 @@ int CFtpClient::OpenPassive(int type, const std::string& transferCommand, int64_
     // the named address is kept there.
     CIpAddress peer;
     int peerPort = 0;
-    if (IsDirectProxy(GetProxyKey()) && m_control.GetPeerAddress(&peer, &peerPort) && peer != address)
+    const bool toPeer = IsDirectProxy(GetProxyKey()) && m_control.GetPeerAddress(&peer, &peerPort);
+    if (toPeer && peer != address)
     {
         if (!extended)
             LogFormat(log, kLogStatus, "PASV address %s replaced by the server's address %s.",
@@ -99,7 +102,11 @@ int CFtpClient::OpenPassive(int type, const std::string& transferCommand, int64_
     std::string proxy = GetProxyKey();
     if (!IsFtpProxy(proxy))
         proxy.clear();
-    if (!m_data.ConnectViaProxy(dataHost.c_str(), port, proxy.c_str(), log))
+    // To the server's own address as the control connection has it: an
+    // IPv6 link-local address keeps its zone, which no text of it carries.
+    const bool connected = toPeer ? m_data.ConnectAddress(address, port, log)
+                                  : m_data.ConnectViaProxy(dataHost.c_str(), port, proxy.c_str(), log);
+    if (!connected)
     {
         result = IsAborted() ? kResultStopped : m_data.GetLastError();
         // The server may still answer the transfer command, or hold a
@@ -123,15 +130,29 @@ int CFtpClient::OpenPassive(int type, const std::string& transferCommand, int64_
     return IsReplyClass(replyCode, 1) ? kResultOk : ReplyClassResult(replyCode);
 }
 
-bool CFtpClient::IsControlIPv6()
+CIpAddress CFtpClient::ServerAddress()
 {
-    CIpAddress peer;
-    int peerPort = 0;
-    if (m_control.GetPeerAddress(&peer, &peerPort) && peer.IsIPv6())
-        return true;
-    // Through a tunnel the peer is the proxy; the server's own address is
-    // known when the URL named it.
-    return CIpAddress::Parse(m_control.GetServerName()).IsIPv6();
+    CIpAddress server;
+    int serverPort = 0;
+    if (IsDirectProxy(GetProxyKey()))
+    {
+        m_control.GetPeerAddress(&server, &serverPort);
+        return server;
+    }
+    // Through a proxy the peer is the proxy, whose family says nothing about
+    // the server's: the address the URL named, else the one its name has
+    // here (the data connection goes there straight, or the proxy looked the
+    // same name up), tried first as a connection to it would be.
+    const std::string& name = m_control.GetServerName();
+    server = CIpAddress::Parse(name);
+    if (server.IsValid())
+        return server;
+    HostAddresses addresses;
+    if (!ResolveHost(name.c_str(), &addresses, m_control.GetTimeout(), &AbortFlag()))
+        return server;
+    if (CHostAddressMemory* memory = GetServices().m_addressMemory)
+        addresses = memory->Order(name, std::move(addresses));
+    return addresses.front();
 }
 
 int CFtpClient::SendRestart(int64_t offset, ITransferLog* log)
@@ -160,6 +181,16 @@ int CFtpClient::OpenActive(const std::string& transferCommand, int64_t offset, I
     int port = 0;
     if (!m_control.GetLocalAddress(&address, &port))
         return m_control.GetLastError();
+    // Through a proxy this end faces the proxy; the server connects to an
+    // address of its own family, the one this machine reaches it from.
+    if (!IsDirectProxy(GetProxyKey()))
+    {
+        const CIpAddress server = ServerAddress();
+        CIpAddress towardServer;
+        if (server.IsValid() && server.GetFamily() != address.GetFamily() &&
+            LocalAddressToward(server, &towardServer))
+            address = towardServer;
+    }
     CConnection listener;
     if (!listener.BindAndListen(address, 0, 1, log))
         return IsAborted() ? kResultStopped : listener.GetLastError();

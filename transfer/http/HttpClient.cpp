@@ -291,6 +291,7 @@ int CHttpClient::Connect(CLinkItem& request, ITransferLog* log)
     m_receive.SetReadPos(0);
     m_timeoutMs = ConnectionTimeoutMs(GetServices().Settings());
     m_connection.SetTimeout(m_timeoutMs);
+    m_connection.SetAddressMemory(GetServices().m_addressMemory);
     const CUrlParts parts = request.GetUrlParts();
     std::string proxy = GetProxyKey();
     OfferAcceptedProxyLogin(proxy);

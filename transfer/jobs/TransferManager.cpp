@@ -29,8 +29,19 @@ int TickEntry(void* manager)
 }
 } // namespace
 
+namespace
+{
+// The options with the manager's own address memory where none was handed in.
+CTransferManagerOptions WithAddressMemory(CTransferManagerOptions options, CHostAddressMemory& own)
+{
+    if (!options.m_services.m_addressMemory)
+        options.m_services.m_addressMemory = &own;
+    return options;
+}
+} // namespace
+
 CTransferManager::CTransferManager(CTransferManagerOptions options)
-    : m_options(std::move(options)), m_settings(m_options.m_services.Settings()),
+    : m_options(WithAddressMemory(std::move(options), m_addressMemory)), m_settings(m_options.m_services.Settings()),
       m_jobs(std::make_unique<CJobTable>()),
       m_sites(std::make_unique<CSiteConnectionMap>(m_options.m_clientMaker, m_options.m_services))
 {

@@ -44,6 +44,7 @@
 #include "transfer/jobs/JobTable.h"
 #include "transfer/jobs/SiteConnectionMap.h"
 #include "transfer/jobs/TransferManagerInterface.h"
+#include "transfer/net/HostAddressMemory.h"
 
 #include <algorithm>
 #include <chrono>
@@ -64,7 +65,8 @@ struct CTransferManagerOptions
     // Null: CreateProtocolClient.
     ProtocolClientMaker m_clientMaker;
     // The settings, stores, log registry and prompt queue of every job and
-    // client; members left null are the process-wide ones.
+    // client; members left null are the process-wide ones (the address
+    // memory left null is the manager's own).
     CTransferServices m_services;
     // The folder of "InfoCache.txt"; empty: the application's data folder.
     std::string m_dataFolder;
@@ -245,6 +247,9 @@ private:
     int ReadSetting(int id) const;
     std::string SiteCachePath() const;
 
+    // Which address of each host name answered, for the run's connections
+    // when the options hand in none; before m_options, which points at it.
+    CHostAddressMemory m_addressMemory;
     const CTransferManagerOptions m_options;
     const IPropertySet& m_settings;
 

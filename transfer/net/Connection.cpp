@@ -9,6 +9,7 @@
 #include "transfer/base/OptionalLog.h"
 #include "transfer/base/ResultCodes.h"
 #include "transfer/base/TransferLogInterface.h"
+#include "transfer/net/HostAddressMemory.h"
 #include "transfer/net/ProxySelection.h"
 #include "transfer/net/ProxyTunnel.h"
 #include "transfer/net/SocketDeadlineRegistry.h"
@@ -19,6 +20,7 @@
 #include <climits>
 #include <mutex>
 #include <sys/socket.h>
+#include <vector>
 
 namespace
 {
@@ -38,6 +40,11 @@ std::string AddressText(const CIpAddress& address)
 {
     return AuthorityHost(address.ToString());
 }
+
+// How long the try of one address has alone before the next address is
+// tried beside it (RFC 8305's connection attempt delay): a name whose first
+// address never answers costs this, not the time-out.
+constexpr int kConnectionAttemptDelayMs = 250;
 
 int64_t NowMs()
 {
@@ -112,86 +119,203 @@ void CConnection::DropSsl()
 
 bool CConnection::ConnectAddress(const CIpAddress& address, int port, ITransferLog* log)
 {
-    return ConnectAddressWithin(address, port, m_timeoutMs, log);
-}
-
-bool CConnection::ConnectAddressWithin(const CIpAddress& address, int port, int timeoutMs, ITransferLog* log)
-{
-    m_lastError = 0;
-    m_serverName.clear();
-    m_serverPort = port;
-    std::shared_ptr<CSocket> socket = NewSocket(address.GetFamily());
-    if (!socket)
-    {
-        LogMessage(log, kLogError, kMessageCannotSocket, m_lastError);
-        return false;
-    }
-    const std::string shown = AddressText(address);
-    LogMessage(log, kLogStatus, kMessageConnectingTo, shown.c_str(), port);
-    int error = 0;
-    if (!socket->Connect(address, port, timeoutMs, &error))
-    {
-        // A socket whose connect failed can carry nothing: the connection
-        // must not read as connected.
-        m_handle->CloseSocket();
-        m_lastError = error;
-        LogMessage(log, kLogError, kMessageCannotConnectError, shown.c_str(), port, error);
-        return false;
-    }
-    LogMessage(log, kLogStatus, kMessageConnectedTo, shown.c_str(), port);
-    return true;
+    return RaceAddresses({address}, port, m_timeoutMs, log, nullptr);
 }
 
 bool CConnection::ConnectHost(const char* host, int port, ITransferLog* log)
 {
+    return ConnectHostWithin(host, port, m_timeoutMs, log);
+}
+
+bool CConnection::ConnectHostWithin(const char* host, int port, int timeoutMs, ITransferLog* log)
+{
     m_lastError = 0;
+    // The look-up and the connection share the one time-out: a slow name
+    // server leaves the addresses only what it did not take.
+    const int64_t started = NowMs();
     const char* name = host ? host : "";
     HostAddresses addresses;
     int failure = kResultOk;
-    if (!ResolveHost(name, &addresses, m_timeoutMs, m_abortFlag, &failure))
+    if (!ResolveHost(name, &addresses, timeoutMs, m_abortFlag, &failure))
     {
         m_lastError = failure;
         if (failure != kResultStopped)
             LogMessage(log, kLogError, kMessageHostNotFound, name);
         return false;
     }
-    if (!IsNumericHost(name))
+    const bool numeric = IsNumericHost(name);
+    if (!numeric)
     {
         std::string list;
         for (const CIpAddress& address : addresses)
             list += (list.empty() ? "" : ", ") + address.ToString();
         LogMessage(log, kLogStatus, kMessageHostResolved, name, list.c_str());
+        if (m_addressMemory)
+            addresses = m_addressMemory->Order(name, std::move(addresses));
     }
-    if (!ConnectAddresses(addresses, port, log))
+    const int left =
+        timeoutMs < 0 ? -1 : static_cast<int>(std::max<int64_t>(timeoutMs - (NowMs() - started), 0));
+    CIpAddress reached;
+    if (!RaceAddresses(addresses, port, left, log, &reached))
         return false;
+    if (m_addressMemory && !numeric)
+        m_addressMemory->Remember(name, reached);
     m_serverName = name;
     return true;
 }
 
 bool CConnection::ConnectAddresses(const HostAddresses& addresses, int port, ITransferLog* log)
 {
+    return RaceAddresses(addresses, port, m_timeoutMs, log, nullptr);
+}
+
+bool CConnection::RaceAddresses(const HostAddresses& addresses, int port, int timeoutMs, ITransferLog* log,
+                                CIpAddress* reached)
+{
     m_lastError = kResultHostNotResolved;
-    const int64_t deadline = m_timeoutMs < 0 ? -1 : NowMs() + m_timeoutMs;
-    for (size_t i = 0; i < addresses.size(); ++i)
+    m_serverName.clear();
+    m_serverPort = port;
+    const int64_t deadline = timeoutMs < 0 ? -1 : NowMs() + timeoutMs;
+    struct CTry
+    {
+        std::shared_ptr<CSocket> socket;
+        size_t address;
+    };
+    std::vector<CTry> racing;
+    // The first try's socket stays in the handle for the whole race, so
+    // that CloseSocket from another thread aborts it and so ends the race;
+    // the socket that connects takes its place at the end.
+    std::shared_ptr<CSocket> held;
+    size_t next = 0;
+    int64_t nextStart = 0;
+    const auto failed = [&](size_t address, int error)
+    {
+        m_lastError = error;
+        LogMessage(log, kLogError, kMessageCannotConnectError, AddressText(addresses[address]).c_str(), port,
+                   error);
+    };
+    bool connected = false;
+    size_t winner = 0;
+    while (!connected)
     {
         if (m_abortFlag && m_abortFlag->load() != 0)
         {
             m_lastError = kResultStopped;
-            return false;
+            break;
         }
-        int share = -1;
-        if (deadline >= 0)
+        if (held && held->IsAborted())
         {
-            const int64_t left = std::max<int64_t>(deadline - NowMs(), 0);
-            share = static_cast<int>(std::min<int64_t>(left / static_cast<int64_t>(addresses.size() - i), INT_MAX));
+            m_lastError = WSAECONNABORTED;
+            break;
         }
-        if (ConnectAddressWithin(addresses[i], port, share, log))
-            return true;
-        // Closed from another thread while it tried: a stop, not a refusal
-        // to get round by the next address.
-        if (m_lastError == WSAECONNABORTED)
-            return false;
+        int64_t now = NowMs();
+        const bool timeLeft = deadline < 0 || now < deadline || next == 0;
+        if (next < addresses.size() && timeLeft && (racing.empty() || now >= nextStart))
+        {
+            const size_t index = next++;
+            const CIpAddress& address = addresses[index];
+            int error = 0;
+            std::shared_ptr<CSocket> socket;
+            if (!held)
+            {
+                socket = NewSocket(address.GetFamily());
+                held = socket;
+                error = m_lastError;
+            }
+            else
+                socket = CSocket::Create(address.GetFamily(), &error);
+            if (!socket)
+            {
+                LogMessage(log, kLogError, kMessageCannotSocket, error);
+                m_lastError = error;
+                continue;
+            }
+            const std::string shown = AddressText(address);
+            LogMessage(log, kLogStatus, kMessageConnectingTo, shown.c_str(), port);
+            const int started = socket->StartConnect(address, port, &error);
+            if (started > 0)
+            {
+                racing.push_back({socket, index});
+                winner = racing.size() - 1;
+                connected = true;
+            }
+            else if (started < 0)
+                failed(index, error);
+            else
+            {
+                racing.push_back({socket, index});
+                nextStart = NowMs() + kConnectionAttemptDelayMs;
+            }
+            continue;
+        }
+        if (racing.empty())
+            break; // every address failed
+
+        // Until a try ends, the next address is due, or the time is up.
+        int64_t until = deadline;
+        if (next < addresses.size() && timeLeft)
+            until = until < 0 ? nextStart : std::min(until, nextStart);
+        now = NowMs();
+        const int waitMs = until < 0 ? -1 : static_cast<int>(std::clamp<int64_t>(until - now, 0, INT_MAX));
+        std::vector<CSocket*> sockets;
+        for (const CTry& attempt : racing)
+            sockets.push_back(attempt.socket.get());
+        int error = 0;
+        const int ended = CSocket::WaitForConnects(sockets, held.get(), waitMs, &error);
+        if (ended == CSocket::kWatchedAborted)
+            continue; // seen at the top
+        if (ended == CSocket::kConnectWaitFailed)
+        {
+            if (error != WSAETIMEDOUT)
+            {
+                m_lastError = error;
+                break;
+            }
+            if (deadline >= 0 && NowMs() >= deadline)
+            {
+                // The time is up: every try still under way failed with it.
+                for (const CTry& attempt : racing)
+                    failed(attempt.address, WSAETIMEDOUT);
+                break;
+            }
+            continue; // the next address is due
+        }
+        const CTry attempt = racing[static_cast<size_t>(ended)];
+        if (attempt.socket->ConnectResult(&error))
+        {
+            winner = static_cast<size_t>(ended);
+            connected = true;
+            continue;
+        }
+        if (attempt.socket == held && held->IsAborted())
+            continue; // a stop, seen at the top
+        failed(attempt.address, error);
+        racing.erase(racing.begin() + ended);
+        // A refusal hands over at once: the next address need not wait.
+        nextStart = NowMs();
     }
+
+    if (connected)
+    {
+        const CTry& attempt = racing[winner];
+        // The handle may have been closed from another thread meanwhile:
+        // then the race was stopped, whoever won it.
+        if (attempt.socket == held ? held->IsAborted() : !m_handle->ReplaceSocket(held, attempt.socket))
+        {
+            m_lastError = WSAECONNABORTED;
+            return false;
+        }
+        m_lastError = 0;
+        LogMessage(log, kLogStatus, kMessageConnectedTo, AddressText(addresses[attempt.address]).c_str(),
+                   port);
+        if (reached)
+            *reached = addresses[attempt.address];
+        return true;
+    }
+    // A socket whose connect failed can carry nothing: the connection must
+    // not read as connected. The tries still under way are dropped with it.
+    if (held)
+        (void)m_handle->ReplaceSocket(held, nullptr);
     return false;
 }
 

@@ -20,7 +20,7 @@
 // deadline, with the same result, so a connection nobody sweeps never hangs.
 // Connect and accept are bounded by the same time-out and fail with
 // WSAETIMEDOUT (10060); a name look-up that outlives it fails with
-// kResultTimeout.
+// kResultTimeout. A name's look-up and its connection share one time-out.
 //
 // Threads: a connection is used by one thread at a time (its protocol
 // client's). Only CloseSocket may be called from another thread at any time:
@@ -38,6 +38,7 @@
 #include <utility>
 
 class CCriticalSection;
+class CHostAddressMemory;
 class CSocket;
 class CSSLConnection;
 class ISslCertificatePrompt;
@@ -81,14 +82,22 @@ public:
     // holds the reason and the log has the error line. A connect closes any
     // earlier socket of this connection first.
     [[nodiscard]] bool ConnectAddress(const CIpAddress& address, int port, ITransferLog* log);
-    // Looks the host up (both families) and tries its addresses in turn
-    // until one answers, all within the one time-out: each try gets an even
-    // share of the time left, so an address that refuses at once hands its
-    // share on and one that never answers cannot starve the next. When all
-    // fail, the last error is the last try's. A stop (the abort flag, or
-    // CloseSocket from another thread) ends the tries.
+    // Looks the host up (both families) and connects to the first of its
+    // addresses that answers, the look-up and the connection within the one
+    // time-out together. The addresses are tried as browsers do (RFC 8305):
+    // the first alone for 250 ms, then each next one beside those still
+    // under way, or at once when a try fails; the first that connects is
+    // kept and the others are dropped. With an address memory the address
+    // that answered the name last is tried first, and the one that answers
+    // now is remembered. When all fail, the last error is that of the last
+    // try to fail (WSAETIMEDOUT when the time ran out). A stop (the abort
+    // flag, or CloseSocket from another thread) ends the tries.
     [[nodiscard]] bool ConnectHost(const char* host, int port, ITransferLog* log);
-    // ConnectHost on addresses already known (a look-up's answer).
+    // ConnectHost within timeoutMs instead of the connection's time-out
+    // (what a look-up before it left of that time-out).
+    [[nodiscard]] bool ConnectHostWithin(const char* host, int port, int timeoutMs, ITransferLog* log);
+    // ConnectHost's tries on addresses already known (a look-up's answer),
+    // in their order, within the connection's time-out.
     [[nodiscard]] bool ConnectAddresses(const HostAddresses& addresses, int port, ITransferLog* log);
     // Direct when proxyUrl is empty or "no" (any case); otherwise through the
     // proxy tunnel code (transfer/net/ProxyTunnel.h).
@@ -179,6 +188,10 @@ public:
     const std::atomic<int>* GetAbortFlag() const { return m_abortFlag; }
     void SetAbortFlag(const std::atomic<int>* flag) { m_abortFlag = flag; }
 
+    // Where ConnectHost learns and keeps which of a name's addresses
+    // answers (HostAddressMemory.h); null: the look-up's order every time.
+    void SetAddressMemory(CHostAddressMemory* memory) { m_addressMemory = memory; }
+
     CSocketHandle* GetHandle() const { return m_handle; }
     bool IsConnected() const;
     CSSLConnection* GetSsl() const { return m_ssl.get(); }
@@ -206,8 +219,10 @@ private:
     // A new socket in place of the old one (an SSL layer of the old one is
     // dropped); null with the last error set on failure.
     std::shared_ptr<CSocket> NewSocket(CIpAddress::Family family);
-    // ConnectAddress within a time-out of its own.
-    bool ConnectAddressWithin(const CIpAddress& address, int port, int timeoutMs, ITransferLog* log);
+    // The tries of ConnectHost on its addresses, within timeoutMs; the
+    // address that answered goes to *reached (may be null).
+    bool RaceAddresses(const HostAddresses& addresses, int port, int timeoutMs, ITransferLog* log,
+                       CIpAddress* reached);
     // GetLocalAddress and GetPeerAddress: zeros and the error when the socket
     // is missing or the query fails.
     bool QueryAddress(bool (CSocket::*query)(CIpAddress*, int*, int*) const, CIpAddress* address, int* port);
@@ -228,6 +243,7 @@ private:
     int m_timeoutMs = kDefaultTimeoutMs;
     ITrafficObserver* m_observer = nullptr;
     const std::atomic<int>* m_abortFlag = nullptr;
+    CHostAddressMemory* m_addressMemory = nullptr;
     std::unique_ptr<CSSLConnection> m_ssl;
     // What Send, Recv and PeekNoWait go through: the SSL connection while
     // one is attached, else this connection's own socket calls.

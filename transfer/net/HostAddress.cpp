@@ -103,6 +103,28 @@ HostAddresses SystemLookup(const std::string& name)
     return found;
 }
 
+// Whether a connection may go to the address: not the "any" address of
+// either family (a connection to it reaches this machine, whatever the
+// link said), nor IPv4's broadcast one, nor these two written as IPv4-mapped
+// IPv6 addresses.
+bool IsUsableAddress(const CIpAddress& address)
+{
+    if (address.GetFamily() == CIpAddress::kIPv4)
+        return address.GetIPv4() != 0 && address.GetIPv4() != kNoAddress;
+    if (address.GetFamily() != CIpAddress::kIPv6)
+        return false;
+    static constexpr uint8_t kMappedPrefix[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF};
+    const uint8_t* bytes = address.GetBytes();
+    uint32_t last = 0;
+    std::memcpy(&last, bytes + 12, sizeof last);
+    const bool zeroPrefix = std::all_of(bytes, bytes + 12, [](uint8_t byte) { return byte == 0; });
+    if (zeroPrefix && last == 0)
+        return false; // "::"
+    if (std::equal(bytes, bytes + 12, kMappedPrefix))
+        return last != 0 && last != kNoAddress;
+    return true;
+}
+
 // A numeric host as its one address; none for a name.
 CIpAddress NumericAddress(const char* text)
 {
@@ -110,7 +132,9 @@ CIpAddress NumericAddress(const char* text)
     if (dotted != kNoAddress)
         return CIpAddress::FromIPv4(dotted);
     const CIpAddress v6 = CIpAddress::Parse(text ? text : "");
-    return v6.IsIPv6() ? v6 : CIpAddress();
+    // "::" goes the way of "0.0.0.0": to the look-up, which finds nothing
+    // usable in it.
+    return v6.IsIPv6() && IsUsableAddress(v6) ? v6 : CIpAddress();
 }
 
 std::atomic<HostLookupFunction> g_lookup{&SystemLookup};
@@ -288,13 +312,9 @@ bool ResolveHost(const char* name, HostAddresses* addresses, int timeoutMs, cons
         else
             result = LookupOnThread(name, lookup, timeoutMs, abortFlag, &found);
     }
-    // A look-up seam or resolver answering an unusable IPv4 address (0 or
-    // the broadcast one) has not found the host.
-    std::erase_if(found, [](const CIpAddress& address) {
-        return !address.IsValid() ||
-               (address.GetFamily() == CIpAddress::kIPv4 &&
-                (address.GetIPv4() == 0 || address.GetIPv4() == kNoAddress));
-    });
+    // A look-up seam or resolver answering an unusable address has not
+    // found the host; "::" and "0.0.0.0" as numeric hosts are refused alike.
+    std::erase_if(found, [](const CIpAddress& address) { return !IsUsableAddress(address); });
     if (result == kResultOk && found.empty())
         result = kResultHostNotResolved;
     if (addresses)

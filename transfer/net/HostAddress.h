@@ -38,6 +38,9 @@ using HostAddresses = std::vector<CIpAddress>;
 // one address, else a look-up of the name's addresses of both families
 // (getaddrinfo, in the order it gives them). True when at least one address
 // came; *addresses is written in every case (empty when the look-up failed).
+// An "any" address ("0.0.0.0", "::") or IPv4's broadcast one is never
+// answered, from a text or from the resolver: a connection to "any" reaches
+// this machine, whatever host the link meant.
 //
 // The resolver cannot be interrupted, so a look-up with a time-out (ms, not
 // negative) or an abort flag runs on a thread of its own and the caller

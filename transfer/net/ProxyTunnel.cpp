@@ -1,6 +1,7 @@
 #include "transfer/net/ProxyTunnel.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -56,8 +57,10 @@ constexpr std::string_view kBlankLine = "\r\n\r\n";
 class CHandshake
 {
 public:
-    CHandshake(IByteStream& connection, ITransferLog* log, std::string target, int port)
-        : m_connection(connection), m_log(log), m_target(std::move(target)), m_port(port)
+    // target: a host name or address; the failure lines put an IPv6 one in
+    // brackets before its port.
+    CHandshake(IByteStream& connection, ITransferLog* log, std::string_view target, int port)
+        : m_connection(connection), m_log(log), m_target(AuthorityHost(target)), m_port(port)
     {
     }
 
@@ -245,7 +248,7 @@ bool ConnectTunnelWithLogin(CConnection& connection, const CUrlParts& proxy, con
             return false;
         const auto refused = [&](int code) {
             connection.SetLastError(code);
-            LogMessage(log, kLogError, kMessageProxyRefused, target, port);
+            LogMessage(log, kLogError, kMessageProxyRefused, AuthorityHost(target).c_str(), port);
             return false;
         };
         if (tries == kMostProxyLoginTries)
@@ -303,6 +306,9 @@ bool ConnectThroughProxy(CConnection& connection, const char* host, int port, co
     if (tunnel && (port < 1 || port > 0xFFFF))
         return IncorrectParameter(connection, log, "port");
 
+    // The target's look-up (SOCKS) and the connection to the proxy share
+    // the one time-out, as a direct connection's look-up and connect do.
+    const auto started = std::chrono::steady_clock::now();
     HostAddresses addresses;
     const bool socks = proxy.m_scheme == URL_SCHEME_SOCKS4 || proxy.m_scheme == URL_SCHEME_SOCKS5;
     int failure = kResultOk;
@@ -318,7 +324,11 @@ bool ConnectThroughProxy(CConnection& connection, const char* host, int port, co
     if (proxy.m_scheme == URL_SCHEME_SOCKS4 && address.IsIPv6())
         return Socks4Connect(connection, proxy.m_user.c_str(), address, port, log);
 
-    if (!connection.ConnectHost(proxy.m_host.c_str(), proxy.m_port, log))
+    const int timeoutMs = connection.GetTimeout();
+    const auto spent =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
+    const int left = timeoutMs < 0 ? -1 : static_cast<int>(std::max<int64_t>(timeoutMs - spent, 0));
+    if (!connection.ConnectHostWithin(proxy.m_host.c_str(), proxy.m_port, left, log))
         return false;
 
     switch (proxy.m_scheme)
@@ -448,7 +458,7 @@ bool Socks5Connect(IByteStream& stream, const char* user, const char* password, 
     stream.SetLastError(kResultOk);
     if (!address.IsValid())
         return IncorrectParameter(stream, log, "address");
-    CHandshake handshake(stream, log, AuthorityHost(address.ToString()), port);
+    CHandshake handshake(stream, log, address.ToString(), port);
     const std::string_view userText = user ? user : "";
     const std::string_view passwordText = password ? password : "";
 

@@ -57,3 +57,15 @@ void CSocketHandle::CloseSocket()
         m_socket.reset();
     }
 }
+
+bool CSocketHandle::ReplaceSocket(const std::shared_ptr<CSocket>& expected,
+                                  std::shared_ptr<CSocket> replacement)
+{
+    CScopedLock lock(m_lock);
+    if (m_socket != expected)
+        return false;
+    if (m_socket && m_socket != replacement)
+        m_socket->Abort();
+    m_socket = std::move(replacement);
+    return true;
+}

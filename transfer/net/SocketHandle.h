@@ -39,6 +39,9 @@ public:
     // Replaces the socket; a previous one is closed as CloseSocket does.
     void SetSocket(std::shared_ptr<CSocket> socket);
     void CloseSocket();
+    // SetSocket, only while the handle still holds expected: false (and
+    // replacement left alone) when the socket was closed or replaced since.
+    bool ReplaceSocket(const std::shared_ptr<CSocket>& expected, std::shared_ptr<CSocket> replacement);
 
     CCriticalSection& GetLock() { return m_lock; }
 

@@ -15,6 +15,7 @@
 #include "tests/servers/FtpServer.h"
 #include "tests/servers/ProxyServers.h"
 #include "tests/support/FileContents.h"
+#include "tests/support/FixedResolver.h"
 #include "tests/support/ServerSentBytes.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/ThreadBlocked.h"
@@ -26,6 +27,9 @@
 #include <chrono>
 #include <ctime>
 #include <future>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
 #include <string>
 #include <sys/time.h>
 #include <vector>
@@ -243,6 +247,50 @@ TEST(FtpClientVsftpdIPv6, DownloadsOverEpsvAndEprt)
     EXPECT_EQ(server.CountCommands("PASV"), 0);
     EXPECT_EQ(server.CountCommands("PORT"), 0);
     EXPECT_TRUE(log.Has(Format("Connected to [::1]:%d.", server.Port()))) << log.Text();
+}
+
+// An IPv6 link-local address of this machine with its zone (the
+// interface's index), or no address when no interface has one.
+CIpAddress LinkLocalAddress()
+{
+    ifaddrs* interfaces = nullptr;
+    if (::getifaddrs(&interfaces) != 0)
+        return {};
+    CIpAddress found;
+    for (const ifaddrs* i = interfaces; i && !found.IsValid(); i = i->ifa_next)
+    {
+        if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET6 || !(i->ifa_flags & IFF_UP))
+            continue;
+        const auto* address = reinterpret_cast<const sockaddr_in6*>(i->ifa_addr);
+        if (IN6_IS_ADDR_LINKLOCAL(&address->sin6_addr) && address->sin6_scope_id != 0)
+            CIpAddress::FromSockaddr(i->ifa_addr, &found, nullptr);
+    }
+    ::freeifaddrs(interfaces);
+    return found;
+}
+
+// A server on a link-local address is reached through its zone (the
+// interface), which no text of the address carries: the passive data
+// connection goes to the control connection's own peer address, zone
+// included. Made from the text, it could not connect at all.
+TEST(FtpClientVsftpdIPv6, PassiveDataConnectionKeepsTheLinkLocalZone)
+{
+    const CIpAddress linkLocal = LinkLocalAddress();
+    if (!linkLocal.IsValid())
+        GTEST_SKIP() << "no interface of this machine has an IPv6 link-local address";
+    CVsftpdServer server;
+    ASSERT_TRUE(server.WriteFile(server.AnonRoot(), "pub/data.bin", Pattern(5000)));
+    ASSERT_TRUE(server.Start({.m_ipv6 = true, .m_everyIPv6Address = true}));
+    CFixedResolver resolver({linkLocal});
+    CPromptRequestQueue silentQueue;
+    CFtpClient client;
+    client.SetServices({.m_settings = &TestSettings(), .m_prompts = &silentQueue});
+    LogRef log;
+    CLinkItem request = MakeRequest(server.Port(), "/pub/data.bin", CFtpClient::kDataPassive, "", "ll.test");
+    std::string body;
+    ASSERT_EQ(DownloadToMemory(client, request, body, log.log), kResultOk) << log.Text();
+    EXPECT_TRUE(body == Pattern(5000)) << body.size() << " bytes";
+    EXPECT_TRUE(log.Has("EPSV - data connection established.")) << log.Text();
 }
 
 class CCountingObserver : public ITrafficObserver
@@ -1059,6 +1107,64 @@ TEST_F(FtpClientScripted, ShortDataIsNeverASuccess)
     EXPECT_TRUE(m_log.Has("Transfer aborted: connection closed by server, bytes expected 5000, received 10."))
         << m_log.Text();
     EXPECT_EQ(body, ScriptedDataBin().substr(100, 10));
+}
+
+// Servers refuse SIZE for files that are there: for a download that only
+// leaves the size unknown, and RETR tells whether the file is there. Its
+// 550 is "remote file not found"; a check, which sends no RETR, still takes
+// the refused SIZE for that.
+TEST_F(FtpClientScripted, ARefusedSizeLeavesItToRetr)
+{
+    ASSERT_TRUE(m_server.Start({"size-550"}));
+    CLinkItem there = MakeRequest(m_server.Port(), "/pub/data.bin", CFtpClient::kDataPassive);
+    std::string body;
+    ASSERT_EQ(DownloadToMemory(m_client, there, body, m_log.log), kResultOk) << m_log.Text();
+    EXPECT_TRUE(body == ScriptedDataBin()) << body.size() << " bytes";
+    EXPECT_EQ(ServerCount("CMD SIZE /pub/data.bin"), 1); // not asked again before RETR
+
+    CLinkItem missing = MakeRequest(m_server.Port(), "/pub/missing.bin", CFtpClient::kDataPassive);
+    EXPECT_EQ(DownloadToMemory(m_client, missing, body, m_log.log), kResultRemoteNotFound) << m_log.Text();
+    EXPECT_EQ(ServerCount("CMD RETR /pub/missing.bin"), 1);
+    EXPECT_EQ(missing.GetStringValue(LI_STATUS_LINE), "550 No such file.");
+
+    CLinkItem checked = MakeRequest(m_server.Port(), "/pub/data.bin", CFtpClient::kDataPassive);
+    checked.SetOperationAndFlags(LI_OP_CHECK, 0);
+    EXPECT_EQ(m_client.GetRemoteFileInfo(checked, m_log.log), kResultRemoteNotFound);
+    // The connection stayed in step through all of it.
+    EXPECT_TRUE(m_client.CheckIdleConnection());
+}
+
+// Behind a tunnel the control connection's peer is the proxy: the data
+// connection's commands follow the server's address family, not the
+// proxy's. A SOCKS proxy on [::1] before a server on 127.0.0.1 that knows
+// neither EPSV nor EPRT: PASV, and PORT with this machine's IPv4 address,
+// for the server named by its address as by a name.
+TEST_F(FtpClientScripted, DataCommandsFollowTheServerNotTheProxy)
+{
+    ASSERT_TRUE(m_server.Start({"normal"}));
+    CMicrosocksServer proxy;
+    ASSERT_TRUE(proxy.Start({}, {}, CIpAddress::Loopback(CIpAddress::kIPv6)));
+    CFixedResolver resolver({CIpAddress::Loopback(CIpAddress::kIPv4)});
+    for (int type : {CFtpClient::kDataPassive, CFtpClient::kDataActive})
+    {
+        for (const char* host : {"127.0.0.1", "ftp.test"})
+        {
+            CFtpClient client;
+            client.SetServices({.m_settings = &TestSettings(), .m_prompts = &m_silentQueue});
+            client.SetProxyKey("socks5://[::1]:" + std::to_string(proxy.Port()));
+            CLinkItem request = MakeRequest(m_server.Port(), "/pub/data.bin", type, "", host);
+            std::string body;
+            ASSERT_EQ(DownloadToMemory(client, request, body, m_log.log), kResultOk)
+                << type << " " << host << "\n"
+                << m_log.Text();
+            EXPECT_TRUE(body == ScriptedDataBin()) << type << " " << host;
+        }
+    }
+    EXPECT_TRUE(m_log.Has(Format("Connected to [::1]:%d.", proxy.Port()))) << m_log.Text();
+    EXPECT_EQ(ServerCount("CMD PASV"), 2);
+    EXPECT_EQ(ServerCount("CMD PORT 127,0,0,1,"), 2);
+    EXPECT_EQ(ServerCount("CMD EPSV"), 0);
+    EXPECT_EQ(ServerCount("CMD EPRT"), 0);
 }
 
 TEST_F(FtpClientScripted, DownloadsThroughSocks5)

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -47,6 +48,17 @@ void FillSettings(CPropertySet& settings, int maxConnects, int perSite)
     settings.SetInt(SETTING_HTTP_ENABLE_CONNECTION, 1);
     settings.SetInt(SETTING_HTTP_CONNECTION, 0);
     settings.SetInt(SETTING_CONNECTIONS_SSL_TLS_VERSION, 1);
+}
+
+// A manager over the settings with its site cache in folder, started.
+std::unique_ptr<CTransferManager> StartedManager(const CPropertySet& settings, const CTempFolder& folder)
+{
+    CTransferManagerOptions options;
+    options.m_services.m_settings = &settings;
+    options.m_dataFolder = folder.Path();
+    auto manager = std::make_unique<CTransferManager>(std::move(options));
+    manager->Init();
+    return manager;
 }
 
 CLinkItem DownloadRequest(const std::string& url, const std::string& local)
@@ -165,6 +177,50 @@ TEST_F(TransferManagerInterop, MixedQueueFinishesWithTheRightStatuses)
     EXPECT_EQ(tlsRequests, 3u) << access;
 }
 
+// A plain FTP download from a server that refuses SIZE for every file, as
+// servers do in ASCII mode or always: the file comes whole, RETR having said
+// it is there; a file that is not there ends "remote file not found" with
+// RETR's answer.
+TEST_F(TransferManagerInterop, FtpDownloadWhoseSizeIsRefusedAsksRetr)
+{
+    CScriptedFtpServer ftp;
+    ASSERT_TRUE(ftp.Start({"size-550"}));
+    CTempFolder folder;
+    CPropertySet settings;
+    FillSettings(settings, 1, 1);
+    settings.SetInt(SETTING_FTP_DATA_CONNECTION_TYPE, CFtpClient::kDataPassive);
+    const std::unique_ptr<CTransferManager> started = StartedManager(settings, folder);
+    CTransferManager& manager = *started;
+
+    const std::string site = "ftp://127.0.0.1:" + std::to_string(ftp.Port());
+    const struct
+    {
+        const char* path;
+        int result;
+        const char* content;
+    } cases[] = {
+        {"/pub/small.txt", kResultOk, "hello"},
+        {"/pub/missing.txt", kResultRemoteNotFound, nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        const std::string local = folder / "copy.txt";
+        CLinkItem request = DownloadRequest(site + c.path, local);
+        int id = 0;
+        ASSERT_EQ(manager.AddJob(request, &id, true), 0);
+        ASSERT_EQ(manager.WaitForJobs(&id, 1, 60000), 0);
+        CJobStatus status;
+        ASSERT_EQ(manager.GetJobStatus(id, status), 0);
+        EXPECT_EQ(status.m_result, c.result) << LogText(manager, id);
+        if (c.content)
+        {
+            EXPECT_EQ(ReadWhole(local), c.content);
+        }
+        EXPECT_NE(ftp.Log().find(std::string("CMD RETR ") + c.path), std::string::npos) << ftp.Log();
+    }
+}
+
 // Jobs for hosts written as IPv6 literals reach nginx and vsftpd on [::1]
 // and bring their files whole.
 TEST_F(TransferManagerInterop, JobsReachIPv6Literals)
@@ -182,11 +238,8 @@ TEST_F(TransferManagerInterop, JobsReachIPv6Literals)
     CPropertySet settings;
     FillSettings(settings, 2, 1);
     settings.SetInt(SETTING_FTP_DATA_CONNECTION_TYPE, CFtpClient::kDataPassive);
-    CTransferManagerOptions options;
-    options.m_services.m_settings = &settings;
-    options.m_dataFolder = folder.Path();
-    CTransferManager manager(std::move(options));
-    manager.Init();
+    const std::unique_ptr<CTransferManager> started = StartedManager(settings, folder);
+    CTransferManager& manager = *started;
 
     const struct
     {

@@ -3,8 +3,11 @@
 #include "platform/core/Socket.h"
 #include "platform/core/SocketError.h"
 #include "tests/support/CapturedLog.h"
+#include "tests/support/DroppingListener.h"
+#include "tests/support/FixedResolver.h"
 #include "transfer/base/ResultCodes.h"
 #include "transfer/net/HostAddress.h"
+#include "transfer/net/HostAddressMemory.h"
 #include "transfer/net/SocketDeadlineRegistry.h"
 #include "transfer/net/SocketHandle.h"
 #include "transfer/base/TransferLog.h"
@@ -67,21 +70,6 @@ void ConnectPair(CConnection& client, CConnection& data)
     ASSERT_TRUE(client.ConnectAddress(kLoopback, port, nullptr));
     ASSERT_TRUE(listening.Accept(data, nullptr));
 }
-
-// The look-up through the test seam answers every name with the addresses
-// set here, in their order, for as long as it lives.
-struct CFixedResolver
-{
-    static inline HostAddresses answer;
-    static HostAddresses Lookup(const std::string&) { return answer; }
-
-    explicit CFixedResolver(HostAddresses addresses)
-    {
-        answer = std::move(addresses);
-        SetHostLookupFunction(&Lookup);
-    }
-    ~CFixedResolver() { SetHostLookupFunction(nullptr); }
-};
 
 // One port closed on one loopback address (bound, never listened on, and
 // held, so no other test's server takes it) and listening on the other.
@@ -171,6 +159,8 @@ TEST(ResolveHost, NumbersFirstThenNames)
         {"[2001:db8::7]", true, "2001:db8::7"},
         // Not dotted quads; the look-up then gives an address nobody can use.
         {"0.0.0.0", false, nullptr},
+        {"::", false, nullptr},
+        {"[::]", false, nullptr},
         {"255.255.255.255", false, nullptr},
         {"no-such-host.invalid", false, nullptr},
         {"", false, nullptr},
@@ -280,38 +270,169 @@ TEST(Connection, TriesEachAddressInTurn)
     }
 }
 
-// An address that never answers takes only its share of the one time-out:
-// the next address still gets the rest.
-TEST(Connection, AnAddressThatNeverAnswersLeavesTimeForTheNext)
+// One port silent on ::1 (its connection requests dropped) and open on
+// 127.0.0.1: a name with these two addresses, in this order.
+struct CSilentThenOpen
 {
-    // A listener whose backlog is full drops connection requests unanswered;
-    // the same port answers on ::1.
-    SilentListener full(kLoopback, 0, 0);
-    ASSERT_NE(full.port, 0);
-    SilentListener open(kLoopback6, full.port);
-    ASSERT_EQ(open.port, full.port);
-    std::vector<std::unique_ptr<CConnection>> waiting;
-    int lastError = 0;
-    for (int i = 0; i < 16 && lastError == 0; ++i)
-    {
-        waiting.push_back(std::make_unique<CConnection>());
-        waiting.back()->SetTimeout(300);
-        if (!waiting.back()->ConnectAddress(kLoopback, full.port, nullptr))
-            lastError = waiting.back()->GetLastError();
-    }
-    ASSERT_EQ(lastError, WSAETIMEDOUT);
+    CDroppingListener silent{kLoopback6};
+    SilentListener open{kLoopback, silent.Port()};
 
+    // 0 when the two could not be had on one port.
+    int Port() const { return silent.Port() == open.port ? open.port : 0; }
+};
+
+// A name whose first address never answers: the next one is tried beside
+// it a moment later (RFC 8305) and connects; the silent try is dropped, not
+// waited for until its share of the time-out has passed (which took half
+// the time-out on every connection). The address that answered is kept for
+// the name: later connections go to it straight.
+TEST(Connection, AnAddressThatNeverAnswersIsOvertakenAndRemembered)
+{
+    CSilentThenOpen host;
+    const int port = host.Port();
+    ASSERT_NE(port, 0);
+    CFixedResolver resolver({kLoopback6, kLoopback});
+    CHostAddressMemory memory;
+    const auto connect = [&](CCapturedLog& log, CHostAddressMemory* remembered)
+    {
+        CConnection connection;
+        connection.SetTimeout(20000);
+        connection.SetAddressMemory(remembered);
+        EXPECT_TRUE(connection.ConnectHost("two.example", port, log.Get())) << log.Text();
+        CIpAddress peer;
+        int peerPort = 0;
+        EXPECT_TRUE(connection.GetPeerAddress(&peer, &peerPort));
+        EXPECT_EQ(peer, kLoopback);
+    };
+    const std::string resolved = "S:\tHost name resolved: \"two.example\" => \"::1, 127.0.0.1\".\r\n";
+    const std::string toOpen = "S:\tConnecting to " + Shown(kLoopback, port) + "...\r\nS:\tConnected to " +
+                               Shown(kLoopback, port) + ".\r\n";
+    CCapturedLog first;
+    connect(first, &memory);
+    EXPECT_EQ(first.Text(), resolved + "S:\tConnecting to " + Shown(kLoopback6, port) + "...\r\n" + toOpen);
+    for (int i = 0; i < 3; ++i)
+    {
+        CCapturedLog later;
+        connect(later, &memory);
+        EXPECT_EQ(later.Text(), resolved + toOpen) << i;
+    }
+    // Without the memory every connection meets the silent address first.
+    CCapturedLog forgetful;
+    connect(forgetful, nullptr);
+    EXPECT_EQ(forgetful.Text(), first.Text());
+}
+
+// ::1 and 127.0.0.1 both silent on one port, and a connection trying the
+// two on a thread of its own.
+struct CSilentRace
+{
+    CDroppingListener silent6{kLoopback6};
+    CDroppingListener silent4{kLoopback, silent6.Port()};
     CCapturedLog log;
     CConnection connection;
-    connection.SetTimeout(1000);
-    ASSERT_TRUE(connection.ConnectAddresses({kLoopback, kLoopback6}, full.port, log.Get())) << log.Text();
-    EXPECT_NE(log.Text().find("E:\tCannot connect to " + Shown(kLoopback, full.port) + " (error: 10060).\r\n"),
-              std::string::npos)
-        << log.Text();
-    CIpAddress peer;
-    int peerPort = 0;
-    ASSERT_TRUE(connection.GetPeerAddress(&peer, &peerPort));
-    EXPECT_EQ(peer, kLoopback6);
+    std::future<bool> done;
+
+    // 0 when the two could not be had on one port.
+    int Port() const { return silent4.Port() == silent6.Port() ? silent6.Port() : 0; }
+    void Start(int timeoutMs)
+    {
+        connection.SetTimeout(timeoutMs);
+        done = std::async(std::launch::async,
+                          [this] {
+                              return connection.ConnectAddresses({kLoopback6, kLoopback}, Port(), log.Get());
+                          });
+    }
+};
+
+// A name whose every address is silent ends within the one time-out: each
+// try still under way fails with it.
+TEST(Connection, EveryAddressSilentEndsAtTheOneTimeout)
+{
+    CSilentRace race;
+    ASSERT_NE(race.Port(), 0);
+    race.Start(1000);
+    ASSERT_EQ(race.done.wait_for(kPatience), std::future_status::ready);
+    EXPECT_FALSE(race.done.get());
+    EXPECT_EQ(race.connection.GetLastError(), WSAETIMEDOUT);
+    EXPECT_FALSE(race.connection.IsConnected());
+    for (const CIpAddress& address : {kLoopback6, kLoopback})
+        EXPECT_NE(race.log.Text().find("E:\tCannot connect to " + Shown(address, race.Port()) +
+                                       " (error: 10060).\r\n"),
+                  std::string::npos)
+            << race.log.Text();
+}
+
+// The look-up and the connection share the one time-out: a look-up that
+// takes most of it leaves the addresses only the rest, too little for the
+// second address to join in after the silent first. So do the target's
+// look-up and the connection to a SOCKS proxy.
+TEST(Connection, TheLookUpTakesItsTimeFromTheConnection)
+{
+    CSilentThenOpen host;
+    const int port = host.Port();
+    ASSERT_NE(port, 0);
+    // "slow.example" takes 900 ms, any other name answers at once; both
+    // with the silent address first.
+    struct CSlowResolver
+    {
+        static HostAddresses Lookup(const std::string& name)
+        {
+            if (name == "slow.example")
+                std::this_thread::sleep_for(std::chrono::milliseconds(900));
+            return {kLoopback6, kLoopback};
+        }
+        CSlowResolver() { SetHostLookupFunction(&Lookup); }
+        ~CSlowResolver() { SetHostLookupFunction(nullptr); }
+    };
+    const std::string proxy = "socks5://proxy.example:" + std::to_string(port);
+    for (const char* through : {"", proxy.c_str()})
+    {
+        SCOPED_TRACE(through);
+        CSlowResolver resolver; // a fresh look-up each time
+        CCapturedLog log;
+        CConnection connection;
+        connection.SetTimeout(1000);
+        EXPECT_FALSE(connection.ConnectViaProxy("slow.example", port, through, log.Get())) << log.Text();
+        EXPECT_EQ(log.Text().find("Connecting to " + Shown(kLoopback, port)), std::string::npos) << log.Text();
+    }
+}
+
+// CloseSocket from another thread ends the tries under way, whichever
+// socket the race is waiting on.
+TEST(Connection, CloseSocketEndsTheTries)
+{
+    CSilentRace race;
+    ASSERT_NE(race.Port(), 0);
+    race.Start(60000);
+    // Both tries under way: the second one's line is written before it waits.
+    const std::string second = "Connecting to " + Shown(kLoopback, race.Port());
+    for (int i = 0; i < 500 && race.log.Text().find(second) == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_NE(race.log.Text().find(second), std::string::npos) << race.log.Text();
+    race.connection.CloseSocket();
+    ASSERT_EQ(race.done.wait_for(kPatience), std::future_status::ready);
+    EXPECT_FALSE(race.done.get());
+    EXPECT_EQ(race.connection.GetLastError(), WSAECONNABORTED);
+    EXPECT_FALSE(race.connection.IsConnected());
+}
+
+// "::" is no host, as "0.0.0.0" is not: a connection to it would reach this
+// machine's own servers. Neither a text nor a resolver's answer gives it.
+TEST(Connection, TheAnyAddressIsNoHost)
+{
+    SilentListener open(kLoopback6);
+    ASSERT_NE(open.port, 0);
+    for (const char* any : {"::", "[::]", "0.0.0.0", "::ffff:0.0.0.0"})
+    {
+        CConnection connection;
+        EXPECT_FALSE(connection.ConnectHost(any, open.port, nullptr)) << any;
+        EXPECT_EQ(connection.GetLastError(), kResultHostNotResolved) << any;
+    }
+    CFixedResolver resolver({CIpAddress::Parse("::"), CIpAddress::Parse("::ffff:255.255.255.255")});
+    HostAddresses addresses;
+    int failure = 0;
+    EXPECT_FALSE(ResolveHost("any.example", &addresses, 5000, nullptr, &failure));
+    EXPECT_EQ(failure, kResultHostNotResolved);
 }
 
 // A stop ends the tries: no further address is tried once the flag is up.
@@ -332,23 +453,12 @@ TEST(Connection, StopEndsTheTries)
 // answer; a connect then ends at the connection's time-out.
 TEST(Connection, ConnectEndsAtTheTimeout)
 {
-    int error = 0;
-    std::shared_ptr<CSocket> full = CSocket::Create(CIpAddress::kIPv4, &error);
-    ASSERT_TRUE(full && full->Bind(kLoopback, 0, &error) && full->Listen(0, &error));
-    CIpAddress address;
-    int port = 0;
-    ASSERT_TRUE(full->GetLocalAddress(&address, &port, &error));
-
-    std::vector<std::unique_ptr<CConnection>> waiting;
-    int lastError = 0;
-    for (int i = 0; i < 16 && lastError == 0; ++i)
-    {
-        waiting.push_back(std::make_unique<CConnection>());
-        waiting.back()->SetTimeout(300);
-        if (!waiting.back()->ConnectAddress(kLoopback, port, nullptr))
-            lastError = waiting.back()->GetLastError();
-    }
-    EXPECT_EQ(lastError, WSAETIMEDOUT);
+    CDroppingListener full(kLoopback);
+    ASSERT_NE(full.Port(), 0);
+    CConnection connection;
+    connection.SetTimeout(300);
+    EXPECT_FALSE(connection.ConnectAddress(kLoopback, full.Port(), nullptr));
+    EXPECT_EQ(connection.GetLastError(), WSAETIMEDOUT);
 }
 
 TEST(Connection, NoProxyMeansDirect)

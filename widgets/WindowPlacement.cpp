@@ -345,13 +345,10 @@ QRect FrameRectOnScreen(std::string_view text, const QRect& available, int& stat
 {
     state = 0;
     int values[5] = {0, 0, 0, 0, 0};
+    // Nothing stored yet (a first start): the whole area, which a program
+    // of many windows inside its main window needs.
     if (!IsUsablePlacement(text, available.width(), available.height()))
-    {
-        const QSize size = available.size() * 8 / 10;
-        return QRect(available.topLeft() + QPoint((available.width() - size.width()) / 2,
-                                                  (available.height() - size.height()) / 2),
-                     size);
-    }
+        return available;
     ReadColonNumbers(text, values, 5);
     state = values[4];
     int left = values[0] - available.left(), top = values[1] - available.top();
@@ -418,6 +415,28 @@ bool KeepFrameOnScreen(QWidget* window)
     const int top = std::clamp(frame.top(), available.top(), available.bottom() + 1 - fits.height());
     window->move(left, top);
     return true;
+}
+
+void PlaceOverOwner(QWidget* window, const QWidget* owner)
+{
+    if (!window)
+        return;
+    const QWidget* ownerWindow = owner ? owner->window() : nullptr;
+    const QScreen* screen = ownerWindow ? ScreenOf(ownerWindow->frameGeometry()) : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    QSize decoration = DecorationOf(window);
+    if (decoration.isEmpty() && ownerWindow)
+        decoration = DecorationOf(ownerWindow);
+    const QSize frame = (window->size() + decoration).boundedTo(available.size());
+    const QPoint centre = ownerWindow ? ownerWindow->frameGeometry().center() : available.center();
+    const int left = std::clamp(centre.x() - frame.width() / 2, available.left(),
+                                available.right() + 1 - frame.width());
+    const int top = std::clamp(centre.y() - frame.height() / 2, available.top(),
+                               available.bottom() + 1 - frame.height());
+    window->resize((frame - decoration).expandedTo(window->minimumSize()));
+    window->move(left, top);
 }
 
 void PlacementToCreateStruct(std::string_view text, CCreateStruct& cs, int screenWidth, int screenHeight)

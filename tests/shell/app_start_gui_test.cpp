@@ -60,6 +60,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTextBrowser>
 #include <QToolBar>
@@ -516,12 +517,26 @@ TEST_F(AppStartTest, HelpShowsInTheProgramsWindowAtThePageOfTheWindowInFront)
         {kWindowHelpContext + 4, 0, help},
         {0, 0, help},
     };
+    // The main window low on the screen, the help last left below it: the
+    // help opens again over the main window, inside the work area.
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget* main = App().GetMainWindow();
+    main->setGeometry(available.left() + 20, available.bottom() - 300, 420, 300);
+    CHelpWindow& helpWindow = CHelpWindow::Shared(main);
+    helpWindow.resize(available.size() / 2);
+    App().WinHelp(0, 0);
+    helpWindow.move(available.left(), available.bottom() - 50);
+    helpWindow.close();
+    App().WinHelp(0, 0);
+    EXPECT_TRUE(available.contains(helpWindow.frameGeometry()));
+    EXPECT_NEAR(helpWindow.frameGeometry().center().x(), main->frameGeometry().center().x(), 1);
     for (const auto& c : cases)
     {
         App().WinHelp(c.m_data, c.m_command);
         CHelpWindow* window = CHelpWindow::Current();
         ASSERT_NE(window, nullptr);
         EXPECT_TRUE(window->isVisible());
+        EXPECT_TRUE(available.contains(window->frameGeometry())) << c.m_data;
         EXPECT_EQ(window->parentWidget(), App().GetMainWindow());
         EXPECT_EQ(window->GetPage(), c.m_shown) << c.m_data;
     }

@@ -43,6 +43,7 @@
 #include <QContextMenuEvent>
 #include <QDeadlineTimer>
 #include <QGuiApplication>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QTextDocumentFragment>
 #include <QLineEdit>
@@ -62,6 +63,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QToolTip>
 
 #include <atomic>
 #include <chrono>
@@ -480,8 +482,12 @@ TEST_F(MainFrameTest, ANewWindowsTabIsInViewAndACutTabShowsItsWholeTextInATip)
 
     strip.SetScrollOffset(0);
     const int first = 0;
-    EXPECT_EQ(strip.GetToolTipAt(QPoint(tabSpan(first).first + 20, 5)), strip.GetTabText(first))
-        << "a long text cut short";
+    const QPoint inFirst(tabSpan(first).first + 20, 5);
+    EXPECT_EQ(strip.GetToolTipAt(inFirst), strip.GetTabText(first)) << "a long text cut short";
+    QHelpEvent hover(QEvent::ToolTip, inFirst, strip.mapToGlobal(inFirst));
+    QCoreApplication::sendEvent(&strip, &hover);
+    EXPECT_EQ(QToolTip::text().toStdString(), strip.GetTabText(first)) << "the pointer resting on it shows the tip";
+    QToolTip::hideText();
     const int last = strip.GetTabCount() - 1;
     ASSERT_GT(tabSpan(last).second, strip.width());
     const QPoint edge(strip.width() - 3, 5);

@@ -396,6 +396,27 @@ void ApplyFramePlacement(std::string_view text, QWidget* window, int showCommand
     }
 }
 
+namespace
+{
+// The rectangle moved, and shrunk when larger, to lie inside the area.
+QRect FitIntoArea(const QRect& rect, const QRect& area)
+{
+    const QSize size = rect.size().boundedTo(area.size());
+    const int left = std::clamp(rect.left(), area.left(), area.right() + 1 - size.width());
+    const int top = std::clamp(rect.top(), area.top(), area.bottom() + 1 - size.height());
+    return QRect(QPoint(left, top), size);
+}
+
+// Gives a top-level window the frame rectangle, its decorations taken to be
+// decoration.
+void SetFrameRect(QWidget* window, const QRect& frame, const QSize& decoration)
+{
+    if (frame.size() != window->frameGeometry().size())
+        window->resize((frame.size() - decoration).expandedTo(window->minimumSize()));
+    window->move(frame.topLeft());
+}
+} // namespace
+
 bool KeepFrameOnScreen(QWidget* window)
 {
     if (!window || window->windowState() != Qt::WindowNoState)
@@ -407,13 +428,7 @@ bool KeepFrameOnScreen(QWidget* window)
     const QRect available = screen->availableGeometry();
     if (available.contains(frame))
         return false;
-    const QSize decoration = DecorationOf(window);
-    const QSize fits = frame.size().boundedTo(available.size());
-    if (fits != frame.size())
-        window->resize((fits - decoration).expandedTo(window->minimumSize()));
-    const int left = std::clamp(frame.left(), available.left(), available.right() + 1 - fits.width());
-    const int top = std::clamp(frame.top(), available.top(), available.bottom() + 1 - fits.height());
-    window->move(left, top);
+    SetFrameRect(window, FitIntoArea(frame, available), DecorationOf(window));
     return true;
 }
 
@@ -429,14 +444,9 @@ void PlaceOverOwner(QWidget* window, const QWidget* owner)
     QSize decoration = DecorationOf(window);
     if (decoration.isEmpty() && ownerWindow)
         decoration = DecorationOf(ownerWindow);
-    const QSize frame = (window->size() + decoration).boundedTo(available.size());
-    const QPoint centre = ownerWindow ? ownerWindow->frameGeometry().center() : available.center();
-    const int left = std::clamp(centre.x() - frame.width() / 2, available.left(),
-                                available.right() + 1 - frame.width());
-    const int top = std::clamp(centre.y() - frame.height() / 2, available.top(),
-                               available.bottom() + 1 - frame.height());
-    window->resize((frame - decoration).expandedTo(window->minimumSize()));
-    window->move(left, top);
+    QRect frame(QPoint(0, 0), window->size() + decoration);
+    frame.moveCenter(ownerWindow ? ownerWindow->frameGeometry().center() : available.center());
+    SetFrameRect(window, FitIntoArea(frame, available), decoration);
 }
 
 void PlacementToCreateStruct(std::string_view text, CCreateStruct& cs, int screenWidth, int screenHeight)

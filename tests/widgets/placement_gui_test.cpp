@@ -88,10 +88,10 @@ TEST_F(PlacementGuiTest, AWindowPlacedOverItsOwnerStaysInsideTheWorkArea)
     const Case cases[] = {
         // Room all round: centred on the owner.
         {QRect(origin + QPoint(100, 100), QSize(400, 300)), QSize(200, 100),
-         QRect(origin + QPoint(199, 199), QSize(200, 100))},
+         QRect(origin + QPoint(200, 200), QSize(200, 100))},
         // The owner low on the screen: the window comes up to the area's bottom.
         {QRect(origin + QPoint(0, available.height() - 150), QSize(400, 150)), QSize(300, 400),
-         QRect(origin + QPoint(49, available.height() - 400), QSize(300, 400))},
+         QRect(origin + QPoint(50, available.height() - 400), QSize(300, 400))},
         // Larger than the area: the whole area.
         {QRect(origin + QPoint(10, 10), QSize(300, 200)), available.size() + QSize(200, 100), available},
     };

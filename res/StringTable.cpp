@@ -8,7 +8,7 @@ constexpr StringDesc kStrings[] = {
     {IDR_MAINFRAME, "Tanglewarden"},
     {IDS_INVALID_URL, "Invalid url: %s."},
     {IDS_EMPTY, "<Empty>"},
-    {IDS_TRANSFERS_TITLE, "Transfers"},
+    {IDS_TRANSFERS_TITLE, "Transfer Queue"},
     {IDS_SELECT_DOWNLOAD_FOLDER, "Please select a default download folder."},
     {IDS_ASK_CREATE_DIRECTORY, "Directory \"%s\" does not exists. Would you like to create it?"},
     {IDS_CANNOT_CREATE_DIRECTORY, "Cannot create local directory \"%s\"."},

@@ -455,7 +455,12 @@ void CLinkTreeView::UpdateTitle()
     // The window, its Window-menu entry and its tab name the task, whatever
     // link is selected: its start address and its depth, which tells two
     // tasks on one address apart.
-    const std::string title = MakeLinkTreeTitle(document->GetDisplayName(), m_engine->GetRecursion(), offline);
+    // Before its task reaches the engine (a project's copy question still
+    // open, a start refused) the depth is the task's; afterwards the
+    // engine's, which Continue Task deepens.
+    const bool engineHasTask = !m_engine->GetTask().GetUrl().empty();
+    const int depth = engineHasTask ? m_engine->GetRecursion() : GetIntOr(*document->GetTask(), TASK_RECURSION, 1);
+    const std::string title = MakeLinkTreeTitle(document->GetDisplayName(), depth, offline);
     if (title == document->GetTitle())
         return;
     document->SetTitle(title);

@@ -56,8 +56,9 @@ std::string ShortenPathForTitle(std::string_view text)
     constexpr size_t kKeep = 20;
     for (size_t i = text.size(); i-- > 0;)
     {
+        // A separator that starts the text leaves nothing out: no "...".
         if ((text[i] == '/' || text[i] == '\\') && text.size() - i - 1 >= kKeep)
-            return "..." + std::string(text.substr(i));
+            return i == 0 ? std::string(text) : "..." + std::string(text.substr(i));
     }
     return std::string(text);
 }
@@ -636,7 +637,13 @@ void CMainFrame::SetChildTitle(const std::string& title, CMDIChildWnd* child, in
 {
     const std::string text = ComposeChildTitle(title, child);
     if (m_tabbedBar)
-        m_tabbedBar->AddTab(text, &CMainFrame::OnTab, child, nullptr, 0, data != 0);
+    {
+        // A window whose first title comes while it is already in front (a
+        // task window is named by its view once its task is known) gets its
+        // tab as the current one, scrolled into view.
+        const bool firstTitleOfActive = m_tabbedBar->Strip().FindTab(child) < 0 && child == MDIGetActive();
+        m_tabbedBar->AddTab(text, &CMainFrame::OnTab, child, nullptr, 0, data != 0 || firstTitleOfActive);
+    }
     child->setWindowTitle(QString::fromStdString(text));
     if (child == MDIGetActive())
         UpdateMainTitle();

@@ -143,6 +143,10 @@ public:
     // The Caps, Num and Scroll Lock panes follow the keyboard (off where the
     // platform cannot tell).
     void UpdateIndicators();
+    // Keeps the frame's placement and the places and visibility of its bars
+    // in the settings. Closing the frame does it; a program that ends
+    // without closing it (a stop signal) calls it.
+    void SaveLayout();
 
     // A worker notification (WM_WORKER_NOTIFY's code), as posted.
     void OnWorkerNotify(int code);
@@ -205,7 +209,6 @@ private:
     void AnswerPrompt();
     void OnActivation(bool active);
     void ToggleBar(QWidget* bar);
-    void SaveLayout();
     // The places of the two top bars as they stand, while both are shown;
     // otherwise both keep the places they had.
     void SaveBarPlaces();

@@ -236,6 +236,11 @@ bool CTanglewardenApp::InitInstance(const std::vector<std::string>& args)
         if (dialog.DoModal() != IDOK)
             return false;
         task = dialog.m_task;
+        // The wizard and this dialog close one after the other, and the
+        // window manager may then leave the focus with no window at all:
+        // the main window asks for it, so the new window's keys (Ctrl+N,
+        // F9) work at once. It gives the focus to that window once active.
+        m_mainFrame->activateWindow();
         return true;
     });
     for (const WindowRegistration& registration : m_registrations)
@@ -344,6 +349,10 @@ int CTanglewardenApp::ExitInstance()
         SetFavoritesDialogHook(nullptr);
         g_runningApp = nullptr;
     }
+    // A main window still shown was never closed (the program was stopped by
+    // a signal): its place and bars are kept as a close keeps them.
+    if (m_mainFrame && m_mainFrame->isVisible())
+        m_mainFrame->SaveLayout();
     if (m_docManager)
         m_docManager->CloseAllDocuments();
     delete m_mainFrame;

@@ -60,6 +60,16 @@ QMdiArea* AreaOf(QWidget* sub)
 }
 } // namespace
 
+QRect DefaultChildRect(QSize room, int step, int others)
+{
+    step = std::max(1, step);
+    const QSize size = (room - QSize(kDefaultCascadeSteps * step, kDefaultCascadeSteps * step))
+                           .expandedTo(room * 2 / 3);
+    const int fits = std::max(1, std::min(room.width() - size.width(), room.height() - size.height()) / step + 1);
+    const int offset = (std::max(0, others) % fits) * step;
+    return QRect(QPoint(offset, offset), size);
+}
+
 CTanglewardenFrame::CTanglewardenFrame(int classIndex, int placementId, unsigned titleId, CPropertySet* settings,
                                        QWidget* parent)
     : CMDIChildWnd(parent), m_classIndex(classIndex), m_placementId(placementId),
@@ -226,18 +236,11 @@ void CTanglewardenFrame::OnCreate()
     }
     else if (m_placementId && m_settings)
     {
-        // Nothing stored yet: a usable size, not the widget's minimum, each
-        // new window a title bar's height below and right of the one before,
-        // starting again at the corner before one would leave the area.
+        // Nothing stored yet: a usable size, not the widget's minimum.
         if (QMdiArea* area = AreaOf(sub))
         {
-            const QSize room = RoomOf(area);
-            const QSize size = room * 2 / 3;
-            const int step = std::max(1, sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, sub));
-            const int fits = std::max(1, std::min(room.width() - size.width(), room.height() - size.height()) / step + 1);
-            const int others = int(area->subWindowList().size()) - 1;
-            const int offset = (std::max(0, others) % fits) * step;
-            sub->setGeometry(offset, offset, size.width(), size.height());
+            const int step = sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, sub);
+            sub->setGeometry(DefaultChildRect(RoomOf(area), step, int(area->subWindowList().size()) - 1));
         }
     }
     m_normalGeometry = sub->geometry();

@@ -30,6 +30,14 @@ struct CFrameClass
     unsigned m_titleId;
 };
 
+// Where a window opens in an MDI area of the room's size when nothing usable
+// is stored for its class: it takes most of the area, leaving room for
+// kDefaultCascadeSteps steps (a title bar's height each) down and right, at
+// least two thirds of it; the others already open put it that many steps
+// from the corner, starting at the corner again once a step would not fit.
+inline constexpr int kDefaultCascadeSteps = 3;
+QRect DefaultChildRect(QSize room, int step, int others);
+
 class CTanglewardenFrame : public CMDIChildWnd
 {
     Q_OBJECT
@@ -87,7 +95,7 @@ public:
     // is smaller: a window once collapsed must not open collapsed again).
     virtual void PreCreateWindow(CCreateStruct& cs);
     // After the frame sits in the MDI area: applies the creation rectangle
-    // (two thirds of the area when nothing usable is stored), creates the tab for a
+    // (DefaultChildRect when nothing usable is stored), creates the tab for a
     // non-empty title, and shows the frame (see ActivateFrame).
     void OnCreate();
     // The only open frame whose stored placement is maximised opens

@@ -52,7 +52,9 @@ constexpr QueueColumn kColumns[kTransferQueueColumnCount] = {
     {IDS_QUEUE_COLUMN_LOCAL_PATH, LVCFMT_LEFT, 160, "~/Downloads/www.example.com/file.zip"},
     {IDS_QUEUE_COLUMN_LOCAL_SIZE, LVCFMT_RIGHT, 76, "1,234,567"},
     {IDS_QUEUE_COLUMN_REMOTE_SIZE, LVCFMT_RIGHT, 76, "1,234,567"},
-    {IDS_QUEUE_COLUMN_PERCENT, LVCFMT_RIGHT, 56, "100.00 %"},
+    // Centred, as a progress bar's figure is: pushed to the right, the
+    // heading ran into the left-aligned "Time" beside it.
+    {IDS_QUEUE_COLUMN_PERCENT, LVCFMT_CENTER, 56, "100.00 %"},
     {IDS_QUEUE_COLUMN_TIME, LVCFMT_LEFT, 70, "0:00:00"},
     {IDS_QUEUE_COLUMN_TIME_LEFT, LVCFMT_LEFT, 70, "0:00:00"},
     {IDS_QUEUE_COLUMN_SPEED, LVCFMT_LEFT, 70, "1,234.5 KB/s"},

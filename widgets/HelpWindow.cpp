@@ -1,6 +1,7 @@
 #include "widgets/HelpWindow.h"
 
 #include "widgets/DesktopOpen.h"
+#include "widgets/WindowPlacement.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -62,6 +63,10 @@ void CHelpWindow::ShowPage(const std::string& page)
     // Every page sits beside the contents, which the Contents button opens.
     m_home = url.resolved(QUrl(QStringLiteral("Tanglewarden.html")));
     m_browser->setSource(url);
+    // Each time it opens: over its owner, inside the screen's work area;
+    // while open, where the user put it.
+    if (!isVisible())
+        PlaceOverOwner(this, parentWidget());
     show();
     raise();
     activateWindow();

@@ -1,12 +1,14 @@
 #include "widgets/TabStripWnd.h"
 
 #include <QContextMenuEvent>
+#include <QHelpEvent>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QToolTip>
 
 #include <algorithm>
 #include <numeric>
@@ -208,8 +210,11 @@ int CTabStripWnd::InsertTab(int position, std::string_view text, TabCallback cal
         index = position;
     }
     // A tab selected as it comes is scrolled into view: it is the window in
-    // front.
-    if (select)
+    // front. So is the active tab when it is selected again with a new text,
+    // which may be wider than the old one.
+    if (select && index == m_active)
+        EnsureActiveVisible();
+    else if (select)
         SelectTab(index, true, true);
     update();
     return index;
@@ -338,6 +343,45 @@ void CTabStripWnd::SetContextMenu(int menuId, MenuSource source)
     m_menuSource = std::move(source);
 }
 
+QRect CTabStripWnd::TextRect(int index, const std::vector<int>& widths) const
+{
+    const QRect client = rect();
+    int left = client.left();
+    for (int i = 0; i < index; ++i)
+        left += widths[size_t(i)];
+    const CTabShape shape = ComputeTabShape(left, left + widths[size_t(index)], client.top(), client.bottom(), index,
+                                            GetTabCount(), index == m_active, m_scrollOffset);
+    return QRect(shape.m_textLeft + kTextInset, client.top(), shape.m_textRight - shape.m_textLeft - 2 * kTextInset,
+                 client.bottom() - client.top());
+}
+
+std::string CTabStripWnd::GetToolTipAt(QPoint point) const
+{
+    const int index = HitTest(point);
+    if (index < 0)
+        return {};
+    const CTab& tab = *m_tabs[size_t(index)];
+    // The part of the text's place that lies inside the strip.
+    const QRect shown = TextRect(index, Widths()).intersected(rect());
+    const int needed = fontMetrics().horizontalAdvance(QString::fromStdString(tab.m_text));
+    return needed > shown.width() ? tab.m_text : std::string();
+}
+
+bool CTabStripWnd::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip)
+    {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const std::string tip = GetToolTipAt(help->pos());
+        if (tip.empty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), QString::fromStdString(tip), this);
+        return true;
+    }
+    return QWidget::event(event);
+}
+
 CTabInfo CTabStripWnd::GetContextTab() const
 {
     return GetTabInfo(HitTest(m_menuPoint));
@@ -377,8 +421,7 @@ void CTabStripWnd::Draw(QPainter& target)
         painter->setPen(active ? activePen : inactivePen);
         painter->setBrush(active ? m_activeColor.Resolve(colors) : m_tabColor.Resolve(colors));
         painter->drawPolygon(shape.m_points, 4);
-        const QRect text(shape.m_textLeft + kTextInset, top, shape.m_textRight - shape.m_textLeft - 2 * kTextInset,
-                         bottom - top);
+        const QRect text = TextRect(index, widths);
         if (text.width() <= 0)
             return;
         painter->setPen(tab.m_textColor.Resolve(colors));

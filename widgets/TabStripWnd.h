@@ -17,6 +17,7 @@
 #include <vector>
 
 #include <QPoint>
+#include <QRect>
 #include <QWidget>
 
 class QFontMetrics;
@@ -128,10 +129,15 @@ public:
     QColor GetBackColor() const { return m_backColor.Resolve(palette()); }
     // Calls the tab's callback with flag 1; nothing for no tab.
     void NotifyTab(int index);
+    // The tool tip of the tab under the point (client coordinates): its
+    // whole text when the tab shows only part of it (the text cut short, or
+    // the tab partly scrolled out of the strip); empty otherwise.
+    std::string GetToolTipAt(QPoint point) const;
 
     void Draw(QPainter& target);
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -150,6 +156,8 @@ private:
     };
 
     std::vector<int> Widths() const;
+    // Where the text of the tab at index is drawn, in client coordinates.
+    QRect TextRect(int index, const std::vector<int>& widths) const;
 
     QPoint m_menuPoint{-1, -1};
     int m_menuId = 0;

@@ -345,13 +345,10 @@ QRect FrameRectOnScreen(std::string_view text, const QRect& available, int& stat
 {
     state = 0;
     int values[5] = {0, 0, 0, 0, 0};
+    // Nothing stored yet (a first start): the whole area, which a program
+    // of many windows inside its main window needs.
     if (!IsUsablePlacement(text, available.width(), available.height()))
-    {
-        const QSize size = available.size() * 8 / 10;
-        return QRect(available.topLeft() + QPoint((available.width() - size.width()) / 2,
-                                                  (available.height() - size.height()) / 2),
-                     size);
-    }
+        return available;
     ReadColonNumbers(text, values, 5);
     state = values[4];
     int left = values[0] - available.left(), top = values[1] - available.top();
@@ -399,6 +396,27 @@ void ApplyFramePlacement(std::string_view text, QWidget* window, int showCommand
     }
 }
 
+namespace
+{
+// The rectangle moved, and shrunk when larger, to lie inside the area.
+QRect FitIntoArea(const QRect& rect, const QRect& area)
+{
+    const QSize size = rect.size().boundedTo(area.size());
+    const int left = std::clamp(rect.left(), area.left(), area.right() + 1 - size.width());
+    const int top = std::clamp(rect.top(), area.top(), area.bottom() + 1 - size.height());
+    return QRect(QPoint(left, top), size);
+}
+
+// Gives a top-level window the frame rectangle, its decorations taken to be
+// decoration.
+void SetFrameRect(QWidget* window, const QRect& frame, const QSize& decoration)
+{
+    if (frame.size() != window->frameGeometry().size())
+        window->resize((frame.size() - decoration).expandedTo(window->minimumSize()));
+    window->move(frame.topLeft());
+}
+} // namespace
+
 bool KeepFrameOnScreen(QWidget* window)
 {
     if (!window || window->windowState() != Qt::WindowNoState)
@@ -410,14 +428,25 @@ bool KeepFrameOnScreen(QWidget* window)
     const QRect available = screen->availableGeometry();
     if (available.contains(frame))
         return false;
-    const QSize decoration = DecorationOf(window);
-    const QSize fits = frame.size().boundedTo(available.size());
-    if (fits != frame.size())
-        window->resize((fits - decoration).expandedTo(window->minimumSize()));
-    const int left = std::clamp(frame.left(), available.left(), available.right() + 1 - fits.width());
-    const int top = std::clamp(frame.top(), available.top(), available.bottom() + 1 - fits.height());
-    window->move(left, top);
+    SetFrameRect(window, FitIntoArea(frame, available), DecorationOf(window));
     return true;
+}
+
+void PlaceOverOwner(QWidget* window, const QWidget* owner)
+{
+    if (!window)
+        return;
+    const QWidget* ownerWindow = owner ? owner->window() : nullptr;
+    const QScreen* screen = ownerWindow ? ScreenOf(ownerWindow->frameGeometry()) : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    QSize decoration = DecorationOf(window);
+    if (decoration.isEmpty() && ownerWindow)
+        decoration = DecorationOf(ownerWindow);
+    QRect frame(QPoint(0, 0), window->size() + decoration);
+    frame.moveCenter(ownerWindow ? ownerWindow->frameGeometry().center() : available.center());
+    SetFrameRect(window, FitIntoArea(frame, available), decoration);
 }
 
 void PlacementToCreateStruct(std::string_view text, CCreateStruct& cs, int screenWidth, int screenHeight)

@@ -93,7 +93,7 @@ std::string GetFramePlacementText(const QWidget* window);
 void SaveFramePlacement(IPropertySet& settings, const QWidget* window, int settingId);
 // The frame rectangle a placement (in screen coordinates) gives on the
 // available area of a screen (the screen less its panels): a usable text is
-// put inside the area; any other gives 80 % of the area, centred.
+// put inside the area; any other gives the whole area.
 QRect FrameRectOnScreen(std::string_view text, const QRect& available, int& state);
 // Puts the window's frame at the placement on the screen it names (the
 // primary screen when none), shown by ChoosePlacementShowCommand. The
@@ -104,6 +104,12 @@ void ApplyFramePlacement(std::string_view text, QWidget* window, int showCommand
 // Moves (and when needed shrinks) a top-level window so that its frame lies
 // inside the available area of its screen; false when it already did.
 bool KeepFrameOnScreen(QWidget* window);
+// Places a top-level window that is about to be shown for the first time
+// over its owner: its frame centred on the owner's frame (on the available
+// area when there is no owner), inside the available area of the owner's
+// screen, and shrunk to fit it when larger. Decorations the window manager
+// has not added yet are taken to be the owner's.
+void PlaceOverOwner(QWidget* window, const QWidget* owner);
 
 // What a frame needs of its placement before its window exists: position,
 // size and the style bits of a maximised or minimised start.

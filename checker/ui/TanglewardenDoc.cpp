@@ -88,6 +88,18 @@ void CTanglewardenDoc::Serialize(CArchive& archive)
     }
 }
 
+void CTanglewardenDoc::SetPathName(const std::string& path, bool addToRecent)
+{
+    if (!m_task)
+    {
+        CDocument::SetPathName(path, addToRecent);
+        return;
+    }
+    StorePathName(path, addToRecent);
+    if (GetTitle().empty())
+        SetTitle(GetDisplayName());
+}
+
 bool CTanglewardenDoc::IsModified() const
 {
     return CDocument::IsModified() || (m_text && m_text->IsModified());

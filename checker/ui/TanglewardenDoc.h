@@ -67,6 +67,12 @@ public:
     // after which that state counts as saved; with neither, nothing.
     void Serialize(CArchive& archive) override;
 
+    // A text takes its path as its title. A task keeps the name its window
+    // gives it (its start address and depth) in the title, the tab, the
+    // Window menu and the main window's title, wherever it is saved; until
+    // its window names it, the start address.
+    void SetPathName(const std::string& path, bool addToRecent = true) override;
+
     bool IsModified() const override;
     void SetModifiedFlag(bool modified = true) override;
 

@@ -62,9 +62,14 @@ void CDocument::SetTitle(const std::string& title)
 
 void CDocument::SetPathName(const std::string& path, bool addToRecent)
 {
+    StorePathName(path, addToRecent);
+    SetTitle(path);
+}
+
+void CDocument::StorePathName(const std::string& path, bool addToRecent)
+{
     m_strPathName = path;
     m_bEmbedded = false;
-    SetTitle(path);
     if (addToRecent && m_pDocTemplate && m_pDocTemplate->GetDocManager())
         m_pDocTemplate->GetDocManager()->AddToRecentFileList(path);
 }

@@ -90,6 +90,9 @@ public:
 protected:
     // The save itself once the name is known, shared by every DoSave.
     bool SaveUnderName(const std::string& name, bool replace);
+    // SetPathName without the title: for a document named by something
+    // other than its file.
+    void StorePathName(const std::string& path, bool addToRecent);
 
 private:
     friend class CDocTemplate;

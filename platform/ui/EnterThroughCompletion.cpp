@@ -1,11 +1,13 @@
 #include "platform/ui/EnterThroughCompletion.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QCompleter>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 
 namespace
 {
@@ -19,6 +21,8 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        if (event->type() == QEvent::MouseButtonPress)
+            return PassClick(watched, static_cast<QMouseEvent*>(event));
         if (event->type() != QEvent::KeyPress)
             return false;
         auto* key = static_cast<QKeyEvent*>(event);
@@ -44,6 +48,27 @@ protected:
     }
 
 private:
+    // A press outside the open list, on a button of the box's window (Next,
+    // Open): the list closes and the button is clicked, on every platform
+    // alike; some would replay the press to the button once the list is
+    // gone, others only close the list, and the user's click would be lost.
+    bool PassClick(QObject* watched, const QMouseEvent* press)
+    {
+        QAbstractItemView* list = m_completer.popup();
+        QWidget* box = m_completer.widget();
+        const QPoint at = press->globalPosition().toPoint();
+        if (watched != list || !list->isVisible() || !box || press->button() != Qt::LeftButton ||
+            list->frameGeometry().contains(at))
+            return false;
+        auto* button = qobject_cast<QAbstractButton*>(QApplication::widgetAt(at));
+        if (!button || !button->isEnabled() || button->window() != box->window())
+            return false;
+        list->setAttribute(Qt::WA_NoMouseReplay);
+        list->hide();
+        QMetaObject::invokeMethod(button, &QAbstractButton::click, Qt::QueuedConnection);
+        return true;
+    }
+
     // The line edit typed in: a combo box's own, or the box itself.
     static QWidget* TypingTarget(QWidget& box)
     {

@@ -192,10 +192,11 @@ void CMDIFrameWnd::OnChildStateChanged(QMdiSubWindow* sub, Qt::WindowStates befo
 
 void CMDIFrameWnd::AddWindowKeys()
 {
-    // The order the windows were opened in (that of the tabs and the Window
-    // menu), not the area's own default, which steps back and forth between
-    // the two most recent.
-    m_mdiArea->setActivationOrder(QMdiArea::CreationOrder);
+    // The area brings up the most recent of the others when the active
+    // child closes; the keys step through the order the windows were opened
+    // in (that of the tabs and the Window menu), not the area's own, which
+    // would step back and forth between the two most recent.
+    m_mdiArea->setActivationOrder(QMdiArea::ActivationHistoryOrder);
     const auto add = [this](const QList<QKeySequence>& keys, auto handler) {
         auto* action = new QAction(this);
         action->setShortcuts(keys);
@@ -204,15 +205,27 @@ void CMDIFrameWnd::AddWindowKeys()
         addAction(action);
     };
     add({QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_F6)},
-        [this] { m_mdiArea->activateNextSubWindow(); });
+        [this] { StepChild(true); });
     add({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab),
          QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F6)},
-        [this] { m_mdiArea->activatePreviousSubWindow(); });
+        [this] { StepChild(false); });
     // As the child's close box: its documents may ask first.
     add({QKeySequence(Qt::CTRL | Qt::Key_F4)}, [this] {
         if (QMdiSubWindow* sub = m_mdiArea->currentSubWindow())
             sub->close();
     });
+}
+
+void CMDIFrameWnd::StepChild(bool forward)
+{
+    QList<QMdiSubWindow*> shown = m_mdiArea->subWindowList(QMdiArea::CreationOrder);
+    shown.removeIf([](const QMdiSubWindow* sub) { return sub->isHidden(); });
+    if (shown.isEmpty())
+        return;
+    const qsizetype count = shown.size();
+    const qsizetype current = shown.indexOf(m_mdiArea->currentSubWindow());
+    const qsizetype next = current < 0 ? 0 : (current + (forward ? 1 : count - 1)) % count;
+    m_mdiArea->setActiveSubWindow(shown[next]);
 }
 
 CMDIFrameWnd::~CMDIFrameWnd()

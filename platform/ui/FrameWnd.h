@@ -136,8 +136,13 @@ private:
     // The keys every multi-window desktop program has, wherever the focus is
     // in the main window: Ctrl+Tab (or Ctrl+F6) and Ctrl+Shift+Tab step
     // through the children in the order they were opened, round; Ctrl+F4
-    // closes the active child as its close box does.
+    // closes the active child as its close box does. Closing the active
+    // child brings up the one that was active before it, the window the
+    // user came from.
     void AddWindowKeys();
+    // Activates the next (forward) or previous shown child in the order
+    // they were opened, round.
+    void StepChild(bool forward);
     // Maximised is one state shared by all children, as in any tabbed
     // program: one maximised or restored takes every other along (a
     // minimised one stays on its shelf, and comes back maximised while the

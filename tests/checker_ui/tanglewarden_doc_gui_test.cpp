@@ -116,7 +116,7 @@ TEST_F(TanglewardenDocTest, SaveAsAsksWithTheTemplatesTypesAndTakesTheName)
     EXPECT_EQ(m_picker.m_fileRequests[0].m_title, "Save As");
     EXPECT_EQ(m_picker.m_fileRequests[0].m_filter, "Tanglewarden Doc (*.vbb)|*.vbb|");
     EXPECT_EQ(document->GetPathName(), path);
-    EXPECT_EQ(document->GetTitle(), path);
+    EXPECT_EQ(document->GetTitle(), "Tanglewarden1") << "a task keeps the name its window gave it";
     EXPECT_FALSE(document->IsModified());
     EXPECT_NE(ReadWhole(path).find("X-Favorite"), std::string::npos);
 }

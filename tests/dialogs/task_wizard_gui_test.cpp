@@ -269,6 +269,39 @@ TEST_F(TaskWizardTest, EnterWithTheCompletionListOpenGoesOnWithWhatTheFieldHolds
     GetHistoryList().clear();
 }
 
+// A click on Next right after typing the address, while the list of
+// addresses used before is still open under the field, goes on with what
+// was typed: the click is Next's, not only the list's way to close.
+TEST_F(TaskWizardTest, NextClickedWithTheCompletionListOpenGoesOnWithWhatWasTyped)
+{
+    GetHistoryList() = {"http://example.com/", "http://example.com/two/"};
+    CTaskWizardDlg wizard(m_context);
+    wizard.m_task.SetInt(TASK_ACTION, 0);
+    bool listOpened = false;
+    int pageAfterClick = -1;
+    m_driver.SetDialogScript([&](QDialog&) {
+        ClickControl(wizard.GetDlgItem(IDC_WIZARD_NEXT));
+        auto* url = qobject_cast<QLineEdit*>(PageItem(wizard, IDC_WIZARD_URL));
+        ASSERT_NE(url, nullptr);
+        url->setFocus();
+        QTest::keyClicks(url, "http://example.com/t");
+        listOpened = url->completer()->popup()->isVisible();
+        // Through the window, as the pointer clicks: the open list sees the
+        // press first.
+        QWidget* next = wizard.GetDlgItem(IDC_WIZARD_NEXT);
+        const QPoint at = next->mapTo(&wizard, next->rect().center());
+        QTest::mouseClick(wizard.windowHandle(), Qt::LeftButton, {}, at);
+        QTest::qWait(50);
+        pageAfterClick = wizard.GetCurrentIndex();
+        wizard.EndDialog(IDCANCEL);
+    });
+    EXPECT_EQ(wizard.DoModal(), IDCANCEL) << "the click was not also taken for Finish";
+    EXPECT_TRUE(listOpened);
+    EXPECT_EQ(pageAfterClick, 2) << "one click went on";
+    EXPECT_EQ(wizard.m_task.GetUrl(), "http://example.com/t");
+    GetHistoryList().clear();
+}
+
 TEST_F(TaskWizardTest, AltFPressesFinishAndEscCancels)
 {
     for (const bool finish : {true, false})

@@ -2,7 +2,7 @@
 // main window) asks once about each modified document, in front of its
 // window, and a Cancel closes nothing; the window keys step through the
 // children in the order they opened and close the active one as its close
-// box does.
+// box does, which brings up the window the user came from.
 
 #include "platform/ui/DocManager.h"
 #include "platform/ui/DocTemplate.h"
@@ -195,5 +195,33 @@ TEST_F(MdiCloseTest, CtrlF4ClosesTheActiveChildAskingAsItsCloseBoxDoes)
     QTest::qWait(0);
     EXPECT_TRUE(ChildTitles().empty());
     EXPECT_EQ(m_driver.Boxes().size(), 2u) << "an unchanged one closes without a question";
+}
+// The user works in one window, opens another (the transfer queue, a
+// report) and closes it: the window they came from comes back, not the
+// first one opened, nor the next in the opening order; the keys still step
+// in that order afterwards.
+TEST_F(MdiCloseTest, ClosingTheActiveChildBringsUpTheOneActiveBeforeIt)
+{
+    Open(4, {});
+    const std::vector<std::string> opened = ChildTitles();
+    const auto active = [this] { return m_frame->MDIGetActive()->windowTitle().toStdString(); };
+    m_frame->MDIActivate(m_frame->GetChildren()[1]);
+    m_frame->MDIActivate(m_frame->GetChildren()[3]);
+    QTest::keyClick(m_frame->MDIGetActive(), Qt::Key_F4, Qt::ControlModifier);
+    QTest::qWait(0);
+    ASSERT_EQ(ChildTitles(), (std::vector<std::string>{opened[0], opened[1], opened[2]}));
+    EXPECT_EQ(active(), opened[1]);
+
+    m_frame->MDIActivate(m_frame->GetChildren()[0]);
+    m_frame->MDIActivate(m_frame->GetChildren()[2]);
+    ASSERT_TRUE(m_frame->GetChildren()[2]->parentWidget()->close());
+    QTest::qWait(0);
+    ASSERT_EQ(ChildTitles(), (std::vector<std::string>{opened[0], opened[1]}));
+    EXPECT_EQ(active(), opened[0]) << "closed by its close box";
+
+    QTest::keyClick(m_frame->MDIGetActive(), Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(active(), opened[1]);
+    QTest::keyClick(m_frame->MDIGetActive(), Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(active(), opened[0]);
 }
 } // namespace

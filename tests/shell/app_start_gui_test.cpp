@@ -42,6 +42,7 @@
 #include "widgets/HelpWindow.h"
 #include "widgets/TabStripWnd.h"
 #include "widgets/TabbedBar.h"
+#include "widgets/WindowHelpers.h"
 
 #include "tests/support/FileContents.h"
 #include "tests/support/ProgramHome.h"
@@ -59,6 +60,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTextBrowser>
 #include <QToolBar>
@@ -66,6 +68,7 @@
 #include <QTimer>
 
 #include <clocale>
+#include <functional>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -130,10 +133,14 @@ protected:
         return QTest::qWaitForWindowActive(main) ? main : nullptr;
     }
 
-    std::string ProjectFile(const std::string& name, const std::string& url)
+    // A project file of the task for url, changed by change when given.
+    std::string ProjectFile(const std::string& name, const std::string& url,
+                            const std::function<void(CTaskSettings&)>& change = {})
     {
         CPropertySet settings;
         CTaskSettings task(url);
+        if (change)
+            change(task);
         CTanglewardenDoc document(settings);
         document.SetTask(&task);
         const std::string path = m_temp / name;
@@ -336,15 +343,8 @@ TEST_F(AppStartTest, AProjectFileOnTheCommandLineIsCheckedInItsTaskWindow)
     WriteWhole(m_temp / "site/index.html", "<a href=\"a.html\">a</a> <a href=\"gone.html\">gone</a>\n");
     WriteWhole(m_temp / "site/a.html", "<a href=\"index.html\">home</a>\n");
     const std::string start = m_temp / "site/index.html";
-    const std::string project = m_temp / "site.vbb";
-    {
-        CPropertySet settings;
-        CTaskSettings task(start);
-        task.SetInt(TASK_RECURSION, 3);
-        CTanglewardenDoc document(settings);
-        document.SetTask(&task);
-        ASSERT_TRUE(document.OnSaveDocument(project));
-    }
+    const std::string project =
+        ProjectFile("site.vbb", start, [](CTaskSettings& task) { task.SetInt(TASK_RECURSION, 3); });
 
     App().AddWindowRegistration(CLinkTreeFrame::RegisterTaskWindow);
     ASSERT_TRUE(App().InitInstance({project}));
@@ -460,7 +460,7 @@ TEST_F(AppStartTest, TheProgramsOwnQueueWindowOpensAtStartAndTheToggleClosesIt)
     ASSERT_NE(view, nullptr);
     auto* queueFrame = dynamic_cast<CTransferQueueFrame*>(view->GetParentFrame());
     ASSERT_NE(queueFrame, nullptr);
-    EXPECT_EQ(queueFrame->GetFrameTitle(), "Transfers");
+    EXPECT_EQ(queueFrame->GetFrameTitle(), "Transfer Queue");
     // The toolbar's buttons carry the Item menu's texts.
     QStringList buttons;
     for (QAction* action : queueFrame->GetToolBar()->actions())
@@ -517,12 +517,26 @@ TEST_F(AppStartTest, HelpShowsInTheProgramsWindowAtThePageOfTheWindowInFront)
         {kWindowHelpContext + 4, 0, help},
         {0, 0, help},
     };
+    // The main window low on the screen, the help last left below it: the
+    // help opens again over the main window, inside the work area.
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget* main = App().GetMainWindow();
+    main->setGeometry(available.left() + 20, available.bottom() - 300, 420, 300);
+    CHelpWindow& helpWindow = CHelpWindow::Shared(main);
+    helpWindow.resize(available.size() / 2);
+    App().WinHelp(0, 0);
+    helpWindow.move(available.left(), available.bottom() - 50);
+    helpWindow.close();
+    App().WinHelp(0, 0);
+    EXPECT_TRUE(available.contains(helpWindow.frameGeometry()));
+    EXPECT_NEAR(helpWindow.frameGeometry().center().x(), main->frameGeometry().center().x(), 1);
     for (const auto& c : cases)
     {
         App().WinHelp(c.m_data, c.m_command);
         CHelpWindow* window = CHelpWindow::Current();
         ASSERT_NE(window, nullptr);
         EXPECT_TRUE(window->isVisible());
+        EXPECT_TRUE(available.contains(window->frameGeometry())) << c.m_data;
         EXPECT_EQ(window->parentWidget(), App().GetMainWindow());
         EXPECT_EQ(window->GetPage(), c.m_shown) << c.m_data;
     }
@@ -646,6 +660,13 @@ TEST_F(AppStartTest, AChildWindowsKeysWorkWhereverItsFocusIsAndRightAfterTheWiza
     ASSERT_NE(main, nullptr);
     // The user was typing in the address box before asking for a new task.
     main->GetUrlCombo()->setFocus();
+    // When the wizard and Select New Action close one after the other, the
+    // window manager may leave the focus with no window of the program: here
+    // another window has it.
+    QWidget elsewhere;
+    elsewhere.show();
+    elsewhere.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
 
     ScriptNewTaskThroughTheWizard(m_driver, "http://127.0.0.1:9/", "");
     ASSERT_TRUE(main->ExecuteCommand(ID_FILE_NEW));
@@ -653,8 +674,7 @@ TEST_F(AppStartTest, AChildWindowsKeysWorkWhereverItsFocusIsAndRightAfterTheWiza
     ASSERT_EQ(tasks.size(), 1u);
     CMDIChildWnd* task = FrameOf(tasks[0]);
     ASSERT_NE(task, nullptr);
-    main->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+    EXPECT_TRUE(QTest::qWaitForWindowActive(main)) << "the program takes the focus back after Finish";
     QCoreApplication::processEvents();
     EXPECT_TRUE(task->isAncestorOf(QApplication::focusWidget())) << "the new task window has the focus";
     EXPECT_TRUE(KeyReachesCommand(*task, ID_TASK_STOP, QKeySequence(Qt::Key_F9))) << "F9 right after Finish";
@@ -890,6 +910,125 @@ TEST_F(AppStartTest, CtrlSInATaskWindowSavesTheTaskAndAsksForANameForANewOne)
     EXPECT_EQ(m_picker.m_fileRequests.size(), 1u) << "a named task is saved without asking";
     EXPECT_EQ(ReadWhole(path), saved);
     EXPECT_TRUE(m_driver.Boxes().empty());
+    App().ExitInstance();
+}
+
+// What a window is called in each place that names it: its caption, its
+// tab, its entry in the Window menu and, while it is in front, the main
+// window's title after "Tanglewarden - ".
+struct CShownNames
+{
+    std::string m_caption;
+    std::string m_tab;
+    std::string m_windowMenu;
+    std::string m_mainTitle;
+};
+
+CShownNames ShownNames(CMainFrame& main, CMDIChildWnd& child)
+{
+    CShownNames names;
+    names.m_caption = child.windowTitle().toStdString();
+    const CTabStripWnd& strip = main.GetTabbedBar()->Strip();
+    names.m_tab = strip.GetTabText(strip.FindTab(&child));
+    if (QMenu* window = FindMenuItemByText(main.menuBar(), "window"))
+    {
+        emit window->aboutToShow();
+        for (const QAction* item : window->actions())
+        {
+            if (item->isChecked() && CCommandActions::CommandId(item) == 0)
+                names.m_windowMenu = item->text().mid(3).toStdString(); // after "&1 "
+        }
+    }
+    const QString title = main.windowTitle();
+    const QString prefix = QStringLiteral("Tanglewarden - ");
+    names.m_mainTitle = title.startsWith(prefix) ? title.mid(prefix.size()).toStdString() : std::string();
+    return names;
+}
+
+// A saved task's window is named by its address and depth, in every place
+// that names it, from its opening, through clicks in its tree and through
+// Save As: never by the file it was read from or saved to.
+TEST_F(AppStartTest, ASavedTasksWindowHasOneNameEverywhereThroughSelectionsAndSaves)
+{
+    std::filesystem::create_directories(m_temp / "site");
+    WriteWhole(m_temp / "site/index.html", "<a href=\"a.html\">a</a>\n");
+    WriteWhole(m_temp / "site/a.html", "a\n");
+    const std::string start = m_temp / "site/index.html";
+    std::filesystem::create_directories(m_temp / "tasks");
+    const std::string project =
+        ProjectFile("tasks/copy1.vbb", start, [](CTaskSettings& task) { task.SetInt(TASK_RECURSION, 3); });
+    StoreSettings({{SETTING_MISC_FIRST_LAUNCH, 1}});
+    App().AddWindowRegistration(CLinkTreeFrame::RegisterTaskWindow);
+    ASSERT_TRUE(App().InitInstance({project}));
+    CMainFrame* main = App().GetMainWindow();
+    main->show();
+    const std::vector<CTanglewardenDoc*> tasks = App().GetDocManager()->GetDocumentsOfKind(kKindTask);
+    ASSERT_EQ(tasks.size(), 1u);
+    CLinkTreeView* tree = CLinkTreeFrame::FindTreeView(*tasks[0]);
+    ASSERT_NE(tree, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tree->GetEngine().GetLinkCount() > 1 && !tree->GetEngine().IsRunning(); },
+                                60000));
+    QCoreApplication::processEvents();
+    auto* frame = dynamic_cast<CTanglewardenFrame*>(tree->GetParentFrame());
+    ASSERT_NE(frame, nullptr);
+
+    const auto expectOneName = [&](const char* when) {
+        SCOPED_TRACE(when);
+        const std::string name = frame->GetTabTitle();
+        EXPECT_NE(name.find(start + " [maxrec: 3]"), std::string::npos) << name;
+        EXPECT_EQ(name.find(".vbb"), std::string::npos) << name;
+        const CShownNames shown = ShownNames(*main, *frame);
+        EXPECT_EQ(shown.m_caption, name);
+        EXPECT_EQ(shown.m_tab, name);
+        EXPECT_EQ(shown.m_windowMenu, name);
+        EXPECT_EQ(shown.m_mainTitle, name);
+    };
+    expectOneName("opened");
+
+    CTreeCtrl& items = tree->GetTreeCtrl();
+    items.Expand(items.GetRootItem(), TVE_EXPAND); // its links, in place of the level's placeholder
+    QCoreApplication::processEvents();
+    const HTREEITEM child = items.GetChildItem(items.GetRootItem());
+    ASSERT_NE(child, nullptr);
+    ASSERT_TRUE(items.SelectItem(child));
+    QCoreApplication::processEvents();
+    expectOneName("a link selected");
+
+    m_picker.m_answers.push_back(m_temp / "tasks/copy2.vbb");
+    ASSERT_TRUE(main->ExecuteCommand(ID_FILE_SAVE_AS));
+    ASSERT_EQ(tasks[0]->GetPathName(), m_temp / "tasks/copy2.vbb");
+    QCoreApplication::processEvents();
+    expectOneName("saved as");
+    EXPECT_TRUE(m_driver.Boxes().empty());
+    App().ExitInstance();
+}
+
+// A project's copy task asks before it copies into its folder; while it
+// waits (here refused) its window already names the depth the task has,
+// not the engine's default of one.
+TEST_F(AppStartTest, ACopyTaskNotStartedYetIsNamedWithItsOwnDepth)
+{
+    const std::string start = "http://127.0.0.1:9/";
+    const std::string folder = m_temp / "copy";
+    const std::string project = ProjectFile("copy.vbb", start, [&folder](CTaskSettings& task) {
+        task.SetInt(TASK_RECURSION, 5);
+        task.SetInt(TASK_ACTION, kActionDownload);
+        task.SetString(TASK_DOWNLOAD_FOLDER, folder.c_str());
+    });
+    StoreSettings({{SETTING_MISC_FIRST_LAUNCH, 1}});
+    App().AddWindowRegistration(CLinkTreeFrame::RegisterTaskWindow);
+    m_driver.QueueAnswer(IDNO);
+    ASSERT_TRUE(App().InitInstance({project}));
+    ASSERT_EQ(m_driver.Boxes().size(), 1u) << "the copy question";
+    const std::vector<CTanglewardenDoc*> tasks = App().GetDocManager()->GetDocumentsOfKind(kKindTask);
+    ASSERT_EQ(tasks.size(), 1u);
+    CLinkTreeView* tree = CLinkTreeFrame::FindTreeView(*tasks[0]);
+    ASSERT_NE(tree, nullptr);
+    QCoreApplication::processEvents();
+    auto* frame = dynamic_cast<CTanglewardenFrame*>(tree->GetParentFrame());
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->GetTabTitle(), "[not started] " + start + " [maxrec: 5]");
+    EXPECT_EQ(ShownNames(*App().GetMainWindow(), *frame).m_tab, frame->GetTabTitle());
     App().ExitInstance();
 }
 

@@ -155,7 +155,8 @@ TEST_F(DocManagerTest, AProjectFileOpensItsTaskAndStartsIt)
     EXPECT_EQ(KindOf(document), kKindTask);
     ASSERT_NE(document->GetTask(), nullptr);
     EXPECT_EQ(document->GetTask()->GetUrl(), "https://example.test/site/");
-    EXPECT_EQ(document->GetTitle(), path) << "the title is the whole path";
+    EXPECT_EQ(document->GetPathName(), path);
+    EXPECT_EQ(document->GetTitle(), "https://example.test/site/") << "a task is named by its address, not its file";
     EXPECT_EQ(m_started, std::vector<CTanglewardenDoc*>{document});
     EXPECT_EQ(m_manager.GetRecentFiles(), std::vector<std::string>{}) << "no list loaded in this test";
 }

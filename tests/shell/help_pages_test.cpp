@@ -22,8 +22,8 @@ TEST(HelpPages, EachWindowOpensThePageAboutItInTheBuiltHelp)
         const char* m_heading;
     } cases[] = {
         {kWindowHelpContext + 0, "<h1>Main window</h1>"},
-        {kWindowHelpContext + 1, "<h1>Transfers window</h1>"},
-        {kWindowHelpContext + 2, "<h1>Transfers window</h1>"},
+        {kWindowHelpContext + 1, "<h1>Transfer Queue window</h1>"},
+        {kWindowHelpContext + 2, "<h1>Transfer Queue window</h1>"},
         {kWindowHelpContext + 3, "<h1>Reports</h1>"},
         {kWindowHelpContext + 4, "<h1>Task window</h1>"},
         {kWindowHelpContext + 5, "<h1>Editor window</h1>"},

@@ -43,6 +43,7 @@
 #include <QContextMenuEvent>
 #include <QDeadlineTimer>
 #include <QGuiApplication>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QTextDocumentFragment>
 #include <QLineEdit>
@@ -55,12 +56,14 @@
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QStatusTipEvent>
+#include <QStyle>
 #include <QAbstractItemView>
 #include <QCompleter>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QToolTip>
 
 #include <atomic>
 #include <chrono>
@@ -82,12 +85,40 @@ TEST(ShortenPathForTitle, KeepsTheLastSeparatorWithTwentyCharactersAfterIt)
         {"C:\\Data\\Site\\pages\\index.html", "...\\Site\\pages\\index.html"},
         {"/home/user/Site/pages/index.html", ".../Site/pages/index.html"},
         {"/a/12345678901234567890", ".../12345678901234567890"},   // exactly 20 after the separator
-        {"/a/1234567890123456789", ".../a/1234567890123456789"},   // 19 after the last, 21 after the first
+        {"/a/1234567890123456789", "/a/1234567890123456789"},      // 19 after the last; the first leaves nothing out
+        {"/tmp/saved-copy-1.txt", "/tmp/saved-copy-1.txt"},        // a whole path gets no "..."
+        {"x/a/1234567890123456789", ".../a/1234567890123456789"}, // 21 after the first, 1 left out
         {"a/1234567890123456789", "a/1234567890123456789"},        // only 19 after the one separator
         {"abcdefghijklmnopqrstuvwxyz", "abcdefghijklmnopqrstuvwxyz"}, // no separator
     };
     for (const Case& c : cases)
         EXPECT_EQ(ShortenPathForTitle(c.text), c.expected) << c.text;
+}
+
+// A window with nothing stored opens over most of the main window's area,
+// each next one a title bar lower and further right, round again before it
+// would leave the area; a small area still gives two thirds of itself.
+TEST(DefaultChildRect, MostOfTheAreaCascadedByTitleBars)
+{
+    struct Case
+    {
+        QSize room;
+        int step;
+        int others;
+        QRect expected;
+    };
+    const Case cases[] = {
+        {QSize(1360, 560), 20, 0, QRect(0, 0, 1300, 500)},
+        {QSize(1360, 560), 20, 1, QRect(20, 20, 1300, 500)},
+        {QSize(1360, 560), 20, 3, QRect(60, 60, 1300, 500)},
+        {QSize(1360, 560), 20, 4, QRect(0, 0, 1300, 500)}, // a fifth step would leave the area
+        {QSize(150, 90), 20, 0, QRect(0, 0, 100, 60)},      // two thirds: three steps do not fit
+        {QSize(150, 90), 20, 1, QRect(20, 20, 100, 60)},
+        {QSize(600, 400), 0, 2, QRect(2, 2, 597, 397)},     // no title bar: a step of one pixel
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DefaultChildRect(c.room, c.step, c.others), c.expected)
+            << c.room.width() << "x" << c.room.height() << " step " << c.step << " others " << c.others;
 }
 
 TEST(QuickConnect, StartRuleTrimsTheUrlAndTakesDepthOneForNothingAboveZero)
@@ -118,6 +149,13 @@ TEST(QuickConnect, StartRuleTrimsTheUrlAndTakesDepthOneForNothingAboveZero)
 
 namespace
 {
+// The step a new child window is put below and right of the one before.
+int TitleBarHeight()
+{
+    QMdiSubWindow sub;
+    return sub.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &sub);
+}
+
 // The main window with its popup menus answered: each tracked menu's command
 // ids are recorded, and the menu is not shown.
 class CTestMainFrame : public CMainFrame
@@ -359,11 +397,11 @@ TEST_F(MainFrameTest, ChildPlacementRoundTripAndTheFirstFrameMaximised)
 
 TEST_F(MainFrameTest, ACollapsedChildPlacementIsNeitherUsedNorStored)
 {
-    // The area the children share; a default window takes two thirds of it.
+    // The area the children share; a default window takes most of it.
     const QSize room = m_frame->MdiArea()->viewport()->size();
     ASSERT_GE(room.width(), 600);
     ASSERT_GE(room.height(), 400);
-    const QSize usual = room * 2 / 3;
+    const QSize usual = DefaultChildRect(room, TitleBarHeight(), 0).size();
     const struct
     {
         const char* stored;
@@ -404,6 +442,62 @@ TEST_F(MainFrameTest, ACollapsedChildPlacementIsNeitherUsedNorStored)
     EXPECT_EQ(m_settings.GetStringValue(SETTING_LAYOUT_REPORT), "");
     CTanglewardenFrame* next = Open(kKindLinkReport);
     EXPECT_EQ(next->parentWidget()->geometry().size(), usual);
+}
+
+// Each window opened finds its tab current and in view, whether its first
+// title comes as it opens (an editor, renamed by its document at once) or
+// once it is in front (a task window, named by its view); fully scrolled,
+// the last tab shows whole; a tab that shows only part of its text gives
+// the whole text as its tool tip.
+TEST_F(MainFrameTest, ANewWindowsTabIsInViewAndACutTabShowsItsWholeTextInATip)
+{
+    CTabStripWnd& strip = Tabs();
+    const auto tabSpan = [&strip](int index) {
+        int left = -strip.GetScrollOffset();
+        for (int i = 0; i < index; ++i)
+            left += strip.GetTabWidth(i);
+        return std::make_pair(left, left + strip.GetTabWidth(index));
+    };
+    const auto inView = [&](int index) {
+        const auto [left, right] = tabSpan(index);
+        return left >= 0 && right <= strip.width();
+    };
+    for (int i = 0; i < 8; ++i)
+    {
+        SCOPED_TRACE(i);
+        CTanglewardenFrame* task = Open(kKindTask);
+        ASSERT_EQ(strip.FindTab(task), -1) << "a task window has no tab until its view names it";
+        task->SetFrameTitle(Format("[finished, 4 not checked] http://127.0.0.1:8%03d/ [maxrec: 2]", i), 0);
+        EXPECT_EQ(strip.GetActiveIndex(), strip.FindTab(task));
+        EXPECT_TRUE(inView(strip.FindTab(task))) << strip.GetScrollOffset();
+    }
+    CTanglewardenFrame* editor = Open(kKindTextEditor);
+    editor->SetFrameTitle("[Untitled]", 1);
+    const int editorTab = strip.FindTab(editor);
+    EXPECT_EQ(strip.GetTabText(editorTab), "Edit: [Untitled]");
+    EXPECT_EQ(strip.GetActiveIndex(), editorTab);
+    EXPECT_TRUE(inView(editorTab)) << strip.GetScrollOffset();
+    EXPECT_EQ(strip.GetToolTipAt(QPoint((tabSpan(editorTab).first + tabSpan(editorTab).second) / 2, 5)), "")
+        << "a tab showing its whole text needs no tip";
+
+    strip.SetScrollOffset(0);
+    const int first = 0;
+    const QPoint inFirst(tabSpan(first).first + 20, 5);
+    EXPECT_EQ(strip.GetToolTipAt(inFirst), strip.GetTabText(first)) << "a long text cut short";
+    QHelpEvent hover(QEvent::ToolTip, inFirst, strip.mapToGlobal(inFirst));
+    QCoreApplication::sendEvent(&strip, &hover);
+    EXPECT_EQ(QToolTip::text().toStdString(), strip.GetTabText(first)) << "the pointer resting on it shows the tip";
+    QToolTip::hideText();
+    const int last = strip.GetTabCount() - 1;
+    ASSERT_GT(tabSpan(last).second, strip.width());
+    const QPoint edge(strip.width() - 3, 5);
+    EXPECT_EQ(strip.GetToolTipAt(edge), strip.GetTabText(strip.HitTest(edge))) << "a tab partly out of the strip";
+    for (int i = 0; i < 200; ++i)
+        m_frame->GetTabbedBar()->OnHScroll(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(tabSpan(last).second, strip.width()) << "fully scrolled, the last tab ends at the strip's end";
+    EXPECT_TRUE(m_frame->GetTabbedBar()->rect().contains(strip.geometry())) << "the strip lies inside its bar";
+    QWidget* holder = m_frame->GetTabbedBar()->parentWidget();
+    EXPECT_TRUE(holder->rect().contains(m_frame->GetTabbedBar()->geometry())) << "the bar lies inside its holder";
 }
 
 TEST_F(MainFrameTest, ANewWindowJoinsAMaximisedOneMaximisedAndTabsBringTheirWindowUp)
@@ -472,7 +566,7 @@ TEST_F(MainFrameTest, MaximisedIsOneStateOfAllWindowsAndEachRestoresToItsOwnSize
 
     // Restoring one restores all, each to the rectangle it had, never to
     // a strip: the editor where it was put, the others at the default size.
-    const QSize usual = m_frame->MdiArea()->viewport()->size() * 2 / 3;
+    const QSize usual = DefaultChildRect(m_frame->MdiArea()->viewport()->size(), TitleBarHeight(), 0).size();
     editor->MDIActivate();
     editorSub->showNormal();
     EXPECT_EQ(editorSub->geometry(), QRect(30, 40, 420, 310));
@@ -941,7 +1035,6 @@ TEST_F(MainFrameTest, MainWindowPlacementIsAppliedBeforeItIsShown)
 TEST_F(MainFrameTest, TheMainWindowsFrameOpensOnAVisibleScreen)
 {
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    const QSize usual = screen.size() * 8 / 10;
     const struct
     {
         std::string stored;
@@ -952,13 +1045,10 @@ TEST_F(MainFrameTest, TheMainWindowsFrameOpensOnAVisibleScreen)
         // Beyond the bottom right: moved back.
         {Format("%d:%d:500:350:0", screen.right() + 100, screen.bottom() + 100),
          QRect(screen.right() + 1 - 500, screen.bottom() + 1 - 350, 500, 350)},
-        // Collapsed or unreadable: the usual size, centred.
-        {"0:0:120:28:0", QRect(screen.topLeft() + QPoint((screen.width() - usual.width()) / 2,
-                                                         (screen.height() - usual.height()) / 2),
-                               usual)},
-        {"", QRect(screen.topLeft() + QPoint((screen.width() - usual.width()) / 2,
-                                             (screen.height() - usual.height()) / 2),
-                   usual)},
+        // Collapsed, unreadable or nothing yet (a first start): the whole
+        // work area.
+        {"0:0:120:28:0", screen},
+        {"", screen},
     };
     for (const auto& c : cases)
     {

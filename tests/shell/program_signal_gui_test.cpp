@@ -54,16 +54,17 @@ protected:
     void SetUp() override { EnterProgramHome(m_env, m_temp); }
     void TearDown() override { LeaveProgramHome(); }
 
-    // The page the Settings dialog last showed, as the registry file holds
-    // it for the next run.
-    std::string StoredLastSettingsPath()
+    // A setting as the registry file holds it for the next run.
+    static std::string StoredSetting(int id)
     {
         GetRegistry().SetBackend(nullptr);
         LoadSettings();
-        const std::string path = GetSettings().GetStringValue(SETTING_LAYOUT_LAST_SETTINGS_PATH);
+        const std::string value = GetSettings().GetStringValue(id);
         GetSettings().Clear();
-        return path;
+        return value;
     }
+    // The page the Settings dialog last showed.
+    static std::string StoredLastSettingsPath() { return StoredSetting(SETTING_LAYOUT_LAST_SETTINGS_PATH); }
 
     // Starts the real program with arguments, as a user does, and returns
     // once it has shown what waits for the user (its instance socket comes
@@ -151,14 +152,17 @@ TEST_P(ProgramSignalTest, AStopSignalDuringAStartUpDialogEndsTheProgramSavedWith
             settings.SetInt(SETTING_LAYOUT_PROGRAM_START_EVENT, 3);
         }));
     ASSERT_EQ(StoredLastSettingsPath(), "");
+    ASSERT_EQ(StoredSetting(SETTING_LAYOUT_MAIN_FRAME), "");
 
     QProcess program;
     StartWaiting(program, {});
     StopWithStatusZero(program, GetParam());
 
     // The dialog ended as by Cancel, and the settings were saved on the way
-    // out; the copy took its socket along.
+    // out, the main window's place among them; the copy took its socket
+    // along.
     EXPECT_NE(StoredLastSettingsPath(), "");
+    EXPECT_NE(StoredSetting(SETTING_LAYOUT_MAIN_FRAME), "");
     EXPECT_EQ(CountSockets(m_temp / "run"), 0);
 }
 

@@ -254,7 +254,7 @@ TEST_F(TransferQueueViewTest, RowsShowEveryJobOnceWithItsUrlPathAndStatus)
     ListColumn column;
     ASSERT_TRUE(list->GetColumn(4, column));
     EXPECT_EQ(column.m_text, "Xfer %");
-    EXPECT_EQ(column.m_format, LVCFMT_RIGHT);
+    EXPECT_EQ(column.m_format, LVCFMT_CENTER) << "clear of the left-aligned heading beside it";
     EXPECT_EQ(list->GetItemText(0, 0), "http://host.example/file0.bin");
     EXPECT_EQ(list->GetItemText(0, 1), m_folder / "file1");
     EXPECT_EQ(list->GetItemText(0, 8), "new");

@@ -281,11 +281,11 @@ TEST_F(TransferQueueInterop, SlowDownloadsAreStoppedResumedAndLoseTheirRowsWhenR
     const QImage partial = GrabProgressCell(slow[0], "transfer_queue_progress.png");
     ASSERT_FALSE(full.isNull());
     ASSERT_FALSE(partial.isNull());
-    // The inner bar starts 3 pixels in; the text sits right, so the
-    // left half shows the fill.
+    // The inner bar starts 3 pixels in; the text sits in the middle, so
+    // the left fifth shows the fill.
     const int middle = full.height() / 2;
     EXPECT_EQ(full.pixelColor(3, middle), QColor(200, 200, 255));
-    EXPECT_EQ(full.pixelColor(full.width() / 2, middle), QColor(200, 200, 255));
+    EXPECT_EQ(full.pixelColor(full.width() / 5, middle), QColor(200, 200, 255));
     const int fill = ProgressBarFill(partial.width() - 6, std::atof(Cell(slow[0], 4).c_str()));
     ASSERT_GT(fill, 2);
     EXPECT_EQ(partial.pixelColor(3, middle), QColor(200, 255, 200));

@@ -72,6 +72,41 @@ TEST_F(PlacementGuiTest, SaveAndRestoreKeepsRectangleAndState)
     EXPECT_EQ(kept.geometry(), QRect(7, 8, 123, 45)) << "keep-size moves only";
 }
 
+// A window opened over its owner (the help window over the main window)
+// lies inside the screen's work area wherever its owner is, centred on the
+// owner where there is room, and shrunk when it is larger than the area.
+TEST_F(PlacementGuiTest, AWindowPlacedOverItsOwnerStaysInsideTheWorkArea)
+{
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    struct Case
+    {
+        QRect m_owner;
+        QSize m_window;
+        QRect m_expected;
+    };
+    const QPoint origin = available.topLeft();
+    const Case cases[] = {
+        // Room all round: centred on the owner.
+        {QRect(origin + QPoint(100, 100), QSize(400, 300)), QSize(200, 100),
+         QRect(origin + QPoint(200, 200), QSize(200, 100))},
+        // The owner low on the screen: the window comes up to the area's bottom.
+        {QRect(origin + QPoint(0, available.height() - 150), QSize(400, 150)), QSize(300, 400),
+         QRect(origin + QPoint(50, available.height() - 400), QSize(300, 400))},
+        // Larger than the area: the whole area.
+        {QRect(origin + QPoint(10, 10), QSize(300, 200)), available.size() + QSize(200, 100), available},
+    };
+    for (const Case& c : cases)
+    {
+        QWidget owner;
+        owner.setGeometry(c.m_owner);
+        QWidget window(&owner, Qt::Window);
+        window.resize(c.m_window);
+        PlaceOverOwner(&window, &owner);
+        EXPECT_EQ(window.geometry(), c.m_expected) << c.m_owner.y();
+        EXPECT_TRUE(available.contains(window.frameGeometry()));
+    }
+}
+
 TEST_F(PlacementGuiTest, ListColumnsThroughTheHeader)
 {
     CPropertySet settings;

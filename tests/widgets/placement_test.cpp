@@ -88,8 +88,8 @@ TEST(Placement, TheFrameIsPutOnTheAvailableAreaOfItsScreen)
         {"-50:-40:500:350:0", QRect(0, 30, 500, 350), 0},
         {"900:700:500:350:0", QRect(524, 418, 500, 350), 0}, // past the bottom right: moved back
         {"0:0:2000:2000:0", QRect(0, 30, 1024, 738), 0},     // larger than the area
-        {"0:0:120:28:0", QRect(102, 104, 819, 590), 0},      // collapsed: 80 %, centred
-        {"", QRect(102, 104, 819, 590), 0},
+        {"0:0:120:28:0", QRect(0, 30, 1024, 738), 0},        // collapsed: the whole area
+        {"", QRect(0, 30, 1024, 738), 0},
     };
     for (const auto& c : cases)
     {

@@ -297,6 +297,11 @@ int LookAtProgramWindows(CTanglewardenApp& app, CLoopbackSite& site, const std::
     const int reportId = logs.CreateLog();
     CReportOptions options;
     options.m_format = 1; // HTML, the form most reports take
+    // Grouped by state with the statistics, the states a reader looks for,
+    // as the README shows a report.
+    options.m_groupKind = 1;
+    options.m_statistics = true;
+    options.m_selection.m_stateMask = (1 << kStateDownloaded) | (1 << kStateInfoOnly) | (1 << kStateBroken);
     if (CRefPtr<ITransferLog> report = CRefPtr<ITransferLog>::Adopt(logs.GetLog(reportId)))
         engine.WriteReport(*report.Get(), options);
     CTanglewardenDoc* reportDocument = documents->OpenReportDocument(reportId, options.m_format);

@@ -155,6 +155,11 @@ int OpenInstructionCounter(pid_t pid)
     }
     return -1;
 }
+void AddFailure(CRunFigures& figures, const std::string& how)
+{
+    ++figures.m_failedProcesses;
+    figures.m_failures += (figures.m_failures.empty() ? "" : ", ") + how;
+}
 } // namespace
 
 // Each process runs under ptrace that stops it once at its exit
@@ -201,7 +206,7 @@ CRunFigures RunProcesses(std::vector<std::vector<std::string>> commands, pid_t s
         if (pid > 0)
             running[pid] = false;
         else
-            ++figures.m_failedProcesses;
+            AddFailure(figures, "not started");
     }
     // Stops: the one after exec, the exit stop, and signal deliveries, of
     // which a tool gets few; bounded all the same.
@@ -225,7 +230,7 @@ CRunFigures RunProcesses(std::vector<std::vector<std::string>> commands, pid_t s
         if (found == running.end())
         {
             if (pid == server && (WIFEXITED(status) || WIFSIGNALED(status)))
-                ++figures.m_failedProcesses;
+                AddFailure(figures, "server ended");
             continue;
         }
         if (WIFEXITED(status) || WIFSIGNALED(status))
@@ -235,7 +240,8 @@ CRunFigures RunProcesses(std::vector<std::vector<std::string>> commands, pid_t s
                 (WEXITSTATUS(status) == 0 || std::find(acceptedCodes.begin(), acceptedCodes.end(),
                                                        WEXITSTATUS(status)) != acceptedCodes.end());
             if (!accepted)
-                ++figures.m_failedProcesses;
+                AddFailure(figures, WIFEXITED(status) ? "exit " + std::to_string(WEXITSTATUS(status))
+                                                      : "signal " + std::to_string(WTERMSIG(status)));
             // Read after the reap: an inherited counter holds the threads'
             // counts once they have all exited.
             const auto counter = counters.find(pid);

@@ -44,6 +44,9 @@ struct CRunFigures
     // processor from), from wait4.
     long m_switches = 0;
     int m_failedProcesses = 0;
+    // How the failures ended ("exit 1", "signal 11", "server ended"),
+    // separated by commas.
+    std::string m_failures;
     // Instructions retired by the processes and every thread they started,
     // counted from their exec to their exit: user and kernel, or user only
     // where the system lets no one count the kernel (perf_event_paranoid 2;

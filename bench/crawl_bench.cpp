@@ -10,6 +10,7 @@
 //
 //   crawl_bench [--pages N] [--url URL] [--broken FILE] [--sides LIST]
 //               [--connections N] [--dead-hosts refused|silent [--hosts N]]
+//               [--depth N] [--groups]
 //
 // Without --url a site of N pages (default 10,000) is generated and served by
 // nginx on 127.0.0.1; its "external" links go to a second server of the same
@@ -34,6 +35,11 @@
 // the site stays as it is without them, so the runs compare: a check should
 // end as soon as without them, plus one connection time-out (120 s with
 // the program's settings) however many silent hosts there are.
+// --depth limits the engine's check to N levels below the start page, as a
+// task's "Max recursion" does (the other sides still go to any depth).
+// --groups prints the engine's link-group counts: each row of the window's
+// group list ("Links by interest / Internal") with its counts over all links
+// and over unique ones, for comparing runs of one site.
 //
 // Counted per side: seconds from its start to its exit, URLs checked (the
 // engine's own count, the distinct URLs in wget2's site statistics and
@@ -58,6 +64,7 @@
 #include "checker/LinkChecker.h"
 #include "checker/LinkNode.h"
 #include "checker/UrlRecord.h"
+#include "checker/ui/LinkGroupTree.h"
 
 #include "foundation/properties/PropertyKeyTable.h"
 #include "foundation/properties/PropertySet.h"
@@ -76,6 +83,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <mutex>
@@ -144,6 +152,31 @@ int ProgramConnections()
     return GetIntOr(defaults, SETTING_CONNECTIONS_MAX_CONNECTS);
 }
 
+// The rows of the window's link-group list with a count, one a line:
+// "Links by interest / Internal<TAB>all<TAB>unique", the counts as the
+// list shows them.
+void WriteGroupCounts(const CLinkStats& stats, const std::string& file)
+{
+    std::ofstream out(file);
+    for (int group = 0; group < CLinkGroupTree::kGroupCount; ++group)
+    {
+        const CLinkGroupTree::GroupInfo& info = CLinkGroupTree::GetGroupInfo(group);
+        std::vector<int> codes = {CLinkGroupTree::kCodeAllFirst + group};
+        if (group == CLinkGroupTree::kGroupState)
+            codes.push_back(CLinkGroupTree::kCodeContainBroken);
+        for (int value = 0; value < info.m_count; ++value)
+            codes.push_back(info.m_firstCode + value);
+        for (int code : codes)
+        {
+            const int all = CLinkGroupTree::GetRowCount(code, stats, CLinkStats::kAll);
+            const int unique = CLinkGroupTree::GetRowCount(code, stats, CLinkStats::kUnique);
+            if (all > 0 || unique > 0)
+                out << CLinkGroupTree::RowText(group) << " / " << CLinkGroupTree::RowText(code) << "\t" << all
+                    << "\t" << unique << "\n";
+        }
+    }
+}
+
 // The worker's home folder (settings and data) beside its cache folder.
 std::string WorkerHome(const std::string& cacheFolder)
 {
@@ -153,12 +186,12 @@ std::string WorkerHome(const std::string& cacheFolder)
 // Checks `url` with the engine and the real transfer manager, writes
 // "urls links requests crawl-end-seconds teardown-end-seconds" (from the
 // worker's start) to `resultFile` and each broken URL, after
-// "internal " or "external ", to `brokenFile`. The settings and the task
-// are those of a new task the user makes in the program (the task as the
-// new-task dialogs make it, from the program's settings), checked to any
-// depth with its external links.
+// "internal " or "external ", to `brokenFile`, and the link-group counts to
+// `groupsFile`. The settings and the task are those of a new task the user
+// makes in the program (the task as the new-task dialogs make it, from the
+// program's settings), checked to `depth` with its external links.
 int RunCrawlWorker(const std::string& url, const std::string& resultFile, const std::string& brokenFile,
-                   const std::string& cacheFolder, int connections)
+                   const std::string& cacheFolder, int connections, int depth, const std::string& groupsFile)
 {
     const auto start = std::chrono::steady_clock::now();
     auto crawlEnd = start;
@@ -177,7 +210,7 @@ int RunCrawlWorker(const std::string& url, const std::string& resultFile, const 
         engine.SetProgressCallback(&NotifyBenchProgress, 0);
         CTaskSettings task(url, &settings);
         task.IncludeStartScheme();
-        task.SetInt(TASK_RECURSION, INT_MAX); // no depth limit
+        task.SetInt(TASK_RECURSION, depth);
         task.SetInt(TASK_FILTER_EXTERNAL, 1); // check links to other sites
         if (!engine.SetTaskSettings(task) || !engine.Start())
             return 1;
@@ -196,6 +229,7 @@ int RunCrawlWorker(const std::string& url, const std::string& resultFile, const 
                 result = 1; // a run that ended with work left is a failure
         }
         const CLinkStats stats = engine.GetStats();
+        WriteGroupCounts(stats, groupsFile);
         checked = stats.CountChecked(CLinkStats::kUnique);
         links = engine.GetLinkCount();
     }
@@ -543,6 +577,7 @@ struct CSideResult
     UrlSet m_brokenInternal;
     UrlSet m_brokenExternal;
     bool m_checksExternal = true;
+    std::vector<std::string> m_groups; // the engine only: WriteGroupCounts's lines
 };
 
 std::string SelfPath()
@@ -556,7 +591,7 @@ void SortBroken(CSideResult& side, const std::string& origin, const std::string&
     (Origin(url) == origin ? side.m_brokenInternal : side.m_brokenExternal).insert(url);
 }
 
-CSideResult RunEngine(const std::string& url, const fs::path& work, pid_t server, int connections)
+CSideResult RunEngine(const std::string& url, const fs::path& work, pid_t server, int connections, int depth)
 {
     CSideResult side;
     side.m_name = "engine";
@@ -566,10 +601,11 @@ CSideResult RunEngine(const std::string& url, const fs::path& work, pid_t server
     fs::create_directories(cache);
     const fs::path result = work / "engine-result.txt";
     const fs::path broken = work / "engine-broken.txt";
-    side.m_figures = RunProcesses(
-        {{SelfPath(), kWorkerFlag, url, result.string(), broken.string(), cache.string(),
-          std::to_string(connections)}},
-        server);
+    const fs::path groups = work / "engine-groups.txt";
+    side.m_figures =
+        RunProcesses({{SelfPath(), kWorkerFlag, url, result.string(), broken.string(), cache.string(),
+                       std::to_string(connections), std::to_string(depth), groups.string()}},
+                     server);
     side.m_ran = true;
     std::ifstream in(result);
     if (!(in >> side.m_urls >> side.m_links >> side.m_ownRequests >> side.m_crawlEnd >> side.m_teardownEnd))
@@ -583,6 +619,9 @@ CSideResult RunEngine(const std::string& url, const fs::path& work, pid_t server
             (line.compare(0, blank, "internal") == 0 ? side.m_brokenInternal : side.m_brokenExternal)
                 .insert(line.substr(blank + 1));
     }
+    std::ifstream groupList(groups);
+    for (std::string line; std::getline(groupList, line);)
+        side.m_groups.push_back(line);
     fs::remove_all(cache, error);
     fs::remove_all(WorkerHome(cache.string()), error);
     return side;
@@ -747,7 +786,7 @@ void PrintSide(const CSideResult& side)
               << side.m_brokenInternal.size() << ", broken external ";
     std::cout << (side.m_checksExternal ? std::to_string(side.m_brokenExternal.size()) : std::string("not checked"));
     if (f.m_failedProcesses != 0)
-        std::cout << "  [process FAILED]";
+        std::cout << "  [process FAILED: " << f.m_failures << "]";
     if (!side.m_error.empty())
         std::cout << "  [" << side.m_error << "]";
     std::cout << std::endl; // each side as soon as it is done: a long run shows its progress
@@ -762,6 +801,8 @@ struct COptions
     std::string m_deadHosts; // "", "refused" or "silent"
     int m_hosts = 0;         // dead hosts; 0: the mode's own number
     int m_connections = 0;   // 0: the program's own
+    int m_depth = INT_MAX;   // the engine's "Max recursion"
+    bool m_groups = false;   // print the engine's link-group counts
 };
 
 bool ParseOptions(int argc, char** argv, COptions& options)
@@ -782,6 +823,10 @@ bool ParseOptions(int argc, char** argv, COptions& options)
             options.m_hosts = std::atoi(argv[++i]);
         else if (arg == "--connections" && hasValue)
             options.m_connections = std::atoi(argv[++i]);
+        else if (arg == "--depth" && hasValue)
+            options.m_depth = std::atoi(argv[++i]);
+        else if (arg == "--groups")
+            options.m_groups = true;
         else if (arg == "--sides" && hasValue)
         {
             const std::vector<std::string> sides = Split(argv[++i], ',');
@@ -790,22 +835,24 @@ bool ParseOptions(int argc, char** argv, COptions& options)
         else
             return false;
     }
-    return options.m_pages > 0 && options.m_hosts >= 0 && options.m_connections >= 0 &&
-           (options.m_deadHosts.empty() || options.m_deadHosts == "refused" || options.m_deadHosts == "silent");
+    return options.m_pages > 0 && options.m_hosts >= 0 && options.m_connections >= 0 && options.m_depth > 0 &&
+           (options.m_deadHosts.empty() || options.m_deadHosts == "refused" ||
+            options.m_deadHosts == "silent");
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc == 7 && std::strcmp(argv[1], kWorkerFlag) == 0)
-        return RunCrawlWorker(argv[2], argv[3], argv[4], argv[5], std::atoi(argv[6]));
+    if (argc == 9 && std::strcmp(argv[1], kWorkerFlag) == 0)
+        return RunCrawlWorker(argv[2], argv[3], argv[4], argv[5], std::atoi(argv[6]), std::atoi(argv[7]),
+                              argv[8]);
     COptions options;
     if (!ParseOptions(argc, argv, options))
     {
         std::cerr
             << "usage: crawl_bench [--pages N] [--url URL] [--broken FILE] [--sides engine,wget2,linkchecker]"
-               " [--connections N] [--dead-hosts refused|silent [--hosts N]]\n";
+               " [--connections N] [--dead-hosts refused|silent [--hosts N]] [--depth N] [--groups]\n";
         return 2;
     }
 
@@ -844,11 +891,16 @@ int main(int argc, char** argv)
         fs::permissions(work / "out", fs::perms::all);
     }
     std::cout << "Checking " << url << " with " << connections << " connections"
-              << (options.m_connections > 0 ? "" : " (the program's own)") << ", unlimited depth" << std::endl;
+              << (options.m_connections > 0 ? "" : " (the program's own)") << ", "
+              << (options.m_depth == INT_MAX ? std::string("unlimited depth")
+                                             : "depth " + std::to_string(options.m_depth) + " for the engine")
+              << std::endl;
 
     std::vector<CSideResult> sides;
-    using Runner = CSideResult (*)(const std::string&, const fs::path&, pid_t, int);
-    for (const auto& [name, runner] : {std::pair<const char*, Runner>{"engine", RunEngine},
+    using Runner = std::function<CSideResult(const std::string&, const fs::path&, pid_t, int)>;
+    const Runner engineRunner = [&](const std::string& start, const fs::path& folder, pid_t site, int count)
+    { return RunEngine(start, folder, site, count, options.m_depth); };
+    for (const auto& [name, runner] : {std::pair<const char*, Runner>{"engine", engineRunner},
                                        std::pair<const char*, Runner>{"wget2", RunWget2},
                                        std::pair<const char*, Runner>{"linkchecker", RunLinkChecker}})
     {
@@ -862,6 +914,9 @@ int main(int argc, char** argv)
         else if (side.m_ownRequests >= 0)
             side.m_requests = side.m_ownRequests;
         PrintSide(side);
+        if (options.m_groups)
+            for (const std::string& line : side.m_groups)
+                std::cout << "    " << line << "\n";
         sides.push_back(std::move(side));
     }
 

@@ -176,9 +176,18 @@ PromptFilter MakePromptFilter(const std::string& extension, int kind)
     for (const Pair& pair : pairs)
         result.m_filter += std::string(pair.m_name) + "|" + pair.m_pattern + "|";
     result.m_filter += std::string(LoadResourceString(IDS_ALL_FILES)) + "|*.*||";
-    result.m_selected = 1;
+    // A text file (a text report, notes.txt) is offered as text, the first
+    // type otherwise: with the web type selected, a name typed without its
+    // extension would be saved as ".html".
+    size_t selected = 0;
+    for (size_t n = 0; n < pairs.size(); ++n)
+    {
+        if (extension == ".txt" && std::string_view(pairs[n].m_pattern) == kText.m_pattern)
+            selected = n;
+    }
+    result.m_selected = static_cast<int>(selected) + 1;
     // The selected pattern without its "*." and cut before a second pattern.
-    std::string ext = pairs.front().m_pattern;
+    std::string ext = pairs[selected].m_pattern;
     ext.erase(0, ext.find_first_not_of("(*."));
     result.m_defaultExtension = ext.substr(0, ext.find(';'));
     return result;
@@ -477,6 +486,8 @@ CTanglewardenDoc* CTanglewardenDocManager::OpenReportDocument(int reportId, int 
         return document;
     CRefPtr<ITransferLog> report = CRefPtr<ITransferLog>::Adopt(raw);
     const bool html = format == 1 || format == 3;
+    // Save As offers the report's own type.
+    document->SetProposedName(std::string(DefaultTitleOf(kKindLinkReport)) + (html ? ".html" : ".txt"));
     CHTMLEditView* view = FindEditView(*document);
     size_t length = 0;
     report->GetStats(nullptr, &length, nullptr, nullptr);

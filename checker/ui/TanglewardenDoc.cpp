@@ -154,6 +154,8 @@ bool CTanglewardenDoc::DoSave(const std::string& path, bool replace)
         CDocTemplate* docTemplate = GetDocTemplate();
         CDocManager* manager = docTemplate ? docTemplate->GetDocManager() : nullptr;
         name = GetPathName();
+        if (name.empty())
+            name = m_proposedName;
         const char* title = LoadResourceString(replace ? IDS_SAVE_AS : IDS_SAVE_COPY_AS);
         if (!manager ||
             !manager->DoPromptFileName(name, title, OFN_HIDEREADONLY | OFN_PATHMUSTEXIST, false, docTemplate))

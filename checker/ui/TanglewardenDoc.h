@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class CEditTextBuffer;
@@ -50,6 +51,11 @@ public:
     void SetText(std::string_view text);
     // The task's start URI when the document holds a task, else the title.
     std::string GetDisplayName() const;
+
+    // The name Save As offers while the document has no path (a report
+    // window's "Report.txt" or "Report.html", after what it shows), whose
+    // extension picks the file type offered first.
+    void SetProposedName(std::string name) { m_proposedName = std::move(name); }
 
     // A log window's log of the log registry; 0 for a log file or none.
     void SetLogId(int logId) { m_logId = logId; }
@@ -100,6 +106,7 @@ private:
     const IPropertySet& m_settings;
     std::vector<ITaskDocumentView*> m_taskViews;
     int m_logId = 0;
+    std::string m_proposedName;
     std::unique_ptr<CTaskSettings> m_task;
     std::unique_ptr<CEditTextBuffer> m_text;
 };

@@ -329,13 +329,16 @@ TEST_F(DocManagerTest, PromptFiltersFollowTheNameAndTheTemplate)
         int m_kind;
         std::string m_filter;
         const char* m_defaultExtension;
+        int m_selected = 1;
     };
     const Case cases[] = {
         {".vbb", 0, "Tanglewarden Files (*.vbb)|*.vbb|" + all, "vbb"},
         {"", kKindTask, "Tanglewarden Files (*.vbb)|*.vbb|" + all, "vbb"},
         {".log", 0, "Log Files (*.log)|*.log|" + all, "log"},
         {"", kKindTransferLog, "Log Files (*.log)|*.log|" + all, "log"},
-        {".txt", 0, web + all, "html"},
+        {".txt", 0, web + all, "txt", 2},
+        {".txt", kKindLinkReport, web + all, "txt", 2},
+        {".html", kKindLinkReport, web + all, "html"},
         {"", kKindTextEditor, web + all, "html"},
         {"", 0, "Tanglewarden Files (*.vbb)|*.vbb|Log Files (*.log)|*.log|" + web + all, "vbb"},
     };
@@ -343,7 +346,7 @@ TEST_F(DocManagerTest, PromptFiltersFollowTheNameAndTheTemplate)
     {
         const PromptFilter filter = MakePromptFilter(c.m_extension, c.m_kind);
         EXPECT_EQ(filter.m_filter, c.m_filter) << c.m_extension << c.m_kind;
-        EXPECT_EQ(filter.m_selected, 1);
+        EXPECT_EQ(filter.m_selected, c.m_selected) << c.m_extension << c.m_kind;
         EXPECT_EQ(filter.m_defaultExtension, c.m_defaultExtension) << c.m_extension << c.m_kind;
     }
 }

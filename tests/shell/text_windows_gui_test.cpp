@@ -292,9 +292,10 @@ TEST_F(TextWindowsTest, AReportOfALocalCheckShowsInItsWindowRenderedOrAsTextFrom
     EXPECT_EQ(m_manager->GetDocumentsOfKind(kKindLinkReport).size(), 1u);
 }
 
-// Save As from a report window writes the report as it was written, HTML
-// shown as a page included, and the window takes the new name; Ctrl+S then
-// writes it again. A Save As that cannot write says so and keeps the name.
+// Save As from a report window offers the report's own type and writes the
+// report as it was written, HTML shown as a page included, and the window
+// takes the new name; Ctrl+S then writes it again. A Save As that cannot
+// write says so and keeps the name.
 TEST_F(TextWindowsTest, AReportWindowSavesTheReportItShows)
 {
     CTempFolder site;
@@ -322,6 +323,14 @@ TEST_F(TextWindowsTest, AReportWindowSavesTheReportItShows)
         picker.m_answers.push_back(unwritable);
         const size_t boxes = m_driver.Boxes().size();
         ASSERT_TRUE(frame.ExecuteCommand(ID_FILE_SAVE_AS));
+        // The prompt offers the type the report is written in: a text
+        // report typed "notes" without extension is saved as text.
+        ASSERT_FALSE(picker.m_fileRequests.empty());
+        const FileDialogRequest& request = picker.m_fileRequests.back();
+        const bool html = format != 0;
+        EXPECT_EQ(request.m_fileName, html ? "Report.html" : "Report.txt");
+        EXPECT_EQ(request.m_defaultExtension, html ? "html" : "txt");
+        EXPECT_EQ(request.m_filterIndex, html ? 1 : 2);
         EXPECT_EQ(m_driver.Boxes().size(), boxes + 1) << "the failure is told";
         EXPECT_EQ(document->GetPathName(), "");
         EXPECT_EQ(document->GetTitle(), "start");

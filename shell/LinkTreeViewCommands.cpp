@@ -63,8 +63,10 @@ public:
     {
         if (!item)
             return;
+        // Selecting a placeholder opens its level, which deletes it: what
+        // is shown is what got selected.
         m_tree.SelectItem(Item(item));
-        m_tree.EnsureVisible(Item(item));
+        m_tree.EnsureVisible(m_tree.GetSelectedItem());
     }
     void DeselectItem(ViewItem item) override
     {

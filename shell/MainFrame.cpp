@@ -438,20 +438,24 @@ void CMainFrame::ApplyBarPlaces()
     std::stable_sort(bars.begin(), bars.end(), [](const Bar& a, const Bar& b) {
         return std::tie(a.m_place.m_row, a.m_place.m_order) < std::tie(b.m_place.m_row, b.m_place.m_order);
     });
-    // Added again in order; a row break between bars of different rows.
+    // Both taken out before either goes back, in order, with a row break
+    // between bars of different rows: bars of two rows never share one on
+    // the way, which would widen the window's minimum to both bars side by
+    // side and leave the window (already placed) that much wider.
+    std::vector<bool> shown;
     for (const Bar& bar : bars)
     {
+        shown.push_back(!bar.m_holder->isHidden());
         if (toolBarBreak(bar.m_holder))
             removeToolBarBreak(bar.m_holder);
+        removeToolBar(bar.m_holder);
     }
     for (size_t i = 0; i < bars.size(); ++i)
     {
-        const bool shown = !bars[i].m_holder->isHidden();
-        removeToolBar(bars[i].m_holder);
         if (i > 0 && bars[i].m_place.m_row != bars[i - 1].m_place.m_row)
             addToolBarBreak(Qt::TopToolBarArea);
         addToolBar(Qt::TopToolBarArea, bars[i].m_holder);
-        bars[i].m_holder->setVisible(shown);
+        bars[i].m_holder->setVisible(shown[i]);
     }
 }
 

@@ -3,8 +3,10 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPersistentModelIndex>
 
 #include <algorithm>
+#include <vector>
 
 namespace
 {
@@ -31,6 +33,16 @@ CTreeCtrl::CTreeCtrl(QWidget* parent) : QTreeWidget(parent)
     setContextMenuPolicy(Qt::CustomContextMenu);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     connect(this, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* now, QTreeWidgetItem* old) {
+        // Making an item current scrolls to it, opening the levels above
+        // it; an owner filling an opened level may delete the item (its
+        // placeholder) before this notice comes. The change that deletion
+        // made has been told already: this stale notice, whose items may be
+        // gone, is dropped, and every icon is brought up to date instead.
+        if (now != currentItem())
+        {
+            UpdateIcons();
+            return;
+        }
         if (old)
             UpdateIcon(old);
         if (now)
@@ -268,10 +280,36 @@ HTREEITEM CTreeCtrl::GetSelectedItem() const
     return currentItem();
 }
 
+HTREEITEM CTreeCtrl::OpenLevelsAbove(HTREEITEM item)
+{
+    // The item, then each level above it; an index of a deleted item turns
+    // invalid, where a handle would dangle.
+    std::vector<QPersistentModelIndex> chain;
+    for (HTREEITEM walk = item; walk; walk = walk->parent())
+        chain.emplace_back(indexFromItem(walk));
+    for (auto above = chain.rbegin(); above + 1 != chain.rend(); ++above)
+    {
+        if (above->isValid() && !isExpanded(*above))
+            setExpanded(*above, true);
+    }
+    if (chain.front().isValid())
+        return item;
+    for (auto above = chain.begin() + 1; above != chain.end(); ++above)
+    {
+        if (!above->isValid())
+            continue;
+        HTREEITEM parent = itemFromIndex(*above);
+        return parent->childCount() > 0 ? parent->child(0) : parent;
+    }
+    return nullptr;
+}
+
 bool CTreeCtrl::SelectItem(HTREEITEM item)
 {
     if (item && item->treeWidget() != this)
         return false;
+    if (item)
+        item = OpenLevelsAbove(item);
     WithCause(m_cause, TVC_UNKNOWN, [&] {
         setCurrentItem(item);
         if (item)
@@ -296,11 +334,10 @@ bool CTreeCtrl::Expand(HTREEITEM item, UINT action)
 
 void CTreeCtrl::EnsureVisible(HTREEITEM item)
 {
-    if (!item)
+    if (!item || item->treeWidget() != this)
         return;
-    for (HTREEITEM parent = item->parent(); parent; parent = parent->parent())
-        parent->setExpanded(true);
-    scrollToItem(item);
+    if (HTREEITEM shown = OpenLevelsAbove(item))
+        scrollToItem(shown);
 }
 
 bool CTreeCtrl::SelectDropTarget(HTREEITEM item)
@@ -361,6 +398,11 @@ void CTreeCtrl::SetImageList(CImageList* images)
     m_images = images;
     if (images)
         setIconSize(images->GetIconSize());
+    UpdateIcons();
+}
+
+void CTreeCtrl::UpdateIcons()
+{
     for (QTreeWidgetItemIterator it(this); *it; ++it)
         UpdateIcon(*it);
 }

@@ -85,9 +85,16 @@ public:
     HTREEITEM GetFirstVisibleItem() const;
 
     HTREEITEM GetSelectedItem() const;
-    // Selects (and shows) the item; null clears the selection.
+    // Selects (and shows) the item; null clears the selection. The levels
+    // above it open first: when opening one deletes the item (the
+    // placeholder of a level filled as it opens), the selection goes to
+    // the first item of the item's level instead, or to the item above when
+    // that level came back empty. The handle given may be gone afterwards:
+    // GetSelectedItem says what was selected.
     bool SelectItem(HTREEITEM item);
     bool Expand(HTREEITEM item, UINT action);
+    // Opens the levels above the item and scrolls to it, or to what took
+    // its place, as SelectItem.
     void EnsureVisible(HTREEITEM item);
 
     // Draws the item as a drop target (null: none).
@@ -118,7 +125,12 @@ protected:
 
 private:
     void NotifyDeleting(HTREEITEM item);
+    // Opens the levels above the item, the top first, and returns the item,
+    // or what takes its place when an owner filling an opened level deleted
+    // it (see SelectItem); null when every level above went too.
+    HTREEITEM OpenLevelsAbove(HTREEITEM item);
     void UpdateIcon(HTREEITEM item);
+    void UpdateIcons();
 
     CImageList* m_images = nullptr;
     HTREEITEM m_dropTarget = nullptr;

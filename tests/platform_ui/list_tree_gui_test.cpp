@@ -325,4 +325,68 @@ TEST_F(TreeCtrlTest, SelectionChangesSayWhatCausedThem)
     EXPECT_EQ(m_tree.GetSelectedItem(), m_a);
     EXPECT_EQ(causes, (std::vector<int>{TVC_UNKNOWN, TVC_BYMOUSE, TVC_BYKEYBOARD}));
 }
+
+// A level filled when it opens, as the link tree keeps it: a placeholder
+// child gives the closed item its expander and goes when the item opens.
+// Selecting the placeholder opens the level, so the selection lands on the
+// level's first real item instead (or on the item whose level came back
+// empty), and nobody is handed the placeholder after it went. Made current
+// through the widget's own call, the placeholder goes while it becomes
+// current: the item Qt puts in its place is the one told. (The keyboard
+// never reaches it: it moves only among shown items, and a shown level is
+// filled.)
+TEST_F(TreeCtrlTest, SelectingAPlaceholderOpensItsLevelAndLandsOnWhatReplacedIt)
+{
+    struct Case
+    {
+        const char* m_name;
+        int m_children; // the level's real items once it opens
+        bool m_ensureVisible; // EnsureVisible after, as the Find command does
+        bool m_widgetCall; // QTreeWidget::setCurrentItem, not SelectItem
+        const char* m_landed;
+    };
+    const Case cases[] = {
+        {"filled", 2, false, false, "real 0"},
+        {"filled, then shown", 2, true, false, "real 0"},
+        {"empty", 0, false, false, "lazy"},
+        {"widget call", 2, false, true, "lazy"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.m_name);
+        m_tree.SelectItem(m_b);
+        m_tree.Expand(m_lazy, TVE_COLLAPSE);
+        while (HTREEITEM child = m_tree.GetChildItem(m_lazy))
+            m_tree.DeleteItem(child);
+        HTREEITEM placeholder = m_tree.InsertItem("???", 0, 0, m_lazy);
+        QMetaObject::Connection filling = QObject::connect(&m_tree, &CTreeCtrl::itemExpandedChanged,
+                                                           [&](HTREEITEM item, bool expanded) {
+            if (item != m_lazy || !expanded || m_tree.GetItemText(m_tree.GetChildItem(item)) != "???")
+                return;
+            m_tree.DeleteItem(m_tree.GetChildItem(item));
+            for (int child = 0; child < c.m_children; ++child)
+                m_tree.InsertItem("real " + std::to_string(child), 0, 0, item);
+        });
+        // What the owner is told is read at once, as an owner does.
+        std::vector<std::string> selected;
+        QMetaObject::Connection reading = QObject::connect(&m_tree, &CTreeCtrl::selectionChanged,
+                                                           [&](HTREEITEM, HTREEITEM now, int) {
+            selected.push_back(m_tree.GetItemText(now));
+        });
+
+        if (c.m_widgetCall)
+            m_tree.setCurrentItem(placeholder);
+        else
+            EXPECT_TRUE(m_tree.SelectItem(placeholder));
+        if (c.m_ensureVisible)
+            m_tree.EnsureVisible(m_tree.GetSelectedItem());
+        QCoreApplication::processEvents();
+        QObject::disconnect(filling);
+        QObject::disconnect(reading);
+
+        EXPECT_TRUE(m_lazy->isExpanded());
+        EXPECT_EQ(m_tree.GetItemText(m_tree.GetSelectedItem()), c.m_landed);
+        EXPECT_EQ(selected, std::vector<std::string>{c.m_landed});
+    }
+}
 } // namespace

@@ -67,6 +67,7 @@
 
 #include <QTimer>
 
+#include <algorithm>
 #include <clocale>
 #include <functional>
 #include <csignal>
@@ -244,23 +245,41 @@ TEST_F(AppStartTest, TheFirstStartsSelectNewActionOpensOverTheShownMainWindow)
 // a start and an exit leave its stored placement as it was.
 TEST_F(AppStartTest, TheMainWindowsPlacementComesBackTheSameOnEveryStart)
 {
+    // The window stored as narrow as it can be: its minimum, which its bars,
+    // and so its UI font, set (a wide font makes it wider than 798), and
+    // within the screen's room. Narrower it would come back wider; at its
+    // minimum it shows that putting the bars back in their rows (saved by
+    // the first start) never sets them side by side on the way, widening it.
+    StoreSettings({{SETTING_MISC_FIRST_LAUNCH, 1}, {SETTING_LAYOUT_PROGRAM_START_EVENT, 0}});
+    ASSERT_TRUE(App().InitInstance({}));
+    QTest::qWait(0);
+    const CMainFrame* first = App().GetMainWindow();
+    const QSize minimum = first->minimumSize() + (first->frameGeometry().size() - first->size());
+    const QRect room = first->screen()->availableGeometry();
+    m_app.reset();
+    const int width = minimum.width();
+    const int height = std::max(520, minimum.height());
+    const std::string placement = std::to_string(room.left() + std::clamp(room.width() - width, 0, 2)) + ":" +
+                                  std::to_string(room.top() + std::clamp(room.height() - height, 0, 30)) + ":" +
+                                  std::to_string(width) + ":" + std::to_string(height) + ":";
+
     struct Case
     {
-        const char* m_stored;
+        bool m_maximized;
         int m_action;
         bool m_projectFile;
     };
     const Case cases[] = {
-        {"2:30:798:520:1", 1, false}, {"2:30:798:520:1", 0, false}, {"2:30:798:520:1", 3, true},
-        {"2:30:798:520:0", 1, false}, {"2:30:798:520:0", 3, true},
+        {true, 1, false}, {true, 0, false}, {true, 3, true}, {false, 1, false}, {false, 3, true},
     };
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(std::string(c.m_stored) + " action " + std::to_string(c.m_action));
-        ASSERT_TRUE(StorePreviousRunSettings([&c](CPropertySet& settings) {
+        const std::string stored = placement + (c.m_maximized ? "1" : "0");
+        SCOPED_TRACE(stored + " action " + std::to_string(c.m_action));
+        ASSERT_TRUE(StorePreviousRunSettings([&](CPropertySet& settings) {
             settings.SetInt(SETTING_MISC_FIRST_LAUNCH, 1);
             settings.SetInt(SETTING_LAYOUT_PROGRAM_START_EVENT, c.m_action);
-            settings.SetString(SETTING_LAYOUT_MAIN_FRAME, c.m_stored);
+            settings.SetString(SETTING_LAYOUT_MAIN_FRAME, stored.c_str());
         }));
         App().RegisterCommand(ID_TOOLS_SETTINGS, [] {});
         std::vector<std::string> args;
@@ -271,12 +290,12 @@ TEST_F(AppStartTest, TheMainWindowsPlacementComesBackTheSameOnEveryStart)
             ASSERT_TRUE(App().InitInstance(args));
             CMainFrame* main = App().GetMainWindow();
             QTest::qWait(0);
-            EXPECT_EQ(main->isMaximized(), c.m_stored[std::strlen(c.m_stored) - 1] == '1') << run;
+            EXPECT_EQ(main->isMaximized(), c.m_maximized) << run;
             EXPECT_TRUE(main->isVisible());
             EXPECT_TRUE(main->close()); // where the placement is saved
             m_app.reset();
-            EXPECT_TRUE(StorePreviousRunSettings([&c](CPropertySet& settings) {
-                EXPECT_EQ(settings.GetStringValue(SETTING_LAYOUT_MAIN_FRAME), c.m_stored);
+            EXPECT_TRUE(StorePreviousRunSettings([&](CPropertySet& settings) {
+                EXPECT_EQ(settings.GetStringValue(SETTING_LAYOUT_MAIN_FRAME), stored);
             }));
         }
     }

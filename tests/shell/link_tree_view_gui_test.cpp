@@ -448,6 +448,23 @@ TEST_F(FinishedCheckTest, FindSearchesTheItemsFromTheSelectionRoundToTheTop)
     EXPECT_EQ(Tree().GetSelectedItem(), Tree().GetRootItem());
 }
 
+// A closed level shows its placeholder "???" until it opens; finding that
+// text opens the level, and the selection goes to the level's first link.
+TEST_F(FinishedCheckTest, FindingAPlaceholderOpensItsLevelAndSelectsItsFirstLink)
+{
+    Check(0);
+    const HTREEITEM root = Tree().GetRootItem();
+    ASSERT_FALSE(root->isExpanded());
+    ASSERT_EQ(Tree().GetItemText(Tree().GetChildItem(root)), CLinkTreeView::kPlaceholderText);
+    m_crawl.Settings().SetString(SETTING_LAST_SEARCH_TEXT, CLinkTreeView::kPlaceholderText);
+    Tree().SelectItem(root);
+    ASSERT_TRUE(View().ExecuteCommand(ID_EDIT_FIND_NEXT));
+    EXPECT_TRUE(root->isExpanded());
+    EXPECT_EQ(Tree().GetSelectedItem(), Tree().GetChildItem(root));
+    EXPECT_NE(View().GetSelectedLinkId(), 0) << "a link, not a placeholder";
+    EXPECT_TRUE(m_driver.Boxes().empty());
+}
+
 TEST_F(FinishedCheckTest, TheReportGoesToAFileOpenedWithTheDesktopOrToAWindowWhenTheFileCannotBeMade)
 {
     CRecordingLauncher launcher;

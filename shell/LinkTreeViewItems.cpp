@@ -214,6 +214,13 @@ bool CLinkTreeView::SelectLink(int linkId)
     if (HTREEITEM item = FindItemOfLink(linkId))
     {
         m_tree->SelectItem(item);
+        // Opening a closed level above it fills that level anew, which
+        // makes its item again: the new one is selected.
+        if (GetSelectedLinkId() != linkId)
+        {
+            if (HTREEITEM again = FindItemOfLink(linkId))
+                m_tree->SelectItem(again);
+        }
         return true;
     }
     // Open the pages above it from the top until its item exists.

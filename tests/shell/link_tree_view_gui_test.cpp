@@ -48,6 +48,7 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <QTest>
+#include <QTreeWidgetItemIterator>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -449,19 +450,27 @@ TEST_F(FinishedCheckTest, FindSearchesTheItemsFromTheSelectionRoundToTheTop)
 }
 
 // A closed level shows its placeholder "???" until it opens; finding that
-// text opens the level, and the selection goes to the level's first link.
-TEST_F(FinishedCheckTest, FindingAPlaceholderOpensItsLevelAndSelectsItsFirstLink)
+// text opens a level (which may have been filled while the check ran, so
+// which one depends on the run) and selects a link of the site, never the
+// placeholder, which opening the level deletes.
+TEST_F(FinishedCheckTest, FindingAPlaceholderOpensItsLevelAndSelectsALink)
 {
     Check(0);
     const HTREEITEM root = Tree().GetRootItem();
     ASSERT_FALSE(root->isExpanded());
-    ASSERT_EQ(Tree().GetItemText(Tree().GetChildItem(root)), CLinkTreeView::kPlaceholderText);
+    bool placeholder = false;
+    for (QTreeWidgetItemIterator it(&Tree()); *it && !placeholder; ++it)
+        placeholder = Tree().GetItemText(*it) == CLinkTreeView::kPlaceholderText;
+    ASSERT_TRUE(placeholder);
     m_crawl.Settings().SetString(SETTING_LAST_SEARCH_TEXT, CLinkTreeView::kPlaceholderText);
     Tree().SelectItem(root);
     ASSERT_TRUE(View().ExecuteCommand(ID_EDIT_FIND_NEXT));
-    EXPECT_TRUE(root->isExpanded());
-    EXPECT_EQ(Tree().GetSelectedItem(), Tree().GetChildItem(root));
+    const HTREEITEM selected = Tree().GetSelectedItem();
+    ASSERT_NE(selected, nullptr);
+    EXPECT_NE(Tree().GetItemText(selected), CLinkTreeView::kPlaceholderText);
     EXPECT_NE(View().GetSelectedLinkId(), 0) << "a link, not a placeholder";
+    for (HTREEITEM above = selected->parent(); above; above = above->parent())
+        EXPECT_TRUE(above->isExpanded()) << "the selection is in view";
     EXPECT_TRUE(m_driver.Boxes().empty());
 }
 

@@ -321,10 +321,10 @@ protected:
     {
         CLinkChecker& engine = m_crawl.Engine();
         const CLinkStats stats = engine.GetStats();
-        CLinkStats recount = EmptyRecount(stats);
+        CStatsRecount recount(stats);
         for (int i = 0; i < engine.GetLinkCount(); ++i)
-            AddNodeToRecount(recount, *engine.GetNodeAt(i));
-        EXPECT_TRUE(stats == recount);
+            recount.Add(*engine.GetNodeAt(i));
+        EXPECT_TRUE(stats == recount.Stats());
         EXPECT_EQ(stats.CountInProgress(CLinkStats::kAll), 0);
         EXPECT_EQ(engine.GetInFlightJobCount(), 0u);
     }

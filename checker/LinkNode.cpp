@@ -254,10 +254,18 @@ void CLinkNode::AdjustStats(CLinkStats& stats, int delta) const
         AddAt(stats.m_states[group], m_state, delta);
         AddAt(stats.m_scopes[group], m_scope, delta);
         AddAt(stats.m_protocols[group], protocol, delta);
-        AddAt(stats.m_tagTypes[group], m_tagType, delta);
         if (m_redirectStep && m_state == kStateBroken)
             stats.m_brokenRedirectSteps[group] += delta;
     }
+    // State, type, interest and protocol are the URL's, the same in each of
+    // its occurrences; a tag is the occurrence's own. A URL counts once
+    // under each tag it was found in, whichever occurrence came first, as
+    // long as one occurrence with that tag is counted. A node not joined to
+    // a record yet stands for its URL alone.
+    AddAt(stats.m_tagTypes[CLinkStats::kAll], m_tagType, delta);
+    const bool crossed = m_urlRecord ? m_urlRecord->AddTagOccurrences(m_tagType, delta) : true;
+    if (crossed)
+        AddAt(stats.m_tagTypes[CLinkStats::kUnique], m_tagType, delta);
     stats.Touch();
 }
 

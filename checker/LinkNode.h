@@ -7,7 +7,9 @@
 // ...) change the node and the counts its parent keeps of its children. The
 // counted ones (...Counted, AddChild, AttachToUrlRecord) also keep a
 // CLinkStats in step: a node is counted in the "all" group, and also in the
-// "unique" group while it is a first occurrence. A node enters the statistics
+// "unique" group while it is a first occurrence, except for its tag: a tag's
+// unique count is the number of URLs with an occurrence in that tag, kept
+// through the URL record's count of them. A node enters the statistics
 // with CountInStats once it is in the table; from then on only counted
 // operations keep every counter equal to a recount.
 //

@@ -1,6 +1,7 @@
 #pragma once
 // CLinkStats: the counters of a task's link table, each kept twice: over all
-// links and over unique links (first occurrences). The engine changes them
+// links and over unique links (first occurrences; for the tag types, the URLs
+// found at least once in that tag, CLinkNode.h). The engine changes them
 // under its lock through the counted operations of CLinkNode; the views get
 // whole copies.
 

@@ -15,6 +15,8 @@
 #include "transfer/base/UrlPasswordMask.h"
 #include "transfer/client/ResourceKind.h"
 
+#include <unordered_set>
+
 namespace
 {
 // The style sheet of every HTML report, one line in its head.
@@ -124,6 +126,28 @@ int NormalGroupKind(int kind)
 {
     return kind >= 0 && kind <= 5 ? kind : 0;
 }
+
+// Which listed links of a group count as unique, as the statistics count
+// them: a first occurrence, except in a grouping by tag type, where a URL is
+// unique once in each tag it was found in whichever occurrence came first.
+// There the first link of each URL the group lists stands for it; asked of
+// the links in table order, once each.
+class CGroupUrls
+{
+public:
+    explicit CGroupUrls(int groupKind) : m_byTag(groupKind == 5) {}
+
+    bool StandsForUrl(const CLinkNode& node)
+    {
+        if (!m_byTag || node.GetUrlRecord() == nullptr)
+            return node.IsFirstOccurrence();
+        return m_listed.insert(node.GetUrlRecord()).second;
+    }
+
+private:
+    bool m_byTag;
+    std::unordered_set<const CUrlRecord*> m_listed;
+};
 
 // Whether the selection lists only some states: a choice of states, or the
 // pages that contain broken links alone. Nothing chosen takes every state.
@@ -424,23 +448,23 @@ bool CReportWriter::WriteList()
         // not headed by the number of every link.
         int all = 0;
         int unique = 0;
+        CGroupUrls urls(kind);
         for (const CLinkNode* node : links)
         {
             if (Listed(*node, kind, entry))
             {
                 ++all;
-                unique += node->IsFirstOccurrence() ? 1 : 0;
+                unique += urls.StandsForUrl(*node) ? 1 : 0;
             }
         }
         Raw(Format("\r\n%sLink group: %s (%d in all, %d unique)%s\r\n", m_html ? kInfoStart : "",
                    Text(ListedGroupName(kind, entry, selection)).c_str(), all, unique, m_html ? kInfoEnd : ""));
+        urls = CGroupUrls(kind);
         for (const CLinkNode* node : links)
         {
             if (!Advance())
                 return false;
-            if (selection.m_hideRepeats && !node->IsFirstOccurrence())
-                continue;
-            if (Listed(*node, kind, entry))
+            if (Listed(*node, kind, entry) && (!selection.m_hideRepeats || urls.StandsForUrl(*node)))
                 Raw(FormatLinkLine(*node, m_template));
         }
     }

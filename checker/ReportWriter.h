@@ -8,7 +8,9 @@
 // state, 2 by link type, 3 by display protocol, 4 by scope, 5 by tag type;
 // any other kind counts as 0); a tree report writes each page with the links
 // found on it, those of a group kind group by group. Every count a report
-// heads a list with is the number of links that list holds. Each link is one
+// heads a list with is the number of links that list holds; in a grouping by
+// tag type, as in the statistics, a URL is unique once in each tag it was
+// found in (and hiding repeats lists its first link there). Each link is one
 // line made from a record template whose "%name%" placeholders stand for the
 // link's fields.
 //

@@ -2,12 +2,23 @@
 
 #include "platform/core/TickCount.h"
 
+#include <vector>
+
 // The facts few records have, made when the first of them is set.
 struct CUrlRecord::CRareFacts
 {
+    struct CTagCount
+    {
+        int32_t m_occurrences = 0;
+        int8_t m_tagType = 0;
+    };
+
     CSharedText m_contentUrl;
     CSharedText m_contentLocation;
     uint32_t m_localAttributes = 0;
+    // The tags beyond the one counted in place; a slot whose count fell to
+    // zero stays for its tag (there are few tag types).
+    std::vector<CTagCount> m_moreTags;
 };
 
 namespace
@@ -101,4 +112,45 @@ void CUrlRecord::SetLocalAttributes(uint32_t attributes)
 {
     if (m_rare || attributes != 0)
         Rare().m_localAttributes = attributes;
+}
+
+int32_t* CUrlRecord::FindTagCount(int tagType)
+{
+    if (m_tagType == tagType)
+        return &m_tagOccurrences;
+    if (m_rare)
+    {
+        for (CRareFacts::CTagCount& count : m_rare->m_moreTags)
+        {
+            if (count.m_tagType == tagType)
+                return &count.m_occurrences;
+        }
+    }
+    return nullptr;
+}
+
+int CUrlRecord::CountTagOccurrences(int tagType) const
+{
+    const int32_t* count = const_cast<CUrlRecord*>(this)->FindTagCount(tagType);
+    return count ? *count : 0;
+}
+
+bool CUrlRecord::AddTagOccurrences(int tagType, int delta)
+{
+    int32_t* count = FindTagCount(tagType);
+    if (!count && m_tagOccurrences == 0)
+    {
+        // The place in the record is free: its tag has no occurrence left.
+        m_tagType = static_cast<int8_t>(tagType);
+        count = &m_tagOccurrences;
+    }
+    if (!count)
+    {
+        std::vector<CRareFacts::CTagCount>& more = Rare().m_moreTags;
+        more.push_back({0, static_cast<int8_t>(tagType)});
+        count = &more.back().m_occurrences;
+    }
+    const bool before = *count > 0;
+    *count += delta;
+    return before != (*count > 0);
 }

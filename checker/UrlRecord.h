@@ -10,8 +10,10 @@
 // fields are packed, and the facts few records have (a content URL after a
 // redirect, a Content-Location, file attributes) sit behind one pointer made
 // when the first of them is set. The repetitions of the URL are not listed
-// here: the index chains them through the link ids. No lock: the engine
-// changes a record under its own lock.
+// here: the index chains them through the link ids. Of the tags its links
+// were found in, the record keeps one count in place (most URLs are linked
+// by one kind of tag) and any others with its rare facts. No lock: the
+// engine changes a record under its own lock.
 
 #include "foundation/text/SharedText.h"
 #include "platform/core/OleDateTime.h"
@@ -82,6 +84,14 @@ public:
     uint32_t GetLocalAttributes() const;
     void SetLocalAttributes(uint32_t attributes);
 
+    // The counted occurrences of the URL found in a tag of the given type
+    // (LinkWalk.h). A tag's unique count in the statistics is the number of
+    // URLs with at least one such occurrence, whichever was met first: it
+    // moves when this count crosses zero. AddTagOccurrences moves the count
+    // by delta and says whether it crossed zero.
+    int CountTagOccurrences(int tagType) const;
+    bool AddTagOccurrences(int tagType, int delta);
+
     // The local file or folder that holds the content; shared with the
     // local copy of every node of the URL.
     CSharedText m_localPath;
@@ -120,8 +130,12 @@ private:
     static COleDateTime MakeTime(double value, int8_t status);
     CRareFacts& Rare();
 
+    int32_t* FindTagCount(int tagType);
+
     int8_t m_localTimeStatus = COleDateTime::invalid;
     int8_t m_remoteTimeStatus = COleDateTime::invalid;
+    int8_t m_tagType = 0;       // the tag type m_tagOccurrences counts
+    int32_t m_tagOccurrences = 0;
     // The link id of the last repetition joined (0 for none): where the
     // index's chain of this record's repetitions is extended.
     int m_lastRepeatId = 0;

@@ -50,9 +50,10 @@ void FakeParsePage(CLinkChecker& engine, CLinkNode& page, CEngineLock& lock)
     // The parse itself runs without the engine lock.
     lock.unlock();
     const std::vector<std::string> links = found->second.links;
+    const std::map<std::string, int> tags = found->second.linkTags;
     lock.lock();
     record->m_parsedNodeId = page.m_linkId;
-    AddTestLinks(engine, page, links, "http://site/", lock);
+    AddTestLinks(engine, page, links, "http://site/", lock, tags);
 }
 
 std::mutex g_progressMutex;
@@ -160,10 +161,10 @@ struct CEngineFixture
     void ExpectStatsEqualRecount() const
     {
         const CLinkStats stats = engine->GetStats();
-        CLinkStats expected = EmptyRecount(stats);
+        CStatsRecount expected(stats);
         for (int i = 0; i < engine->GetLinkCount(); ++i)
-            AddNodeToRecount(expected, *Node(i));
-        EXPECT_TRUE(stats == expected) << "statistics drifted from the table";
+            expected.Add(*Node(i));
+        EXPECT_TRUE(stats == expected.Stats()) << "statistics drifted from the table";
     }
 
     void ExpectNothingPending() const

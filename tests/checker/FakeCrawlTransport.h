@@ -41,6 +41,7 @@ struct CFakeReply
     std::vector<std::string> links; // what the page parser finds on it
     std::string redirectPath; // a redirect on the same site, followed inside the job
     bool silent = false;      // the host sent no byte (a refused or unanswered connection)
+    std::map<std::string, int> linkTags{}; // the tag (LinkWalk.h) each link is found in; else not tagged
 };
 
 class CFakeCrawlTransport : public ICrawlTransport

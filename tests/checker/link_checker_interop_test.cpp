@@ -1184,10 +1184,10 @@ TEST(LinkCheckerInterop, ARedirectTakesTheVerdictOfTheEndOfItsChain)
     EXPECT_EQ(summary.m_brokenOccurrences, 5);
     EXPECT_EQ(summary.m_brokenPages, 1);
     EXPECT_EQ(engine.GetNodeAt(0)->GetPageFields().m_brokenChildren, 5);
-    CLinkStats recount = EmptyRecount(stats);
+    CStatsRecount recount(stats);
     for (int i = 0; i < engine.GetLinkCount(); ++i)
-        AddNodeToRecount(recount, *engine.GetNodeAt(i));
-    EXPECT_TRUE(stats == recount);
+        recount.Add(*engine.GetNodeAt(i));
+    EXPECT_TRUE(stats == recount.Stats());
 
     // The list of broken links names each link with its page; the tree
     // report lists them below the page.

@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <numeric>
 #include <set>
 #include <sstream>
 #include <string>
@@ -321,10 +322,10 @@ protected:
     {
         CLinkChecker& engine = m_crawl.Engine();
         const CLinkStats stats = engine.GetStats();
-        CLinkStats recount = EmptyRecount(stats);
+        CStatsRecount recount(stats);
         for (int i = 0; i < engine.GetLinkCount(); ++i)
-            AddNodeToRecount(recount, *engine.GetNodeAt(i));
-        EXPECT_TRUE(stats == recount);
+            recount.Add(*engine.GetNodeAt(i));
+        EXPECT_TRUE(stats == recount.Stats());
         EXPECT_EQ(stats.CountInProgress(CLinkStats::kAll), 0);
         EXPECT_EQ(engine.GetInFlightJobCount(), 0u);
     }
@@ -478,6 +479,17 @@ TEST_F(SiteCheck, OverHttpAReportCountsTheLinksAsTheHeaderAndTheLinkGroupsDo)
                       std::string::npos)
                 << report;
         }
+        else if (kind == 5)
+        {
+            // A URL is unique once in each tag it was found in: the tag
+            // groups' unique counts add up to more than the unique links
+            // where the site links a URL in two tags, as the statistics'.
+            EXPECT_EQ(allSum, total) << report;
+            const int tagUnique = std::accumulate(std::begin(stats.m_tagTypes[CLinkStats::kUnique]),
+                                                  std::end(stats.m_tagTypes[CLinkStats::kUnique]), 0);
+            EXPECT_EQ(uniqueSum, tagUnique) << report;
+            EXPECT_GE(uniqueSum, unique) << report;
+        }
         else
         {
             EXPECT_EQ(allSum, total) << report;
@@ -487,7 +499,8 @@ TEST_F(SiteCheck, OverHttpAReportCountsTheLinksAsTheHeaderAndTheLinkGroupsDo)
 }
 
 // The same site checked over one connection and over four, its pages met
-// in other orders: the same counts in every group, interest included.
+// in other orders: the same counts in every group, interest and tags
+// included.
 TEST_F(SiteCheck, OverHttpTheCountsOfEveryGroupAreTheSameWhateverTheConnections)
 {
     std::vector<CLinkStats> runs;
@@ -507,6 +520,8 @@ TEST_F(SiteCheck, OverHttpTheCountsOfEveryGroupAreTheSameWhateverTheConnections)
         EXPECT_TRUE(same(runs[0].m_scopes[group], runs[1].m_scopes[group]));
         EXPECT_TRUE(same(runs[0].m_states[group], runs[1].m_states[group]));
         EXPECT_TRUE(same(runs[0].m_linkTypes[group], runs[1].m_linkTypes[group]));
+        EXPECT_TRUE(same(runs[0].m_protocols[group], runs[1].m_protocols[group]));
+        EXPECT_TRUE(same(runs[0].m_tagTypes[group], runs[1].m_tagTypes[group]));
     }
     EXPECT_GT(runs[0].m_scopes[CLinkStats::kUnique][kScopeInternal], 20);
 }

@@ -8,6 +8,7 @@
 #include "checker/UrlRecord.h"
 #include "checker/UrlRecordIndex.h"
 
+#include "foundation/markup/LinkWalk.h"
 #include "foundation/properties/PropertySet.h"
 #include "foundation/stores/SettingIds.h"
 #include "transfer/base/ResultCodes.h"
@@ -24,6 +25,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -182,60 +184,171 @@ void BuildSite(CFakeCrawlTransport& t)
     t.m_site["http://other/x.html"] = external;
 }
 
-// A page of the site that is both linked and the target of a redirect, and
-// a page of another site reached the same two ways: each URL has one
-// interest, whichever occurrence the crawl meets first. The same links, with
-// the redirects one page nearer the start or one page further, give the
-// same counts in every group.
-TEST(LinkChecker, AUrlHasOneInterestWhicheverOccurrenceComesFirst)
+// The counts of every group of links, which must not depend on the order in
+// which a crawl meets the occurrences of a URL.
+bool SameGroupCounts(const CLinkStats& a, const CLinkStats& b)
 {
-    const auto check = [](bool redirectsFirst) {
-        CEngineFixture f;
-        const std::vector<std::string> redirects = {"http://site/moved", "http://site/away"};
-        CFakeReply start;
-        start.links = {"http://site/q.html", "http://site/p1.html"};
-        CFakeReply q;
-        (redirectsFirst ? start : q).links.insert((redirectsFirst ? start : q).links.end(), redirects.begin(),
-                                                  redirects.end());
-        f.transport.m_site["http://site/index.html"] = start;
-        f.transport.m_site["http://site/q.html"] = q;
-        CFakeReply page;
-        page.links = {"http://site/p3.html", "http://other/x.html"};
-        f.transport.m_site["http://site/p1.html"] = page;
-        f.transport.m_site["http://site/p3.html"] = CFakeReply{};
-        f.transport.m_site["http://other/x.html"] = CFakeReply{};
-        f.transport.AddRedirect("http://site/moved", "http://site/p3.html");
-        f.transport.AddRedirect("http://site/away", "http://other/x.html");
-        f.SetTask("http://site/index.html", 10);
-        f.RunToEnd();
-        f.ExpectStatsEqualRecount();
-        // The two arrangements differ in which occurrence came first.
-        for (const char* url : {"http://site/p3.html", "http://other/x.html"})
-        {
-            const CLinkNode* first = f.Find(url);
-            EXPECT_TRUE(first != nullptr && first->GetFirstOccurrence()->m_redirectStep == redirectsFirst) << url;
-        }
-        for (int i = 0; i < f.engine->GetLinkCount(); ++i)
-        {
-            const CLinkNode* node = f.Node(i);
-            EXPECT_EQ(node->m_scope, node->GetFirstOccurrence()->m_scope) << node->m_url;
-        }
-        EXPECT_EQ(f.Find("http://site/p3.html")->m_scope, kScopeInternal);
-        EXPECT_EQ(f.Find("http://other/x.html")->m_scope, kScopeExternal);
-        return f.engine->GetStats();
-    };
-    const CLinkStats redirectsFirst = check(true);
-    const CLinkStats pagesFirst = check(false);
+    const auto same = [](const auto& x, const auto& y) { return std::equal(std::begin(x), std::end(x), std::begin(y)); };
     for (int group : {CLinkStats::kAll, CLinkStats::kUnique})
     {
-        EXPECT_TRUE(std::equal(std::begin(redirectsFirst.m_scopes[group]), std::end(redirectsFirst.m_scopes[group]),
-                               std::begin(pagesFirst.m_scopes[group])));
-        EXPECT_TRUE(std::equal(std::begin(redirectsFirst.m_states[group]), std::end(redirectsFirst.m_states[group]),
-                               std::begin(pagesFirst.m_states[group])));
+        if (!same(a.m_states[group], b.m_states[group]) || !same(a.m_linkTypes[group], b.m_linkTypes[group]) ||
+            !same(a.m_protocols[group], b.m_protocols[group]) || !same(a.m_scopes[group], b.m_scopes[group]) ||
+            !same(a.m_tagTypes[group], b.m_tagTypes[group]))
+            return false;
     }
-    // index, q, p1, moved, away and p3; x.html of the other site is external.
-    EXPECT_EQ(redirectsFirst.m_scopes[CLinkStats::kUnique][kScopeInternal], 6);
-    EXPECT_EQ(redirectsFirst.m_scopes[CLinkStats::kUnique][kScopeExternal], 1);
+    return true;
+}
+
+// The same links met in either of two orders give the same counts in every
+// group: a URL has one interest, whichever occurrence comes first, and is
+// unique once in each tag it is found in. Each case builds its site one way
+// or the other (`firstWay`), names what tells the ways apart (which
+// occurrence of a URL came first) and the counts both ways must give.
+TEST(LinkChecker, CountsDoNotDependOnWhichOccurrenceComesFirst)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(CFakeCrawlTransport&, bool firstWay)> build;
+        // The URL whose first occurrence differs between the two ways, and
+        // what tells them apart.
+        const char* url;
+        std::function<bool(const CLinkNode& first)> metFirstWay;
+        std::function<void(const CLinkStats&)> expect;
+    };
+    const Case cases[] = {
+        {"a page of the site and one of another, both linked and reached by a redirect",
+         [](CFakeCrawlTransport& t, bool redirectsFirst) {
+             const std::vector<std::string> redirects = {"http://site/moved", "http://site/away"};
+             CFakeReply start;
+             start.links = {"http://site/q.html", "http://site/p1.html"};
+             CFakeReply q;
+             CFakeReply& withRedirects = redirectsFirst ? start : q;
+             withRedirects.links.insert(withRedirects.links.end(), redirects.begin(), redirects.end());
+             t.m_site["http://site/index.html"] = start;
+             t.m_site["http://site/q.html"] = q;
+             CFakeReply page;
+             page.links = {"http://site/p3.html", "http://other/x.html"};
+             t.m_site["http://site/p1.html"] = page;
+             t.m_site["http://site/p3.html"] = CFakeReply{};
+             t.m_site["http://other/x.html"] = CFakeReply{};
+             t.AddRedirect("http://site/moved", "http://site/p3.html");
+             t.AddRedirect("http://site/away", "http://other/x.html");
+         },
+         "http://other/x.html", [](const CLinkNode& first) { return first.m_redirectStep; },
+         [](const CLinkStats& stats) {
+             // index, q, p1, moved, away and p3; x.html of the other site is external.
+             EXPECT_EQ(stats.m_scopes[CLinkStats::kUnique][kScopeInternal], 6);
+             EXPECT_EQ(stats.m_scopes[CLinkStats::kUnique][kScopeExternal], 1);
+         }},
+        {"a page linked by <link href> on one page and by <a href> on another, the pages finishing in either order",
+         [](CFakeCrawlTransport& t, bool linkTagFirst) {
+             CFakeReply start;
+             start.links = {"http://site/head.html", "http://site/body.html"};
+             if (!linkTagFirst)
+                 std::swap(start.links[0], start.links[1]);
+             t.m_site["http://site/index.html"] = start;
+             CFakeReply head;
+             head.links = {"http://site/next.html", "http://site/style.css"};
+             head.linkTags = {{"http://site/next.html", kLinkLinkHref}, {"http://site/style.css", kLinkLinkHref}};
+             t.m_site["http://site/head.html"] = head;
+             CFakeReply body;
+             body.links = {"http://site/next.html", "http://site/next.html", "http://site/style.css"};
+             body.linkTags = {{"http://site/next.html", kLinkAHref}, {"http://site/style.css", kLinkLinkHref}};
+             t.m_site["http://site/body.html"] = body;
+             t.m_site["http://site/next.html"] = CFakeReply{};
+             t.m_site["http://site/style.css"] = CFakeReply{};
+         },
+         "http://site/next.html", [](const CLinkNode& first) { return first.m_tagType == kLinkLinkHref; },
+         [](const CLinkStats& stats) {
+             // next.html is unique once as A HREF and once as LINK HREF; the
+             // totals count its occurrences, style.css too.
+             EXPECT_EQ(stats.m_tagTypes[CLinkStats::kAll][kLinkAHref], 2);
+             EXPECT_EQ(stats.m_tagTypes[CLinkStats::kUnique][kLinkAHref], 1);
+             EXPECT_EQ(stats.m_tagTypes[CLinkStats::kAll][kLinkLinkHref], 3);
+             EXPECT_EQ(stats.m_tagTypes[CLinkStats::kUnique][kLinkLinkHref], 2);
+             // index, head, body: not tagged.
+             EXPECT_EQ(stats.m_tagTypes[CLinkStats::kUnique][kLinkNotTagged], 3);
+             EXPECT_EQ(stats.SumStates(CLinkStats::kUnique), 5);
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto check = [&](bool firstWay) {
+            CEngineFixture f;
+            c.build(f.transport, firstWay);
+            f.SetTask("http://site/index.html", 10);
+            f.RunToEnd();
+            f.ExpectStatsEqualRecount();
+            const CLinkNode* met = f.Find(c.url);
+            EXPECT_TRUE(met != nullptr && c.metFirstWay(*met->GetFirstOccurrence()) == firstWay)
+                << "the two ways did not differ";
+            for (int i = 0; i < f.engine->GetLinkCount(); ++i)
+            {
+                const CLinkNode* node = f.Node(i);
+                EXPECT_EQ(node->m_scope, node->GetFirstOccurrence()->m_scope) << node->m_url;
+            }
+            const CLinkStats stats = f.engine->GetStats();
+            c.expect(stats);
+            return stats;
+        };
+        EXPECT_TRUE(SameGroupCounts(check(true), check(false)));
+    }
+}
+
+// A page linked by <link href> and <a href> that was missing and is there
+// when it is checked again: every group counts as a fresh check of the
+// mended site does, its own links (one of them to a URL met before in
+// another tag) included.
+TEST(LinkChecker, ARecheckCountsAsAFreshCheckOfTheMendedSite)
+{
+    const auto build = [](CFakeCrawlTransport& t, bool mended) {
+        CFakeReply start;
+        start.links = {"http://site/head.html", "http://site/next.html", "http://site/logo.png"};
+        start.linkTags = {{"http://site/head.html", kLinkAHref},
+                          {"http://site/next.html", kLinkAHref},
+                          {"http://site/logo.png", kLinkImgSrc}};
+        t.m_site["http://site/index.html"] = start;
+        CFakeReply head;
+        head.links = {"http://site/next.html"};
+        head.linkTags = {{"http://site/next.html", kLinkLinkHref}};
+        t.m_site["http://site/head.html"] = head;
+        CFakeReply image;
+        image.resourceType = 4;
+        t.m_site["http://site/logo.png"] = image;
+        if (!mended)
+            return;
+        CFakeReply next;
+        next.links = {"http://site/logo.png", "http://site/index.html"};
+        next.linkTags = {{"http://site/logo.png", kLinkAHref}, {"http://site/index.html", kLinkLinkHref}};
+        t.m_site["http://site/next.html"] = next;
+    };
+    CEngineFixture fresh;
+    build(fresh.transport, true);
+    fresh.SetTask("http://site/index.html", 10);
+    fresh.RunToEnd();
+    const CLinkStats expected = fresh.engine->GetStats();
+    // logo.png is unique as IMG SRC and as A HREF, index.html as not tagged
+    // and as LINK HREF.
+    EXPECT_EQ(expected.m_tagTypes[CLinkStats::kUnique][kLinkImgSrc], 1);
+    EXPECT_EQ(expected.m_tagTypes[CLinkStats::kUnique][kLinkAHref], 3);
+    EXPECT_EQ(expected.m_tagTypes[CLinkStats::kUnique][kLinkLinkHref], 2);
+    EXPECT_EQ(expected.m_tagTypes[CLinkStats::kUnique][kLinkNotTagged], 1);
+
+    CEngineFixture f;
+    build(f.transport, false);
+    f.SetTask("http://site/index.html", 10);
+    f.RunToEnd();
+    const CLinkNode* next = f.Find("http://site/next.html");
+    ASSERT_TRUE(next != nullptr);
+    ASSERT_EQ(next->m_state, kStateBroken);
+    build(f.transport, true);
+    EXPECT_EQ(f.RunCommand([&] { return f.engine->RecheckLink(next->m_linkId); }), 1);
+    EXPECT_EQ(next->m_state, kStateDownloaded);
+    f.ExpectNothingPending();
+    f.ExpectStatsEqualRecount();
+    EXPECT_TRUE(SameGroupCounts(f.engine->GetStats(), expected));
 }
 
 TEST(LinkChecker, CrawlsAThreeLevelSiteToFinalStates)

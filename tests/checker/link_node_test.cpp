@@ -48,11 +48,11 @@ public:
 // Every counter and every per-node count computed from scratch.
 void ExpectRecountEquals(const CLinkTable& table)
 {
-    CLinkStats expected = EmptyRecount(table.m_stats);
+    CStatsRecount expected(table.m_stats);
     for (const auto& owned : table.m_nodes)
     {
         const CLinkNode& node = *owned;
-        AddNodeToRecount(expected, node);
+        expected.Add(node);
 
         int broken = 0;
         int sized = 0;
@@ -84,7 +84,7 @@ void ExpectRecountEquals(const CLinkTable& table)
         EXPECT_EQ(node.GetPageFields().m_sublinks, static_cast<int>(node.GetChildren().size()));
         EXPECT_EQ(node.GetPageFields().m_sublinksRecursive, recursive);
     }
-    EXPECT_EQ(table.m_stats, expected);
+    EXPECT_EQ(table.m_stats, expected.Stats());
 }
 
 TEST(LinkNode, CountersEqualARecountAfterScriptedOperations)

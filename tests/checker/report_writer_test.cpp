@@ -9,7 +9,9 @@
 #include "checker/ReportWriter.h"
 #include "checker/UrlRecord.h"
 
+#include "foundation/markup/LinkWalk.h"
 #include "platform/core/RefPtr.h"
+#include "platform/core/Text.h"
 #include "transfer/base/ResultCodes.h"
 #include "transfer/base/TransferLog.h"
 
@@ -308,6 +310,42 @@ TEST(ReportWriter, GroupHeadersCountWhatTheyList)
     http.m_selection.m_containsBroken = 0;
     http.m_selection.m_protocolMask = 1 << kProtocolHttp;
     EXPECT_NE(f.Report(http).find("Link group: Broken; HTTP ("), std::string::npos) << f.Report(http);
+}
+
+// Grouped by tag type, a URL is unique once in each tag it was found in, as
+// the statistics count it: logo.png, an image first, is linked by <a href>
+// too. Hiding repeats lists that link in the A HREF group.
+TEST(ReportWriter, TagGroupsCountAUrlOnceInEachTag)
+{
+    CReportTable f;
+    {
+        CEngineLock lock(f.engine->GetLock());
+        CLinkNode* p1 = const_cast<CLinkNode*>(f.Find("http://site/p1.html"));
+        CLinkNode* logo = f.Add(p1, "http://site/logo.png", "logo", "<a href=\"../logo.png\">", kTypeUnknown,
+                                kStateWaiting, kTagA, -1, lock);
+        logo->SyncFromFirst(f.engine->Stats());
+    }
+    f.ExpectStatsEqualRecount();
+    const CLinkStats stats = f.engine->GetStats();
+    EXPECT_EQ(stats.m_tagTypes[CLinkStats::kUnique][kTagA], 7);
+    EXPECT_EQ(stats.m_tagTypes[CLinkStats::kUnique][kTagImg], 1);
+
+    CReportOptions options;
+    options.m_groupKind = 5;
+    options.m_template = "%link%";
+    const std::string report = f.Report(options);
+    for (int tag : {kTagA, kTagImg})
+    {
+        const std::string header = Format("Link group: %s (%d in all, %d unique)", GetLinkKindName(tag),
+                                          stats.m_tagTypes[CLinkStats::kAll][tag],
+                                          stats.m_tagTypes[CLinkStats::kUnique][tag]);
+        EXPECT_NE(report.find(header), std::string::npos) << header << "\n" << report;
+    }
+    options.m_selection.m_hideRepeats = 1;
+    options.m_selection.m_tagMask = 1 << kTagA;
+    const std::string hidden = f.Report(options);
+    EXPECT_NE(hidden.find("http://site/logo.png"), std::string::npos) << hidden;
+    EXPECT_EQ(hidden.find("http://site/p1.html"), hidden.rfind("http://site/p1.html")) << hidden;
 }
 
 // A list of sub links counts the links it lists below each page, and lists

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -99,4 +100,35 @@ TEST(UrlRecordIndex, PackedFieldsReadBackWhole)
     EXPECT_EQ(record.GetContentUrl(), "http://site.test/a/");
     EXPECT_EQ(record.GetLocalAttributes(), 0x20u);
     EXPECT_TRUE(record.GetContentLocation().empty());
+}
+
+// A record counts the occurrences of its URL per tag type, one tag in place
+// and any others aside: each step says whether the count crossed zero, and
+// the counts read back after every step, whichever place a tag was given.
+TEST(UrlRecordIndex, TagCountsCrossZeroOncePerTag)
+{
+    struct Step
+    {
+        int tag;
+        int delta;
+        bool crossed;
+    };
+    const Step steps[] = {
+        {1, +1, true},  {1, +1, false}, {4, +1, true},  {3, +1, true},  // 1 in place, 4 and 3 aside
+        {1, -1, false}, {1, -1, true},  {5, +1, true},                  // 5 takes the freed place
+        {4, -1, true},  {4, +1, true},  {1, +1, true},  {3, -1, true},  // 1 now kept aside
+        {5, -1, true},  {1, -1, true},  {4, -1, true},
+    };
+    CUrlRecordIndex index;
+    CUrlRecord& record = *index.FindOrAdd("http://site.test/next.html");
+    int expected[8] = {};
+    for (size_t i = 0; i < std::size(steps); ++i)
+    {
+        const Step& step = steps[i];
+        SCOPED_TRACE(i);
+        EXPECT_EQ(record.AddTagOccurrences(step.tag, step.delta), step.crossed);
+        expected[step.tag] += step.delta;
+        for (int tag = 0; tag < 8; ++tag)
+            EXPECT_EQ(record.CountTagOccurrences(tag), expected[tag]) << tag;
+    }
 }

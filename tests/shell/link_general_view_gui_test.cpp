@@ -81,9 +81,10 @@ TEST_F(LinkGeneralViewTest, ShowsTheEngineCountsAfterACheckOfALocalFolder)
 
     // The engine's own figures: a recount of its link table.
     const CLinkStats engineStats = engine.GetStats();
-    CLinkStats recount = EmptyRecount(engineStats);
+    CStatsRecount counted(engineStats);
     for (int i = 0; i < engine.GetLinkCount(); ++i)
-        AddNodeToRecount(recount, *engine.GetNodeAt(i));
+        counted.Add(*engine.GetNodeAt(i));
+    const CLinkStats& recount = counted.Stats();
     ASSERT_TRUE(recount == engineStats);
     ASSERT_GE(recount.m_states[CLinkStats::kAll][kStateDownloaded], 3);
     ASSERT_EQ(recount.m_states[CLinkStats::kUnique][kStateBroken], 2);

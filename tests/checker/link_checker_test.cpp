@@ -277,6 +277,10 @@ TEST(LinkChecker, CountsDoNotDependOnWhichOccurrenceComesFirst)
         SCOPED_TRACE(c.name);
         const auto check = [&](bool firstWay) {
             CEngineFixture f;
+            // One request at a time: the order the occurrences are met in
+            // is then the way's own, never the one the threads happen to
+            // finish in.
+            f.settings.SetInt(SETTING_CONNECTIONS_MAX_CONNECTS, 1);
             c.build(f.transport, firstWay);
             f.SetTask("http://site/index.html", 10);
             f.RunToEnd();

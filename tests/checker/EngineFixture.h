@@ -88,7 +88,10 @@ struct CEngineFixture
     CFakeCrawlTransport transport;
     std::unique_ptr<CLinkChecker> engine;
 
-    explicit CEngineFixture(bool genericUrls = true, PageParseFunction parsePage = &FakeParsePage)
+    // parseThreads: as CLinkCheckerServices::m_parseThreads; 0 parses each
+    // page on the crawl thread as it arrives, in the order it arrives.
+    explicit CEngineFixture(bool genericUrls = true, PageParseFunction parsePage = &FakeParsePage,
+                            int parseThreads = -1)
     {
         settings.SetString(SETTING_MISC_CACHE_FOLDER, cache.Path().c_str());
         settings.SetInt(SETTING_MISC_ENABLE_GENERIC_URLS, genericUrls ? 1 : 0);
@@ -96,6 +99,7 @@ struct CEngineFixture
         services.m_transport = &transport;
         services.m_settings = &settings;
         services.m_parsePage = parsePage;
+        services.m_parseThreads = parseThreads;
         engine = std::make_unique<CLinkChecker>(services);
         engine->SetProgressCallback(&CountProgress, 0);
         g_site = &transport;

@@ -224,7 +224,9 @@ TEST(LinkChecker, CountsDoNotDependOnWhichOccurrenceComesFirst)
              start.links = {"http://site/q.html", "http://site/p1.html"};
              CFakeReply q;
              CFakeReply& withRedirects = redirectsFirst ? start : q;
-             withRedirects.links.insert(withRedirects.links.end(), redirects.begin(), redirects.end());
+             // Before p1, whose link to p3 would otherwise come first.
+             withRedirects.links.insert(withRedirects.links.begin() + (redirectsFirst ? 1 : 0), redirects.begin(),
+                                        redirects.end());
              t.m_site["http://site/index.html"] = start;
              t.m_site["http://site/q.html"] = q;
              CFakeReply page;
@@ -276,10 +278,10 @@ TEST(LinkChecker, CountsDoNotDependOnWhichOccurrenceComesFirst)
     {
         SCOPED_TRACE(c.name);
         const auto check = [&](bool firstWay) {
-            CEngineFixture f;
-            // One request at a time: the order the occurrences are met in
-            // is then the way's own, never the one the threads happen to
-            // finish in.
+            // One request at a time, each page parsed as it arrives: the
+            // order the occurrences are met in is then the way's own, never
+            // the one the threads happen to finish in.
+            CEngineFixture f(true, &FakeParsePage, 0);
             f.settings.SetInt(SETTING_CONNECTIONS_MAX_CONNECTS, 1);
             c.build(f.transport, firstWay);
             f.SetTask("http://site/index.html", 10);

@@ -16,12 +16,12 @@ const char kVsftpd[] = "/usr/sbin/vsftpd";
 const char kPython[] = "/usr/bin/python3";
 // proftpd and pure-ftpd as packages, else as install-deps unpacks them
 // beside vsftpd.
-const std::vector<const char*> kProftpdPrograms = {"/usr/sbin/proftpd",
-                                                   "/opt/tanglewarden-test-servers/proftpd-core/usr/sbin/proftpd"};
-const std::vector<const char*> kPureFtpdPrograms = {"/usr/sbin/pure-ftpd",
-                                                    "/opt/tanglewarden-test-servers/pure-ftpd/usr/sbin/pure-ftpd"};
-const std::vector<const char*> kPurePwPrograms = {
-    "/usr/bin/pure-pw", "/opt/tanglewarden-test-servers/pure-ftpd/usr/bin/pure-pw"};
+const std::vector<const char*> kProftpdPrograms = {
+    "/usr/sbin/proftpd", "/opt/tanglewarden-test-servers/proftpd-core/usr/sbin/proftpd"};
+const std::vector<const char*> kPureFtpdPrograms = {
+    "/usr/sbin/pure-ftpd", "/opt/tanglewarden-test-servers/pure-ftpd/usr/sbin/pure-ftpd"};
+const std::vector<const char*> kPurePwPrograms = {"/usr/bin/pure-pw",
+                                                  "/opt/tanglewarden-test-servers/pure-ftpd/usr/bin/pure-pw"};
 
 const char kPureFtpdUser[] = "twftp";
 const char kPureFtpdPassword[] = "Tw-ftp-Pass-3";

@@ -20,10 +20,12 @@
 // still on its way when the data connection failed, a reply beyond
 // kMaxFtpReplySize) is dropped, so the next job starts a fresh one rather
 // than reading a stale answer as its own. A passive data connection refused
-// after the transfer command went is the one exception: the server closed
-// its port because it refused the command, and its answer is read (a 550
-// for a missing file ends the job at once as not found). A command holding CR, LF or NUL
-// inside is never sent (kResultInvalidParameter): a link cannot smuggle a second command.
+// (or reset) after the transfer command went is the one exception: the
+// server closed its port because it refused the command, and its answer is
+// read (a 550 for a missing file ends the job at once as not found).
+//
+// A command holding CR, LF or NUL inside is never sent
+// (kResultInvalidParameter): a link cannot smuggle a second command.
 //
 // Results are ResultCodes.h codes; a reply of the wrong class maps to kResultFtp4xx
 // (4xx), kResultFtp5xx (5xx) or kResultFtpError (anything else).
@@ -151,8 +153,8 @@ private:
                            ITransferLog* log, std::string& preliminary);
     int OpenPassive(int type, const std::string& transferCommand, int64_t offset, ITransferLog* log,
                     std::string& preliminary);
-    // The passive data connection was refused after the transfer command
-    // went (connectError): the server's answer to the command, read into
+    // The passive data connection was refused or reset after the transfer
+    // command went (connectError): the server's answer to the command, read into
     // preliminary, decides. A 5xx gives kResultFtp5xx (the control
     // connection stays); a 4xx gives connectError (the connection stays);
     // an acceptance (1xx), or no answer, connectError with the connection

@@ -107,9 +107,10 @@ int CFtpClient::OpenPassive(int type, const std::string& transferCommand, int64_
         if (result == kResultOk)
             result = kResultDataClosed;
         // A server that refuses the transfer command (a missing file) closes
-        // its data port: the refusal of the connect is only the echo of its
-        // answer, which is the verdict.
-        if (type == kDataPassive && result == kWsaConnRefused)
+        // its data port: the connect is refused, or reset when it reached
+        // the port just before it closed. That is only the echo of the
+        // server's answer, which is the verdict.
+        if (type == kDataPassive && (result == kWsaConnRefused || result == kWsaConnReset))
             return ReadTransferAnswer(result, offset, log, preliminary);
         // The server may still answer the transfer command, or hold a
         // restart offset meant for it: the next command would read a reply
@@ -132,7 +133,8 @@ int CFtpClient::OpenPassive(int type, const std::string& transferCommand, int64_
     return IsReplyClass(replyCode, 1) ? kResultOk : ReplyClassResult(replyCode);
 }
 
-int CFtpClient::ReadTransferAnswer(int connectError, int64_t offset, ITransferLog* log, std::string& preliminary)
+int CFtpClient::ReadTransferAnswer(int connectError, int64_t offset, ITransferLog* log,
+                                   std::string& preliminary)
 {
     int replyCode = 0;
     const int read = ReadReply(log, preliminary, replyCode);

@@ -1280,7 +1280,8 @@ TEST(FtpClientRealServers, MissingFileIsNotFoundAtOnceWithAnyDataConnection)
     CPureFtpdServer server;
     ASSERT_TRUE(server.WriteFile("pub/file.bin", "some bytes\n"));
     ASSERT_TRUE(server.Start());
-    ExpectFileVerdicts(server.Port(), std::string(CPureFtpdServer::User()) + ":" + CPureFtpdServer::Password(),
+    ExpectFileVerdicts(server.Port(),
+                       std::string(CPureFtpdServer::User()) + ":" + CPureFtpdServer::Password(),
                        "550 Can't open /pub/missing.bin: No such file or directory");
 }
 

@@ -249,6 +249,34 @@ TEST(FtpClientVsftpdIPv6, DownloadsOverEpsvAndEprt)
     EXPECT_TRUE(log.Has(Format("Connected to [::1]:%d.", server.Port()))) << log.Text();
 }
 
+// Behind a SOCKS proxy the server's family is that of the address the
+// SOCKS request carried: a name of vsftpd on [::1] gets EPSV and EPRT,
+// which vsftpd alone accepts over IPv6, and the data comes whole.
+TEST(FtpClientVsftpdIPv6, NameBehindSocksFollowsTheAddressTheProxyWasGiven)
+{
+    CVsftpdServer server;
+    ASSERT_TRUE(server.WriteFile(server.AnonRoot(), "pub/data.bin", "over IPv6 behind a proxy\n"));
+    ASSERT_TRUE(server.Start({.m_ipv6 = true}));
+    CMicrosocksServer proxy;
+    ASSERT_TRUE(proxy.Start());
+    CFixedResolver resolver({CIpAddress::Loopback(CIpAddress::kIPv6)});
+    CPromptRequestQueue silentQueue;
+    CFtpClient client;
+    client.SetServices({.m_settings = &TestSettings(), .m_prompts = &silentQueue});
+    client.SetProxyKey("socks5://127.0.0.1:" + std::to_string(proxy.Port()));
+    LogRef log;
+    for (int type : {CFtpClient::kDataPassive, CFtpClient::kDataActive})
+    {
+        CLinkItem request = MakeRequest(server.Port(), "/pub/data.bin", type, "", "ftp6.test");
+        std::string body;
+        ASSERT_EQ(DownloadToMemory(client, request, body, log.log), kResultOk) << type << "\n" << log.Text();
+        EXPECT_EQ(body, "over IPv6 behind a proxy\n") << type;
+    }
+    EXPECT_EQ(server.CountCommands("EPSV"), 1) << server.ProtocolLog();
+    EXPECT_EQ(server.CountCommands("EPRT |2|"), 1) << server.ProtocolLog();
+    EXPECT_EQ(server.CountCommands("PASV"), 0);
+}
+
 // An IPv6 link-local address of this machine with its zone (the
 // interface's index), or no address when no interface has one.
 CIpAddress LinkLocalAddress()

@@ -3,6 +3,8 @@
 // on [::1]) with a free port and a temporary folder, stopped when the object
 // goes:
 // - CVsftpdServer: Debian's vsftpd with a configuration of its own;
+// - CProftpdServer, CPureFtpdServer: Debian's proftpd and pure-ftpd, each
+//   with a configuration of its own;
 // - CScriptedFtpServer: tests/servers/ftp_faults_server.py, for the replies
 //   and disconnects that a real server never produces.
 // A missing program fails the test (CServerProcess); nothing is skipped.
@@ -68,6 +70,71 @@ private:
     CServerProcess m_process;
     int m_port = 0;
     bool m_ipv6 = false;
+};
+
+// Debian's proftpd (proftpd-core) in the foreground as one listening
+// process, anonymous logins seeing AnonRoot() as "/" (the server's "ftp"
+// account, which vsftpd's package creates, owns the sessions). It answers
+// SIZE only in binary mode, and a transfer command it refuses in passive
+// mode closes its data port. proftpd-core conflicts with vsftpd as a
+// package, so scripts/install-deps unpacks it below
+// /opt/tanglewarden-test-servers unless it is installed. Needs root, as its anonymous sessions change user.
+class CProftpdServer
+{
+public:
+    struct Options
+    {
+        // SIZE refused for every path ("<Limit SIZE> DenyAll"), as sites
+        // do that will not let clients see sizes.
+        bool m_refuseSize = false;
+    };
+
+    bool Start(const Options& options);
+    bool Start() { return Start(Options()); }
+    void Stop() { m_process.Stop(); }
+
+    int Port() const { return m_port; }
+    std::string AnonRoot() const { return m_process.Folder() / "anon"; }
+
+    // Writes a file below AnonRoot() as CVsftpdServer::WriteFile does.
+    bool WriteFile(const std::string& relativePath, const std::string& content);
+
+    // How many commands the server's command log holds that begin with the
+    // text ("USER", "RETR /pub/a.bin").
+    int CountCommands(const std::string& commandStart) const;
+
+    const CServerProcess& Process() const { return m_process; }
+
+private:
+    CServerProcess m_process;
+    int m_port = 0;
+};
+
+// Debian's pure-ftpd in the foreground with one virtual user (User(),
+// Password()), whose sessions run as the "ftp" account shut in Root(). It
+// answers SIZE in either mode and keeps its passive port open after
+// refusing a transfer command. Unpacked by scripts/install-deps as proftpd
+// is, with pure-pw, which writes its user database; needs root.
+class CPureFtpdServer
+{
+public:
+    static const char* User();
+    static const char* Password();
+
+    bool Start();
+    void Stop() { m_process.Stop(); }
+
+    int Port() const { return m_port; }
+    std::string Root() const { return m_process.Folder() / "root"; }
+
+    // Writes a file below Root() as CVsftpdServer::WriteFile does.
+    bool WriteFile(const std::string& relativePath, const std::string& content);
+
+    const CServerProcess& Process() const { return m_process; }
+
+private:
+    CServerProcess m_process;
+    int m_port = 0;
 };
 
 // ftp_faults_server.py: one mode per server (see the script for the modes

@@ -44,49 +44,6 @@ const char kUserLockFile[] = "/tmp/tw-proxy-test-user.lock";
 constexpr int kReportTimeoutMs = 10000;
 constexpr size_t kReportLimit = 1 << 20;
 
-// Runs argv, its standard input fed from input, and gives its exit status
-// (-1 when it could not be started or did not exit normally).
-int RunProgram(const std::vector<std::string>& argv, const std::string& input)
-{
-    int pipeFds[2];
-    if (::pipe2(pipeFds, O_CLOEXEC) != 0)
-        return -1;
-    std::vector<char*> args;
-    for (const std::string& arg : argv)
-        args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[0], 0);
-    pid_t pid = -1;
-    const int error = ::posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(pipeFds[0]);
-    if (error != 0)
-    {
-        ::close(pipeFds[1]);
-        return -1;
-    }
-    size_t written = 0;
-    while (written < input.size())
-    {
-        const ssize_t n = ::write(pipeFds[1], input.data() + written, input.size() - written);
-        if (n <= 0 && errno != EINTR)
-            break;
-        if (n > 0)
-            written += static_cast<size_t>(n);
-    }
-    ::close(pipeFds[1]);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0)
-    {
-        if (errno != EINTR)
-            return -1;
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 bool UserExists(const char* name)
 {
     return ::getpwnam(name) != nullptr;

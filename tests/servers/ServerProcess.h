@@ -35,6 +35,11 @@ private:
     int m_port = 0;
 };
 
+// Runs argv (argv[0] an absolute path), its standard input fed from input,
+// and gives its exit status (-1 when it could not be started or did not
+// exit normally): for the tools that prepare a server's files.
+int RunProgram(const std::vector<std::string>& argv, const std::string& input);
+
 class CServerProcess
 {
 public:

@@ -13,8 +13,9 @@ REST, RETR, LIST, QUIT) over the files in FILES, except where it breaks it:
                           along in the same packet (nothing is sent when USER
                           arrives), and a reply to CWD whose last line has
                           another code than its first
-  pasv-refused            PASV names a port where nobody listens; RETR and
-                          LIST are answered "425" at once
+  pasv-refused            PASV names a port where nobody listens; RETR of
+                          a file that is not there is answered "550", any
+                          other RETR and LIST "425", at once
   pasv-elsewhere          PASV names 127.0.0.2 with the port that listens on
                           127.0.0.1, where nothing answers
   otp CHALLENGE ANSWER    USER is answered "331 CHALLENGE"; only PASS ANSWER
@@ -201,6 +202,10 @@ class Session:
             return
         try:
             conn.sendall(payload)
+        except OSError:
+            # The client closed the data connection before the end, as real
+            # servers say.
+            answer = "426 Connection closed; transfer aborted."
         finally:
             conn.close()
         self.reply(answer)
@@ -312,7 +317,9 @@ class Session:
             self.active = (".".join(str(n) for n in numbers[:4]), numbers[4] * 256 + numbers[5])
             self.reply("200 PORT command successful.")
         elif verb in ("RETR", "LIST"):
-            if self.mode == "pasv-refused":
+            if self.mode == "pasv-refused" and verb == "RETR" and argument not in FILES:
+                self.reply("550 No such file.")
+            elif self.mode == "pasv-refused":
                 self.reply("425 Can't open data connection.")
             elif verb == "LIST" and self.mode == "huge-listing":
                 self.reply("150 Opening data connection.")

@@ -156,11 +156,16 @@ int CFtpClient::ReadFileInfo(CLinkItem& request, ITransferLog* log, bool forDown
     }
     if (replyCode / 100 != 2)
     {
+        // Servers refuse SIZE for files that are there (in ASCII mode, or
+        // always): the size is unknown, and RETR tells whether the file is;
+        // a download sends it anyway, a check sends it here.
         StoreReplyStatus(request, replyText);
         if (!forDownload)
-            return kResultRemoteNotFound;
-        // Servers refuse SIZE for files that are there (in ASCII mode, or
-        // always): the size is unknown, and RETR tells whether the file is.
+        {
+            result = ProbeFile(request, path, log);
+            if (result != kResultOk)
+                return result;
+        }
         request.SetInt64(LI_SIZE, -1);
         request.SetInt(LI_RESOURCE_TYPE, GetResourceKind(std::string_view(), path));
         request.SetInt(LI_SIZE_KNOWN, 0);
@@ -198,6 +203,34 @@ int CFtpClient::ReadFileInfo(CLinkItem& request, ITransferLog* log, bool forDown
         StoreReplyStatus(request, replyText);
     }
     return kResultOk;
+}
+
+int CFtpClient::ProbeFile(CLinkItem& request, const std::string& path, ITransferLog* log)
+{
+    std::string preliminary;
+    int result = OpenDataConnection(request, "RETR " + path, kNoOffset, log, preliminary);
+    if (result == kResultFtp5xx && preliminary.starts_with("550"))
+    {
+        StoreReplyStatus(request, preliminary);
+        return kResultRemoteNotFound;
+    }
+    if (result != kResultOk)
+    {
+        if (!preliminary.empty())
+            StoreReplyStatus(request, preliminary);
+        return result;
+    }
+    StoreReplyStatus(request, preliminary);
+    // The server is sending the file, so it is there: its bytes are not
+    // wanted. The server answers the closed data connection at once (426,
+    // or 226 for a file already sent whole); that answer keeps the control
+    // connection in step for the next job, and failing to come it drops it.
+    m_data.CloseSocket();
+    LogFormat(log, kLogStatus, "The file is there: its transfer is not needed, data connection closed.");
+    std::string replyText;
+    int replyCode = 0;
+    result = ReadReply(log, replyText, replyCode);
+    return result == kResultStopped ? result : kResultOk;
 }
 
 int CFtpClient::AskSize(const std::string& path, ITransferLog* log, std::string& replyText, int& replyCode,

@@ -19,8 +19,13 @@
 // step (a reply that failed to arrive, a transfer command whose answer is
 // still on its way when the data connection failed, a reply beyond
 // kMaxFtpReplySize) is dropped, so the next job starts a fresh one rather
-// than reading a stale answer as its own. A command holding CR, LF or NUL
-// inside is never sent (kResultInvalidParameter): a link cannot smuggle a second command.
+// than reading a stale answer as its own. A passive data connection refused
+// (or reset) after the transfer command went is the one exception: the
+// server closed its port because it refused the command, and its answer is
+// read (a 550 for a missing file ends the job at once as not found).
+//
+// A command holding CR, LF or NUL inside is never sent
+// (kResultInvalidParameter): a link cannot smuggle a second command.
 //
 // Results are ResultCodes.h codes; a reply of the wrong class maps to kResultFtp4xx
 // (4xx), kResultFtp5xx (5xx) or kResultFtpError (anything else).
@@ -88,9 +93,12 @@ public:
     int DownloadToFile(CLinkItem& request, ITransferLog* log, ITransferProgress* meter) override;
     int Upload(CLinkItem& request, ITransferLog* log, ITransferProgress* progress) override;
     // CWD says folder (602 -1, 604 8, 605 0) or else SIZE and MDTM give
-    // 602, 603, 604 and 605; 610 is now. SIZE refused: 1001, except for a
-    // download (ReadFileInfo). SIZE goes in binary mode: many servers refuse
-    // it in ASCII mode, and the binary size is what a binary transfer brings.
+    // 602, 603, 604 and 605; 610 is now. SIZE goes in binary mode: many
+    // servers refuse it in ASCII mode, and the binary size is what a binary
+    // transfer brings. A refused SIZE leaves the size unknown; whether the
+    // file is there a download's RETR tells (ReadFileInfo), and for any
+    // other operation a RETR sent here (ProbeFile): its 550 is 1001 with the
+    // server's words as property 53.
     int GetRemoteFileInfo(CLinkItem& request, ITransferLog* log) override;
     bool CheckIdleConnection() override;
     // Sets the connected flag; 0 also closes both connections.
@@ -145,6 +153,13 @@ private:
                            ITransferLog* log, std::string& preliminary);
     int OpenPassive(int type, const std::string& transferCommand, int64_t offset, ITransferLog* log,
                     std::string& preliminary);
+    // The passive data connection was refused or reset after the transfer
+    // command went (connectError): the server's answer to the command, read into
+    // preliminary, decides. A 5xx gives kResultFtp5xx (the control
+    // connection stays); a 4xx gives connectError (the connection stays);
+    // an acceptance (1xx), or no answer, connectError with the connection
+    // dropped, as is any connection that may hold a restart offset.
+    int ReadTransferAnswer(int connectError, int64_t offset, ITransferLog* log, std::string& preliminary);
     // Only the server (the control connection's peer, when no proxy stands
     // between) may connect to the listening port; another host that reaches
     // it is refused and the wait goes on.
@@ -157,14 +172,20 @@ private:
     int AskSize(const std::string& path, ITransferLog* log, std::string& replyText, int& replyCode,
                 int64_t& size);
     // GetRemoteFileInfo; forDownload: a refused SIZE leaves the size unknown
-    // (602 -1, 605 0, 604 from the path) instead of giving 1001, as RETR
-    // tells whether the file is there.
+    // (602 -1, 605 0, 604 from the path) at once, as the download's RETR
+    // tells whether the file is there; otherwise ProbeFile tells first.
     int ReadFileInfo(CLinkItem& request, ITransferLog* log, bool forDownload);
+    // Whether the file is there when SIZE would not say: RETR, its data
+    // connection closed as soon as the server accepts, and the server's
+    // answer to that read. 0 when the server began sending; a 550 is 1001
+    // (its text as property 53); any other failure its result.
+    int ProbeFile(CLinkItem& request, const std::string& path, ITransferLog* log);
     // The server's address, whose family chooses PASV or EPSV (PASV cannot
     // name an IPv6 address) and the family of an active data connection:
     // the control connection's peer when it is direct; behind a proxy the
-    // address the URL named or the first its name has here. Of no family
-    // when unknown.
+    // address the URL named or the one the SOCKS request carried, never a
+    // look-up of its name. Of no family when unknown (a name behind a
+    // CONNECT tunnel): then PASV, whose reply names the address.
     CIpAddress ServerAddress();
     // "REST offset" before a transfer; a refused REST 0 is no failure, any
     // other refused offset gives 1020.

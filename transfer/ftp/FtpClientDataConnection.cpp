@@ -7,8 +7,6 @@
 #include "platform/core/Socket.h"
 #include "platform/core/Text.h"
 #include "transfer/ftp/FtpReplyText.h"
-#include "transfer/net/HostAddress.h"
-#include "transfer/net/HostAddressMemory.h"
 #include "transfer/base/OptionalLog.h"
 #include "transfer/net/ProxySelection.h"
 #include "transfer/base/ResultCodes.h"
@@ -53,15 +51,14 @@ int CFtpClient::OpenPassive(int type, const std::string& transferCommand, int64_
                             std::string& preliminary)
 {
     // PASV names an IPv4 address only: a server reached over IPv6 is asked
-    // for EPSV (RFC 2428), which names a port on the control connection's
-    // own host.
-    const bool extended = ServerAddress().IsIPv6();
+    // for EPSV (RFC 2428), which names a port on the server's own address.
+    CIpAddress address = ServerAddress();
+    const bool extended = address.IsIPv6();
     std::string replyText;
     int replyCode = 0;
     int result = CommandExpect(extended ? "EPSV" : "PASV", log, replyText, replyCode, 2);
     if (result != kResultOk)
         return result;
-    CIpAddress address;
     int port = 0;
     uint32_t pasvAddress = 0;
     if (extended ? !ParseEpsvPort(replyText, port) : !ParsePasvAddress(replyText, pasvAddress, port))
@@ -83,8 +80,6 @@ int CFtpClient::OpenPassive(int type, const std::string& transferCommand, int64_
                       address.ToString().c_str(), peer.ToString().c_str());
         address = peer;
     }
-    // Through a proxy EPSV's host is the one the control connection leads to.
-    const std::string dataHost = address.IsValid() ? address.ToString() : m_control.GetServerName();
     if (offset != kNoOffset)
     {
         result = SendRestart(offset, log);
@@ -105,16 +100,24 @@ int CFtpClient::OpenPassive(int type, const std::string& transferCommand, int64_
     // To the server's own address as the control connection has it: an
     // IPv6 link-local address keeps its zone, which no text of it carries.
     const bool connected = toPeer ? m_data.ConnectAddress(address, port, log)
-                                  : m_data.ConnectViaProxy(dataHost.c_str(), port, proxy.c_str(), log);
+                                  : m_data.ConnectViaProxyToAddress(address, port, proxy.c_str(), log);
     if (!connected)
     {
         result = IsAborted() ? kResultStopped : m_data.GetLastError();
+        if (result == kResultOk)
+            result = kResultDataClosed;
+        // A server that refuses the transfer command (a missing file) closes
+        // its data port: the connect is refused, or reset when it reached
+        // the port just before it closed. That is only the echo of the
+        // server's answer, which is the verdict.
+        if (type == kDataPassive && (result == kWsaConnRefused || result == kWsaConnReset))
+            return ReadTransferAnswer(result, offset, log, preliminary);
         // The server may still answer the transfer command, or hold a
         // restart offset meant for it: the next command would read a reply
         // that is not its own. A fresh connection is the only sure way back
         // into step.
         SetConnectedState(false);
-        return result != kResultOk ? result : kResultDataClosed;
+        return result;
     }
     LogFormat(log, kLogStatus, "%s - data connection established.", extended ? "EPSV" : "PASV");
 
@@ -130,6 +133,31 @@ int CFtpClient::OpenPassive(int type, const std::string& transferCommand, int64_
     return IsReplyClass(replyCode, 1) ? kResultOk : ReplyClassResult(replyCode);
 }
 
+int CFtpClient::ReadTransferAnswer(int connectError, int64_t offset, ITransferLog* log,
+                                   std::string& preliminary)
+{
+    int replyCode = 0;
+    const int read = ReadReply(log, preliminary, replyCode);
+    // A reply that did not come has dropped the connection; the refusal
+    // stays the telling failure.
+    if (read != kResultOk)
+        return read == kResultStopped ? read : connectError;
+    // Accepted: the server waits for a data connection that will not come,
+    // and answers again once it gives up.
+    if (IsReplyClass(replyCode, 1))
+    {
+        SetConnectedState(false);
+        return connectError;
+    }
+    // The command's answer is read, so the conversation is in step, unless
+    // a restart offset may still be waiting for a transfer.
+    if (offset > 0)
+        SetConnectedState(false);
+    // A 4xx agrees that the data connection failed, which a new try may
+    // mend; a 5xx refuses the command itself (550: no such file).
+    return IsReplyClass(replyCode, 5) ? kResultFtp5xx : connectError;
+}
+
 CIpAddress CFtpClient::ServerAddress()
 {
     CIpAddress server;
@@ -140,19 +168,12 @@ CIpAddress CFtpClient::ServerAddress()
         return server;
     }
     // Through a proxy the peer is the proxy, whose family says nothing about
-    // the server's: the address the URL named, else the one its name has
-    // here (the data connection goes there straight, or the proxy looked the
-    // same name up), tried first as a connection to it would be.
-    const std::string& name = m_control.GetServerName();
-    server = CIpAddress::Parse(name);
-    if (server.IsValid())
-        return server;
-    HostAddresses addresses;
-    if (!ResolveHost(name.c_str(), &addresses, m_control.GetTimeout(), &AbortFlag()))
-        return server;
-    if (CHostAddressMemory* memory = GetServices().m_addressMemory)
-        addresses = memory->Order(name, std::move(addresses));
-    return addresses.front();
+    // the server's: the address the URL named, else the one the SOCKS
+    // request carried. The name itself is never looked up here: behind a
+    // proxy it goes to the proxy alone (this machine may not resolve outside
+    // names, and its resolver would learn where the user goes).
+    server = CIpAddress::Parse(m_control.GetServerName());
+    return server.IsValid() ? server : m_control.GetTunnelTarget();
 }
 
 int CFtpClient::SendRestart(int64_t offset, ITransferLog* log)

@@ -322,6 +322,7 @@ bool CConnection::RaceAddresses(const HostAddresses& addresses, int port, int ti
 bool CConnection::ConnectViaProxy(const char* host, int port, const char* proxyUrl, ITransferLog* log)
 {
     m_lastError = 0;
+    m_tunnelTarget = CIpAddress();
     if (!proxyUrl || IsDirectProxy(proxyUrl))
         return ConnectHost(host, port, log);
     if (!ConnectThroughProxy(*this, host, port, proxyUrl, log))

@@ -154,6 +154,11 @@ public:
     // The port of the target the connection leads to (not the proxy's); 0
     // after Bind.
     int GetServerPort() const { return m_serverPort; }
+    // The target's address that a SOCKS request carried (this machine looked
+    // the name up for it); of no family after any other connect: behind a
+    // CONNECT tunnel only the proxy knows the address of a name.
+    const CIpAddress& GetTunnelTarget() const { return m_tunnelTarget; }
+    void SetTunnelTarget(const CIpAddress& address) { m_tunnelTarget = address; }
 
     // Ends the SSL connection when there is one (graceful shutdown while the
     // socket is open), then closes the socket. The connection can connect
@@ -250,4 +255,5 @@ private:
     IByteStream* m_stream = this;
     std::string m_serverName;
     int m_serverPort = 0;
+    CIpAddress m_tunnelTarget;
 };

@@ -320,6 +320,7 @@ bool ConnectThroughProxy(CConnection& connection, const char* host, int port, co
         return false;
     }
     const CIpAddress address = SocksTarget(addresses, proxy.m_scheme == URL_SCHEME_SOCKS4);
+    connection.SetTunnelTarget(address);
     // Said before the proxy is even connected to: no SOCKS4 proxy can help.
     if (proxy.m_scheme == URL_SCHEME_SOCKS4 && address.IsIPv6())
         return Socks4Connect(connection, proxy.m_user.c_str(), address, port, log);

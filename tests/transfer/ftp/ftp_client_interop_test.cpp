@@ -249,6 +249,34 @@ TEST(FtpClientVsftpdIPv6, DownloadsOverEpsvAndEprt)
     EXPECT_TRUE(log.Has(Format("Connected to [::1]:%d.", server.Port()))) << log.Text();
 }
 
+// Behind a SOCKS proxy the server's family is that of the address the
+// SOCKS request carried: a name of vsftpd on [::1] gets EPSV and EPRT,
+// which vsftpd alone accepts over IPv6, and the data comes whole.
+TEST(FtpClientVsftpdIPv6, NameBehindSocksFollowsTheAddressTheProxyWasGiven)
+{
+    CVsftpdServer server;
+    ASSERT_TRUE(server.WriteFile(server.AnonRoot(), "pub/data.bin", "over IPv6 behind a proxy\n"));
+    ASSERT_TRUE(server.Start({.m_ipv6 = true}));
+    CMicrosocksServer proxy;
+    ASSERT_TRUE(proxy.Start());
+    CFixedResolver resolver({CIpAddress::Loopback(CIpAddress::kIPv6)});
+    CPromptRequestQueue silentQueue;
+    CFtpClient client;
+    client.SetServices({.m_settings = &TestSettings(), .m_prompts = &silentQueue});
+    client.SetProxyKey("socks5://127.0.0.1:" + std::to_string(proxy.Port()));
+    LogRef log;
+    for (int type : {CFtpClient::kDataPassive, CFtpClient::kDataActive})
+    {
+        CLinkItem request = MakeRequest(server.Port(), "/pub/data.bin", type, "", "ftp6.test");
+        std::string body;
+        ASSERT_EQ(DownloadToMemory(client, request, body, log.log), kResultOk) << type << "\n" << log.Text();
+        EXPECT_EQ(body, "over IPv6 behind a proxy\n") << type;
+    }
+    EXPECT_EQ(server.CountCommands("EPSV"), 1) << server.ProtocolLog();
+    EXPECT_EQ(server.CountCommands("EPRT |2|"), 1) << server.ProtocolLog();
+    EXPECT_EQ(server.CountCommands("PASV"), 0);
+}
+
 // An IPv6 link-local address of this machine with its zone (the
 // interface's index), or no address when no interface has one.
 CIpAddress LinkLocalAddress()
@@ -718,24 +746,50 @@ TEST_F(FtpClientScripted, ServerClosingAfterTheGreeting)
     EXPECT_FALSE(m_client.IsConnected());
 }
 
-// The server answers the transfer command after the client failed to reach
-// the PASV port; that answer must not be taken for the next command's.
+// The server's data port is closed. When the transfer command went before
+// the connect, the server's answer to it is read: a 550 ends the request at
+// once as not found (as proftpd does for a missing file), a 425 leaves the
+// refusal as the verdict, and either way the connection is in step and
+// carries the next request without a new logon. When the command never
+// went, the connection is dropped; the next request logs on afresh, and no
+// answer meant for another command is ever taken for its own.
 TEST_F(FtpClientScripted, RefusedPassiveConnectionLeavesNoStaleReply)
 {
     ASSERT_TRUE(m_server.Start({"pasv-refused"}));
-    for (int type : {CFtpClient::kDataPassive, CFtpClient::kDataPassiveRfc})
+    CLinkItem first = MakeRequest(m_server.Port(), "/", CFtpClient::kDataPassive);
+    ASSERT_EQ(m_client.Connect(first, m_log.log), kResultOk);
+    const struct
     {
-        CLinkItem request = MakeRequest(m_server.Port(), "/pub/data.bin", type);
+        int type;
+        const char* path;
+        int result;
+        bool inStep;
+    } cases[] = {
+        {CFtpClient::kDataPassive, "/pub/missing.bin", kResultRemoteNotFound, true},
+        {CFtpClient::kDataPassive, "/pub/data.bin", kWsaConnRefused, true},
+        {CFtpClient::kDataPassiveRfc, "/pub/missing.bin", kWsaConnRefused, false},
+        {CFtpClient::kDataPassiveRfc, "/pub/data.bin", kWsaConnRefused, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(Format("type %d, %s", c.type, c.path));
+        const int logons = ServerCount("CMD USER");
+        CLinkItem request = MakeRequest(m_server.Port(), c.path, c.type);
         std::string body;
-        EXPECT_EQ(DownloadToMemory(m_client, request, body, m_log.log), kWsaConnRefused) << m_log.Text();
-        EXPECT_FALSE(m_client.IsConnected());
+        EXPECT_EQ(DownloadToMemory(m_client, request, body, m_log.log), c.result) << m_log.Text();
+        EXPECT_EQ(m_client.IsConnected(), c.inStep);
+        if (c.result == kResultRemoteNotFound)
+        {
+            EXPECT_EQ(request.GetStringValue(LI_STATUS_LINE), "550 No such file.");
+        }
 
-        CLinkItem next = MakeRequest(m_server.Port(), "/pub/small.txt", type);
+        CLinkItem next = MakeRequest(m_server.Port(), "/pub/small.txt", c.type);
         ASSERT_EQ(m_client.Connect(next, m_log.log), kResultOk);
         ASSERT_EQ(m_client.GetRemoteFileInfo(next, m_log.log), kResultOk) << m_log.Text();
         int64_t size = 0;
         next.GetInt64(LI_SIZE, size);
         EXPECT_EQ(size, 5);
+        EXPECT_EQ(ServerCount("CMD USER") - logons, c.inStep ? 0 : 1);
     }
 }
 
@@ -1111,8 +1165,10 @@ TEST_F(FtpClientScripted, ShortDataIsNeverASuccess)
 
 // Servers refuse SIZE for files that are there: for a download that only
 // leaves the size unknown, and RETR tells whether the file is there. Its
-// 550 is "remote file not found"; a check, which sends no RETR, still takes
-// the refused SIZE for that.
+// 550 is "remote file not found". A check asks RETR as well, and closes the
+// data connection as soon as the server sends: the file there is OK, the
+// missing one is not found in the server's words, with any data connection,
+// and the control connection stays in step throughout.
 TEST_F(FtpClientScripted, ARefusedSizeLeavesItToRetr)
 {
     ASSERT_TRUE(m_server.Start({"size-550"}));
@@ -1127,11 +1183,23 @@ TEST_F(FtpClientScripted, ARefusedSizeLeavesItToRetr)
     EXPECT_EQ(ServerCount("CMD RETR /pub/missing.bin"), 1);
     EXPECT_EQ(missing.GetStringValue(LI_STATUS_LINE), "550 No such file.");
 
-    CLinkItem checked = MakeRequest(m_server.Port(), "/pub/data.bin", CFtpClient::kDataPassive);
-    checked.SetOperationAndFlags(LI_OP_CHECK, 0);
-    EXPECT_EQ(m_client.GetRemoteFileInfo(checked, m_log.log), kResultRemoteNotFound);
-    // The connection stayed in step through all of it.
-    EXPECT_TRUE(m_client.CheckIdleConnection());
+    for (int type : {CFtpClient::kDataPassive, CFtpClient::kDataPassiveRfc, CFtpClient::kDataActive})
+    {
+        SCOPED_TRACE(type);
+        CLinkItem checked = MakeRequest(m_server.Port(), "/pub/data.bin", type);
+        checked.SetOperationAndFlags(LI_OP_CHECK, 0);
+        ASSERT_EQ(m_client.Connect(checked, m_log.log), kResultOk);
+        EXPECT_EQ(m_client.GetRemoteFileInfo(checked, m_log.log), kResultOk) << m_log.Text();
+        EXPECT_EQ(GetIntOr(checked, LI_SIZE_KNOWN, -1), 0);
+
+        CLinkItem gone = MakeRequest(m_server.Port(), "/pub/missing.bin", type);
+        gone.SetOperationAndFlags(LI_OP_CHECK, 0);
+        EXPECT_EQ(m_client.GetRemoteFileInfo(gone, m_log.log), kResultRemoteNotFound) << m_log.Text();
+        EXPECT_EQ(gone.GetStringValue(LI_STATUS_LINE), "550 No such file.");
+        EXPECT_TRUE(m_client.CheckIdleConnection());
+    }
+    EXPECT_EQ(ServerCount("CMD RETR /pub/data.bin"), 4);
+    EXPECT_EQ(ServerCount("CMD USER"), 1);
 }
 
 // Behind a tunnel the control connection's peer is the proxy: the data
@@ -1183,6 +1251,110 @@ TEST_F(FtpClientScripted, DownloadsThroughSocks5)
     // The control connection went to the proxy, never to the server itself.
     EXPECT_TRUE(m_log.Has(Format("Connecting to 127.0.0.1:%d...", proxy.Port()))) << m_log.Text();
     EXPECT_FALSE(m_log.Has(Format("Connecting to 127.0.0.1:%d...", m_server.Port()))) << m_log.Text();
+}
+
+// On one client and one logon, over every data connection type: a missing
+// file's download and check end as not found with the server's answer
+// (missingStatus), a check of the file there ("pub/file.bin", "some
+// bytes\n") is OK and its download brings it.
+void ExpectFileVerdicts(int port, const std::string& login, const std::string& missingStatus)
+{
+    CPromptRequestQueue silent;
+    CFtpClient client;
+    client.SetServices({.m_settings = &TestSettings(), .m_prompts = &silent});
+    LogRef log;
+    for (int type : {CFtpClient::kDataPassive, CFtpClient::kDataPassiveRfc, CFtpClient::kDataActive})
+    {
+        SCOPED_TRACE(type);
+        CLinkItem missing = MakeRequest(port, "/pub/missing.bin", type, login);
+        std::string body;
+        EXPECT_EQ(DownloadToMemory(client, missing, body, log.log), kResultRemoteNotFound) << log.Text();
+        EXPECT_EQ(missing.GetStringValue(LI_STATUS_LINE), missingStatus);
+
+        CLinkItem checked = MakeRequest(port, "/pub/file.bin", type, login);
+        checked.SetOperationAndFlags(LI_OP_CHECK, 0);
+        ASSERT_EQ(client.Connect(checked, log.log), kResultOk) << log.Text();
+        EXPECT_EQ(client.GetRemoteFileInfo(checked, log.log), kResultOk) << log.Text();
+        CLinkItem gone = MakeRequest(port, "/pub/missing.bin", type, login);
+        gone.SetOperationAndFlags(LI_OP_CHECK, 0);
+        EXPECT_EQ(client.GetRemoteFileInfo(gone, log.log), kResultRemoteNotFound) << log.Text();
+        EXPECT_EQ(gone.GetStringValue(LI_STATUS_LINE), missingStatus);
+
+        CLinkItem file = MakeRequest(port, "/pub/file.bin", type, login);
+        ASSERT_EQ(DownloadToMemory(client, file, body, log.log), kResultOk) << log.Text();
+        EXPECT_EQ(body, "some bytes\n");
+    }
+    EXPECT_EQ(log.Count(">:\tUSER "), 1) << log.Text();
+}
+
+// proftpd answers a transfer command for a missing file with 550 and, in
+// passive mode, closes its data port, so a client that sends the command
+// before connecting meets a refused connect; pure-ftpd keeps the port open.
+// A SIZE that proftpd refuses (here for every path) leaves a check to RETR,
+// as does the SIZE pure-ftpd refuses for a missing file.
+TEST(FtpClientRealServers, MissingFileIsNotFoundAtOnceWithAnyDataConnection)
+{
+    for (const bool refuseSize : {false, true})
+    {
+        SCOPED_TRACE(refuseSize ? "proftpd, SIZE refused" : "proftpd");
+        CProftpdServer server;
+        ASSERT_TRUE(server.WriteFile("pub/file.bin", "some bytes\n"));
+        ASSERT_TRUE(server.Start({.m_refuseSize = refuseSize}));
+        ExpectFileVerdicts(server.Port(), "", "550 /pub/missing.bin: No such file or directory");
+        // Only a refused SIZE sends a check's RETR for the file there.
+        EXPECT_EQ(server.CountCommands("RETR /pub/file.bin"), refuseSize ? 6 : 3);
+    }
+    SCOPED_TRACE("pure-ftpd");
+    CPureFtpdServer server;
+    ASSERT_TRUE(server.WriteFile("pub/file.bin", "some bytes\n"));
+    ASSERT_TRUE(server.Start());
+    ExpectFileVerdicts(server.Port(),
+                       std::string(CPureFtpdServer::User()) + ":" + CPureFtpdServer::Password(),
+                       "550 Can't open /pub/missing.bin: No such file or directory");
+}
+
+// The name look-up through its test seam: this machine resolves no name at
+// all, as behind many proxies, and every try is counted.
+struct CNoResolver
+{
+    static inline std::atomic<int> lookups{0};
+    static HostAddresses Lookup(const std::string&)
+    {
+        ++lookups;
+        return {};
+    }
+    CNoResolver()
+    {
+        lookups = 0;
+        SetHostLookupFunction(&Lookup);
+    }
+    ~CNoResolver() { SetHostLookupFunction(nullptr); }
+    CNoResolver(const CNoResolver&) = delete;
+    CNoResolver& operator=(const CNoResolver&) = delete;
+};
+
+// Behind a CONNECT tunnel the server's name goes to the proxy alone: its
+// data connections (PASV names the address, PORT offers this end's) never
+// look the name up here, where it could not be resolved.
+TEST_F(FtpClientScripted, NameBehindATunnelIsNeverLookedUpHere)
+{
+    ASSERT_TRUE(m_server.Start({"normal"}));
+    CTinyproxyServer proxy;
+    ASSERT_TRUE(proxy.Start({m_server.Port()}));
+    CNoResolver resolver;
+    for (int type : {CFtpClient::kDataPassive, CFtpClient::kDataPassiveRfc, CFtpClient::kDataActive})
+    {
+        CFtpClient client;
+        client.SetServices({.m_settings = &TestSettings(), .m_prompts = &m_silentQueue});
+        client.SetProxyKey("https://127.0.0.1:" + std::to_string(proxy.Port()));
+        CLinkItem request = MakeRequest(m_server.Port(), "/pub/data.bin", type, "", "localhost");
+        std::string body;
+        ASSERT_EQ(DownloadToMemory(client, request, body, m_log.log), kResultOk) << type << "\n"
+                                                                                << m_log.Text() << proxy.Log();
+        EXPECT_TRUE(body == ScriptedDataBin()) << type;
+    }
+    EXPECT_EQ(CNoResolver::lookups.load(), 0);
+    EXPECT_TRUE(m_log.Has(Format("CONNECT localhost:%d HTTP/1.0", m_server.Port()))) << m_log.Text();
 }
 
 } // namespace

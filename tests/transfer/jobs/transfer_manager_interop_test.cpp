@@ -2,6 +2,7 @@
 
 #include "foundation/properties/PropertySet.h"
 #include "foundation/stores/SettingIds.h"
+#include "platform/core/Text.h"
 #include "transfer/ftp/FtpClient.h"
 #include "transfer/base/LogRegistry.h"
 #include "transfer/client/ProtocolClient.h"
@@ -68,6 +69,18 @@ CLinkItem DownloadRequest(const std::string& url, const std::string& local)
     request.SetString(LI_LOCAL_FILE, local.c_str());
     request.SetOperationAndFlags(LI_OP_DOWNLOAD, 0);
     return request;
+}
+
+// Adds the request as a job, waits for its end and gives its result (-1
+// when it could not be added or did not end in time); id is the job's.
+int RunJob(CTransferManager& manager, CLinkItem& request, int& id)
+{
+    id = 0;
+    CJobStatus status;
+    if (manager.AddJob(request, &id, true) != 0 || manager.WaitForJobs(&id, 1, 60000) != 0 ||
+        manager.GetJobStatus(id, status) != 0)
+        return -1;
+    return status.m_result;
 }
 
 std::string LogText(CTransferManager& manager, int id)
@@ -208,16 +221,59 @@ TEST_F(TransferManagerInterop, FtpDownloadWhoseSizeIsRefusedAsksRetr)
         const std::string local = folder / "copy.txt";
         CLinkItem request = DownloadRequest(site + c.path, local);
         int id = 0;
-        ASSERT_EQ(manager.AddJob(request, &id, true), 0);
-        ASSERT_EQ(manager.WaitForJobs(&id, 1, 60000), 0);
-        CJobStatus status;
-        ASSERT_EQ(manager.GetJobStatus(id, status), 0);
-        EXPECT_EQ(status.m_result, c.result) << LogText(manager, id);
+        EXPECT_EQ(RunJob(manager, request, id), c.result) << LogText(manager, id);
         if (c.content)
         {
             EXPECT_EQ(ReadWhole(local), c.content);
         }
         EXPECT_NE(ftp.Log().find(std::string("CMD RETR ") + c.path), std::string::npos) << ftp.Log();
+    }
+}
+
+// A missing file on proftpd in its default passive mode (the transfer
+// command sent before the data connection, whose port proftpd closes on
+// refusing the command) ends as not found on its first try: the refused
+// connect is no reason for the transfer retries, nor for another logon.
+// A check of a file there and of one missing, SIZE refused, tells them
+// apart by RETR.
+TEST_F(TransferManagerInterop, FtpMissingFileOnProftpdEndsAtOnce)
+{
+    for (const bool refuseSize : {false, true})
+    {
+        SCOPED_TRACE(refuseSize ? "SIZE refused" : "SIZE answered");
+        CProftpdServer ftp;
+        ASSERT_TRUE(ftp.WriteFile("pub/file.bin", "some bytes\n"));
+        ASSERT_TRUE(ftp.Start({.m_refuseSize = refuseSize}));
+        CTempFolder folder;
+        CPropertySet settings;
+        FillSettings(settings, 1, 1);
+        settings.SetInt(SETTING_FTP_DATA_CONNECTION_TYPE, CFtpClient::kDataPassive);
+        settings.SetInt(SETTING_CONNECTIONS_TRANSFER_RETRIES, 3);
+        settings.SetInt(SETTING_CONNECTIONS_CONNECTION_RETRIES, 3);
+        const std::unique_ptr<CTransferManager> started = StartedManager(settings, folder);
+        CTransferManager& manager = *started;
+
+        const std::string site = "ftp://127.0.0.1:" + std::to_string(ftp.Port());
+        const struct
+        {
+            const char* path;
+            int operation;
+            int result;
+        } cases[] = {
+            {"/pub/missing.bin", LI_OP_DOWNLOAD, kResultRemoteNotFound},
+            {"/pub/file.bin", LI_OP_CHECK, kResultOk},
+            {"/pub/missing.bin", LI_OP_CHECK, kResultRemoteNotFound},
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(Format("%s, operation %d", c.path, c.operation));
+            CLinkItem request = DownloadRequest(site + c.path, folder / "copy.bin");
+            request.SetOperationAndFlags(c.operation, 0);
+            int id = 0;
+            EXPECT_EQ(RunJob(manager, request, id), c.result) << LogText(manager, id);
+        }
+        EXPECT_EQ(ftp.CountCommands("USER"), 1);
+        EXPECT_EQ(ftp.CountCommands("RETR /pub/missing.bin"), 2);
     }
 }
 

@@ -92,7 +92,8 @@ bool CSessionLogins::MetOtherRealmLocked(const SpaceEntry& accepted, bool below)
 {
     for (const SpaceEntry& challenge : m_challenges)
         if (challenge.m_realm != accepted.m_realm &&
-            (below ? challenge.m_folder.starts_with(accepted.m_folder) : challenge.m_folder == accepted.m_folder) &&
+            (below ? challenge.m_folder.starts_with(accepted.m_folder)
+                   : challenge.m_folder == accepted.m_folder) &&
             IsSameSite(challenge.m_site, accepted.m_site))
             return true;
     return false;
@@ -128,7 +129,8 @@ void CSessionLogins::NoteRefused(const CUrlParts& site, const std::string& realm
                                  const std::string& password)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    std::erase_if(m_serverAccepted, [&](const SpaceEntry& accepted)
+    std::erase_if(m_serverAccepted,
+                  [&](const SpaceEntry& accepted)
                   {
                       return accepted.m_realm == realm && accepted.m_user == user &&
                              accepted.m_password == password && IsSameSite(accepted.m_site, site);
@@ -254,7 +256,8 @@ public:
 };
 } // namespace
 
-bool FindStoredSiteLogin(CPasswordStore& store, const CUrlParts& site, std::string& user, std::string& password)
+bool FindStoredSiteLogin(CPasswordStore& store, const CUrlParts& site, std::string& user,
+                         std::string& password)
 {
     CSiteLoginFinder finder(site);
     store.Enumerate(finder);

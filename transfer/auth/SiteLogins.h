@@ -62,8 +62,8 @@ public:
     // request through it is in the space, whatever the scheme its URL names
     // (plain requests and tunnels go to the same proxy), and realm plays no
     // part. An empty user is not kept.
-    void RememberAccepted(EAcceptedBy by, const CUrlParts& site, const std::string& path, const std::string& realm,
-                          const std::string& user, const std::string& password);
+    void RememberAccepted(EAcceptedBy by, const CUrlParts& site, const std::string& path,
+                          const std::string& realm, const std::string& user, const std::string& password);
     // An accepted Basic login found for a request.
     struct CAcceptedLogin
     {
@@ -79,7 +79,8 @@ public:
     // untouched) when none does. Once a challenge of another realm was met
     // below a server's folder, that folder is known to hold more than one
     // space, and its login goes at once only to the folder itself.
-    bool FindAccepted(EAcceptedBy by, const CUrlParts& site, const std::string& path, CAcceptedLogin& login) const;
+    bool FindAccepted(EAcceptedBy by, const CUrlParts& site, const std::string& path,
+                      CAcceptedLogin& login) const;
 
     // A server's 401 to a request for path on site named realm.
     void NoteChallenge(const CUrlParts& site, const std::string& path, const std::string& realm);
@@ -154,4 +155,5 @@ private:
 // The first login the store keeps for site, in the store's order: an entry
 // whose resource parses as a URL with a user on the same site. False with
 // user and password untouched when there is none.
-bool FindStoredSiteLogin(CPasswordStore& store, const CUrlParts& site, std::string& user, std::string& password);
+bool FindStoredSiteLogin(CPasswordStore& store, const CUrlParts& site, std::string& user,
+                         std::string& password);

@@ -351,8 +351,8 @@ int CHttpClient::CExchange::Prepare()
         m_proxyAuth.ReadEnabledSchemes(services.Settings());
         if (!m_proxy.m_host.empty())
         {
-            const int sent = SendAcceptedLogin(CSessionLogins::EAcceptedBy::kProxy, m_proxy, named, m_proxyAuth,
-                                               m_proxy.m_user, m_proxy.m_password);
+            const int sent = SendAcceptedLogin(CSessionLogins::EAcceptedBy::kProxy, m_proxy, named,
+                                               m_proxyAuth, m_proxy.m_user, m_proxy.m_password);
             if (sent != kResultOk)
                 return sent;
         }

@@ -143,8 +143,8 @@ protected:
 
     std::string Url(const std::string& path, const std::string& login = std::string()) const
     {
-        return "http://" + (login.empty() ? "" : login + "@") + "127.0.0.1:" +
-               std::to_string(m_nginx.HttpPort()) + path;
+        return "http://" + (login.empty() ? "" : login + "@") +
+               "127.0.0.1:" + std::to_string(m_nginx.HttpPort()) + path;
     }
 
     // What a run's requests share: its settings, the passwords it knows and
@@ -226,7 +226,8 @@ TEST_F(HttpLoginInteropTest, AWrongLoginIsRefusedOnceInARun)
         kPrompt,
         kAcceptedBeforeThePasswordChanged,
     };
-    for (EFrom from : {EFrom::kAddress, EFrom::kPasswords, EFrom::kPrompt, EFrom::kAcceptedBeforeThePasswordChanged})
+    for (EFrom from :
+         {EFrom::kAddress, EFrom::kPasswords, EFrom::kPrompt, EFrom::kAcceptedBeforeThePasswordChanged})
     {
         SCOPED_TRACE(static_cast<int>(from));
         CPromptRequestQueue prompts{60s, 60s};
@@ -240,7 +241,8 @@ TEST_F(HttpLoginInteropTest, AWrongLoginIsRefusedOnceInARun)
             login = "alice:wrong";
             break;
         case EFrom::kPasswords:
-            ASSERT_TRUE(passwords.Set("http://alice@127.0.0.1:" + std::to_string(m_nginx.HttpPort()), "wrong"));
+            ASSERT_TRUE(
+                passwords.Set("http://alice@127.0.0.1:" + std::to_string(m_nginx.HttpPort()), "wrong"));
             break;
         case EFrom::kPrompt:
             answerer = std::make_unique<CPromptAnswerer>(prompts, "alice", "wrong");
@@ -357,7 +359,8 @@ TEST_F(HttpLoginInteropTest, RequestsAtOnceTryAnUnprovenLoginOneAtATime)
         const size_t before = ParseLog(ReadWhole(m_accessLog)).size();
         std::vector<std::future<int>> running;
         for (const std::string& url : c.urls)
-            running.push_back(std::async(std::launch::async, [&services, url] { return Get(services, url); }));
+            running.push_back(
+                std::async(std::launch::async, [&services, url] { return Get(services, url); }));
         for (auto& result : running)
         {
             ASSERT_EQ(result.wait_for(kBound), std::future_status::ready);

@@ -426,6 +426,9 @@ void CHttpClient::CExchange::EndTrial()
 
 int CHttpClient::CExchange::Prompt()
 {
+    // Asking takes the site's turn, which a trial of this request may hold
+    // (a handshake the server dropped for Basic).
+    EndTrial();
     return AskLogin(m_request.GetUrlParts(), HttpHeaderName::kWwwAuthenticate, m_auth, m_user, m_password);
 }
 

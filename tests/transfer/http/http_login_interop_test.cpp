@@ -3,7 +3,8 @@
 // address, Passwords, the prompt or an earlier acceptance, and however many
 // requests meet the realm at once; a login accepted in an inner realm serves
 // that realm's other folders. nginx's access log (status and $remote_user)
-// shows each refused Authorization header.
+// shows each refused Authorization header; a scripted server
+// (tests/servers/http_client_server.py) drops an NTLM handshake for Basic.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,6 +24,7 @@
 #include "foundation/stores/SettingIds.h"
 #include "foundation/text/ByteBuffer.h"
 #include "tests/servers/NginxServer.h"
+#include "tests/servers/ServerProcess.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/TempFolder.h"
 #include "transfer/auth/PromptRequestQueue.h"
@@ -160,6 +162,10 @@ protected:
     {
         CHttpClient client(1);
         client.SetServices(services);
+        return Get(client, url);
+    }
+    static int Get(CHttpClient& client, const std::string& url)
+    {
         CLinkItem item;
         EXPECT_TRUE(item.SetUrl(url.c_str(), true)) << url;
         item.SetInt(LI_HTTP_VERSION, 1);
@@ -369,5 +375,30 @@ TEST_F(HttpLoginInteropTest, RequestsAtOnceTryAnUnprovenLoginOneAtATime)
         const std::vector<LoggedRequest> requests = LoggedSince(before);
         EXPECT_EQ(Refused(requests), 1) << Describe(requests);
     }
+}
+
+// A server that ends an NTLM handshake with a Basic-only challenge: the
+// request asks for a login (nobody answers here) and ends with the 401,
+// instead of waiting for a turn it holds itself.
+TEST_F(HttpLoginInteropTest, AHandshakeEndedForBasicAsksAndEnds)
+{
+    const int port = FreeTcpPort();
+    ASSERT_NE(port, 0);
+    CServerProcess script;
+    ASSERT_TRUE(script.Start(
+        {"/usr/bin/python3", TW_SERVERS_DIR "/http_client_server.py", std::to_string(port)}, port));
+    m_settings.SetInt(SETTING_HTTP_ENABLE_NTLM_AUTHENTICATION, 1);
+    CPromptRequestQueue prompts; // nobody answers
+    CPasswordStore passwords;
+    CHttpClient client(1);
+    client.SetServices(Services(prompts, passwords));
+    const std::string url = "http://User:Password@127.0.0.1:" + std::to_string(port) + "/ntlm-then-basic";
+    auto running = std::async(std::launch::async, [&] { return Get(client, url); });
+    if (running.wait_for(kBound) != std::future_status::ready)
+    {
+        client.Abort();
+        ADD_FAILURE() << "the request waits for itself";
+    }
+    EXPECT_EQ(running.get(), kResultRemoteAccessDenied);
 }
 } // namespace

@@ -610,18 +610,22 @@ int CHttpClient::CExchange::TakeLoginForRealm()
 bool CHttpClient::CExchange::ChooseLoginForRealm(const CUrlParts& site)
 {
     const CSessionLogins& logins = m_client.GetServices().Prompts().Logins();
-    if (site.m_user.empty())
+    std::string user;
+    std::string password;
+    const CSessionLogins::EFoundLogin found = logins.FindForRealm(site, m_challengedRealm, user, password);
+    if (site.m_user.empty() && found != CSessionLogins::EFoundLogin::kNone)
     {
-        const CSessionLogins::EFoundLogin found = logins.FindForRealm(site, m_challengedRealm, m_user, m_password);
-        if (found != CSessionLogins::EFoundLogin::kNone)
-            return found == CSessionLogins::EFoundLogin::kTyped;
+        m_user = user;
+        m_password = password;
     }
-    if (logins.IsRefused(site, m_challengedRealm, m_user, m_password))
+    else if (logins.IsRefused(site, m_challengedRealm, m_user, m_password))
     {
         m_user.clear();
         m_password.clear();
     }
-    return !m_user.empty();
+    const bool acceptedThere =
+        found == CSessionLogins::EFoundLogin::kAcceptedThere && m_user == user && m_password == password;
+    return !m_user.empty() && !acceptedThere;
 }
 
 int CHttpClient::CExchange::ProxyAuthenticate()

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """An HTTP/1.1 server on 127.0.0.1 for the tests of the HTTP client: request
 bodies, early answers to a POST, coded and broken bodies, endless streams,
-oversized headers, an NTLM logon that checks the client's proof, and kept
+oversized headers, an NTLM logon that checks the client's proof, one that
+ends in a Basic challenge instead, and kept
 connections that the server gives up just as the next request arrives.
 
 Usage: http_client_server.py PORT
@@ -219,6 +220,21 @@ def serve(conn, conn_no):
                 give_up = path[len("/then-"):]
             elif path == "/close-at-once":
                 return
+            elif path == "/ntlm-then-basic":
+                # An NTLM handshake the server drops for Basic at its last
+                # step, as a front end that falls back does.
+                scheme, _, token = fields.get("authorization", "").partition(" ")
+                message = base64.b64decode(token) if scheme.upper() == "NTLM" and token else b""
+                kind = struct.unpack_from("<I", message, 8)[0] if len(message) >= 12 else 0
+                if kind == 1:
+                    challenge = base64.b64encode(ntlm_challenge()).decode()
+                    conn.sendall(answer("401 Unauthorized", b"go on",
+                                        "WWW-Authenticate: NTLM %s\r\n" % challenge, **ids))
+                elif kind == 3:
+                    conn.sendall(answer("401 Unauthorized", b"basic now",
+                                        "WWW-Authenticate: Basic realm=\"after\"\r\n", **ids))
+                else:
+                    conn.sendall(answer("401 Unauthorized", b"who?", "WWW-Authenticate: NTLM\r\n", **ids))
             elif path in STATUS_ANSWERS:
                 body = b"" if method == "HEAD" else b"status page"
                 status = STATUS_ANSWERS[path]

@@ -15,87 +15,174 @@ std::string FolderOf(std::string_view path)
     const size_t slash = path.rfind('/');
     return slash == std::string_view::npos ? std::string("/") : std::string(path.substr(0, slash + 1));
 }
-} // namespace
 
-CSessionLogins::EKind CSessionLogins::KindOf(EAcceptedBy by)
+// The site as a key: its login left out.
+CUrlParts SiteKey(const CUrlParts& site)
 {
-    return by == EAcceptedBy::kServer ? EKind::kServerAccepted : EKind::kProxyAccepted;
-}
-
-void CSessionLogins::Keep(EKind kind, const CUrlParts& site, const std::string& folder,
-                          const std::string& user, const std::string& password)
-{
-    if (user.empty())
-        return;
-    std::lock_guard<std::mutex> lock(m_mutex);
-    for (Login& login : m_logins)
-        if (login.m_kind == kind && login.m_folder == folder && IsSameSite(login.m_site, site))
-        {
-            login.m_user = user;
-            login.m_password = password;
-            return;
-        }
     CUrlParts key = site;
     key.m_user.clear();
     key.m_password.clear();
-    m_logins.push_back({kind, key, folder, user, password});
+    return key;
 }
 
-bool CSessionLogins::Look(EKind kind, const CUrlParts& site, const std::string& folder, std::string& user,
-                          std::string& password) const
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    const Login* best = nullptr;
-    for (const Login& login : m_logins)
-        if (login.m_kind == kind && folder.starts_with(login.m_folder) && IsSameSite(login.m_site, site) &&
-            (!best || login.m_folder.size() > best->m_folder.size()))
-            best = &login;
-    if (!best)
-        return false;
-    user = best->m_user;
-    password = best->m_password;
-    return true;
-}
-
-void CSessionLogins::Remember(const CUrlParts& site, const std::string& user, const std::string& password)
-{
-    Keep(EKind::kTyped, site, "/", user, password);
-}
-
-bool CSessionLogins::Find(const CUrlParts& site, std::string& user, std::string& password) const
-{
-    return Look(EKind::kTyped, site, "/", user, password);
-}
-
-namespace
-{
 // A proxy is its host and port: the same proxy serves plain requests
 // ("http://") and tunnels ("https://"), so its logins are kept under one
 // scheme.
 CUrlParts ProxyKey(const CUrlParts& proxy)
 {
-    CUrlParts key = proxy;
+    CUrlParts key = SiteKey(proxy);
     key.m_port = EffectivePort(proxy);
     key.m_scheme = URL_SCHEME_HTTP;
     return key;
 }
 } // namespace
 
-void CSessionLogins::RememberAccepted(EAcceptedBy by, const CUrlParts& site, const std::string& path,
-                                      const std::string& user, const std::string& password)
+void CSessionLogins::Remember(const CUrlParts& site, const std::string& realm, const std::string& user,
+                              const std::string& password)
 {
-    if (by == EAcceptedBy::kProxy)
-        Keep(KindOf(by), ProxyKey(site), "/", user, password);
-    else
-        Keep(KindOf(by), site, FolderOf(path), user, password);
+    if (user.empty())
+        return;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::erase_if(m_typed, [&](const SpaceEntry& typed)
+                  { return typed.m_realm == realm && IsSameSite(typed.m_site, site); });
+    m_typed.push_back({SiteKey(site), "/", realm, user, password});
+}
+
+bool CSessionLogins::Find(const CUrlParts& site, std::string& user, std::string& password) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (auto typed = m_typed.rbegin(); typed != m_typed.rend(); ++typed)
+        if (IsSameSite(typed->m_site, site))
+        {
+            user = typed->m_user;
+            password = typed->m_password;
+            return true;
+        }
+    return false;
+}
+
+void CSessionLogins::RememberAccepted(EAcceptedBy by, const CUrlParts& site, const std::string& path,
+                                      const std::string& realm, const std::string& user,
+                                      const std::string& password)
+{
+    if (user.empty())
+        return;
+    const bool proxy = by == EAcceptedBy::kProxy;
+    const SpaceEntry accepted{proxy ? ProxyKey(site) : SiteKey(site), proxy ? "/" : FolderOf(path),
+                              proxy ? std::string() : realm, user, password};
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::vector<SpaceEntry>& entries = proxy ? m_proxyAccepted : m_serverAccepted;
+    std::erase_if(entries, [&](const SpaceEntry& kept)
+                  { return kept.m_folder == accepted.m_folder && IsSameSite(kept.m_site, accepted.m_site); });
+    entries.push_back(accepted);
+}
+
+const CSessionLogins::SpaceEntry* CSessionLogins::Deepest(const std::vector<SpaceEntry>& entries,
+                                                          const CUrlParts& site, const std::string& folder)
+{
+    const SpaceEntry* best = nullptr;
+    for (const SpaceEntry& entry : entries)
+        if (folder.starts_with(entry.m_folder) && IsSameSite(entry.m_site, site) &&
+            (!best || entry.m_folder.size() > best->m_folder.size()))
+            best = &entry;
+    return best;
+}
+
+bool CSessionLogins::MetOtherRealmLocked(const SpaceEntry& accepted, bool below) const
+{
+    for (const SpaceEntry& challenge : m_challenges)
+        if (challenge.m_realm != accepted.m_realm &&
+            (below ? challenge.m_folder.starts_with(accepted.m_folder)
+                   : challenge.m_folder == accepted.m_folder) &&
+            IsSameSite(challenge.m_site, accepted.m_site))
+            return true;
+    return false;
 }
 
 bool CSessionLogins::FindAccepted(EAcceptedBy by, const CUrlParts& site, const std::string& path,
-                                  std::string& user, std::string& password) const
+                                  CAcceptedLogin& login) const
 {
-    if (by == EAcceptedBy::kProxy)
-        return Look(KindOf(by), ProxyKey(site), "/", user, password);
-    return Look(KindOf(by), site, FolderOf(path), user, password);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const std::string folder = by == EAcceptedBy::kProxy ? std::string("/") : FolderOf(path);
+    const SpaceEntry* accepted = by == EAcceptedBy::kProxy ? Deepest(m_proxyAccepted, ProxyKey(site), folder)
+                                                           : Deepest(m_serverAccepted, site, folder);
+    // A folder that turned out to hold another realm below it says nothing
+    // about its other subfolders: they may belong to either.
+    if (!accepted ||
+        (by == EAcceptedBy::kServer && MetOtherRealmLocked(*accepted, folder != accepted->m_folder)))
+        return false;
+    login = {accepted->m_user, accepted->m_password, accepted->m_realm, folder == accepted->m_folder};
+    return true;
+}
+
+void CSessionLogins::NoteChallenge(const CUrlParts& site, const std::string& path, const std::string& realm)
+{
+    const std::string folder = FolderOf(path);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (const SpaceEntry& challenge : m_challenges)
+        if (challenge.m_folder == folder && challenge.m_realm == realm && IsSameSite(challenge.m_site, site))
+            return;
+    m_challenges.push_back({SiteKey(site), folder, realm, std::string(), std::string()});
+}
+
+void CSessionLogins::NoteRefused(const CUrlParts& site, const std::string& realm, const std::string& user,
+                                 const std::string& password)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::erase_if(m_serverAccepted,
+                  [&](const SpaceEntry& accepted)
+                  {
+                      return accepted.m_realm == realm && accepted.m_user == user &&
+                             accepted.m_password == password && IsSameSite(accepted.m_site, site);
+                  });
+    if (!IsRefusedLocked(site, realm, user, password))
+        m_refused.push_back({SiteKey(site), "/", realm, user, password});
+}
+
+bool CSessionLogins::IsRefusedLocked(const CUrlParts& site, const std::string& realm, const std::string& user,
+                                     const std::string& password) const
+{
+    for (const SpaceEntry& refused : m_refused)
+        if (refused.m_realm == realm && refused.m_user == user && refused.m_password == password &&
+            IsSameSite(refused.m_site, site))
+            return true;
+    return false;
+}
+
+bool CSessionLogins::IsRefused(const CUrlParts& site, const std::string& realm, const std::string& user,
+                               const std::string& password) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return IsRefusedLocked(site, realm, user, password);
+}
+
+CSessionLogins::EFoundLogin CSessionLogins::FindForRealm(const CUrlParts& site, const std::string& realm,
+                                                         std::string& user, std::string& password) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto usable = [&](const SpaceEntry& entry, bool sameRealm)
+    {
+        return (!sameRealm || entry.m_realm == realm) && IsSameSite(entry.m_site, site) &&
+               !IsRefusedLocked(site, realm, entry.m_user, entry.m_password);
+    };
+    const SpaceEntry* found = nullptr;
+    EFoundLogin where = EFoundLogin::kAcceptedThere;
+    // The latest of each list first.
+    for (auto entry = m_serverAccepted.rbegin(); !found && entry != m_serverAccepted.rend(); ++entry)
+        if (usable(*entry, true))
+            found = &*entry;
+    for (bool sameRealm : {true, false})
+        for (auto entry = m_typed.rbegin(); !found && entry != m_typed.rend(); ++entry)
+            if (usable(*entry, sameRealm))
+            {
+                found = &*entry;
+                where = EFoundLogin::kTyped;
+            }
+    if (!found)
+        return EFoundLogin::kNone;
+    user = found->m_user;
+    password = found->m_password;
+    return where;
 }
 
 bool CSessionLogins::IsAskingLocked(const CUrlParts& site) const
@@ -169,7 +256,8 @@ public:
 };
 } // namespace
 
-bool FindStoredSiteLogin(CPasswordStore& store, const CUrlParts& site, std::string& user, std::string& password)
+bool FindStoredSiteLogin(CPasswordStore& store, const CUrlParts& site, std::string& user,
+                         std::string& password)
 {
     CSiteLoginFinder finder(site);
     store.Enumerate(finder);

@@ -3,12 +3,13 @@
 //
 // CSessionLogins keeps, for the rest of the run, the logins the user typed
 // at a credential prompt, so the site's (or proxy's) other pages are served
-// without asking again; a newer answer for the site replaces an older one
-// the site refused. Requests of one site take turns to ask (BeginAsking):
-// the pages that find the site wants a login while the user is asked wait
-// for that answer and use it, instead of each asking again. They live in memory
-// only: the password store keeps what the user saves in the Passwords
-// dialog, and a login typed at a prompt is never written there.
+// without asking again; a newer answer for the site and realm replaces an
+// older one the realm refused. Requests of one site take turns to ask
+// (BeginAsking): the pages that find the site wants a login while the user
+// is asked wait for that answer and use it, instead of each asking again.
+// They live in memory only: the password store keeps what the user saves in
+// the Passwords dialog, and a login typed at a prompt is never written
+// there.
 //
 // FindStoredSiteLogin reads the password store for a login of a site when
 // the address names no user: an entry "http://user@host:port" serves every
@@ -16,7 +17,11 @@
 //
 // It also keeps the Basic logins a server or proxy accepted (RFC 7617's
 // protection space), which later requests send at once instead of waiting
-// for the 401 or 407 each would otherwise meet first.
+// for the 401 or 407 each would otherwise meet first, and what a server's
+// 401s showed: the realm each folder belongs to, and the logins a realm
+// refused. A refused login leaves that realm's space at once and is never
+// offered to it again in the run, so a server that locks an account after a
+// few failed logins sees at most one from a run for each of its spaces.
 //
 // A site is scheme, host and port (IsSameSite): a login is never offered to
 // another host, nor to the same host on another port or scheme.
@@ -34,11 +39,14 @@ class CPasswordStore;
 class CSessionLogins
 {
 public:
-    // Keeps user and password for site (the latest login wins). An empty
-    // user is not kept.
-    void Remember(const CUrlParts& site, const std::string& user, const std::string& password);
-    // The login kept for site; false with user and password untouched when
-    // there is none.
+    // Keeps user and password typed for site at a prompt that answered a
+    // challenge of realm (empty when it named none, or before any
+    // challenge); a newer answer for the same site and realm replaces the
+    // older one. An empty user is not kept.
+    void Remember(const CUrlParts& site, const std::string& realm, const std::string& user,
+                  const std::string& password);
+    // The login typed last for site, whatever realm it answered; false with
+    // user and password untouched when there is none.
     bool Find(const CUrlParts& site, std::string& user, std::string& password) const;
 
     // Whether a login is for a server's pages or for requests through a
@@ -48,57 +56,98 @@ public:
         kServer,
         kProxy,
     };
-    // Keeps a Basic login that site accepted after it asked for one on a
-    // request for path: the protection space is the folder of that path
-    // (up to its last '/', the query left out). For a proxy every request
-    // through it is in the space, whatever the scheme its URL names (plain
-    // requests and tunnels go to the same proxy). An empty user is not kept.
+    // Keeps a Basic login that site accepted after a challenge of realm on
+    // a request for path: the protection space is the folder of that path
+    // (up to its last '/', the query left out) and below. For a proxy every
+    // request through it is in the space, whatever the scheme its URL names
+    // (plain requests and tunnels go to the same proxy), and realm plays no
+    // part. An empty user is not kept.
     void RememberAccepted(EAcceptedBy by, const CUrlParts& site, const std::string& path,
-                          const std::string& user, const std::string& password);
-    // The accepted Basic login whose protection space holds path on site
-    // (the deepest folder when several do); false, with user and password
-    // untouched, when none does.
-    bool FindAccepted(EAcceptedBy by, const CUrlParts& site, const std::string& path, std::string& user,
-                      std::string& password) const;
+                          const std::string& realm, const std::string& user, const std::string& password);
+    // An accepted Basic login found for a request.
+    struct CAcceptedLogin
+    {
+        std::string m_user;
+        std::string m_password;
+        std::string m_realm;
+        // It was accepted for the request's own folder; otherwise its space
+        // is only presumed to reach down to the request.
+        bool m_inItsFolder = false;
+    };
+    // The accepted Basic login to send at once with a request for path on
+    // site: the one of the deepest folder holding path, false (login
+    // untouched) when none does. Once a challenge of another realm was met
+    // below a server's folder, that folder is known to hold more than one
+    // space, and its login goes at once only to the folder itself.
+    bool FindAccepted(EAcceptedBy by, const CUrlParts& site, const std::string& path,
+                      CAcceptedLogin& login) const;
 
-    // Waits until no other request asks for site's login, then takes the
-    // turn; false (no turn) when abortFlag was raised meanwhile. Every turn
-    // taken is given back with EndAsking.
+    // A server's 401 to a request for path on site named realm.
+    void NoteChallenge(const CUrlParts& site, const std::string& path, const std::string& realm);
+    // Site refused the Basic login user and password in realm: it is no
+    // longer sent at once anywhere realm covers, and never found for realm
+    // again.
+    void NoteRefused(const CUrlParts& site, const std::string& realm, const std::string& user,
+                     const std::string& password);
+    bool IsRefused(const CUrlParts& site, const std::string& realm, const std::string& user,
+                   const std::string& password) const;
+    // Where FindForRealm found its login.
+    enum class EFoundLogin
+    {
+        kNone,
+        kAcceptedThere, // the server accepted it in the realm
+        kTyped,         // typed at a prompt, for the realm or the site
+    };
+    // The login to answer a challenge of realm on site with, never one
+    // realm refused: the one the server accepted in realm, else the one
+    // typed for realm, else the one typed last for site. kNone with user
+    // and password untouched when none is left.
+    EFoundLogin FindForRealm(const CUrlParts& site, const std::string& realm, std::string& user,
+                             std::string& password) const;
+
+    // Waits until no other request asks for site's login (or tries one a
+    // realm of the site has not accepted yet), then takes the turn; false
+    // (no turn) when abortFlag was raised meanwhile. Every turn taken is
+    // given back with EndAsking.
     bool BeginAsking(const CUrlParts& site, const std::atomic<int>& abortFlag);
     void EndAsking(const CUrlParts& site);
 
 private:
-    bool IsAskingLocked(const CUrlParts& site) const;
-
-    // A typed login, or an accepted one of a server or a proxy: one list,
-    // told apart by kind.
-    enum class EKind
+    // One fact of the run about a site, kept without the site's login.
+    struct SpaceEntry
     {
-        kTyped,
-        kServerAccepted,
-        kProxyAccepted,
-    };
-    static EKind KindOf(EAcceptedBy by);
-    // Keeps user and password for site and folder (replacing the login
-    // kept there), or finds the one of the deepest folder holding folder.
-    void Keep(EKind kind, const CUrlParts& site, const std::string& folder, const std::string& user,
-              const std::string& password);
-    bool Look(EKind kind, const CUrlParts& site, const std::string& folder, std::string& user,
-              std::string& password) const;
-
-    struct Login
-    {
-        EKind m_kind;
         CUrlParts m_site;
-        // Where the login serves: the folder and below ("/" for a typed one
-        // or a proxy's).
+        // Where it holds: a folder and below ("/" for a typed login, a
+        // proxy's, or a refusal, which holds wherever its realm does).
         std::string m_folder;
+        std::string m_realm;
+        // Empty for a challenge.
         std::string m_user;
         std::string m_password;
     };
+
+    bool IsAskingLocked(const CUrlParts& site) const;
+    bool IsRefusedLocked(const CUrlParts& site, const std::string& realm, const std::string& user,
+                         const std::string& password) const;
+    // Whether a challenge of a realm other than accepted's was met in its
+    // folder, or (below) anywhere under it.
+    bool MetOtherRealmLocked(const SpaceEntry& accepted, bool below) const;
+    // The entry of entries on site that holds path's folder with the
+    // deepest folder, or null.
+    static const SpaceEntry* Deepest(const std::vector<SpaceEntry>& entries, const CUrlParts& site,
+                                     const std::string& folder);
+
     mutable std::mutex m_mutex;
     std::condition_variable m_turnEnded;
-    std::vector<Login> m_logins;
+    // Typed at prompts, the latest last.
+    std::vector<SpaceEntry> m_typed;
+    // Accepted Basic logins, by servers and by proxies.
+    std::vector<SpaceEntry> m_serverAccepted;
+    std::vector<SpaceEntry> m_proxyAccepted;
+    // The folders where a server's 401 named a realm, one entry for each.
+    std::vector<SpaceEntry> m_challenges;
+    // The Basic logins a realm refused.
+    std::vector<SpaceEntry> m_refused;
     // The sites whose login is being asked for.
     std::vector<CUrlParts> m_asking;
 };
@@ -106,4 +155,5 @@ private:
 // The first login the store keeps for site, in the store's order: an entry
 // whose resource parses as a URL with a user on the same site. False with
 // user and password untouched when there is none.
-bool FindStoredSiteLogin(CPasswordStore& store, const CUrlParts& site, std::string& user, std::string& password);
+bool FindStoredSiteLogin(CPasswordStore& store, const CUrlParts& site, std::string& user,
+                         std::string& password);

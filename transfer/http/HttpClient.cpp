@@ -208,15 +208,14 @@ void CHttpClient::OfferAcceptedProxyLogin(std::string& proxy)
     std::string path;
     if (IsDirectProxy(proxy) || !ParseUrlToParts(proxy.c_str(), parts, path, false))
         return;
-    std::string user;
-    std::string password;
+    CSessionLogins::CAcceptedLogin accepted;
     if (!GetServices().Prompts().Logins().FindAccepted(CSessionLogins::EAcceptedBy::kProxy, parts,
-                                                       std::string(), user, password) ||
-        (!parts.m_user.empty() &&
-         (parts.m_user != user || (!parts.m_password.empty() && parts.m_password != password))))
+                                                       std::string(), accepted) ||
+        (!parts.m_user.empty() && (parts.m_user != accepted.m_user ||
+                                   (!parts.m_password.empty() && parts.m_password != accepted.m_password))))
         return;
-    parts.m_user = user;
-    parts.m_password = password;
+    parts.m_user = accepted.m_user;
+    parts.m_password = accepted.m_password;
     proxy = ComposeUrlFromParts(parts, "", true);
     m_connection.SetProxyBasicAtOnce(true);
 }
@@ -252,7 +251,8 @@ int CHttpClient::AskLogin(const CUrlParts& site, const std::string& realm, std::
     } turn{logins, site};
     std::string typedUser;
     std::string typedPassword;
-    if (logins.Find(site, typedUser, typedPassword) && (typedUser != user || typedPassword != password))
+    if (logins.FindForRealm(site, realm, typedUser, typedPassword) != CSessionLogins::EFoundLogin::kNone &&
+        (typedUser != user || typedPassword != password))
     {
         user = typedUser;
         password = typedPassword;
@@ -267,7 +267,7 @@ int CHttpClient::AskLogin(const CUrlParts& site, const std::string& realm, std::
     password.clear();
     const int prompted = PromptCredentials(prompt, user, password, log);
     if (prompted == kResultOk)
-        logins.Remember(site, user, password);
+        logins.Remember(site, realm, user, password);
     return prompted;
 }
 
@@ -318,7 +318,7 @@ int CHttpClient::Connect(CLinkItem& request, ITransferLog* log)
         std::string path;
         if (ParseUrlToParts(proxy.c_str(), accepted, path, false))
             GetServices().Prompts().Logins().RememberAccepted(CSessionLogins::EAcceptedBy::kProxy, accepted,
-                                                              std::string(), accepted.m_user,
+                                                              std::string(), std::string(), accepted.m_user,
                                                               accepted.m_password);
     }
     if (GetProtocol() == 2)

@@ -168,11 +168,12 @@ private:
     // and proxy becomes the URL with the answer. The prompt's result.
     [[nodiscard]] int AskProxyLogin(std::string& proxy, ITransferLog* log);
     // The login for site (a server or a proxy) after it refused user and
-    // password: one typed for it meanwhile in this run (another request's
-    // prompt) when it differs from the refused one, else the user is asked
-    // through the prompt queue, the title naming the site and realm (when
-    // the challenge gave one), and the answer is kept for the run. The
-    // prompt's result.
+    // password: one known for realm in this run (accepted there, or typed
+    // at another request's prompt) that realm never refused, when it
+    // differs from the refused one, else the user is asked through the
+    // prompt queue, the title naming the site and realm (when the challenge
+    // gave one), and the answer is kept for the run under site and realm.
+    // The prompt's result.
     [[nodiscard]] int AskLogin(const CUrlParts& site, const std::string& realm, std::string& user,
                                std::string& password, ITransferLog* log);
     // SendRequest for Download and GetRemoteFileInfo, at the site's pace:

@@ -66,6 +66,17 @@ void StoreLoginOnItem(CLinkItem& request, const std::string& user, const std::st
         return;
     request.SetUrl(text.c_str(), true);
 }
+
+// Whether Basic is the only scheme the 401's challenges offer.
+bool OffersOnlyBasic(const CByteBuffer& header)
+{
+    std::vector<std::string> challenges;
+    FindHttpHeaderAll(header, HttpHeaderName::kWwwAuthenticate, challenges);
+    for (const std::string& challenge : challenges)
+        if (!ChallengeHasScheme(challenge, "Basic"))
+            return false;
+    return !challenges.empty();
+}
 } // namespace
 
 class CHttpClient::CExchange
@@ -73,6 +84,9 @@ class CHttpClient::CExchange
 public:
     CExchange(CHttpClient& client, CLinkItem& request, const CHttpRequestSpec& spec, CByteBuffer& header,
               int& status, ITransferLog* log);
+    ~CExchange() { EndTrial(); }
+    CExchange(const CExchange&) = delete;
+    CExchange& operator=(const CExchange&) = delete;
 
     int Run();
 
@@ -112,6 +126,23 @@ private:
     void JudgeAnswer();
     int Redirect();
     int Authenticate();
+    // A server's 401 to this request: the run notes the realm it names for
+    // the folder, and a Basic login the request carried as refused there.
+    // When none was carried, the login to answer with is the one known for
+    // the realm (unless the address names a user), and never one the realm
+    // refused: with none left the user is asked. A Basic answer the realm
+    // has not accepted yet goes as a trial. kResultStopped when the request
+    // was stopped while it waited for its turn.
+    int TakeLoginForRealm();
+    // Sets m_user and m_password for m_challengedRealm as TakeLoginForRealm
+    // says; true when the login is not known to be good there.
+    bool ChooseLoginForRealm(const CUrlParts& site);
+    // A Basic login the realm has not accepted yet goes out from one request
+    // of the site at a time (the turn the site's prompts take), so a wrong
+    // one meets one refusal and the requests after it know. False when the
+    // request was stopped while it waited.
+    bool BeginTrial();
+    void EndTrial();
     int ProxyAuthenticate();
     // A 401 or 407 (with the proxy's state and login): its body read past,
     // then the next round, the prompt step, or done.
@@ -125,9 +156,11 @@ private:
     // this request's protection space becomes user and password and goes
     // with the first request, unless named (the user the address or the
     // proxy URL gives) is another user, or the same with another password:
-    // the login the user gave wins.
-    void SendAcceptedLogin(CSessionLogins::EAcceptedBy by, const CUrlParts& site, const std::string& named,
-                           CHttpAuthentication& auth, std::string& user, std::string& password);
+    // the login the user gave wins. A server's login only presumed to
+    // reach the request's folder goes as a trial. kResultStopped when the
+    // request was stopped meanwhile.
+    int SendAcceptedLogin(CSessionLogins::EAcceptedBy by, const CUrlParts& site, const std::string& named,
+                          CHttpAuthentication& auth, std::string& user, std::string& password);
 
     // Whether a request that failed with result is sent once more on a new
     // connection: a GET or HEAD that went out on a kept connection and got
@@ -161,10 +194,15 @@ private:
     CHttpAuthentication m_proxyAuth{HttpHeaderName::kProxyAuthenticate};
     CHttpPostBody m_postBody;
     int m_redirects = 0;
-    // The path of the request a server's 401 challenged, and whether an
-    // HTTP proxy sent a 407, in this exchange: a Basic login that then
-    // passes is kept for the protection space.
+    // The path of the request a server's 401 challenged and the realm it
+    // named (for a login sent at once as a trial: the request's path and
+    // the realm the login was accepted in), and whether an HTTP proxy sent a
+    // 407, in this exchange: a Basic login that then passes is kept for the
+    // protection space.
     std::string m_challengedPath;
+    std::string m_challengedRealm;
+    // The site whose turn this exchange holds for a trial (empty host: none).
+    CUrlParts m_trialSite;
     bool m_proxyChallenged = false;
     // The request goes out on a connection kept from an earlier answer.
     bool m_onKeptConnection = false;
@@ -296,8 +334,12 @@ int CHttpClient::CExchange::Prepare()
     }
     m_auth.ReadEnabledSchemes(services.Settings());
     if (!prompt)
-        SendAcceptedLogin(CSessionLogins::EAcceptedBy::kServer, parts, parts.m_user, m_auth, m_user,
-                          m_password);
+    {
+        const int sent = SendAcceptedLogin(CSessionLogins::EAcceptedBy::kServer, parts, parts.m_user, m_auth,
+                                           m_user, m_password);
+        if (sent != kResultOk)
+            return sent;
+    }
     if (m_viaHttpProxy)
     {
         std::string path;
@@ -308,8 +350,12 @@ int CHttpClient::CExchange::Prepare()
             (void)services.Prompts().Logins().Find(m_proxy, m_proxy.m_user, m_proxy.m_password);
         m_proxyAuth.ReadEnabledSchemes(services.Settings());
         if (!m_proxy.m_host.empty())
-            SendAcceptedLogin(CSessionLogins::EAcceptedBy::kProxy, m_proxy, named, m_proxyAuth,
-                              m_proxy.m_user, m_proxy.m_password);
+        {
+            const int sent = SendAcceptedLogin(CSessionLogins::EAcceptedBy::kProxy, m_proxy, named,
+                                               m_proxyAuth, m_proxy.m_user, m_proxy.m_password);
+            if (sent != kResultOk)
+                return sent;
+        }
     }
     if (m_post)
     {
@@ -321,23 +367,68 @@ int CHttpClient::CExchange::Prepare()
     return kResultOk;
 }
 
-void CHttpClient::CExchange::SendAcceptedLogin(CSessionLogins::EAcceptedBy by, const CUrlParts& site,
-                                               const std::string& named, CHttpAuthentication& auth,
-                                               std::string& user, std::string& password)
+int CHttpClient::CExchange::SendAcceptedLogin(CSessionLogins::EAcceptedBy by, const CUrlParts& site,
+                                              const std::string& named, CHttpAuthentication& auth,
+                                              std::string& user, std::string& password)
 {
-    std::string acceptedUser;
-    std::string acceptedPassword;
-    if (!m_client.GetServices().Prompts().Logins().FindAccepted(by, site, m_request.GetPath(), acceptedUser,
-                                                                acceptedPassword) ||
-        (!named.empty() && (named != acceptedUser || (!password.empty() && password != acceptedPassword))))
-        return;
-    user = acceptedUser;
-    password = acceptedPassword;
+    const CSessionLogins& logins = m_client.GetServices().Prompts().Logins();
+    CSessionLogins::CAcceptedLogin accepted;
+    const auto find = [&]
+    {
+        return logins.FindAccepted(by, site, m_request.GetPath(), accepted) &&
+               (named.empty() ||
+                (named == accepted.m_user && (password.empty() || password == accepted.m_password)));
+    };
+    if (!find())
+        return kResultOk;
+    if (by == CSessionLogins::EAcceptedBy::kServer && !accepted.m_inItsFolder)
+    {
+        if (!BeginTrial())
+            return kResultStopped;
+        // Another request may have settled the folder meanwhile.
+        if (!find())
+        {
+            EndTrial();
+            return kResultOk;
+        }
+        if (accepted.m_inItsFolder)
+            EndTrial();
+        else
+        {
+            m_challengedPath = m_request.GetPath();
+            m_challengedRealm = accepted.m_realm;
+        }
+    }
+    user = accepted.m_user;
+    password = accepted.m_password;
     auth.UseBasic(user, password);
+    return kResultOk;
+}
+
+bool CHttpClient::CExchange::BeginTrial()
+{
+    if (!m_trialSite.m_host.empty())
+        return true;
+    const CUrlParts site = m_request.GetUrlParts();
+    if (!m_client.GetServices().Prompts().Logins().BeginAsking(site, m_client.AbortFlag()))
+        return false;
+    m_trialSite = site;
+    return true;
+}
+
+void CHttpClient::CExchange::EndTrial()
+{
+    if (m_trialSite.m_host.empty())
+        return;
+    m_client.GetServices().Prompts().Logins().EndAsking(m_trialSite);
+    m_trialSite = CUrlParts();
 }
 
 int CHttpClient::CExchange::Prompt()
 {
+    // Asking takes the site's turn, which a trial of this request may hold
+    // (a handshake the server dropped for Basic).
+    EndTrial();
     return AskLogin(m_request.GetUrlParts(), HttpHeaderName::kWwwAuthenticate, m_auth, m_user, m_password);
 }
 
@@ -489,11 +580,58 @@ int CHttpClient::CExchange::Redirect()
 int CHttpClient::CExchange::Authenticate()
 {
     m_challengedPath = m_request.GetPath();
+    m_challengedRealm = ChallengeRealm(m_header, HttpHeaderName::kWwwAuthenticate);
+    const int taken = TakeLoginForRealm();
+    if (taken != kResultOk)
+        return taken;
     return AnswerChallenge(m_auth, m_user, m_password, EStep::kPrompt);
+}
+
+int CHttpClient::CExchange::TakeLoginForRealm()
+{
+    CSessionLogins& logins = m_client.GetServices().Prompts().Logins();
+    const CUrlParts site = m_request.GetUrlParts();
+    logins.NoteChallenge(site, m_challengedPath, m_challengedRealm);
+    const bool refused = m_auth.GetScheme() == CHttpAuthentication::kSchemeBasic && m_auth.IsAuthenticated();
+    if (refused)
+        logins.NoteRefused(site, m_challengedRealm, m_user, m_password);
+    // The trial is over either way; the prompt step (after a refusal) takes
+    // the turn again to ask.
+    EndTrial();
+    if (refused || !ChooseLoginForRealm(site) || !OffersOnlyBasic(m_header))
+        return kResultOk;
+    if (!BeginTrial())
+        return kResultStopped;
+    if (!ChooseLoginForRealm(site))
+        EndTrial();
+    return kResultOk;
+}
+
+bool CHttpClient::CExchange::ChooseLoginForRealm(const CUrlParts& site)
+{
+    const CSessionLogins& logins = m_client.GetServices().Prompts().Logins();
+    std::string user;
+    std::string password;
+    const CSessionLogins::EFoundLogin found = logins.FindForRealm(site, m_challengedRealm, user, password);
+    if (site.m_user.empty() && found != CSessionLogins::EFoundLogin::kNone)
+    {
+        m_user = user;
+        m_password = password;
+    }
+    else if (logins.IsRefused(site, m_challengedRealm, m_user, m_password))
+    {
+        m_user.clear();
+        m_password.clear();
+    }
+    const bool acceptedThere =
+        found == CSessionLogins::EFoundLogin::kAcceptedThere && m_user == user && m_password == password;
+    return !m_user.empty() && !acceptedThere;
 }
 
 int CHttpClient::CExchange::ProxyAuthenticate()
 {
+    // The proxy's prompt may take the turn of its own site.
+    EndTrial();
     m_proxyChallenged = true;
     return AnswerChallenge(m_proxyAuth, m_proxy.m_user, m_proxy.m_password, EStep::kProxyPrompt);
 }
@@ -554,10 +692,12 @@ void CHttpClient::CExchange::Finish()
     { return auth.GetScheme() == CHttpAuthentication::kSchemeBasic && auth.IsAuthenticated(); };
     if (!m_challengedPath.empty() && m_status != 401 && m_status != 407 && passed(m_auth))
         logins.RememberAccepted(CSessionLogins::EAcceptedBy::kServer, m_request.GetUrlParts(),
-                                m_challengedPath, m_user, m_password);
+                                m_challengedPath, m_challengedRealm, m_user, m_password);
     if (m_proxyChallenged && m_status != 407 && passed(m_proxyAuth))
-        logins.RememberAccepted(CSessionLogins::EAcceptedBy::kProxy, m_proxy, std::string(), m_proxy.m_user,
-                                m_proxy.m_password);
+        logins.RememberAccepted(CSessionLogins::EAcceptedBy::kProxy, m_proxy, std::string(), std::string(),
+                                m_proxy.m_user, m_proxy.m_password);
+    // Only now do the requests waiting for the trial find what it showed.
+    EndTrial();
     UpdateKeepAlive(m_client.m_channel, m_header);
 }
 

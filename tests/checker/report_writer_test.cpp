@@ -451,6 +451,42 @@ TEST(ReportWriter, ALongReportTellsItsProgressUpToTheEnd)
     EXPECT_EQ(told.back().first, 2 * 5000);
 }
 
+// A tree report's work is in the links it lists below its pages, which come
+// early in the table: they count in its progress, or it would stand near 0
+// for most of the report and then jump to the end.
+TEST(ReportWriter, ATreeReportCountsTheLinksBelowItsPagesInItsProgress)
+{
+    CReportTable f;
+    const CLinkStats stats = f.engine->GetStats();
+    // The root page and its links, then as many links that only pass by.
+    std::vector<CLinkNode*> links(1, f.Node(0));
+    const size_t sublinks = f.Node(0)->GetChildren().size();
+    ASSERT_GT(sublinks, 2u);
+    ASSERT_EQ(f.Node(3)->m_url, "http://site/logo.png");
+    links.resize(5000, f.Node(3));
+    std::vector<std::pair<int64_t, int64_t>> told;
+    CReportSource source;
+    source.m_links = &links;
+    source.m_stats = &stats;
+    source.m_stopRequested = [] { return false; };
+    source.m_progress = [&](int64_t done, int64_t total) { told.emplace_back(done, total); };
+    CReportOptions options;
+    options.m_format = 2;
+    CRefPtr<CTransferLog> log = CRefPtr<CTransferLog>::Adopt(new CTransferLog());
+    ASSERT_TRUE(CReportWriter(source, *log.Get(), options).Write());
+    ASSERT_GT(told.size(), 3u);
+    const int64_t total = 5000 + static_cast<int64_t>(sublinks);
+    for (size_t i = 0; i < told.size(); ++i)
+    {
+        EXPECT_EQ(told[i].second, total);
+        if (i > 0)
+        {
+            EXPECT_GT(told[i].first, told[i - 1].first);
+        }
+    }
+    EXPECT_EQ(told.back().first, total);
+}
+
 TEST(ReportWriter, OrphanSectionListsTheFilesOfALocalSite)
 {
     CEngineFixture f(true, &ParseEnginePage);

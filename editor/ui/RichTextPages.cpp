@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <string>
 
 namespace
 {
@@ -26,6 +27,27 @@ QToolButton* BarButton(const char* text, const char* tip, QWidget* parent)
     // The keys stay with the page; the bar is for the mouse.
     button->setFocusPolicy(Qt::NoFocus);
     return button;
+}
+// A style sheet in an HTML comment ("<!-- ... -->", as old browsers
+// needed, and as a report writes it) Qt's rich text would not read at all:
+// the page is shown without those markers inside its style elements.
+QString ShownHtml(std::string html)
+{
+    for (size_t style = FindNoCase(html, "<style"); style != std::string::npos;
+         style = FindNoCase(html, "<style", style + 1))
+    {
+        const size_t end = FindNoCase(html, "</style", style);
+        if (end == std::string::npos)
+            break;
+        std::string sheet = html.substr(style, end - style);
+        for (const char* marker : {"<!--", "-->"})
+        {
+            for (size_t at = sheet.find(marker); at != std::string::npos; at = sheet.find(marker, at))
+                sheet.erase(at, std::char_traits<char>::length(marker));
+        }
+        html.replace(style, end - style, sheet);
+    }
+    return QString::fromStdString(html);
 }
 } // namespace
 
@@ -107,7 +129,7 @@ void CRichTextPages::ShowPart(int index, bool atEnd)
     if (index != m_part)
     {
         m_part = index;
-        m_browser->setHtml(QString::fromStdString(m_parts.GetPart(static_cast<size_t>(index))));
+        m_browser->setHtml(ShownHtml(m_parts.GetPart(static_cast<size_t>(index))));
         UpdateBar();
     }
     m_browser->moveCursor(atEnd ? QTextCursor::End : QTextCursor::Start);

@@ -1,7 +1,8 @@
 // A long HTML text shown rendered a part at a time: the bar says which part
 // and why, its buttons and keys move between the parts, each part is styled
-// by the text's head, no line is lost or shown twice at the cuts, and a link
-// to the top leads there from any part.
+// by the text's head (its style sheet in a comment, as a report writes it),
+// no line is lost or shown twice at the cuts, and a link to the top leads
+// there from any part.
 
 #include "editor/ui/RichTextPages.h"
 
@@ -29,8 +30,8 @@ constexpr size_t kPartBytes = 4000;
 
 std::string Report()
 {
-    std::string html = "<html>\r\n<head>\r\n<style type=\"text/css\">\r\n.xbroken { color:#FF0000; }\r\n"
-                       "</style>\r\n</head>\r\n<body>\r\n<a name=\"doc_top\"></a>\r\n<h1>Report</h1>\r\n";
+    std::string html = "<html>\r\n<head>\r\n<style type=\"text/css\">\r\n<!--\r\n.xbroken { color:#FF0000; }\r\n"
+                       "-->\r\n</style>\r\n</head>\r\n<body>\r\n<a name=\"doc_top\"></a>\r\n<h1>Report</h1>\r\n";
     for (int i = 0; i < kLines; ++i)
         html += "<span class=\"xbroken\">Link " + std::to_string(i) + " (broken)</span><br>\r\n";
     return html + "<a href=\"#doc_top\">Back to the Top</a>\r\n</body>\r\n</html>\r\n";

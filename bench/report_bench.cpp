@@ -3,15 +3,20 @@
 // another site) is checked once by the crawl engine, then each report style
 // is written from it into a transfer log, as the Report command does.
 //
-//   report_bench [--pages N]
+//   report_bench [--pages N] [--whole]
 //
 // Counted per report: its seconds, its text's size, and the memory the
 // writing took beyond the table: the peak resident size while it was written
 // (VmHWM, reset before each report) less the resident size before it. A
 // report that needs much more than its own text holds copies of it, or of
-// the table, while it is written. Then each report is shown as the report
-// window shows it (offscreen): a text report followed into the view's
-// buffer, an HTML report rendered; counted the same way.
+// the table, while it is written. How far the report said it was, read
+// every 100 ms as the task window's status line reads it, is listed after
+// it. Then each report is shown as the report window shows it (offscreen),
+// counted the same way: a text report followed into the view's buffer; an
+// HTML report rendered a part at a time, to its first screen, then its next
+// and its last part, and beside it, for comparison, followed as its HTML
+// text; with --whole also rendered whole as one page (some thirty times its
+// size: a gigabyte for the largest).
 
 #include "BenchProcess.h"
 #include "BenchProgramSettings.h"
@@ -23,11 +28,13 @@
 #include "editor/EditTextBuffer.h"
 #include "editor/SyntaxColorizer.h"
 #include "editor/ui/HTMLEditView.h"
+#include "editor/ui/RichTextPages.h"
 #include "platform/core/RefPtr.h"
 #include "transfer/base/TransferLog.h"
 #include "transfer/net/Connection.h"
 
 #include <QApplication>
+#include <QTextBrowser>
 
 #include <algorithm>
 #include <chrono>
@@ -41,6 +48,7 @@
 #include <malloc.h>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -122,10 +130,13 @@ int main(int argc, char** argv)
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication application(argc, argv);
     int pages = 1000;
-    for (int i = 1; i + 1 < argc; ++i)
+    bool whole = false;
+    for (int i = 1; i < argc; ++i)
     {
-        if (std::string(argv[i]) == "--pages")
+        if (std::string(argv[i]) == "--pages" && i + 1 < argc)
             pages = std::atoi(argv[++i]);
+        else if (std::string(argv[i]) == "--whole")
+            whole = true;
     }
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("report_bench." + std::to_string(::getpid()));
@@ -170,14 +181,20 @@ int main(int argc, char** argv)
                 log->GetStats(nullptr, &bytes, nullptr, nullptr);
                 return bytes;
             };
+            std::string seen;
             Measure(std::string("written: ") + style.m_name, length,
                     [&]
                     {
                         if (!engine.StartReportJob(log.Get(), report))
                             std::exit(1);
-                        WaitWhile([&] { return engine.IsReportJob(); });
+                        while (engine.IsReportJob())
+                        {
+                            seen += std::to_string(engine.GetReportPercent()) + " ";
+                            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                        }
                         engine.Stop();
                     });
+            std::printf("  percent every 100 ms: %s\n", seen.c_str());
             if (length() == 0)
                 result = 1;
             logs.push_back(log);
@@ -185,32 +202,73 @@ int main(int argc, char** argv)
         for (size_t i = 0; i < logs.size(); ++i)
         {
             const CStyle& style = styles[i];
+            const bool html = style.m_format == 1 || style.m_format == 3;
             std::string text;
             logs[i]->GetText(text);
-            Measure(
-                std::string("shown: ") + style.m_name, [&] { return text.size(); },
-                [&]
-                {
-                    CBenchView view;
-                    view.resize(1000, 800);
-                    view.OnInitialUpdate();
-                    const bool html = style.m_format == 1 || style.m_format == 3;
-                    if (html && text.size() <= CHTMLEditView::kMaxRichTextLength)
-                    {
-                        view.ShowRichText(text);
-                    }
-                    else
-                    {
-                        // Coloured as HTML (mode 1), as the report window does.
-                        view.SetColorizer(html ? new CSyntaxColorizer(1) : nullptr, true, false);
-                        view.ShowText(logs[i].Get());
-                        const int lines = static_cast<int>(std::count(text.begin(), text.end(), '\n'));
-                        const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(10);
-                        while (view.GetBuffer()->GetLineCount() < lines &&
-                               std::chrono::steady_clock::now() < end)
-                            QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
-                    }
-                });
+            const auto size = [&] { return text.size(); };
+            // Followed into the view's buffer, coloured as HTML (mode 1) for
+            // an HTML report.
+            const auto asText = [&]
+            {
+                CBenchView view;
+                view.resize(1000, 800);
+                view.OnInitialUpdate();
+                view.SetColorizer(html ? new CSyntaxColorizer(1) : nullptr, true, false);
+                view.ShowText(logs[i].Get());
+                const int lines = static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+                const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(10);
+                while (view.GetBuffer()->GetLineCount() < lines && std::chrono::steady_clock::now() < end)
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+            };
+            if (!html)
+            {
+                Measure(std::string("shown: ") + style.m_name, size, asText);
+                continue;
+            }
+            {
+                // The window keeps its part between the steps; each step
+                // ends with the part laid out and painted. Its document
+                // holds the text too, for Save.
+                CBenchView view;
+                view.resize(1000, 800);
+                view.OnInitialUpdate();
+                view.show();
+                CEditTextBuffer document;
+                Measure(std::string("first screen: ") + style.m_name, size,
+                        [&]
+                        {
+                            std::string all;
+                            logs[i]->GetText(all);
+                            view.ShowRichText(std::move(all));
+                            document.SetText(view.GetRichText());
+                            (void)view.grab();
+                        });
+                CRichTextPages& parts = *view.GetRichTextPages();
+                std::printf("  %d parts\n", parts.GetPartCount());
+                Measure("  next part", size,
+                        [&]
+                        {
+                            parts.ShowPart(1);
+                            (void)view.grab();
+                        });
+                Measure("  last part", size,
+                        [&]
+                        {
+                            parts.ShowPart(parts.GetPartCount() - 1);
+                            (void)view.grab();
+                        });
+            }
+            Measure(std::string("as its text: ") + style.m_name, size, asText);
+            if (whole)
+                Measure(std::string("rendered whole: ") + style.m_name, size,
+                        [&]
+                        {
+                            QTextBrowser page;
+                            page.resize(1000, 800);
+                            page.show();
+                            page.setHtml(QString::fromStdString(text));
+                            (void)page.grab();
+                        });
         }
     }
     side.Stop();

@@ -218,7 +218,7 @@ public:
 
     // ---- Saving links (LinkSaving.cpp) --------------------------------------
     // With all: every valid id has a local copy (and one at least); else
-    // any. The lock is taken per id.
+    // any. The lock is taken per id. False while a report job is pending.
     bool CanSaveLinks(const int* ids, int count, bool all) const;
     bool CanSaveLink(int id) const;
     // Copies the local copies of the links out: a single link to the file

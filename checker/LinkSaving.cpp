@@ -66,6 +66,10 @@ std::string FileNameOf(const std::string& path)
 
 bool CLinkChecker::CanSaveLinks(const int* ids, int count, bool all) const
 {
+    // A report holds the lock until it is written, and the command states
+    // are asked all the while: waiting here would freeze the window.
+    if (IsReportJob())
+        return false;
     bool any = false;
     for (int i = 0; i < count; ++i)
     {

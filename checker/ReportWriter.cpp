@@ -169,6 +169,33 @@ std::string SizeText(int64_t size, int style)
     return FormatSizeWithBytes(size, style, "?");
 }
 
+// What a tree report writes of a link: nothing, its line, or its line with
+// its page's links below it. After the first line only pages and lists,
+// which have sublinks.
+enum class TreeEntry
+{
+    kSkip,
+    kLine,
+    kPage,
+};
+
+TreeEntry TreeEntryOf(const CLinkNode& node, bool first)
+{
+    if (!node.IsFirstOccurrence() || node.m_scope == kScopeExternal || node.m_scope == kScopeExtraExternal ||
+        node.m_linkType == kTypeForm)
+        return TreeEntry::kSkip;
+    if (!first)
+    {
+        if (!IsContainerType(node.m_linkType))
+            return TreeEntry::kSkip;
+        const int state = node.m_state;
+        if (state == kStateFiltered || state == kStateStopped || state == kStateMaxRecursion ||
+            state == kStateIsExternal)
+            return TreeEntry::kSkip;
+    }
+    return node.m_state == kStateDownloaded || node.m_state == kStateInfoOnly ? TreeEntry::kPage : TreeEntry::kLine;
+}
+
 int64_t PageSize(const CLinkNode& node)
 {
     const int64_t childrenSize = node.GetPageFields().m_childrenSize;
@@ -354,6 +381,20 @@ bool CReportWriter::Write()
             passes += ReportGroupSelected(kind, entry, m_options.m_selection) ? 1 : 0;
     }
     m_toVisit = static_cast<int64_t>(passes) * static_cast<int64_t>(m_source.m_links->size());
+    // A tree's work is in the links it writes below its pages, which come
+    // early in the table: they count as passed over too, or its progress
+    // would stand near 0 for most of the report.
+    if (!list)
+    {
+        bool first = true;
+        for (const CLinkNode* node : *m_source.m_links)
+        {
+            const TreeEntry entry = TreeEntryOf(*node, first);
+            first = first && entry == TreeEntry::kSkip;
+            if (entry == TreeEntry::kPage)
+                m_toVisit += static_cast<int64_t>(node->GetChildren().size());
+        }
+    }
     if (!(list ? WriteList() : WriteTree()))
         return false;
     if (m_source.m_progress)
@@ -479,25 +520,20 @@ bool CReportWriter::WriteTree()
     {
         if (!Advance())
             return false;
-        if (!node->IsFirstOccurrence() || node->m_scope == kScopeExternal ||
-            node->m_scope == kScopeExtraExternal || node->m_linkType == kTypeForm)
+        const TreeEntry entry = TreeEntryOf(*node, !written);
+        if (entry == TreeEntry::kSkip)
             continue;
         if (written)
-        {
-            // After the first line only pages and lists, which have sublinks.
-            if (!IsContainerType(node->m_linkType))
-                continue;
-            const int state = node->m_state;
-            if (state == kStateFiltered || state == kStateStopped || state == kStateMaxRecursion ||
-                state == kStateIsExternal)
-                continue;
             Raw("\r\n");
-        }
         Raw(FormatLinkLine(*node, m_template));
         written = true;
-        if (node->m_state != kStateDownloaded && node->m_state != kStateInfoOnly)
+        if (entry != TreeEntry::kPage)
             continue;
         WriteSublinks(*node, kind);
+        const int64_t before = m_visited;
+        m_visited += static_cast<int64_t>(node->GetChildren().size());
+        if (m_source.m_progress && before / kProgressStep != m_visited / kProgressStep)
+            m_source.m_progress(m_visited, m_toVisit);
     }
     return true;
 }
@@ -557,8 +593,8 @@ bool CReportWriter::Advance()
 {
     if (m_source.m_stopRequested())
         return false;
-    ++m_visited;
-    if (m_source.m_progress && (m_visited & (kProgressStep - 1)) == 0)
+    const int64_t before = m_visited++;
+    if (m_source.m_progress && before / kProgressStep != m_visited / kProgressStep)
         m_source.m_progress(m_visited, m_toVisit);
     return true;
 }

@@ -101,6 +101,10 @@ CLinkTreeViewServices CLinkTreeFrame::MakeProgramServices(CTanglewardenApp& app)
         if (CTanglewardenDoc* shown = documents ? documents->OpenReportDocument(logId, format) : nullptr)
             shown->SetTitle(title);
     };
+    services.m_reportFileWritten = [&app](const std::string& path) {
+        if (CTanglewardenDocManager* documents = app.GetDocManager())
+            documents->NoteSavedFile(kKindLinkReport, path);
+    };
     services.m_reportPrompt = MakeReportPrompt(GetSettings(), [] { return SaveAllSettings(); }, app.GetMainWindow());
     return services;
 }

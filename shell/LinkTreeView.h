@@ -95,6 +95,9 @@ struct CLinkTreeViewServices
     // Opens a report window on the log (its id) with the report's format,
     // titled with the task's start URL.
     std::function<void(int logId, int format, const std::string& title)> m_openReport;
+    // Told of each report file the Report command wrote (its path): a
+    // report's Save As then starts in that folder, as after a Save As.
+    std::function<void(const std::string& path)> m_reportFileWritten;
     // Fills the report choices: with showDialog the Report options dialog
     // asks (false when it was not ended with OK); without, the stored
     // choices are taken as they are. Empty: the Report command is disabled.
@@ -110,6 +113,10 @@ class CLinkTreeView : public CView
 public:
     static constexpr UINT_PTR kStatisticsTimer = 111;
     static constexpr int kStatisticsPeriodMs = 1000;
+    // While a report is written the status line says how far it is this
+    // often: a report of 150,000 links takes a second or two, in which a
+    // once-a-second reading would show one figure at most.
+    static constexpr int kReportProgressPeriodMs = 100;
     // The deferred list refill after a progress message or a keyboard move.
     static constexpr int kDeferredFillMs = 200;
     // How long a report may take before the Wait dialog shows.

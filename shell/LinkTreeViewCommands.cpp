@@ -336,6 +336,7 @@ void CLinkTreeView::Report()
     log->Clear();
     if (!m_engine->StartReportJob(log.Get(), request.m_options))
         return;
+    m_timers->SetTimer(kStatisticsTimer, kReportProgressPeriodMs);
     // A short report is done before anyone would see a wait dialog: the
     // pause ends after 200 ms or with the job's last progress message.
     // Both waits run nested event loops in which the task window may be
@@ -366,6 +367,7 @@ void CLinkTreeView::Report()
         delete wait.data();
     }
     m_engine->Stop(); // joins the report's thread
+    m_timers->SetTimer(kStatisticsTimer, kStatisticsPeriodMs);
     // The status line said how far the report was; it says again how the
     // check stands.
     if (std::exchange(m_reportShown, false))
@@ -396,6 +398,8 @@ void CLinkTreeView::WriteReportFile(ITransferLog& log, const CReportRequest& req
         AfxMessageBox(LoadResourceString(IDS_CANNOT_CREATE_REPORT), MB_OK | MB_ICONERROR);
         return showInWindow();
     }
+    if (m_services.m_reportFileWritten)
+        m_services.m_reportFileWritten(path);
     // Where it went stays in the message pane, with a link to open it again.
     for (QWidget* walk = parentWidget(); walk; walk = walk->parentWidget())
     {

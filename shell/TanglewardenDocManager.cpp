@@ -25,6 +25,7 @@
 #include "platform/core/DesktopServices.h"
 
 #include <string_view>
+#include <utility>
 
 namespace
 {
@@ -489,22 +490,19 @@ CTanglewardenDoc* CTanglewardenDocManager::OpenReportDocument(int reportId, int 
     // Save As offers the report's own type.
     document->SetProposedName(std::string(DefaultTitleOf(kKindLinkReport)) + (html ? ".html" : ".txt"));
     CHTMLEditView* view = FindEditView(*document);
-    size_t length = 0;
-    report->GetStats(nullptr, &length, nullptr, nullptr);
-    if (view && html && length <= CHTMLEditView::kMaxRichTextLength)
+    if (view && html)
     {
-        // An HTML report reads as a page; a long one as its HTML text, as
-        // a page would take many times its size and many seconds.
+        // An HTML report reads as a page, a long one a part at a time.
         if (!document->GetPathName().empty())
             document->SetPathName(std::string(), false);
         document->SetLogId(reportId);
         std::string all;
         report->GetText(all);
-        view->ShowRichText(all);
+        view->ShowRichText(std::move(all));
         // The page is rendered from the report's HTML, which the document
         // holds: Save and Save As write what the window shows, not the
         // empty text layer under the page.
-        document->SetText(all);
+        document->SetText(view->GetRichText());
         return document;
     }
     if (view)
@@ -594,6 +592,11 @@ bool CTanglewardenDocManager::DoPromptFileName(std::string& name, const std::str
         m_lastSaveFolders[kind] = GetDirectoryPart(chosen);
     name = chosen;
     return true;
+}
+
+void CTanglewardenDocManager::NoteSavedFile(int kind, const std::string& path)
+{
+    m_lastSaveFolders[kind] = GetDirectoryPart(path);
 }
 
 CTanglewardenDoc* CTanglewardenDocManager::OnFileNew()

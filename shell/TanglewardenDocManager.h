@@ -132,6 +132,10 @@ public:
     // folder.
     bool DoPromptFileName(std::string& name, const std::string& title, unsigned flags, bool open,
                           CDocTemplate* docTemplate) override;
+    // A file of the kind the program saved without a prompt (a report file
+    // of the Report command): the next Save As of the kind starts in its
+    // folder, as after a Save As there.
+    void NoteSavedFile(int kind, const std::string& path);
 
     // File New and File Open.
     CTanglewardenDoc* OnFileNew();

@@ -3,6 +3,7 @@
 #include "EditFindDlg.h"
 #include "HTMLColorScheme.h"
 #include "LinkColorizer.h"
+#include "RichTextPages.h"
 
 #include "checker/FormData.h"
 #include "checker/FormItem.h"
@@ -32,8 +33,8 @@
 #include <QCoreApplication>
 #include <QMenu>
 #include <QResizeEvent>
-#include <QTextBrowser>
 
+#include <utility>
 #include <vector>
 
 namespace
@@ -213,7 +214,7 @@ void CHTMLEditView::SetMode(int mode)
         {
             setFocusProxy(nullptr);
             m_richText->hide();
-            m_richText->clear();
+            m_richText->Clear();
         }
     }
     if (mode != kModeSource && GetAttached())
@@ -406,23 +407,29 @@ void CHTMLEditView::ShowFromView(const CFormData& form)
     SetMode(kModeForm);
 }
 
-void CHTMLEditView::ShowRichText(const std::string& html)
+void CHTMLEditView::ShowRichText(std::string html)
 {
     if (!m_richText)
     {
-        m_richText = new QTextBrowser(this);
-        m_richText->setObjectName("rich text view");
+        m_richText = new CRichTextPages(this);
         m_richText->setProperty("childId", kChildId);
-        // A report's links are text to read here; following one would
-        // replace the report.
-        m_richText->setOpenLinks(false);
         m_richText->hide();
     }
     m_filePath.clear();
     m_linkContext = 0;
     SetMode(kModeRichText);
-    m_richText->setHtml(QString::fromStdString(html));
-    m_richText->moveCursor(QTextCursor::Start);
+    m_richText->SetHtml(std::move(html), kRichTextPartBytes);
+}
+
+const std::string& CHTMLEditView::GetRichText() const
+{
+    static const std::string kNone;
+    return m_richText && m_mode == kModeRichText ? m_richText->GetHtml() : kNone;
+}
+
+QTextBrowser* CHTMLEditView::GetRichTextChild() const
+{
+    return m_richText ? m_richText->GetBrowser() : nullptr;
 }
 
 bool CHTMLEditView::ForwardToFormView(bool backwards)

@@ -30,6 +30,7 @@ class CFormWnd;
 class CLinkChecker;
 class CPictureWnd;
 class IPropertySet;
+class CRichTextPages;
 class QTextBrowser;
 class QWidget;
 
@@ -70,13 +71,16 @@ public:
                       int nodeMask);
     bool SetImage(const std::string& path);
     void ShowFromView(const CFormData& form);
-    // Shows an HTML text rendered, read-only, from its top.
-    void ShowRichText(const std::string& html);
-    // The longest HTML worth rendering. A rendered page costs some thirty
+    // Shows an HTML text rendered, read-only, from its top; a long one a
+    // part at a time (CRichTextPages).
+    void ShowRichText(std::string html);
+    // The HTML text shown rendered; empty outside mode 6.
+    const std::string& GetRichText() const;
+    // The longest part rendered at once. A rendered page costs some thirty
     // times its text and its rendering takes seconds for each megabyte (a
-    // report of 157,000 links: 33 MB of HTML, 1.1 GB and 14 s), so longer
-    // HTML is shown as its text, which costs a few times its size.
-    static constexpr size_t kMaxRichTextLength = 2 * 1024 * 1024;
+    // report of 157,000 links: 33 MB of HTML, 1.1 GB and 14 s whole); a part
+    // this long takes a fraction of a second and some ten megabytes.
+    static constexpr size_t kRichTextPartBytes = 256 * 1024;
     // In mode 3 only: a link colouriser over the files beside the page, or,
     // with an engine, over the engine's states for the links of the page's
     // link linkContext. The engine must outlive the colouriser: its owner
@@ -88,7 +92,9 @@ public:
     int GetLinkContext() const { return m_linkContext; }
     CPictureWnd* GetImageChild() const { return m_image; }
     CFormWnd* GetFormChild() const { return m_form.get(); }
-    QTextBrowser* GetRichTextChild() const { return m_richText; }
+    // The page of mode 6 and the parts around it; null before the first.
+    QTextBrowser* GetRichTextChild() const;
+    CRichTextPages* GetRichTextPages() const { return m_richText; }
 
     // ---- Form -------------------------------------------------------------
     // In mode 5: moves the focus to the form's next or previous tab stop.
@@ -158,6 +164,6 @@ private:
     bool m_matchCase = false;
     bool m_wholeWord = false;
     CPictureWnd* m_image = nullptr;
-    QTextBrowser* m_richText = nullptr;
+    CRichTextPages* m_richText = nullptr;
     std::unique_ptr<CFormWnd> m_form;
 };

@@ -28,11 +28,18 @@ public:
     // False when no timer of that id runs.
     bool KillTimer(UINT_PTR id);
     bool IsRunning(UINT_PTR id) const { return m_timers.count(id) != 0; }
+    // The period of a running timer in ms; 0 when none of that id runs.
+    UINT GetPeriod(UINT_PTR id) const;
 
 protected:
     void timerEvent(QTimerEvent* event) override;
 
 private:
     Handler m_handler;
-    std::map<UINT_PTR, int> m_timers; // our id -> Qt's timer id
+    struct CTimer
+    {
+        int m_qtId = 0;
+        UINT m_periodMs = 0;
+    };
+    std::map<UINT_PTR, CTimer> m_timers;
 };

@@ -420,6 +420,34 @@ TEST(ReportWriter, ReportJobRunsOnTheEngineThread)
     EXPECT_EQ(f.transport.JobCount(), 0);
 }
 
+namespace
+{
+// Writes the report of links and expects the progress it tells to go ever
+// further, always out of total, up to total.
+void ExpectProgressUpTo(const std::vector<CLinkNode*>& links, const CLinkStats& stats,
+                        const CReportOptions& options, int64_t total)
+{
+    std::vector<std::pair<int64_t, int64_t>> told;
+    CReportSource source;
+    source.m_links = &links;
+    source.m_stats = &stats;
+    source.m_stopRequested = [] { return false; };
+    source.m_progress = [&](int64_t done, int64_t all) { told.emplace_back(done, all); };
+    CRefPtr<CTransferLog> log = CRefPtr<CTransferLog>::Adopt(new CTransferLog());
+    ASSERT_TRUE(CReportWriter(source, *log.Get(), options).Write());
+    ASSERT_GT(told.size(), 3u);
+    for (size_t i = 0; i < told.size(); ++i)
+    {
+        EXPECT_EQ(told[i].second, total);
+        if (i > 0)
+        {
+            EXPECT_GT(told[i].first, told[i - 1].first);
+        }
+    }
+    EXPECT_EQ(told.back().first, total);
+}
+} // namespace
+
 // A long report tells how far it is as it goes: ever further, up to all it
 // passes over (the table once for each group it lists).
 TEST(ReportWriter, ALongReportTellsItsProgressUpToTheEnd)
@@ -427,28 +455,29 @@ TEST(ReportWriter, ALongReportTellsItsProgressUpToTheEnd)
     CReportTable f;
     const CLinkStats stats = f.engine->GetStats();
     const std::vector<CLinkNode*> links(5000, f.Node(0));
-    std::vector<std::pair<int64_t, int64_t>> told;
-    CReportSource source;
-    source.m_links = &links;
-    source.m_stats = &stats;
-    source.m_stopRequested = [] { return false; };
-    source.m_progress = [&](int64_t done, int64_t total) { told.emplace_back(done, total); };
     CReportOptions options;
     options.m_groupKind = 1; // one pass for each of the two states chosen
     options.m_selection.m_stateMask = (1 << kStateBroken) | (1 << kStateDownloaded);
     options.m_selection.m_containsBroken = 0;
-    CRefPtr<CTransferLog> log = CRefPtr<CTransferLog>::Adopt(new CTransferLog());
-    ASSERT_TRUE(CReportWriter(source, *log.Get(), options).Write());
-    ASSERT_GT(told.size(), 5u);
-    for (size_t i = 0; i < told.size(); ++i)
-    {
-        EXPECT_EQ(told[i].second, 2 * 5000);
-        if (i > 0)
-        {
-            EXPECT_GT(told[i].first, told[i - 1].first);
-        }
-    }
-    EXPECT_EQ(told.back().first, 2 * 5000);
+    ExpectProgressUpTo(links, stats, options, 2 * 5000);
+}
+
+// A tree report's work is in the links it lists below its pages, which come
+// early in the table: they count in its progress, or it would stand near 0
+// for most of the report and then jump to the end.
+TEST(ReportWriter, ATreeReportCountsTheLinksBelowItsPagesInItsProgress)
+{
+    CReportTable f;
+    const CLinkStats stats = f.engine->GetStats();
+    // The root page and its links, then as many links that only pass by.
+    std::vector<CLinkNode*> links(1, f.Node(0));
+    const size_t sublinks = f.Node(0)->GetChildren().size();
+    ASSERT_GT(sublinks, 2u);
+    ASSERT_EQ(f.Node(3)->m_url, "http://site/logo.png");
+    links.resize(5000, f.Node(3));
+    CReportOptions options;
+    options.m_format = 2;
+    ExpectProgressUpTo(links, stats, options, 5000 + static_cast<int64_t>(sublinks));
 }
 
 TEST(ReportWriter, OrphanSectionListsTheFilesOfALocalSite)

@@ -369,8 +369,9 @@ TEST_F(DocManagerTest, FileOpenAsksWithEveryTypeAndOpensTheChoice)
 }
 
 // Save As of a file not yet saved starts where a file of its kind was last
-// saved, else in the home folder: never where the program was started. A
-// file that has a path starts at it.
+// saved (a report file the Report command wrote included), else in the home
+// folder: never where the program was started. A file that has a path
+// starts at it.
 TEST_F(DocManagerTest, SaveAsStartsInTheLastFolderOfItsKindElseAtHome)
 {
     const std::string home = m_folder / "home";
@@ -394,6 +395,12 @@ TEST_F(DocManagerTest, SaveAsStartsInTheLastFolderOfItsKindElseAtHome)
     EXPECT_EQ(saveAs(kKindTask, tasks + "/a.vbb"), home) << "each kind has its own last folder";
     EXPECT_EQ(saveAs(kKindTextEditor, pages + "/b.html"), pages + "/");
     EXPECT_EQ(saveAs(kKindTask, tasks + "/b.vbb"), tasks + "/");
+    // The file the Report command wrote is the last report saved.
+    const std::string reports = m_folder / "reports";
+    m_manager.NoteSavedFile(kKindLinkReport, reports + "/default_report.html");
+    EXPECT_EQ(saveAs(kKindLinkReport, pages + "/r.html"), reports + "/");
+    EXPECT_EQ(saveAs(kKindLinkReport, tasks + "/s.html"), pages + "/");
+    EXPECT_EQ(saveAs(kKindTextEditor, pages + "/d.html"), pages + "/") << "no other kind's";
 
     // A saved file's Save As starts at its own path.
     CTanglewardenDoc* saved = m_manager.OpenEditDocument(File("kept.html", "<p>kept</p>"));

@@ -27,6 +27,7 @@
 #include "platform/ui/RecordingModalDriver.h"
 #include "platform/ui/ViewMessages.h"
 #include "platform/ui/WidgetWindow.h"
+#include "platform/ui/WindowTimers.h"
 #include "res/Resources.h"
 #include "shell/LinkListPane.h"
 #include "shell/LinkTreeView.h"
@@ -53,9 +54,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <memory>
+#include <optional>
 
 namespace
 {
@@ -290,6 +294,7 @@ protected:
         services.m_openReport = [this](int logId, int format, const std::string& title) {
             m_reportWindows.push_back({logId, format, title});
         };
+        services.m_reportFileWritten = [this](const std::string& path) { m_reportFiles.push_back(path); };
         m_window = std::make_unique<CTreeWindow>(services, m_crawl.Settings(), Start(), 5);
         ASSERT_TRUE(View().StartTask(false));
         ASSERT_TRUE(QTest::qWaitFor([&] { return !View().GetEngine().IsRunning(); }, 60000));
@@ -323,6 +328,7 @@ protected:
     CReportRequest m_report;
     int m_reportDialogs = 0;
     std::vector<ReportWindow> m_reportWindows;
+    std::vector<std::string> m_reportFiles;
 };
 
 TEST_F(FinishedCheckTest, OnlyTheLevelsUpToAutoExpandOpenByThemselves)
@@ -501,6 +507,7 @@ TEST_F(FinishedCheckTest, TheReportGoesToAFileOpenedWithTheDesktopOrToAWindowWhe
     EXPECT_EQ(written.substr(written.find('\n')), expectedText.substr(expectedText.find('\n')));
     EXPECT_NE(written.find(m_folder / "site/missing.html"), std::string::npos);
     EXPECT_EQ(launcher.m_opened, std::vector<std::string>{file});
+    EXPECT_EQ(m_reportFiles, std::vector<std::string>{file}) << "a report's Save As starts there";
     EXPECT_TRUE(m_driver.Boxes().empty());
 
     // A folder that cannot be made: the message, then a report window.
@@ -515,6 +522,7 @@ TEST_F(FinishedCheckTest, TheReportGoesToAFileOpenedWithTheDesktopOrToAWindowWhe
     EXPECT_EQ(m_reportWindows[0].m_format, 3);
     EXPECT_EQ(m_reportWindows[0].m_title, Start());
     EXPECT_EQ(launcher.m_opened.size(), 1u);
+    EXPECT_EQ(m_reportFiles.size(), 1u);
 }
 
 // The report of a site big enough that its job outlasts the first event
@@ -624,6 +632,51 @@ TEST_F(FinishedCheckTest, WhileAReportIsWrittenTheStatusLineSaysHowFarItIs)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !engine.IsReportJob(); }, 10000));
     engine.Stop();
     EXPECT_EQ(engine.GetReportPercent(), 100);
+}
+
+// A report of many links takes a second or two: read once a second, its
+// progress would show one figure and be gone, and a command state that
+// waited for the report's lock froze the window until the end. While the
+// Report command writes, its progress is read ten times a second and no
+// command state waits; afterwards the statistics go back to once a second
+// and the status line says how the check stands.
+TEST_F(FinishedCheckTest, WhileTheReportCommandWritesItsProgressIsReadTenTimesASecond)
+{
+    Check();
+    std::vector<CTaskProgress> received;
+    View().SetProgressSink([&](const CTaskProgress& progress) { received.push_back(progress); });
+    const auto* timers = View().findChild<CWindowTimers*>();
+    ASSERT_NE(timers, nullptr);
+    EXPECT_EQ(timers->GetPeriod(CLinkTreeView::kStatisticsTimer), UINT(CLinkTreeView::kStatisticsPeriodMs));
+    const int page = IdOf(Start());
+    ASSERT_TRUE(View().GetEngine().CanSaveLink(page));
+    // The job waits for the lock held here until the Wait dialog lets go of
+    // it, as it would stand in the middle of a long report.
+    std::optional<CEngineLock> hold(std::in_place, View().GetEngine().GetLock());
+    UINT periodWhileWriting = 0;
+    m_driver.SetDialogScript([&](QDialog& shown) {
+        ASSERT_NE(dynamic_cast<CWaitDlg*>(&shown), nullptr);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return !received.empty() && received.back().m_state == CTaskProgress::kReporting; }, 10000));
+        periodWhileWriting = timers->GetPeriod(CLinkTreeView::kStatisticsTimer);
+        // The window asks its command states all the while; whether links
+        // can be saved waits for no report (asked from another thread: the
+        // lock held here is this thread's).
+        auto asked = std::async(std::launch::async, [&] { return View().GetEngine().CanSaveLink(page); });
+        EXPECT_EQ(asked.wait_for(std::chrono::seconds(20)), std::future_status::ready)
+            << "it waited for the report's lock";
+        hold.reset();
+        EXPECT_FALSE(asked.get());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !View().GetEngine().IsReportJob(); }, 10000));
+    });
+    ASSERT_TRUE(View().ExecuteCommand(ID_TASK_REPORT));
+    EXPECT_EQ(m_driver.DialogRuns(), 1);
+    EXPECT_EQ(periodWhileWriting, UINT(CLinkTreeView::kReportProgressPeriodMs));
+    EXPECT_EQ(timers->GetPeriod(CLinkTreeView::kStatisticsTimer), UINT(CLinkTreeView::kStatisticsPeriodMs));
+    ASSERT_FALSE(received.empty());
+    EXPECT_EQ(TaskProgressMessage(received.back()).rfind("Check finished: ", 0), 0u)
+        << TaskProgressMessage(received.back());
+    EXPECT_EQ(m_reportWindows.size(), 1u);
 }
 
 TEST_F(FinishedCheckTest, EverySecondTheStatisticsGoToTheirSink)

@@ -13,6 +13,7 @@
 #include "editor/EditTextBuffer.h"
 #include "editor/SyntaxColorizer.h"
 #include "editor/ui/HTMLEditView.h"
+#include "editor/ui/RichTextPages.h"
 #include "foundation/properties/PropertySet.h"
 #include "foundation/stores/SettingIds.h"
 #include "platform/core/RecordingDesktop.h"
@@ -351,27 +352,42 @@ TEST_F(TextWindowsTest, AReportWindowSavesTheReportItShows)
     }
 }
 
-// An HTML report too long to render as a page in reasonable time and memory
-// shows as its HTML text, coloured, and saves whole.
-TEST_F(TextWindowsTest, ALongHtmlReportShowsAsItsTextAndSavesWhole)
+// An HTML report too long to render as one page in reasonable time and
+// memory shows a part at a time, the window says so, and saves whole.
+TEST_F(TextWindowsTest, ALongHtmlReportShowsAPartAtATimeAndSavesWhole)
 {
     const int id = m_logs.CreateLog();
     CRefPtr<ITransferLog> report = Log(id);
-    std::string html = "<html><body>\r\n";
-    while (html.size() <= CHTMLEditView::kMaxRichTextLength)
-        html += "<span class=\"xnormal\">Link 1: <a href=\"http://a.example/\">http://a.example/</a></span><br>\r\n";
+    std::string html = "<html>\r\n<head>\r\n<style type=\"text/css\">\r\n.xnormal { color:#000080; }\r\n</style>\r\n"
+                       "</head>\r\n<body>\r\n<h1>Tanglewarden's summary link report</h1>\r\n";
+    for (int link = 1; html.size() <= 5 * CHTMLEditView::kRichTextPartBytes / 2; ++link)
+        html += "<span class=\"xnormal\">Link " + std::to_string(link) +
+                ": <a href=\"http://a.example/\">http://a.example/</a></span><br>\r\n";
     html += "</body></html>\r\n";
     report->AppendLine(kLogRaw, html);
     CTanglewardenDoc* document = m_manager->OpenReportDocument(id, 1);
     ASSERT_NE(ViewOf(document), nullptr);
     CHTMLEditView& view = *ViewOf(document);
-    EXPECT_EQ(view.GetMode(), CHTMLEditView::kModeSource);
-    EXPECT_EQ(ColorMode(view), 1) << "coloured as HTML";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return TextOf(view).size() == html.size(); }, 20000));
+    ASSERT_EQ(view.GetMode(), CHTMLEditView::kModeRichText);
+    CRichTextPages& pages = *view.GetRichTextPages();
+    EXPECT_EQ(pages.GetPartCount(), 3);
+    EXPECT_EQ(pages.GetPartText(), "Part 1 of 3");
+    EXPECT_TRUE(pages.GetPartBar()->isVisible());
+    const std::string shown = view.GetRichTextChild()->toPlainText().toStdString();
+    EXPECT_EQ(shown.rfind("Tanglewarden's summary link report", 0), 0u) << shown.substr(0, 200);
+    EXPECT_NE(shown.find("Link 1: http://a.example/\n"), std::string::npos) << shown.substr(0, 200);
+    EXPECT_EQ(shown.find("<"), std::string::npos) << "a page, not its HTML";
+    if (const char* shot = std::getenv("TW_LONG_REPORT_WINDOW_SHOT"))
+    {
+        m_frame->MdiArea()->subWindowList().front()->showMaximized();
+        QCoreApplication::processEvents();
+        m_frame->grab().save(QString::fromUtf8(shot));
+    }
 
     CScriptedFilePicker picker;
     const std::string saved = m_temp / "long.html";
     picker.m_answers.push_back(saved);
+    pages.ShowPart(2);
     ASSERT_TRUE(view.GetParentFrame()->ExecuteCommand(ID_FILE_SAVE_AS));
     EXPECT_TRUE(ReadWhole(saved) == html);
 }

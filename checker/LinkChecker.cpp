@@ -119,6 +119,7 @@ void CLinkChecker::ClearLocked(bool giveMemoryBack)
     m_nodePool.Trim();
     m_urlRecords.Clear();
     m_localPathsTaken.clear();
+    m_filteredOccurrences.clear();
     m_inFlightIds.clear();
     (void)m_hostGate.TakeAll();
     m_connectGate.Clear();

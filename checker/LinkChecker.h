@@ -48,6 +48,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -269,7 +270,8 @@ public:
         std::string m_path;
     };
     // Joins a new node to the URL record of its key (made and examined when
-    // new); null for a node that is not checked. With probesLater, a new
+    // new); null for a node that is not checked (a filtered one is numbered
+    // among the filtered occurrences of its URL). With probesLater, a new
     // remote record's look for its local copy is added there instead of
     // made at once.
     CUrlRecord* PrepareLink(CLinkNode* node, CEngineLock& lock, std::vector<CLocalCopyProbe>* probesLater = nullptr);
@@ -546,6 +548,14 @@ private:
         size_t operator()(const CSharedText& text) const { return std::hash<std::string_view>()(text.view()); }
     };
     std::unordered_set<CSharedText, CSharedTextHash> m_localPathsTaken;
+    // Each filtered URL, which has no record: its occurrences met so far
+    // and the first of them.
+    struct CFilteredUrl
+    {
+        int32_t m_occurrences = 0;
+        const CLinkNode* m_first = nullptr;
+    };
+    std::unordered_map<CSharedText, CFilteredUrl, CSharedTextHash> m_filteredOccurrences;
     std::thread::id m_crawlThread; // the thread of the running crawl
     SiteCacheBacklog m_siteCacheBacklog;
     // Last, so that it goes first: its threads use the lock and the table.

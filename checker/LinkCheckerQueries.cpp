@@ -138,7 +138,15 @@ bool CLinkChecker::GetFirstOccurrence(int id, int& firstId) const
     firstId = 0;
     if (!IsValidId(id))
         return false;
-    firstId = GetNodeById(id)->GetFirstOccurrence()->m_linkId;
+    const CLinkNode* node = GetNodeById(id);
+    const CLinkNode* first = node->GetFirstOccurrence();
+    if (first == node && !node->IsFirstOccurrence())
+    {
+        // A filtered URL's repetition: its first occurrence is kept here.
+        if (const auto found = m_filteredOccurrences.find(node->m_url); found != m_filteredOccurrences.end())
+            first = found->second.m_first;
+    }
+    firstId = first->m_linkId;
     return true;
 }
 

@@ -412,6 +412,19 @@ void CLinkNode::AttachToUrlRecord(CUrlRecord* record, CLinkStats& stats)
     StampContent();
 }
 
+void CLinkNode::SetRepetitionCounted(int repetition, CLinkStats& stats)
+{
+    if (repetition == m_repetition)
+        return;
+    RemoveFromStats(stats);
+    const int64_t before = m_parent ? SizeContribution() : 0;
+    m_repetition = repetition;
+    if (m_parent)
+        m_parent->AddChildrenSize(SizeContribution() - before);
+    CountInStats(stats);
+    StampContent();
+}
+
 bool CLinkNode::SyncFromFirst(CLinkStats& stats)
 {
     if (!m_urlRecord || !m_urlRecord->m_firstNode || m_urlRecord->m_firstNode == this)

@@ -133,6 +133,11 @@ public:
     // none, and the repetition number; the node moves between the groups as
     // its first-occurrence status changes.
     void AttachToUrlRecord(CUrlRecord* record, CLinkStats& stats);
+    // Numbers an occurrence of a URL that gets no record (a filtered link:
+    // never requested), so that its repetitions count once among the
+    // unique links as a record's do; the node moves between the groups as
+    // AttachToUrlRecord moves it.
+    void SetRepetitionCounted(int repetition, CLinkStats& stats);
     void CountInStats(CLinkStats& stats) const;
     void RemoveFromStats(CLinkStats& stats) const;
     // A repetition takes size, time, content type, URL, local copy, link type

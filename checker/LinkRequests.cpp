@@ -229,6 +229,13 @@ CUrlRecord* CLinkChecker::PrepareLink(CLinkNode* node, CEngineLock& lock, std::v
 {
     if (node->GetUrlRecord() != nullptr)
         return node->GetUrlRecord();
+    if (node->m_state == kStateFiltered && node->m_repetition == -1)
+    {
+        CFilteredUrl& filtered = m_filteredOccurrences[node->m_url];
+        if (filtered.m_first == nullptr)
+            filtered.m_first = node;
+        node->SetRepetitionCounted(++filtered.m_occurrences, m_stats);
+    }
     if (!node->IsCheckable())
         return nullptr;
     std::string composed;
@@ -980,7 +987,6 @@ void CLinkChecker::FollowRedirect(CLinkNode* node, CUrlRecord* record, const CLi
     made->m_name = target;
     made->m_sourceText = target;
     made->m_url = target;
-    bool accepted = true;
     if (IsLocalRedirect(node->m_url.str(), target))
     {
         // A remote server naming a file of this machine is a file: link on a
@@ -1007,13 +1013,11 @@ void CLinkChecker::FollowRedirect(CLinkNode* node, CUrlRecord* record, const CLi
             made->SetScope(RedirectTargetScope(
                 node, target, GetIntOr(*m_services.m_settings, SETTING_LINKS_TREAT_SUBDOMAINS, 0) != 0));
         }
-        accepted = m_task.GetFilter().Accept(*made);
-        made->SetState(accepted ? kStateWaiting : kStateFiltered);
+        made->SetState(m_task.GetFilter().Accept(*made) ? kStateWaiting : kStateFiltered);
     }
     CLinkNode* targetNode = AppendNode(std::move(made));
     node->AddChild(targetNode, m_stats);
-    if (accepted)
-        PrepareLink(targetNode, lock);
+    PrepareLink(targetNode, lock);
 }
 
 void CLinkChecker::ApplyResponse(CUrlRecord* record, const CLinkItem& response)

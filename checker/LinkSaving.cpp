@@ -121,9 +121,13 @@ bool CLinkChecker::SaveOneLink(int id, const std::string& target, bool single, I
         return false;
     std::string source;
     std::string name;
+    // What the user knows the link by: its address (a local link's is its
+    // file), never the cache file that holds a remote link's copy.
+    std::string shown = node->m_url.str();
     if (IsLocalPath(node->m_url))
     {
         source = FileSystemPath(node->m_url.str());
+        shown = source;
         if (DirectoryExists(source))
             return false;
         name = SafeName(FileNameOf(source), id);
@@ -142,8 +146,13 @@ bool CLinkChecker::SaveOneLink(int id, const std::string& target, bool single, I
         return true;
     if (CopyFileReplacing(source, destination))
         return true;
-    // The user learns why, in the system's words ("read-only file system").
-    LogFormat(messages, kLogError, "Cannot copy file \"%s\" to \"%s\": %s.", source.c_str(), destination.c_str(),
-              PosixErrorText(errno).c_str());
+    // The user learns why, in the system's words ("read-only file system");
+    // a copy that went from under the program is said to be gone, where
+    // the system's words would seem to be about the target.
+    const int error = errno;
+    const bool copyGone = source != shown && !FileExists(source);
+    const std::string reason = copyGone ? std::string("its downloaded copy is gone") : PosixErrorText(error);
+    LogFormat(messages, kLogError, "Cannot copy file \"%s\" to \"%s\": %s.", shown.c_str(), destination.c_str(),
+              reason.c_str());
     return false;
 }

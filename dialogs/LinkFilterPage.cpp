@@ -28,6 +28,15 @@ void ToggleBit(int32_t& mask, int bit)
 {
     mask = static_cast<int32_t>(static_cast<uint32_t>(mask) ^ (1u << bit));
 }
+
+// A list of patterns as the user typed it: the filter keeps a separator
+// after each pattern ("/skip/;"), which the box leaves off.
+std::string ShownPatterns(std::string text)
+{
+    if (text.ends_with(';'))
+        text.pop_back();
+    return text;
+}
 } // namespace
 
 CLinkFilterPage::CLinkFilterPage(CTaskFilter& filter)
@@ -43,8 +52,8 @@ bool CLinkFilterPage::OnInitDialog()
 {
     m_includeOn = m_filter.IsIncludeEnabled() ? 1 : 0;
     m_excludeOn = m_filter.IsExcludeEnabled() ? 1 : 0;
-    m_include = m_filter.GetIncludeText(';');
-    m_exclude = m_filter.GetExcludeText(';');
+    m_include = ShownPatterns(m_filter.GetIncludeText(';'));
+    m_exclude = ShownPatterns(m_filter.GetExcludeText(';'));
     m_external = m_filter.m_external ? 1 : 0;
     m_ignoreEmpty = m_filter.m_keepEmptyTags ? 0 : 1;
     m_containers = m_filter.m_containers ? 1 : 0;

@@ -78,14 +78,32 @@ int FindLinkItem(IFindItemList& items, const std::string& text)
     return found;
 }
 
-bool CanEditLink(const CLinkInfo& info)
+namespace
 {
-    return EditLinkUnavailableReason(info).empty();
+// The link's own file, or the copy's file of a page a copy task downloaded.
+std::string EditableFile(const CLinkInfo& info, bool copyTask)
+{
+    if (IsLocalPath(info.m_url))
+        return info.m_url.str();
+    if (copyTask && info.m_state == kStateDownloaded)
+        return info.m_localCopy.str();
+    return {};
+}
+} // namespace
+
+std::string EditableLinkPath(const CLinkInfo& info, bool copyTask)
+{
+    return EditLinkUnavailableReason(info, copyTask).empty() ? EditableFile(info, copyTask) : std::string();
 }
 
-std::string EditLinkUnavailableReason(const CLinkInfo& info)
+bool CanEditLink(const CLinkInfo& info, bool copyTask)
 {
-    if (!IsLocalPath(info.m_url))
+    return EditLinkUnavailableReason(info, copyTask).empty();
+}
+
+std::string EditLinkUnavailableReason(const CLinkInfo& info, bool copyTask)
+{
+    if (EditableFile(info, copyTask).empty())
         return "no local copy of this page: download it first";
     if (info.m_linkType != kTypeUrlList && info.m_linkType != kTypeText && info.m_linkType != kTypeHtml)
         return "only HTML pages, text files and URL lists open in the editor";

@@ -30,12 +30,15 @@ std::string AskLinkFindText(QWidget* parent, IPropertySet& settings, UINT captio
 // user is told "Cannot find the string '...'.". The index found, or -1.
 int FindLinkItem(IFindItemList& items, const std::string& text);
 
-// A link an editor window may open: a local path of type TEXT, HTML or a
-// URL list.
-bool CanEditLink(const CLinkInfo& info);
+// The file an editor window opens for a link of type TEXT, HTML or a URL
+// list: a local link's own file, and in a copy task (copyTask) a page the
+// copy downloaded, its file in the copy, which the user copied the site to
+// edit. Empty when the editor cannot open the link.
+std::string EditableLinkPath(const CLinkInfo& info, bool copyTask);
+bool CanEditLink(const CLinkInfo& info, bool copyTask);
 // Why the editor cannot open the link (the Edit command's prompt while it
 // is unavailable); empty when it can.
-std::string EditLinkUnavailableReason(const CLinkInfo& info);
+std::string EditLinkUnavailableReason(const CLinkInfo& info, bool copyTask);
 
 // Save Link(s) As: asks for a folder (folder) or a file name (proposing
 // proposed), copies the links' local copies there and shows whatever the

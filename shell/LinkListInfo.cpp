@@ -122,6 +122,7 @@ void CLinkListView::ShowLinkInfo(int linkId)
         {
             ShowPaneText(*view, "\tMultiple items selected.", kColorNone);
             frame->SetBarText({});
+            frame->ShowingPage();
         }
         m_shownLinkId = kSeveralLinks;
         return;
@@ -135,6 +136,7 @@ void CLinkListView::ShowLinkInfo(int linkId)
         {
             view->ShowEmpty();
             frame->SetBarText({});
+            frame->ShowingPage();
         }
         m_shownLinkId = 0;
         return;
@@ -161,6 +163,7 @@ void CLinkListView::ShowLinkInfo(int linkId)
     m_shownStamp = info.m_contentStamp;
     if (!ShowPage(*view, info))
         ShowPaneText(*view, "\tNot available.", kColorNone);
+    frame->ShowingPage();
 }
 
 std::string CLinkListView::FetchedCopy(const CLinkInfo& info)

@@ -111,9 +111,9 @@ void CLinkListView::AddCommands()
         {
             if (const CLinkInfo* info = RowInfo(row))
             {
-                editable = editable || CanEditLink(*info);
+                editable = editable || CanEditLink(*info, m_tree.IsCopyTask());
                 if (reason.empty())
-                    reason = EditLinkUnavailableReason(*info);
+                    reason = EditLinkUnavailableReason(*info, m_tree.IsCopyTask());
             }
         }
         ui.Enable(editable && static_cast<bool>(m_tree.GetServices().m_openEditor));
@@ -230,8 +230,9 @@ void CLinkListView::EditLinks()
         return;
     std::vector<std::string> paths;
     for (const int row : SelectedRows())
-        if (const CLinkInfo* info = RowInfo(row); info && CanEditLink(*info))
-            paths.push_back(info->m_url.str());
+        if (const CLinkInfo* info = RowInfo(row))
+            if (std::string path = EditableLinkPath(*info, m_tree.IsCopyTask()); !path.empty())
+                paths.push_back(std::move(path));
     for (const std::string& path : paths)
         if (CTanglewardenDoc* editor = openEditor(path))
             m_tree.AttachDocument(editor);

@@ -14,6 +14,9 @@
 #include "shell/TaskProgress.h"
 
 #include <QCloseEvent>
+
+#include <algorithm>
+#include <utility>
 #include <QLayout>
 
 LinkTreeSplit ComputeLinkTreeSplit(int width, int height, const LinkTreeSplit& stored)
@@ -78,6 +81,7 @@ CLinkTreeFrame::CLinkTreeFrame(CPropertySet* settings, const CLinkTreeViewServic
     // its info mode, and a form shown there is submitted through it.
     m_tree->SetListPane(m_list);
     m_list->SetLinkViewFrame(m_linkView);
+    m_linkView->SetFormRoomRequest([this](int height) { MakeRoomForForm(height); });
 
     // The general view's filter drives the tree; its counts follow the
     // tree's engine every second.
@@ -147,7 +151,55 @@ LinkTreeSplit CLinkTreeFrame::GetSplit() const
     m_outer->GetColumnInfo(0, split.m_leftWidth, minimum);
     m_left->GetRowInfo(0, split.m_leftTopHeight, minimum);
     m_right->GetRowInfo(0, split.m_rightTopHeight, minimum);
+    // The room a form took for a while is not the user's choice.
+    if (m_listHeightBeforeForm > 0 && split.m_rightTopHeight == m_listHeightForForm)
+        split.m_rightTopHeight = m_listHeightBeforeForm;
     return split;
+}
+
+std::pair<int, int> CLinkTreeFrame::RightRows() const
+{
+    int list = 0;
+    int view = 0;
+    int minimum = 0;
+    m_right->GetRowInfo(0, list, minimum);
+    m_right->GetRowInfo(1, view, minimum);
+    return {list, view};
+}
+
+void CLinkTreeFrame::MakeRoomForForm(int height)
+{
+    const auto [list, view] = RightRows();
+    if (height <= 0)
+    {
+        if (m_listHeightBeforeForm > 0 && list == m_listHeightForForm)
+            SetListHeight(m_listHeightBeforeForm);
+        m_listHeightBeforeForm = 0;
+        m_listHeightForForm = 0;
+        return;
+    }
+    // The list keeps a third of the column: the form is read beside the
+    // links it belongs to.
+    const int room = list + view;
+    const int shortest = std::max(kMinimumRow, room / 3);
+    const int wanted = std::max(shortest, room - height);
+    // A bar the user moved since the last form made room is the user's.
+    if (list != m_listHeightForForm)
+        m_listHeightBeforeForm = 0;
+    if (wanted >= list)
+        return;
+    if (m_listHeightBeforeForm == 0)
+        m_listHeightBeforeForm = list;
+    SetListHeight(wanted);
+    m_listHeightForForm = RightRows().first;
+}
+
+void CLinkTreeFrame::SetListHeight(int height)
+{
+    const auto [list, view] = RightRows();
+    m_right->SetRowInfo(0, height, kMinimumRow);
+    m_right->SetRowInfo(1, list + view - height, kMinimumRow);
+    m_right->RecalcLayout();
 }
 
 void CLinkTreeFrame::SaveSplit()

@@ -18,6 +18,7 @@
 #include "shell/TanglewardenFrame.h"
 
 #include <functional>
+#include <utility>
 
 class CDocument;
 class CHTMLEditView;
@@ -134,6 +135,13 @@ private:
     void UpdateListLock(CCmdUI& ui);
     void SetInfoMode(int mode);
     void ToggleListColouring();
+    // The link view gets the height a form it shows asks for (height), up to
+    // two thirds of the column; 0 (no form shown) gives the list back the
+    // height it had, unless the user moved the bar meanwhile.
+    void MakeRoomForForm(int height);
+    void SetListHeight(int height);
+    // The heights of the list and of the link view as shown.
+    std::pair<int, int> RightRows() const;
 
     CPropertySet* m_settings;
     IPropertySet& m_viewSettings; // what the panes read: the services' settings
@@ -145,4 +153,8 @@ private:
     CLinkGeneralView* m_general = nullptr;
     CLinkListView* m_list = nullptr;
     CLinkViewFrame* m_linkView = nullptr;
+    // The list's height before a form took room from it, and the height it
+    // was given then; 0 while no form has taken any.
+    int m_listHeightBeforeForm = 0;
+    int m_listHeightForForm = 0;
 };

@@ -4,11 +4,13 @@
 #include "checker/LinkStats.h"
 #include "checker/LinkStatus.h"
 #include "checker/TaskSettings.h"
+#include "dialogs/DownloadFolderField.h"
 #include "dialogs/StartUrl.h"
 #include "foundation/properties/PropertySet.h"
 #include "foundation/stores/PasswordStore.h"
 #include "foundation/desktop/InitInstanceBroadcast.h"
 #include "foundation/stores/SettingIds.h"
+#include "platform/core/LocalPath.h"
 #include "platform/core/Text.h"
 #include "platform/ui/ModalDriver.h"
 #include "platform/ui/ViewMessages.h"
@@ -383,8 +385,8 @@ bool CLinkTreeView::StartTask(bool closeOnFailure)
     if (m_services.m_addToHistory)
         m_services.m_addToHistory(start.m_url);
 
-    // A copy that may not write stays in its window, not run.
-    if (!MayCopyIntoFolder(*document))
+    // A copy that may not write, or cannot, stays in its window, not run.
+    if (!MayCopyIntoFolder(*document) || !CanCopyIntoFolder(*document->GetTask()))
         return false;
     if (!GiveTaskToEngine(*document) || !m_engine->Start())
         return fail();
@@ -412,6 +414,28 @@ bool CLinkTreeView::MayCopyIntoFolder(CTanglewardenDoc& document)
         progress.m_state = CTaskProgress::kNotStarted;
         progress.m_reason = "Not started: copying into the folder " + task.GetStringValue(TASK_DOWNLOAD_FOLDER) +
                             " was not allowed. Restart Task (Ctrl+F5) asks again.";
+        m_progressSink(progress);
+    }
+    return false;
+}
+
+bool CLinkTreeView::CanCopyIntoFolder(const CTaskSettings& task)
+{
+    if (GetIntOr(task, TASK_ACTION) != kActionDownload)
+        return true;
+    const std::string given = task.GetStringValue(TASK_DOWNLOAD_FOLDER);
+    std::string folder;
+    if (given.empty() || !ToFileSystemPath(given, folder))
+        return true;
+    const std::string problem = DownloadFolderProblem(folder);
+    if (problem.empty())
+        return true;
+    m_runShown = false;
+    if (m_progressSink)
+    {
+        CTaskProgress progress;
+        progress.m_state = CTaskProgress::kNotStarted;
+        progress.m_reason = "Not started: " + problem + " Restart Task (Ctrl+F5) tries again.";
         m_progressSink(progress);
     }
     return false;

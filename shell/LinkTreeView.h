@@ -163,6 +163,9 @@ public:
     // The engine; the list view and the frame query it directly.
     CLinkChecker& GetEngine() { return *m_engine; }
     const CLinkChecker& GetEngine() const { return *m_engine; }
+    // Whether the engine's task copies its site (a downloaded page then
+    // opens in the editor from the copy).
+    bool IsCopyTask() const;
     CTreeCtrl& GetTreeCtrl() const { return *m_tree; }
     // What the view was handed; the link list opens tasks, editors and logs
     // through the same services.
@@ -217,6 +220,11 @@ private:
     // Whether the document's task may write into its download folder
     // (m_mayCopyIntoFolder); when not, the window says so and nothing runs.
     bool MayCopyIntoFolder(CTanglewardenDoc& document);
+    // A copy whose folder cannot be made or written into is not run: the
+    // task window's message names the folder and the system's reason
+    // (DownloadFolderProblem), where a run would only end with its start
+    // address broken.
+    bool CanCopyIntoFolder(const CTaskSettings& task);
 
     // ---- The tree ---------------------------------------------------------
     void UpdateLevel(HTREEITEM parent, int depth);

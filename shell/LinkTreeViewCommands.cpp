@@ -142,7 +142,7 @@ void CLinkTreeView::AddCommands()
         const CLinkInfo* info = GetSelectedInfo();
         ui.Enable(IsEditableLink(info) && static_cast<bool>(m_services.m_openEditor));
         if (info && !IsEditableLink(info))
-            ui.SetPrompt(EditLinkUnavailableReason(*info));
+            ui.SetPrompt(EditLinkUnavailableReason(*info, IsCopyTask()));
     });
     OnCommand(ID_EDIT_FIND, [this] { Find(false); });
     OnCommand(ID_EDIT_FIND_NEXT, [this] { Find(true); });
@@ -286,9 +286,14 @@ void CLinkTreeView::OpenInShell()
         (void)OpenWithDesktop(info->m_url.str());
 }
 
+bool CLinkTreeView::IsCopyTask() const
+{
+    return GetIntOr(m_engine->GetTask(), TASK_ACTION) == kActionDownload;
+}
+
 bool CLinkTreeView::IsEditableLink(const CLinkInfo* info) const
 {
-    return info && CanEditLink(*info);
+    return info && CanEditLink(*info, IsCopyTask());
 }
 
 void CLinkTreeView::EditLink()
@@ -296,7 +301,7 @@ void CLinkTreeView::EditLink()
     const CLinkInfo* info = GetSelectedInfo();
     if (!IsEditableLink(info) || !m_services.m_openEditor)
         return;
-    if (CTanglewardenDoc* editor = m_services.m_openEditor(info->m_url.str()))
+    if (CTanglewardenDoc* editor = m_services.m_openEditor(EditableLinkPath(*info, IsCopyTask())))
     {
         AttachDocument(editor);
         // Its page's links show the states this task found for them (until

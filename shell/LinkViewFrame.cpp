@@ -1,5 +1,6 @@
 #include "shell/LinkViewFrame.h"
 
+#include "checker/ui/FormWnd.h"
 #include "editor/ui/HTMLEditView.h"
 #include "res/Resources.h"
 #include "shell/LinkListPane.h"
@@ -175,6 +176,16 @@ void CLinkViewFrame::SetLockCheck(bool checked)
 void CLinkViewFrame::EnableLockButton(bool enable)
 {
     m_lockButton->setEnabled(enable);
+}
+
+void CLinkViewFrame::ShowingPage()
+{
+    if (!m_formRoomRequest || !m_editView)
+        return;
+    const CFormWnd* form = m_editView->GetFormChild();
+    const int wanted = m_editView->GetMode() == CHTMLEditView::kModeForm && form ? form->WantedHeight() : 0;
+    // The bar and the tabs above the form stay as they are.
+    m_formRoomRequest(wanted > 0 ? height() - form->height() + wanted : 0);
 }
 
 void CLinkViewFrame::SetActive(bool active)

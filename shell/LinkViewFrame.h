@@ -14,6 +14,7 @@
 
 #include "platform/ui/FrameWnd.h"
 
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -65,6 +66,11 @@ public:
     void EnableLockButton(bool enable);
     // The tab strip's active or inactive look.
     void SetActive(bool active);
+    // Tells the frame's owner how high the frame must be to show the form
+    // its editor view shows whole (0: no form shown), as each page is shown
+    // (ShowingPage); the task window makes room for it.
+    void SetFormRoomRequest(std::function<void(int height)> request) { m_formRoomRequest = std::move(request); }
+    void ShowingPage();
 
     CHTMLEditView* GetEditView() const { return m_editView; }
     CTabbedBar& GetTabbedBar() const { return *m_tabs; }
@@ -84,6 +90,7 @@ private:
     CTabbedBar* m_tabs = nullptr;
     CHTMLEditView* m_editView = nullptr;
     ILinkListPane* m_list = nullptr;
+    std::function<void(int height)> m_formRoomRequest;
     // One key per tab: the tab strip knows a tab by its owner widget.
     std::vector<QWidget*> m_tabKeys;
 };

@@ -184,6 +184,11 @@ std::string ComposeChildTitle(const std::string& title, const CMDIChildWnd* chil
     return prefix.empty() ? title : prefix + ShortenPathForTitle(title);
 }
 
+std::string ComposeChildCaption(const std::string& title, const CMDIChildWnd* child)
+{
+    return TitlePrefix(child) + title;
+}
+
 CMainFrame::CMainFrame(CPropertySet& settings, CHooks hooks)
     : m_settings(settings), m_hooks(std::move(hooks)),
       m_quickTask(std::make_unique<CTaskSettings>(std::string_view(), &settings))
@@ -398,8 +403,7 @@ void CMainFrame::UpdateMainTitle()
     QString document;
     if (CMDIChildWnd* child = MDIGetActive())
     {
-        const int tab = m_tabbedBar ? m_tabbedBar->Strip().FindTab(child) : -1;
-        document = tab >= 0 ? QString::fromStdString(m_tabbedBar->Strip().GetTabText(tab)) : child->windowTitle();
+        document = child->windowTitle();
     }
     setWindowTitle(document.isEmpty() ? name : name + QStringLiteral(" - ") + document);
 }
@@ -648,7 +652,9 @@ void CMainFrame::SetChildTitle(const std::string& title, CMDIChildWnd* child, in
         const bool firstTitleOfActive = m_tabbedBar->Strip().FindTab(child) < 0 && child == MDIGetActive();
         m_tabbedBar->AddTab(text, &CMainFrame::OnTab, child, nullptr, 0, data != 0 || firstTitleOfActive);
     }
-    child->setWindowTitle(QString::fromStdString(text));
+    // The tab is short, to leave room for the others; the caption, and the
+    // main window's title with it, name the whole path.
+    child->setWindowTitle(QString::fromStdString(ComposeChildCaption(title, child)));
     if (child == MDIGetActive())
         UpdateMainTitle();
 }

@@ -53,10 +53,14 @@ class QWidget;
 // after it: "..." and the text from that separator on; else the whole text.
 std::string ShortenPathForTitle(std::string_view text);
 
-// The caption and tab text of a child frame for its title: "Edit: ",
-// "Log: " or "Report: " and the title shortened (ShortenPathForTitle) for
-// the editor, log and report frames; the title as it is for any other.
+// The tab text of a child frame for its title: "Edit: ", "Log: " or
+// "Report: " and the title shortened (ShortenPathForTitle) for the editor,
+// log and report frames; the title as it is for any other.
 std::string ComposeChildTitle(const std::string& title, const CMDIChildWnd* child);
+// The caption of the frame (and the main window's title while it is
+// active): the same prefix before the whole title, so that an editor names
+// the whole path of its file.
+std::string ComposeChildCaption(const std::string& title, const CMDIChildWnd* child);
 
 // What a quick-connect start asks for: the URL trimmed at both ends (empty
 // means invalid) and the depth, 1 when the field holds nothing above 0.

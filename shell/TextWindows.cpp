@@ -21,7 +21,7 @@ void FollowDocumentTitle(CMainFrame& main, CTanglewardenFrame& frame)
 {
     QObject::connect(&frame, &QWidget::windowTitleChanged, &frame, [&main, &frame](const QString& caption) {
         const std::string text = caption.toStdString();
-        if (text == ComposeChildTitle(frame.GetFrameTitle(), &frame))
+        if (text == ComposeChildCaption(frame.GetFrameTitle(), &frame))
             return;
         frame.SetFrameTitle(text, main.MDIGetActive() == &frame ? 1 : 0);
     });

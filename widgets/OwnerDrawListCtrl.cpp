@@ -35,7 +35,7 @@ COwnerDrawListCtrl::RowLook COwnerDrawListCtrl::ChooseRowLook(UINT state, bool l
     if (look.m_lookSelected)
     {
         look.m_background = listFocused ? QPalette::Highlight : QPalette::Button;
-        look.m_text = QPalette::HighlightedText;
+        look.m_text = listFocused ? QPalette::HighlightedText : QPalette::ButtonText;
     }
     return look;
 }

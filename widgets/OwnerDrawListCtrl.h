@@ -9,7 +9,10 @@
 // selected and the list has the focus or the show-selection-always style.
 // Background: highlight when it looks selected and the list has the focus,
 // button face when it looks selected without the focus, else the window
-// colour; text: highlighted text when it looks selected, else window text.
+// colour; text: highlighted text on the highlight, button text on the
+// button face (the theme pairs those two to be read together, where white
+// highlighted text on a light button face could hardly be read), else
+// window text.
 // The focus rectangle is drawn around the label of the focused row while the
 // list has the focus.
 //

@@ -116,6 +116,15 @@ int CFormWnd::ContentHeight() const
     return m_buttonRowTop >= 0 ? m_buttonRowTop : m_form.GetNextTop();
 }
 
+int CFormWnd::WantedHeight() const
+{
+    if (m_form.GetItemCount() == 0)
+        return 0;
+    const int extent = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    const int barHeight = m_buttonRowTop >= 0 ? m_buttonRowHeight + 2 * kButtonBarMargin : 0;
+    return ContentHeight() + m_form.GetLeftOrigin() + extent + barHeight;
+}
+
 void CFormWnd::DestroyControls()
 {
     m_form.DestroyControls();

@@ -56,6 +56,10 @@ public:
     QScrollBar* HorizontalBar() const { return m_horizontal; }
     // The bar that holds the page's buttons (hidden without a form).
     QWidget* ButtonBar() const { return m_buttonBar; }
+    // The height at which the window shows its whole form without scrolling
+    // (the button bar and the horizontal scroll bar included); 0 before the
+    // form has elements.
+    int WantedHeight() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

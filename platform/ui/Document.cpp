@@ -147,7 +147,10 @@ bool CDocument::OnSaveDocument(const std::string& path)
     Serialize(archive);
     const auto& bytes = archive.Data();
     if (!WriteFileAtomic(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), 0644))
+    {
+        SetSaveError(errno);
         return false;
+    }
     SetModifiedFlag(false);
     return true;
 }
@@ -262,9 +265,9 @@ bool CDocument::SaveUnderName(const std::string& name, bool replace)
         return DoSave(std::string(), replace);
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    errno = 0;
+    m_saveError = 0;
     const bool saved = OnSaveDocument(name);
-    const int error = saved ? 0 : errno;
+    const int error = saved ? 0 : m_saveError;
     QApplication::restoreOverrideCursor();
     // The user must learn that the file on disk is not what the window
     // shows, and why (a full disk, a folder taken away); the document stays

@@ -62,7 +62,8 @@ public:
     // file cannot be read or its bytes do not load.
     virtual bool OnOpenDocument(const std::string& path);
     // Writes the file through Serialize, atomically; false, with the old
-    // file untouched and the modified flag kept, when it cannot be written.
+    // file untouched and the modified flag kept, when it cannot be written,
+    // and the system's reason kept (SetSaveError) for the failure message.
     virtual bool OnSaveDocument(const std::string& path);
     // Closes every frame that shows the document, then lets the template
     // delete it. Nothing may use the document afterwards.
@@ -93,6 +94,10 @@ protected:
     // SetPathName without the title: for a document named by something
     // other than its file.
     void StorePathName(const std::string& path, bool addToRecent);
+    // The error number of the call that made the save fail, taken where it
+    // failed: errno read once the save returns may be that of any call made
+    // after (a clean-up, a Qt call). 0: no reason known.
+    void SetSaveError(int error) { m_saveError = error; }
 
 private:
     friend class CDocTemplate;
@@ -100,6 +105,7 @@ private:
     std::string m_strTitle;
     std::string m_strPathName;
     bool m_bModified = false;
+    int m_saveError = 0;
     CDocTemplate* m_pDocTemplate = nullptr;
     std::vector<CView*> m_views;
 };

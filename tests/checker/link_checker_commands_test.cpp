@@ -849,10 +849,14 @@ TEST(LinkCheckerSave, OneLinkGoesToTheFileNamed)
     // A single target is a file name: an existing folder is not replaced.
     ::mkdir((out / "folder").c_str(), 0700);
     EXPECT_EQ(f.engine->SaveLinksAs(f.m_ids.data(), 1, out / "folder", f.m_log.Get()), 0);
+    // The message names the link by its address, not by the cache file
+    // that holds its copy.
     const std::string source = f.engine->GetNodeById(f.m_ids[0])->GetUrlRecord()->m_localPath.str();
-    EXPECT_NE(f.Messages().find("Cannot copy file \"" + source + "\" to \"" + (out / "folder") + "\": is a directory."),
+    EXPECT_NE(f.Messages().find("Cannot copy file \"http://site/p1.html\" to \"" + (out / "folder") +
+                                "\": is a directory."),
               std::string::npos)
         << f.Messages();
+    EXPECT_EQ(f.Messages().find(source), std::string::npos) << f.Messages();
     EXPECT_TRUE(DirectoryExists(out / "folder"));
 }
 
@@ -912,8 +916,8 @@ TEST(LinkCheckerSave, FailuresAreReportedAndTheOthersSaved)
     const int ids[] = {f.m_ids[0], 99, 100, f.m_ids[1]};
     EXPECT_EQ(f.engine->SaveLinksAs(ids, 4, out / "dir", f.m_log.Get()), 1);
     EXPECT_EQ(ReadWhole(out / "dir/p2.html"), "http://site/p2.html");
-    EXPECT_NE(f.Messages().find("Cannot copy file \"" + gone + "\" to \"" + (out / "dir/p1.html") +
-                                "\": no such file or directory."),
+    EXPECT_NE(f.Messages().find("Cannot copy file \"http://site/p1.html\" to \"" + (out / "dir/p1.html") +
+                                "\": its downloaded copy is gone."),
               std::string::npos)
         << f.Messages();
 

@@ -27,6 +27,7 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -771,6 +772,64 @@ TEST(LinkChecker, CrawlsALocalFolderWithThePageParser)
     EXPECT_EQ(page->m_state, kStateDownloaded);
     EXPECT_EQ(page->GetUrlRecord()->m_status.GetText(), "OK (local HTML)");
     EXPECT_EQ(page->GetUrlRecord()->m_parsedNodeId, page->m_linkId);
+}
+
+// A URL the crawl filter leaves out is never requested and has no record,
+// yet it is one address however often it is found: the unique group counts
+// it once, its repetitions are numbered, and Find First leads from any of
+// them to the first.
+TEST(LinkChecker, AFilteredUrlCountsOnceAmongTheUniqueLinks)
+{
+    CTempFolder site;
+    const std::string links = "<a href='skip/x.html'>x</a> <a href='skip/y.html'>y</a>";
+    WriteWhole(site / "index.html",
+               "<a href='a.html'>a</a> <a href='b.html'>b</a> <a href='skip/x.html'>x</a> <a href='skip/x.html'>x</a>");
+    WriteWhole(site / "a.html", links);
+    WriteWhole(site / "b.html", links);
+    CEngineFixture f(true, &ParseEnginePage);
+    f.settings.SetInt(SETTING_LINKS_COLLECT_FILTERED_LINK, 1);
+    CTaskSettings task(site / "index.html", &f.settings);
+    task.SetInt(TASK_RECURSION, 5);
+    task.GetFilter().SetExcludeText("/skip/", ';');
+    task.GetFilter().SetExcludeEnabled(true);
+    ASSERT_TRUE(f.engine->SetTaskSettings(task));
+    f.RunToEnd();
+
+    f.ExpectNothingPending();
+    f.ExpectStatsEqualRecount();
+    const CLinkStats stats = f.engine->GetStats();
+    EXPECT_EQ(stats.m_states[CLinkStats::kAll][kStateFiltered], 6);
+    EXPECT_EQ(stats.m_states[CLinkStats::kUnique][kStateFiltered], 2);
+    // index, a and b, each once.
+    EXPECT_EQ(stats.m_states[CLinkStats::kUnique][kStateDownloaded], 3);
+    std::map<std::string, std::vector<int>> repetitions;
+    std::map<std::string, int> firstIds;
+    for (int i = 0; i < f.engine->GetLinkCount(); ++i)
+    {
+        const CLinkNode* node = f.Node(i);
+        if (node->m_state != kStateFiltered)
+            continue;
+        repetitions[node->m_url.str()].push_back(node->m_repetition);
+        if (node->m_repetition == 1)
+            firstIds[node->m_url.str()] = node->m_linkId;
+    }
+    const std::string x = site / "skip/x.html";
+    const std::string y = site / "skip/y.html";
+    std::vector<int> xs = repetitions[x];
+    std::sort(xs.begin(), xs.end());
+    EXPECT_EQ(xs, (std::vector<int>{1, 2, 3, 4}));
+    std::vector<int> ys = repetitions[y];
+    std::sort(ys.begin(), ys.end());
+    EXPECT_EQ(ys, (std::vector<int>{1, 2}));
+    for (int i = 0; i < f.engine->GetLinkCount(); ++i)
+    {
+        const CLinkNode* node = f.Node(i);
+        if (node->m_state != kStateFiltered)
+            continue;
+        int first = 0;
+        ASSERT_TRUE(f.engine->GetFirstOccurrence(node->m_linkId, first));
+        EXPECT_EQ(first, firstIds[node->m_url.str()]) << node->m_url << " " << node->m_repetition;
+    }
 }
 
 // ---- Stopping and ending -----------------------------------------------------

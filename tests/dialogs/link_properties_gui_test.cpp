@@ -140,7 +140,10 @@ TEST_F(LinkPropertiesTest, PagesShowTheTaskAndOkAppliesWhatWasChanged)
         EXPECT_TRUE(filter.isVisible());
         EXPECT_FALSE(general.isVisible());
         EXPECT_TRUE(Checked(filter.GetDlgItem(IDC_LINKFILTER_INCLUDE_ON)));
-        EXPECT_EQ(qobject_cast<QLineEdit*>(filter.GetDlgItem(IDC_LINKFILTER_INCLUDE))->text(), "/docs/;/blog/;");
+        // The patterns as they were typed, without the separator the task
+        // keeps after the last one.
+        EXPECT_EQ(qobject_cast<QLineEdit*>(filter.GetDlgItem(IDC_LINKFILTER_INCLUDE))->text(), "/docs/;/blog/");
+        EXPECT_EQ(qobject_cast<QLineEdit*>(filter.GetDlgItem(IDC_LINKFILTER_EXCLUDE))->text(), "*.zip");
         EXPECT_FALSE(Checked(filter.GetDlgItem(IDC_LINKFILTER_EXCLUDE_ON)));
         EXPECT_FALSE(filter.GetDlgItem(IDC_LINKFILTER_EXCLUDE)->isEnabled());
         EXPECT_TRUE(Checked(filter.GetDlgItem(IDC_LINKFILTER_EXTERNAL)));
@@ -183,6 +186,15 @@ TEST_F(LinkPropertiesTest, PagesShowTheTaskAndOkAppliesWhatWasChanged)
     EXPECT_TRUE(filter.m_keepEmptyTags);
     EXPECT_TRUE(filter.m_containers);
     EXPECT_EQ(task.GetUrl(), "http://example.com/");
+
+    // Opened again, the boxes show the texts as typed.
+    (void)Edit(task, [&](CLinkPropertiesDlg& dialog) {
+        dialog.SelectTab(1);
+        CLinkFilterPage& page = *dialog.GetFilterPage();
+        EXPECT_EQ(qobject_cast<QLineEdit*>(page.GetDlgItem(IDC_LINKFILTER_INCLUDE))->text(), "/a/;/b/");
+        EXPECT_EQ(qobject_cast<QLineEdit*>(page.GetDlgItem(IDC_LINKFILTER_EXCLUDE))->text(), "*.zip");
+        ClickControl(dialog.GetDlgItem(IDCANCEL));
+    });
 }
 
 // Each row of the tag and protocol lists shows its check box beside its

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <unistd.h>
 
 namespace
 {
@@ -145,6 +146,37 @@ TEST_F(DocumentTest, FailedSaveKeepsTheOldFileAndTheModifiedFlag)
     EXPECT_EQ(ReadWhole(path), before);
     EXPECT_TRUE(document->IsModified());
     EXPECT_EQ(FolderEntries(m_folder.Path()), std::vector<std::string>{"keep.txt"}) << "no temporary file left";
+}
+
+// A save that does more after its write (a look for a backup, a Qt call)
+// leaves errno to whichever call came last. The failure message gives the
+// reason of the call that failed, or none when the save named none.
+TEST_F(DocumentTest, AFailedSaveNamesTheReasonOfTheCallThatFailed)
+{
+    class CFollowUpDoc : public CTextDoc
+    {
+    public:
+        bool m_write = true;
+        bool OnSaveDocument(const std::string& path) override
+        {
+            const bool saved = m_write && CTextDoc::OnSaveDocument(path);
+            // A step after the write that fails on its own: errno becomes ENOENT.
+            EXPECT_NE(::access((path + ".no-such-backup").c_str(), F_OK), 0);
+            return saved;
+        }
+    };
+    WriteWhole(m_folder / "file", "x");
+    const std::string below = m_folder / "file/page.txt";
+    CFollowUpDoc document;
+    document.m_text = "text";
+    EXPECT_FALSE(document.DoSave(below));
+    ASSERT_EQ(m_driver.Boxes().size(), 1u);
+    EXPECT_EQ(m_driver.Boxes().back().m_text, "Failed to save " + below + ": not a directory.");
+
+    document.m_write = false;
+    EXPECT_FALSE(document.DoSave(m_folder / "other.txt"));
+    ASSERT_EQ(m_driver.Boxes().size(), 2u);
+    EXPECT_EQ(m_driver.Boxes().back().m_text, "Failed to save " + (m_folder / "other.txt"));
 }
 
 TEST_F(DocumentTest, OpeningBadBytesFailsAndLeavesNoDocument)

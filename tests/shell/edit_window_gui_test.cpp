@@ -13,6 +13,7 @@
 #include "editor/SyntaxColorizer.h"
 #include "editor/ui/HTMLEditView.h"
 #include "editor/ui/LinkColorizer.h"
+#include "foundation/files/DirectoryTree.h"
 #include "foundation/files/FileSystem.h"
 #include "foundation/properties/PropertySet.h"
 #include "foundation/stores/SettingIds.h"
@@ -138,6 +139,39 @@ TEST_F(EditWindowTest, ALocalFileShowsItsTextEditableWithTheColouringOfItsExtens
         EXPECT_EQ(m_manager->OpenEditDocument(path), m_document);
     }
     EXPECT_EQ(m_manager->GetDocumentsOfKind(kKindTextEditor).size(), std::size(cases));
+}
+
+// The tab names the end of the path, to leave room for the other tabs; the
+// window's caption and the main window's title name the whole path, after
+// a Save As too.
+TEST_F(EditWindowTest, TheCaptionNamesTheWholePathAndTheTabItsEnd)
+{
+    ASSERT_TRUE(CreateDirectoryTree(m_temp / "Downloads"));
+    for (const std::string& path : {m_temp / "Downloads/page1.html", m_temp / "Downloads/page2.html"})
+    {
+        SCOPED_TRACE(path);
+        if (!m_document)
+        {
+            WriteWhole(path, kSample);
+            ASSERT_NE(Open(path), nullptr);
+        }
+        else
+        {
+            m_picker.m_answers.push_back(path);
+            ASSERT_TRUE(Frame(*FindEditView(*m_document))->ExecuteCommand(ID_FILE_SAVE_AS));
+        }
+        QCoreApplication::processEvents();
+        CFrameWnd* frame = Frame(*FindEditView(*m_document));
+        ASSERT_NE(ShortenPathForTitle(path), path) << "a path the tab shortens";
+        EXPECT_EQ(frame->windowTitle().toStdString(), "Edit: " + path);
+        EXPECT_EQ(m_frame->windowTitle().toStdString(), "Tanglewarden - Edit: " + path);
+        CTabStripWnd& strip = m_frame->GetTabbedBar()->Strip();
+        std::vector<std::string> editorTabs;
+        for (int i = 0; i < strip.GetTabCount(); ++i)
+            if (strip.GetTabText(i).rfind("Edit: ", 0) == 0)
+                editorTabs.push_back(strip.GetTabText(i));
+        EXPECT_EQ(editorTabs, std::vector<std::string>{"Edit: " + ShortenPathForTitle(path)});
+    }
 }
 
 TEST_F(EditWindowTest, AnEditAndSaveWriteTheFileByteForByteAndClearTheModifiedMark)

@@ -31,6 +31,7 @@
 #include "editor/EditTextBuffer.h"
 #include "editor/ui/HTMLEditView.h"
 #include "foundation/desktop/FileBrowsing.h"
+#include "foundation/files/PathUtils.h"
 #include "transfer/base/LogRegistry.h"
 #include "widgets/ListColumns.h"
 #include "widgets/OwnerDrawListCtrl.h"
@@ -783,28 +784,47 @@ TEST_F(LinkListViewTest, EditOpensTheSelectedLocalTextsAndOpenInShellEveryUrl)
     std::sort(opened.begin(), opened.end());
     EXPECT_EQ(opened, expected);
 }
-TEST(EditLinkReason, SaysWhyALinkDoesNotOpenInTheEditor)
+// A local link opens its own file; a page a copy task downloaded opens its
+// file in the copy, while the cached copy a check keeps is no page to edit.
+TEST(EditLinkReason, SaysWhyALinkDoesNotOpenInTheEditorAndWhichFileItOpens)
 {
     struct Case
     {
         const char* m_url;
         int m_type;
+        int m_state;
+        bool m_copyTask;
         const char* m_reason;
+        const char* m_opened;
     };
+    constexpr const char* kNoCopy = "no local copy of this page: download it first";
+    const char* const kCopyFile = "/home/user/Downloads/index.html";
     const Case cases[] = {
-        {"http://example.org/index.html", kTypeHtml, "no local copy of this page: download it first"},
-        {"ftp://example.org/notes.txt", kTypeText, "no local copy of this page: download it first"},
-        {"/home/user/site/pic.png", kTypeImage, "only HTML pages, text files and URL lists open in the editor"},
-        {"/home/user/site/index.html", kTypeHtml, ""},
-        {"~/site/notes.txt", kTypeText, ""},
+        {"http://example.org/index.html", kTypeHtml, kStateDownloaded, false, kNoCopy, ""},
+        {"ftp://example.org/notes.txt", kTypeText, kStateDownloaded, false, kNoCopy, ""},
+        {"http://example.org/index.html", kTypeHtml, kStateDownloaded, true, "", kCopyFile},
+        {"http://example.org/notes.txt", kTypeText, kStateDownloaded, true, "", kCopyFile},
+        {"http://example.org/index.html", kTypeHtml, kStateBroken, true, kNoCopy, ""},
+        {"http://example.org/index.html", kTypeHtml, kStateWaiting, true, kNoCopy, ""},
+        {"http://example.org/pic.png", kTypeImage, kStateDownloaded, true,
+         "only HTML pages, text files and URL lists open in the editor", ""},
+        {"/home/user/site/pic.png", kTypeImage, kStateDownloaded, false,
+         "only HTML pages, text files and URL lists open in the editor", ""},
+        {"/home/user/site/index.html", kTypeHtml, kStateDownloaded, false, "", "/home/user/site/index.html"},
+        {"/home/user/site/index.html", kTypeHtml, kStateDownloaded, true, "", "/home/user/site/index.html"},
+        {"~/site/notes.txt", kTypeText, kStateDownloaded, false, "", "~/site/notes.txt"},
     };
     for (const Case& c : cases)
     {
+        SCOPED_TRACE(std::string(c.m_url) + (c.m_copyTask ? " in a copy" : " in a check"));
         CLinkInfo info;
         info.m_url = c.m_url;
         info.m_linkType = c.m_type;
-        EXPECT_EQ(EditLinkUnavailableReason(info), c.m_reason) << c.m_url;
-        EXPECT_EQ(CanEditLink(info), std::string(c.m_reason).empty()) << c.m_url;
+        info.m_state = static_cast<int8_t>(c.m_state);
+        info.m_localCopy = IsLocalPath(c.m_url) ? std::string(c.m_url) : std::string(kCopyFile);
+        EXPECT_EQ(EditLinkUnavailableReason(info, c.m_copyTask), c.m_reason);
+        EXPECT_EQ(CanEditLink(info, c.m_copyTask), std::string(c.m_reason).empty());
+        EXPECT_EQ(EditableLinkPath(info, c.m_copyTask), c.m_opened);
     }
 }
 

@@ -48,6 +48,7 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
+#include <QScrollBar>
 #include <QTreeView>
 #include <QCoreApplication>
 #include <QAction>
@@ -371,6 +372,69 @@ TEST_F(LinkTreeFrameTest, TabAndShiftTabCycleThroughThePanesAndAShownFormsFields
     ASSERT_TRUE(frame->ExecuteCommand(ID_QC_PREV_CONTROL));
     EXPECT_EQ(frame->GetActivePane(), LinkTreePane::kEditor);
     EXPECT_EQ(QApplication::focusWidget(), GetLastTabStopControl(shown));
+}
+
+// A task window at 1366x768 leaves the link view a short strip under the
+// list. A form shown there gets the room to show its fields whole, the list
+// keeping a third of the column; a page that is no form gives the list its
+// height back, and the height kept for the next window is the user's.
+TEST_F(LinkTreeFrameTest, AShownFormGetsTheRoomItNeedsAndTheListGetsItsHeightBack)
+{
+    std::unique_ptr<CLinkTreeFrame> frame(OpenTaskWindow());
+    std::string fields;
+    for (int i = 0; i < 4; ++i)
+        fields += "<p>Field " + std::to_string(i) + " <input name=f" + std::to_string(i) + "></p>\n";
+    WriteWhole(m_folder / "site/index.html", "<html><body><a href=\"a.html\">A</a>\n<form action=\"find.cgi\">\n" +
+                                                 fields + "<input type=submit value=Go></form></body></html>\n");
+    frame->resize(1000, 470);
+    QCoreApplication::processEvents();
+    frame->OnCreateClient();
+    QCoreApplication::processEvents();
+    CheckToTheEnd(*frame);
+    CLinkListView& list = *frame->GetListView();
+    const int before = frame->GetSplit().m_rightTopHeight;
+    CHTMLEditView* pane = frame->GetEditView();
+    const auto rowOf = [&](int type) {
+        for (int row = 0; row < list.GetListCtrl().GetItemCount(); ++row)
+            if (list.RowInfo(row)->m_linkType == type)
+                return row;
+        return -1;
+    };
+    const auto selectOnly = [&](int row) {
+        COwnerDrawListCtrl& rows = list.GetListCtrl();
+        for (int other = 0; other < rows.GetItemCount(); ++other)
+            (void)rows.SetItemState(other, 0, LVIS_SELECTED);
+        ASSERT_TRUE(rows.SetItemState(row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED));
+        list.FillList(0, false);
+        QCoreApplication::processEvents();
+    };
+    const int formRow = rowOf(kTypeForm);
+    const int pageRow = rowOf(kTypeHtml);
+    ASSERT_GE(formRow, 0);
+    ASSERT_GE(pageRow, 0);
+
+    selectOnly(formRow);
+    ASSERT_EQ(pane->GetMode(), CHTMLEditView::kModeForm);
+    CFormWnd* form = pane->GetFormChild();
+    ASSERT_NE(form, nullptr);
+    // Four fields, each under its tag, with the action and the result box
+    // need more than the column has: the list is left its third, and the
+    // form has all the rest.
+    const int column = list.height() + frame->GetLinkViewFrame()->height();
+    ASSERT_GT(form->WantedHeight(), column * 2 / 3);
+    EXPECT_NEAR(list.height(), column / 3, 2) << "the list keeps a third";
+    EXPECT_LT(list.height(), before) << "the list gave the form room";
+    EXPECT_TRUE(form->ButtonBar()->isVisible());
+
+    // Closed while the form is shown, the window keeps the user's height.
+    selectOnly(pageRow);
+    EXPECT_NE(pane->GetMode(), CHTMLEditView::kModeForm);
+    EXPECT_EQ(frame->GetSplit().m_rightTopHeight, before);
+    selectOnly(formRow);
+    EXPECT_LT(list.height(), before);
+    EXPECT_EQ(frame->GetSplit().m_rightTopHeight, before) << "the height kept is the user's";
+    frame->SaveSplit();
+    EXPECT_EQ(GetIntOr(m_crawl->Settings(), SETTING_LAYOUT_LINK_TREE_HEIGHT_RIGHT), before);
 }
 
 TEST_F(LinkTreeFrameTest, RestartChecksAgainAndRefillsTheList)

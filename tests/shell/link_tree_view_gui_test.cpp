@@ -871,6 +871,56 @@ TEST_F(LinkTreeViewTest, AProjectCopyTaskAsksBeforeItCopiesIntoItsFolder)
     EXPECT_GT(transport.Requests().size(), fetched);
 }
 
+// A copy whose folder cannot be made (a file stands where it, or a folder
+// above it, should be) is not run: the task window says which folder and
+// why, where a run would only end with its start address broken. Once the
+// file is out of the way, Restart Task copies.
+TEST_F(LinkTreeViewTest, ACopyWhoseFolderCannotBeMadeSaysWhichAndWhyAndDoesNotRun)
+{
+    CTempFolder cache;
+    CPropertySet settings;
+    settings.SetString(SETTING_MISC_CACHE_FOLDER, cache.Path().c_str());
+    CFakeCrawlTransport transport;
+    transport.m_site["http://site.test/"] = CFakeReply{};
+    const std::string file = cache / "copy";
+    const struct
+    {
+        const char* name;
+        std::string folder;
+    } cases[] = {{"the folder", file}, {"a folder above it", file + "/site"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        WriteWhole(file, "a file in the way");
+        CTreeWindow window(TaskWindowServices(transport, settings, nullptr, nullptr), settings, "http://site.test/", 1);
+        std::vector<CTaskProgress> shown;
+        window.View().SetProgressSink([&](const CTaskProgress& progress) { shown.push_back(progress); });
+        CTaskSettings task(*window.Document().GetTask());
+        task.SetInt(TASK_ACTION, kActionDownload);
+        task.SetString(TASK_DOWNLOAD_FOLDER, c.folder.c_str());
+        window.Document().SetTask(&task);
+        const size_t requests = transport.Requests().size();
+
+        EXPECT_FALSE(window.View().StartTask(true));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(window.Frame()->isVisible()) << "the task stays in its window";
+        EXPECT_FALSE(window.View().GetEngine().IsRunning());
+        EXPECT_EQ(transport.Requests().size(), requests) << "nothing was fetched";
+        ASSERT_FALSE(shown.empty());
+        EXPECT_EQ(TaskProgressTabStatus(shown.back()), "[not started]");
+        EXPECT_EQ(TaskProgressMessage(shown.back()), "Not started: Cannot create local directory \"" + c.folder +
+                                                         "\". \"" + file +
+                                                         "\" is not a folder. Restart Task (Ctrl+F5) tries again.");
+        EXPECT_EQ(ReadWhole(file), "a file in the way");
+
+        ASSERT_EQ(::unlink(file.c_str()), 0);
+        ASSERT_TRUE(window.View().ExecuteCommand(ID_TASK_RESTART));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !window.View().GetEngine().IsRunning(); }, 20000));
+        EXPECT_GT(transport.Requests().size(), requests);
+        std::filesystem::remove_all(file);
+    }
+}
+
 // A copy task whose project file names no folder, or a relative one, asks
 // about the folder it will really write (the program's download folder, or
 // one below the project file's folder) and, allowed, copies there.

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include <QLineEdit>
 #include <QPainter>
 #include <QTest>
@@ -34,12 +37,12 @@ TEST(OwnerDrawListRules, RowColoursFollowStateFocusAndStyle)
     } cases[] = {
         {0, true, true, false, false, QPalette::Base, QPalette::Text},
         {LVIS_SELECTED, true, false, true, false, QPalette::Highlight, QPalette::HighlightedText},
-        {LVIS_SELECTED, false, true, true, false, QPalette::Button, QPalette::HighlightedText},
+        {LVIS_SELECTED, false, true, true, false, QPalette::Button, QPalette::ButtonText},
         {LVIS_SELECTED, false, false, false, false, QPalette::Base, QPalette::Text},
-        {LVIS_DROPHILITED, false, false, true, false, QPalette::Button, QPalette::HighlightedText},
+        {LVIS_DROPHILITED, false, false, true, false, QPalette::Button, QPalette::ButtonText},
         {LVIS_DROPHILITED, true, false, true, false, QPalette::Highlight, QPalette::HighlightedText},
         {LVIS_FOCUSED, true, false, false, true, QPalette::Base, QPalette::Text},
-        {LVIS_FOCUSED | LVIS_SELECTED, false, true, true, false, QPalette::Button, QPalette::HighlightedText},
+        {LVIS_FOCUSED | LVIS_SELECTED, false, true, true, false, QPalette::Button, QPalette::ButtonText},
     };
     for (const auto& c : cases)
     {
@@ -123,6 +126,64 @@ TEST_F(OwnerDrawListTest, SelectedRowColoursFollowTheFocusAndTheStyle)
 
     m_list->ModifyStyle(LVS_SHOWSELALWAYS, 0);
     EXPECT_EQ(RowColour(1), colours.color(QPalette::Base)) << "unfocused, not shown";
+}
+
+// The contrast of two colours as WCAG 2 reckons it: 1 (none) to 21.
+double Contrast(const QColor& a, const QColor& b)
+{
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// A selected row of a list whose window is not active is read as easily as
+// body text (a contrast of 4.5 to 1 between its text and its band), in a
+// light theme and in a dark one: the text takes the colour the theme gives
+// for the band.
+TEST_F(OwnerDrawListTest, ASelectedRowOfAnInactiveWindowCanBeRead)
+{
+    QPalette dark;
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+    {
+        dark.setColor(group, QPalette::Base, QColor(0x20, 0x20, 0x20));
+        dark.setColor(group, QPalette::Text, Qt::white);
+        dark.setColor(group, QPalette::Button, QColor(0x45, 0x45, 0x45));
+        dark.setColor(group, QPalette::ButtonText, QColor(0xF0, 0xF0, 0xF0));
+        dark.setColor(group, QPalette::Highlight, QColor(0x2A, 0x82, 0xDA));
+        dark.setColor(group, QPalette::HighlightedText, Qt::white);
+    }
+    const struct
+    {
+        const char* name;
+        QPalette palette;
+    } themes[] = {{"light", m_list->palette()}, {"dark", dark}};
+    m_list->SetItemState(1, LVIS_SELECTED, LVIS_SELECTED);
+    m_list->ReportView()->setFocus();
+    QWidget other;
+    other.resize(200, 100);
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    ASSERT_FALSE(m_window.isActiveWindow());
+    for (const auto& theme : themes)
+    {
+        SCOPED_TRACE(theme.name);
+        m_list->setPalette(theme.palette);
+        QRect label;
+        ASSERT_TRUE(m_list->GetSubItemRect(1, 0, LVIR_LABEL, label));
+        const QColor band = RowColour(1);
+        EXPECT_EQ(band, m_list->palette().color(QPalette::Inactive, QPalette::Button));
+        const QImage image = m_list->ReportView()->viewport()->grab().toImage();
+        double best = 1;
+        for (int y = label.top(); y <= label.bottom(); ++y)
+            for (int x = label.left(); x <= label.right(); ++x)
+                best = std::max(best, Contrast(image.pixelColor(x, y), band));
+        EXPECT_GE(best, 4.5) << "the text of the selected row hardly stands out";
+    }
 }
 
 TEST_F(OwnerDrawListTest, CallbackThatReturnsFalseStillGetsTheDefaultText)

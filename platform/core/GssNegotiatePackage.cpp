@@ -133,8 +133,8 @@ public:
 SECURITY_STATUS AcquireFromCache(CGssCredential& made)
 {
     OM_uint32 minor = 0;
-    OM_uint32 major = gss_acquire_cred(&minor, GSS_C_NO_NAME, GSS_C_INDEFINITE, &kKerberosOnly, GSS_C_INITIATE,
-                                       &made.m_kerberos, nullptr, nullptr);
+    OM_uint32 major = gss_acquire_cred(&minor, GSS_C_NO_NAME, GSS_C_INDEFINITE, &kKerberosOnly,
+                                       GSS_C_INITIATE, &made.m_kerberos, nullptr, nullptr);
     if (GSS_ERROR(major))
         return StatusOf(major, minor);
     major = gss_acquire_cred(&minor, GSS_C_NO_NAME, GSS_C_INDEFINITE, &kSpnegoOnly, GSS_C_INITIATE,
@@ -168,12 +168,12 @@ SECURITY_STATUS AcquireWithPassword(const SEC_WINNT_AUTH_IDENTITY& identity, CGs
     made.m_memoryCache = NewMemoryCacheName();
     gss_key_value_element_desc element{"ccache", made.m_memoryCache.c_str()};
     gss_key_value_set_desc store{1, &element};
-    major = gss_store_cred_into(&minor, made.m_kerberos, GSS_C_INITIATE, &kKerberosMech, 1, 0, &store, nullptr,
-                                nullptr);
+    major = gss_store_cred_into(&minor, made.m_kerberos, GSS_C_INITIATE, &kKerberosMech, 1, 0, &store,
+                                nullptr, nullptr);
     if (GSS_ERROR(major))
         return SEC_E_INTERNAL_ERROR;
-    major = gss_acquire_cred_from(&minor, GSS_C_NO_NAME, GSS_C_INDEFINITE, &kSpnegoOnly, GSS_C_INITIATE, &store,
-                                  &made.m_spnego, nullptr, nullptr);
+    major = gss_acquire_cred_from(&minor, GSS_C_NO_NAME, GSS_C_INDEFINITE, &kSpnegoOnly, GSS_C_INITIATE,
+                                  &store, &made.m_spnego, nullptr, nullptr);
     return GSS_ERROR(major) ? SEC_E_INTERNAL_ERROR : SEC_E_OK;
 }
 
@@ -266,10 +266,9 @@ private:
         gss_ctx_id_t probe = GSS_C_NO_CONTEXT;
         gss_buffer_desc out{0, nullptr};
         OM_uint32 minor = 0;
-        const OM_uint32 major = gss_init_sec_context(&minor, m_credential->m_kerberos, &probe, m_target,
-                                                     &kKerberosMech, GSS_C_MUTUAL_FLAG, GSS_C_INDEFINITE,
-                                                     GSS_C_NO_CHANNEL_BINDINGS, GSS_C_NO_BUFFER, nullptr, &out,
-                                                     nullptr, nullptr);
+        const OM_uint32 major = gss_init_sec_context(
+            &minor, m_credential->m_kerberos, &probe, m_target, &kKerberosMech, GSS_C_MUTUAL_FLAG,
+            GSS_C_INDEFINITE, GSS_C_NO_CHANNEL_BINDINGS, GSS_C_NO_BUFFER, nullptr, &out, nullptr, nullptr);
         OM_uint32 ignored = 0;
         gss_release_buffer(&ignored, &out);
         DeleteContext(probe);
@@ -302,8 +301,9 @@ SECURITY_STATUS CGssNegotiatePackage::AcquireCredential(const SEC_WINNT_AUTH_IDE
                                                         std::shared_ptr<ISecurityCredential>& credential)
 {
     auto made = std::make_shared<CGssCredential>();
-    const SECURITY_STATUS status =
-        identity && identity->UserLength > 0 ? AcquireWithPassword(*identity, *made) : AcquireFromCache(*made);
+    const SECURITY_STATUS status = identity && identity->UserLength > 0
+                                       ? AcquireWithPassword(*identity, *made)
+                                       : AcquireFromCache(*made);
     if (status != SEC_E_OK)
         return status;
     credential = std::move(made);

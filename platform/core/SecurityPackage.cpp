@@ -101,8 +101,9 @@ struct StatusText
 const StatusText kStatusTexts[] = {
     {SEC_E_NO_CREDENTIALS, "no Kerberos ticket: run kinit, or give a user name and password"},
     {SEC_E_CONTEXT_EXPIRED, "the Kerberos ticket has expired: run kinit again"},
-    {SEC_E_TARGET_UNKNOWN, "the server's name is not known to the realm (the realm has no HTTP service key for "
-                           "this host name; try the server's full name)"},
+    {SEC_E_TARGET_UNKNOWN,
+     "the server's name is not known to the realm (the realm has no HTTP service key for "
+     "this host name; try the server's full name)"},
     {SEC_E_NO_AUTHENTICATING_AUTHORITY, "no Kerberos realm can be reached for this login: check the realm in "
                                         "krb5.conf and that its KDC can be reached"},
     {SEC_E_LOGON_DENIED, "the user name or password was refused"},
@@ -212,9 +213,9 @@ SECURITY_STATUS AcquireCredentialsHandle(std::string_view packageName, uint32_t 
 }
 
 SECURITY_STATUS InitializeSecurityContext(const CredHandle* credential, const CtxtHandle* context,
-                                          const char* targetName, uint32_t contextRequirements, uint32_t dataRepresentation,
-                                          const SecBufferDesc* input, CtxtHandle* newContext,
-                                          SecBufferDesc* output)
+                                          const char* targetName, uint32_t contextRequirements,
+                                          uint32_t dataRepresentation, const SecBufferDesc* input,
+                                          CtxtHandle* newContext, SecBufferDesc* output)
 {
     (void)dataRepresentation;
     if (!newContext)
@@ -244,7 +245,8 @@ SECURITY_STATUS InitializeSecurityContext(const CredHandle* credential, const Ct
         return status;
     }
 
-    std::shared_ptr<ISecurityContext> made = entry.package->NewContext(entry.credential, targetName ? targetName : "");
+    std::shared_ptr<ISecurityContext> made =
+        entry.package->NewContext(entry.credential, targetName ? targetName : "");
     if (!made)
     {
         *newContext = CtxtHandle{};

@@ -199,9 +199,9 @@ SECURITY_STATUS AcquireCredentialsHandle(std::string_view packageName, uint32_t 
 // 0 here (no signing or sealing is offered): SEC_E_UNSUPPORTED_FUNCTION
 // otherwise.
 SECURITY_STATUS InitializeSecurityContext(const CredHandle* credential, const CtxtHandle* context,
-                                          const char* targetName, uint32_t contextRequirements, uint32_t dataRepresentation,
-                                          const SecBufferDesc* input, CtxtHandle* newContext,
-                                          SecBufferDesc* output);
+                                          const char* targetName, uint32_t contextRequirements,
+                                          uint32_t dataRepresentation, const SecBufferDesc* input,
+                                          CtxtHandle* newContext, SecBufferDesc* output);
 
 SECURITY_STATUS CompleteAuthToken(const CtxtHandle* context, SecBufferDesc* token);
 

@@ -210,12 +210,11 @@ TEST_F(SecurityPackageTest, StaleForgedAndMixedUpHandlesAreRefused)
 
     // Requirements this layer cannot meet, and a missing output buffer.
     SecBufferDesc noToken;
-    EXPECT_EQ(
-        InitializeSecurityContext(&credential, nullptr, nullptr, 0, SECURITY_NATIVE_DREP, nullptr, &result,
-                                  &noToken),
-        SEC_E_INVALID_TOKEN);
-    EXPECT_EQ(InitializeSecurityContext(&credential, nullptr, nullptr, 0x10, SECURITY_NATIVE_DREP, nullptr, &result,
-                                        nullptr),
+    EXPECT_EQ(InitializeSecurityContext(&credential, nullptr, nullptr, 0, SECURITY_NATIVE_DREP, nullptr,
+                                        &result, &noToken),
+              SEC_E_INVALID_TOKEN);
+    EXPECT_EQ(InitializeSecurityContext(&credential, nullptr, nullptr, 0x10, SECURITY_NATIVE_DREP, nullptr,
+                                        &result, nullptr),
               SEC_E_UNSUPPORTED_FUNCTION);
 
     EXPECT_EQ(DeleteSecurityContext(&context), SEC_E_OK);

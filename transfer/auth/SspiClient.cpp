@@ -3,9 +3,9 @@
 #include "foundation/text/Base64.h"
 #include "foundation/text/ByteBuffer.h"
 #include "foundation/text/StringSplit.h"
+#include "platform/core/GssNegotiatePackage.h"
 #include "platform/core/Text.h"
 #include "platform/core/ThreadLastError.h"
-#include "platform/core/GssNegotiatePackage.h"
 #include "transfer/auth/NtlmSecurityPackage.h"
 
 #include <vector>
@@ -163,8 +163,7 @@ bool CSspiClient::NextToken(std::string& out, int step, std::string_view challen
         DeleteContext();
     const SECURITY_STATUS status =
         InitializeSecurityContext(&m_credentials, step == 0 ? nullptr : &m_context, m_targetName.c_str(), 0,
-                                  SECURITY_NATIVE_DREP,
-                                  step == 0 ? nullptr : &inDesc, &m_context, &outDesc);
+                                  SECURITY_NATIVE_DREP, step == 0 ? nullptr : &inDesc, &m_context, &outDesc);
 
     if (status == SEC_I_COMPLETE_AND_CONTINUE || status == SEC_I_COMPLETE_NEEDED)
     {

@@ -1,9 +1,9 @@
 #include "transfer/http/HttpAuthentication.h"
 
-#include "foundation/text/Base64.h"
-#include "foundation/text/ByteBuffer.h"
 #include "foundation/properties/PropertySet.h"
 #include "foundation/stores/SettingIds.h"
+#include "foundation/text/Base64.h"
+#include "foundation/text/ByteBuffer.h"
 #include "foundation/text/StringSplit.h"
 #include "platform/core/Text.h"
 #include "platform/core/ThreadLastError.h"
@@ -74,7 +74,8 @@ CHttpAuthentication::EStep CHttpAuthentication::SspiStep(const CByteBuffer& head
     return kStepDone;
 }
 
-CHttpAuthentication::EStep CHttpAuthentication::NegotiateStep(const CByteBuffer& header, const std::string& user,
+CHttpAuthentication::EStep CHttpAuthentication::NegotiateStep(const CByteBuffer& header,
+                                                              const std::string& user,
                                                               const std::string& password)
 {
     if (m_step > 0)
@@ -201,8 +202,8 @@ std::string RealmOf(const std::string& challenge)
     constexpr std::string_view kName = "realm=";
     for (size_t at = 0; at + kName.size() <= challenge.size(); ++at)
     {
-        const bool starts = at == 0 || challenge[at - 1] == ' ' || challenge[at - 1] == ',' ||
-                            challenge[at - 1] == '\t';
+        const bool starts =
+            at == 0 || challenge[at - 1] == ' ' || challenge[at - 1] == ',' || challenge[at - 1] == '\t';
         if (!starts || !EqualsNoCase(std::string_view(challenge).substr(at, kName.size()), kName))
             continue;
         size_t pos = at + kName.size();

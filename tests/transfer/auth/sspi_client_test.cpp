@@ -94,7 +94,8 @@ public:
         credential = std::make_shared<ISecurityCredential>();
         return SEC_E_OK;
     }
-    std::unique_ptr<ISecurityContext> NewContext(std::shared_ptr<ISecurityCredential>, std::string_view) override
+    std::unique_ptr<ISecurityContext> NewContext(std::shared_ptr<ISecurityCredential>,
+                                                 std::string_view) override
     {
         return std::make_unique<Context>(m_script);
     }

@@ -1034,7 +1034,8 @@ TEST_F(HttpClientInteropTest, NegotiateLogsInWithKerberos)
         else
             realm.DropTicket();
         const std::string login =
-            ticket ? std::string() : std::string(CKerberosRealm::User()) + ":" + CKerberosRealm::Password() + "@";
+            ticket ? std::string()
+                   : std::string(CKerberosRealm::User()) + ":" + CKerberosRealm::Password() + "@";
         CHttpClient client(1);
         client.SetServices(Services());
         CLinkItem item = Item("http://" + login + page);
@@ -1080,10 +1081,12 @@ TEST_F(HttpClientInteropTest, NegotiateSaysWhyKerberosCannotServe)
         {"no ticket", false, "http://localhost:" + port + "/", "no Kerberos ticket: run kinit"},
         {"wrong password", false, "http://" + user + ":wrong@localhost:" + port + "/",
          "the user name or password was refused"},
-        {"unknown user", false, "http://nobody:" + std::string(CKerberosRealm::Password()) + "@localhost:" + port + "/",
+        {"unknown user", false,
+         "http://nobody:" + std::string(CKerberosRealm::Password()) + "@localhost:" + port + "/",
          "the user name or password was refused"},
         // No service key for "HTTP/127.0.0.1" in the realm.
-        {"unknown server", true, "http://127.0.0.1:" + port + "/", "the server's name is not known to the realm"},
+        {"unknown server", true, "http://127.0.0.1:" + port + "/",
+         "the server's name is not known to the realm"},
     };
     for (const auto& c : cases)
     {
@@ -1098,8 +1101,8 @@ TEST_F(HttpClientInteropTest, NegotiateSaysWhyKerberosCannotServe)
         CCapturedLog log;
         std::string body;
         EXPECT_EQ(Get(client, item, body, log.Get()), kResultRemoteAccessDenied) << log.Text();
-        EXPECT_TRUE(log.Contains(std::string("Negotiate: Kerberos cannot be used for ") + (c.ticket ? "127.0.0.1" : "localhost") +
-                                 ": " + c.why))
+        EXPECT_TRUE(log.Contains(std::string("Negotiate: Kerberos cannot be used for ") +
+                                 (c.ticket ? "127.0.0.1" : "localhost") + ": " + c.why))
             << log.Text();
         EXPECT_TRUE(log.Contains("Negotiate: the server refused the login.")) << log.Text();
     }
@@ -1208,7 +1211,8 @@ TEST_F(HttpClientInteropTest, NegotiateWithAProxy)
                 realm.DropTicket();
             CHttpClient client(https ? 2 : 1);
             client.SetServices(Services());
-            client.SetProxyKey(std::string(https ? "https" : "http") + "://localhost:" + std::to_string(proxy.Port()));
+            client.SetProxyKey(std::string(https ? "https" : "http") +
+                               "://localhost:" + std::to_string(proxy.Port()));
             CLinkItem item = Item(NginxUrl(https, "/page.txt"));
             CCapturedLog log;
             std::string body;
@@ -1216,7 +1220,8 @@ TEST_F(HttpClientInteropTest, NegotiateWithAProxy)
             EXPECT_EQ(result == kResultOk, ticket) << result << log.Text() << proxy.Log();
             EXPECT_EQ(body == Sample(), ticket);
             EXPECT_TRUE(log.Contains("Proxy-Authorization: *****")) << log.Text();
-            EXPECT_EQ(log.Contains("Negotiate: Kerberos cannot be used for localhost: no Kerberos ticket"), !ticket)
+            EXPECT_EQ(log.Contains("Negotiate: Kerberos cannot be used for localhost: no Kerberos ticket"),
+                      !ticket)
                 << log.Text();
         }
 }

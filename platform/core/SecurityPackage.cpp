@@ -91,6 +91,32 @@ bool IsSuccess(SECURITY_STATUS status)
            status == SEC_I_COMPLETE_AND_CONTINUE;
 }
 
+struct StatusText
+{
+    SECURITY_STATUS status;
+    const char* text;
+};
+
+// The failures a user meets, in the words that say what to do.
+const StatusText kStatusTexts[] = {
+    {SEC_E_NO_CREDENTIALS, "no Kerberos ticket: run kinit, or give a user name and password"},
+    {SEC_E_CONTEXT_EXPIRED, "the Kerberos ticket has expired: run kinit again"},
+    {SEC_E_TARGET_UNKNOWN,
+     "the server's name is not known to the realm (the realm has no HTTP service key for "
+     "this host name; try the server's full name)"},
+    {SEC_E_NO_AUTHENTICATING_AUTHORITY, "no Kerberos realm can be reached for this login: check the realm in "
+                                        "krb5.conf and that its KDC can be reached"},
+    {SEC_E_LOGON_DENIED, "the user name or password was refused"},
+    {SEC_E_UNKNOWN_CREDENTIALS, "the user name cannot be used for this login"},
+    {SEC_E_TIME_SKEW, "this computer's clock differs too much from the realm's: set the clock right"},
+    {SEC_E_MUTUAL_AUTH_FAILED, "the server could not prove that it is the server the ticket was for "
+                               "(mutual authentication failed)"},
+    {SEC_E_INVALID_TOKEN, "the server's authentication answer could not be read"},
+    {SEC_E_OUT_OF_SEQUENCE, "the server's authentication answers came out of order"},
+    {SEC_E_SECPKG_NOT_FOUND, "this authentication method is not available"},
+    {SEC_E_INTERNAL_ERROR, "the system's security library failed"},
+};
+
 bool IsWellFormed(const SEC_WINNT_AUTH_IDENTITY& identity)
 {
     return identity.Flags == SEC_WINNT_AUTH_IDENTITY_ANSI && (identity.User || identity.UserLength == 0) &&
@@ -98,6 +124,14 @@ bool IsWellFormed(const SEC_WINNT_AUTH_IDENTITY& identity)
            (identity.Password || identity.PasswordLength == 0);
 }
 } // namespace
+
+std::string SecurityStatusText(SECURITY_STATUS status)
+{
+    for (const StatusText& known : kStatusTexts)
+        if (known.status == status)
+            return known.text;
+    return Format("the authentication failed (security status 0x%08X)", static_cast<unsigned>(status));
+}
 
 bool RegisterSecurityPackage(std::shared_ptr<ISecurityPackage> package, bool replace)
 {
@@ -179,9 +213,9 @@ SECURITY_STATUS AcquireCredentialsHandle(std::string_view packageName, uint32_t 
 }
 
 SECURITY_STATUS InitializeSecurityContext(const CredHandle* credential, const CtxtHandle* context,
-                                          uint32_t contextRequirements, uint32_t dataRepresentation,
-                                          const SecBufferDesc* input, CtxtHandle* newContext,
-                                          SecBufferDesc* output)
+                                          const char* targetName, uint32_t contextRequirements,
+                                          uint32_t dataRepresentation, const SecBufferDesc* input,
+                                          CtxtHandle* newContext, SecBufferDesc* output)
 {
     (void)dataRepresentation;
     if (!newContext)
@@ -211,7 +245,8 @@ SECURITY_STATUS InitializeSecurityContext(const CredHandle* credential, const Ct
         return status;
     }
 
-    std::shared_ptr<ISecurityContext> made = entry.package->NewContext(entry.credential);
+    std::shared_ptr<ISecurityContext> made =
+        entry.package->NewContext(entry.credential, targetName ? targetName : "");
     if (!made)
     {
         *newContext = CtxtHandle{};

@@ -5,8 +5,9 @@
 // buffers). The layer itself holds no protocol: packages register under their
 // names (ISecurityPackage below) and the layer routes each call by handle to
 // the package and the per-handle state that package created. The transfer
-// library installs the NTLM engine as "NTLM" and "Negotiate"
-// (transfer/auth/NtlmSecurityPackage.h); tests may register scripted packages.
+// library installs its NTLM engine as "NTLM" (transfer/auth/NtlmSecurityPackage.h)
+// and "Negotiate" is Kerberos through the system's GSS-API
+// (GssNegotiatePackage.h); tests may register scripted packages.
 //
 // Handles are small tickets, not pointers: a freed, never-issued or
 // wrong-kind handle gives SEC_E_INVALID_HANDLE instead of touching freed
@@ -38,6 +39,7 @@ inline constexpr SECURITY_STATUS SEC_I_COMPLETE_AND_CONTINUE = SecStatus(0x00090
 inline constexpr SECURITY_STATUS SEC_E_INSUFFICIENT_MEMORY = SecStatus(0x80090300);
 inline constexpr SECURITY_STATUS SEC_E_INVALID_HANDLE = SecStatus(0x80090301);
 inline constexpr SECURITY_STATUS SEC_E_UNSUPPORTED_FUNCTION = SecStatus(0x80090302);
+inline constexpr SECURITY_STATUS SEC_E_TARGET_UNKNOWN = SecStatus(0x80090303);
 inline constexpr SECURITY_STATUS SEC_E_INTERNAL_ERROR = SecStatus(0x80090304);
 inline constexpr SECURITY_STATUS SEC_E_SECPKG_NOT_FOUND = SecStatus(0x80090305);
 inline constexpr SECURITY_STATUS SEC_E_INVALID_TOKEN = SecStatus(0x80090308);
@@ -45,7 +47,16 @@ inline constexpr SECURITY_STATUS SEC_E_LOGON_DENIED = SecStatus(0x8009030C);
 inline constexpr SECURITY_STATUS SEC_E_UNKNOWN_CREDENTIALS = SecStatus(0x8009030D);
 inline constexpr SECURITY_STATUS SEC_E_NO_CREDENTIALS = SecStatus(0x8009030E);
 inline constexpr SECURITY_STATUS SEC_E_OUT_OF_SEQUENCE = SecStatus(0x80090310);
+inline constexpr SECURITY_STATUS SEC_E_NO_AUTHENTICATING_AUTHORITY = SecStatus(0x80090311);
+inline constexpr SECURITY_STATUS SEC_E_CONTEXT_EXPIRED = SecStatus(0x80090317);
 inline constexpr SECURITY_STATUS SEC_E_BUFFER_TOO_SMALL = SecStatus(0x80090321);
+inline constexpr SECURITY_STATUS SEC_E_TIME_SKEW = SecStatus(0x80090324);
+inline constexpr SECURITY_STATUS SEC_E_MUTUAL_AUTH_FAILED = SecStatus(0x80090363);
+
+// What a failure status means, in words a user can act on ("no Kerberos
+// ticket: run kinit, ..."); statuses without words of their own read as
+// "the authentication failed (security status 0x8009...)".
+std::string SecurityStatusText(SECURITY_STATUS status);
 
 // Credential use: this layer only authenticates clients (outbound).
 inline constexpr uint32_t SECPKG_CRED_INBOUND = 1;
@@ -151,8 +162,10 @@ public:
     // identity's form (flags ANSI, no length without a text).
     virtual SECURITY_STATUS AcquireCredential(const SEC_WINNT_AUTH_IDENTITY* identity,
                                               std::shared_ptr<ISecurityCredential>& credential) = 0;
-    // A new exchange on a credential that this package acquired.
-    virtual std::unique_ptr<ISecurityContext> NewContext(std::shared_ptr<ISecurityCredential> credential) = 0;
+    // A new exchange on a credential that this package acquired, with the
+    // service it authenticates to ("HTTP@host"; empty when not given).
+    virtual std::unique_ptr<ISecurityContext> NewContext(std::shared_ptr<ISecurityCredential> credential,
+                                                         std::string_view targetName) = 0;
 };
 
 // Adds a package under its name. With replace false an existing package of
@@ -180,14 +193,15 @@ SECURITY_STATUS AcquireCredentialsHandle(std::string_view packageName, uint32_t 
 // *newContext becomes an empty handle. context not null continues that
 // exchange and *newContext receives the same handle (it may be the same
 // variable); the exchange stays after a failed step, for the caller to
-// delete. input (may be null) and output are read for their first
+// delete. targetName (may be null) names the service for a new exchange
+// ("HTTP@host"); packages that need none ignore it. input (may be null) and output are read for their first
 // SECBUFFER_TOKEN buffer; output must have one. contextRequirements must be
 // 0 here (no signing or sealing is offered): SEC_E_UNSUPPORTED_FUNCTION
 // otherwise.
 SECURITY_STATUS InitializeSecurityContext(const CredHandle* credential, const CtxtHandle* context,
-                                          uint32_t contextRequirements, uint32_t dataRepresentation,
-                                          const SecBufferDesc* input, CtxtHandle* newContext,
-                                          SecBufferDesc* output);
+                                          const char* targetName, uint32_t contextRequirements,
+                                          uint32_t dataRepresentation, const SecBufferDesc* input,
+                                          CtxtHandle* newContext, SecBufferDesc* output);
 
 SECURITY_STATUS CompleteAuthToken(const CtxtHandle* context, SecBufferDesc* token);
 

@@ -33,13 +33,16 @@ public:
         credential = std::make_shared<ISecurityCredential>();
         return SEC_E_OK;
     }
-    std::unique_ptr<ISecurityContext> NewContext(std::shared_ptr<ISecurityCredential>) override
+    std::unique_ptr<ISecurityContext> NewContext(std::shared_ptr<ISecurityCredential>,
+                                                 std::string_view targetName) override
     {
+        m_lastTarget = targetName;
         return std::make_unique<Context>(m_live);
     }
 
     std::shared_ptr<int> m_live = std::make_shared<int>(0);
     std::string m_lastUser;
+    std::string m_lastTarget;
 
 private:
     class Context : public ISecurityContext
@@ -90,7 +93,7 @@ protected:
         SecBuffer inBuffer{static_cast<uint32_t>(in.size()), SECBUFFER_TOKEN, in.data()};
         SecBufferDesc inDesc{SECBUFFER_VERSION, 1, &inBuffer};
         const SECURITY_STATUS status =
-            InitializeSecurityContext(credential, context, 0, SECURITY_NATIVE_DREP,
+            InitializeSecurityContext(credential, context, m_target, 0, SECURITY_NATIVE_DREP,
                                       in.empty() ? nullptr : &inDesc, newContext, &outDesc);
         m_token.assign(reinterpret_cast<const char*>(m_buffer.data()), out.cbBuffer);
         return status;
@@ -99,6 +102,8 @@ protected:
     std::shared_ptr<CCountingPackage> m_package;
     std::vector<uint8_t> m_buffer;
     std::string m_token;
+    // The service a new exchange names; null for none.
+    const char* m_target = nullptr;
 };
 } // namespace
 
@@ -160,9 +165,13 @@ TEST_F(SecurityPackageTest, ExchangeLifecycle)
     EXPECT_EQ(Step(&credential, nullptr, &context, "fail"), SEC_E_INVALID_TOKEN);
     EXPECT_FALSE(SecIsValidHandle(context));
     EXPECT_EQ(*m_package->m_live, 0);
+    EXPECT_EQ(m_package->m_lastTarget, "");
 
+    // The new exchange learns the service it authenticates to.
+    m_target = "HTTP@www.example.test";
     EXPECT_EQ(Step(&credential, nullptr, &context), SEC_I_CONTINUE_NEEDED);
     EXPECT_EQ(m_token, "step 1");
+    EXPECT_EQ(m_package->m_lastTarget, "HTTP@www.example.test");
     ASSERT_TRUE(SecIsValidHandle(context));
     EXPECT_EQ(*m_package->m_live, 1);
 
@@ -201,11 +210,11 @@ TEST_F(SecurityPackageTest, StaleForgedAndMixedUpHandlesAreRefused)
 
     // Requirements this layer cannot meet, and a missing output buffer.
     SecBufferDesc noToken;
-    EXPECT_EQ(
-        InitializeSecurityContext(&credential, nullptr, 0, SECURITY_NATIVE_DREP, nullptr, &result, &noToken),
-        SEC_E_INVALID_TOKEN);
-    EXPECT_EQ(InitializeSecurityContext(&credential, nullptr, 0x10, SECURITY_NATIVE_DREP, nullptr, &result,
-                                        nullptr),
+    EXPECT_EQ(InitializeSecurityContext(&credential, nullptr, nullptr, 0, SECURITY_NATIVE_DREP, nullptr,
+                                        &result, &noToken),
+              SEC_E_INVALID_TOKEN);
+    EXPECT_EQ(InitializeSecurityContext(&credential, nullptr, nullptr, 0x10, SECURITY_NATIVE_DREP, nullptr,
+                                        &result, nullptr),
               SEC_E_UNSUPPORTED_FUNCTION);
 
     EXPECT_EQ(DeleteSecurityContext(&context), SEC_E_OK);

@@ -30,6 +30,7 @@ const char kDanted[] = "/usr/sbin/danted";
 const char kSquid[] = "/usr/sbin/squid";
 const char kSquidBasicAuth[] = "/usr/lib/squid/basic_ncsa_auth";
 const char kSquidNtlmAuth[] = "/usr/lib/squid/ntlm_fake_auth";
+const char kSquidKerberosAuth[] = "/usr/lib/squid/negotiate_kerberos_auth";
 const char kOpenSsl[] = "/usr/bin/openssl";
 const char kSquidUser[] = "twproxy";
 const char kSquidPassword[] = "Tw-squid-Pass-3";
@@ -176,14 +177,34 @@ bool CSquidServer::Start(bool ntlm)
         ADD_FAILURE() << "openssl passwd -apr1 gave no hash: " << hash;
         return false;
     }
-    const std::string folder = m_process.Folder().Path();
     std::string passwords;
     if (!WriteConfig("passwords", std::string(kSquidUser) + ":" + hash + "\n", passwords))
         return false;
     // Started as root, squid runs as its own user, which must read the
-    // folder and the password file.
-    ::chmod(folder.c_str(), 0755);
+    // password file.
     ::chmod(passwords.c_str(), 0644);
+    return StartWithAuthentication(ntlm ? Format("auth_param ntlm program %s\n"
+                                                 "auth_param ntlm children 2\n",
+                                                 kSquidNtlmAuth)
+                                        : Format("auth_param basic program %s %s\n"
+                                                 "auth_param basic children 2\n"
+                                                 "auth_param basic realm tanglewarden-test\n",
+                                                 kSquidBasicAuth, passwords.c_str()));
+}
+
+bool CSquidServer::StartNegotiate(const std::string& keytab, const std::string& realm)
+{
+    m_port = FreeTcpPort();
+    return StartWithAuthentication(Format("auth_param negotiate program %s -s HTTP/localhost@%s -k %s\n"
+                                          "auth_param negotiate children 2\n",
+                                          kSquidKerberosAuth, realm.c_str(), keytab.c_str()));
+}
+
+bool CSquidServer::StartWithAuthentication(const std::string& authentication)
+{
+    const std::string folder = m_process.Folder().Path();
+    // squid's own user reads its folder and configuration.
+    ::chmod(folder.c_str(), 0755);
     const std::string config = Format("http_port 127.0.0.1:%d\n"
                                       "pid_filename none\n"
                                       "cache_log /dev/null\n"
@@ -197,16 +218,7 @@ bool CSquidServer::Start(bool ntlm)
                                       "acl login proxy_auth REQUIRED\n"
                                       "http_access allow login\n"
                                       "http_access deny all\n",
-                                      m_port, folder.c_str(),
-                                      ntlm ? Format("auth_param ntlm program %s\n"
-                                                    "auth_param ntlm children 2\n",
-                                                    kSquidNtlmAuth)
-                                                 .c_str()
-                                           : Format("auth_param basic program %s %s\n"
-                                                    "auth_param basic children 2\n"
-                                                    "auth_param basic realm tanglewarden-test\n",
-                                                    kSquidBasicAuth, passwords.c_str())
-                                                 .c_str());
+                                      m_port, folder.c_str(), authentication.c_str());
     std::string path;
     if (!WriteConfig("squid.conf", config, path))
         return false;

@@ -3,8 +3,9 @@
 // a temporary config, stopped when the object goes:
 // - CTinyproxyServer: tinyproxy, HTTP CONNECT (and a plain HTTP proxy);
 // - CSquidServer: squid, a plain HTTP proxy and HTTP CONNECT that require a
-//   login: Basic (basic_ncsa_auth over a password file of one user) or NTLM
-//   (ntlm_fake_auth, which takes any user's answer to its challenge);
+//   login: Basic (basic_ncsa_auth over a password file of one user), NTLM
+//   (ntlm_fake_auth, which takes any user's answer to its challenge) or
+//   Negotiate (negotiate_kerberos_auth with a service keytab);
 // - CMicrosocksServer: microsocks, SOCKS5 with or without user/password;
 // - CDanteServer: dante's danted, SOCKS4 and SOCKS5, with or without the
 //   user/password method (checked against the system's users);
@@ -65,6 +66,12 @@ public:
     // User's password or (ntlm) any NTLM one; others get "407 Proxy
     // Authentication Required".
     bool Start(bool ntlm = false);
+    // The same with Negotiate: a Kerberos ticket for HTTP/localhost of the
+    // realm whose key is in keytab (CKerberosRealm::ServiceKeytab).
+    bool StartNegotiate(const std::string& keytab, const std::string& realm);
+
+private:
+    bool StartWithAuthentication(const std::string& authentication);
 };
 
 class CMicrosocksServer : public CProxyServerBase

@@ -1,8 +1,10 @@
 #!/usr/bin/python3
 """An HTTP/1.1 server on 127.0.0.1 for the tests of the HTTP client: request
 bodies, early answers to a POST, coded and broken bodies, endless streams,
-oversized headers, an NTLM logon that checks the client's proof, one that
-ends in a Basic challenge instead, and kept
+oversized headers, an NTLM logon that checks the client's proof (also
+beside an offer of Negotiate, and inside Negotiate), one that ends in a
+Basic challenge instead, a Negotiate logon whose proof of the server's
+identity is forged, and kept
 connections that the server gives up just as the next request arrives.
 
 Usage: http_client_server.py PORT
@@ -119,6 +121,29 @@ def ntlm_check(token):
     return hmac.compare_digest(proof, nt_response[:16]), user, domain
 
 
+def ntlm_logon(conn, fields, ids, word, offers):
+    """An NTLM logon with its messages under the scheme word given (NTLM, or
+    Negotiate for NTLM inside Negotiate); offers are the challenges of a 401.
+    The welcome page names the scheme word and the user."""
+    scheme, _, token = fields.get("authorization", "").partition(" ")
+    if scheme.upper() != word.upper() or not token:
+        conn.sendall(answer("401 Unauthorized", b"who?", offers, **ids))
+        return
+    message = base64.b64decode(token)
+    kind = struct.unpack_from("<I", message, 8)[0] if len(message) >= 12 else 0
+    if kind == 1:
+        challenge = base64.b64encode(ntlm_challenge()).decode()
+        conn.sendall(answer("401 Unauthorized", b"go on",
+                            "WWW-Authenticate: %s %s\r\n" % (word, challenge), **ids))
+        return
+    accepted, user, domain = ntlm_check(token)
+    if accepted:
+        conn.sendall(answer("200 OK", ("welcome %s\\%s" % (domain, user)).encode(),
+                            "X-Scheme: %s\r\n" % scheme, **ids))
+    else:
+        conn.sendall(answer("401 Unauthorized", b"wrong", offers, **ids))
+
+
 def wait_for_close(conn):
     conn.settimeout(STALL_LIMIT)
     try:
@@ -191,23 +216,24 @@ def serve(conn, conn_no):
                 wait_for_close(conn)
                 return
             elif path == "/ntlm":
-                authorization = fields.get("authorization", "")
-                scheme, _, token = authorization.partition(" ")
-                if scheme.upper() != "NTLM" or not token:
-                    conn.sendall(answer("401 Unauthorized", b"who?", "WWW-Authenticate: NTLM\r\n", **ids))
+                ntlm_logon(conn, fields, ids, "NTLM", "WWW-Authenticate: NTLM\r\n")
+            elif path == "/negotiate-or-ntlm":
+                # Kerberos is offered beside NTLM; only NTLM under its own
+                # name gets in.
+                ntlm_logon(conn, fields, ids, "NTLM",
+                           "WWW-Authenticate: Negotiate\r\nWWW-Authenticate: NTLM\r\n")
+            elif path == "/negotiate-ntlm-inside":
+                # Negotiate alone, answered by an NTLM logon inside it.
+                ntlm_logon(conn, fields, ids, "Negotiate", "WWW-Authenticate: Negotiate\r\n")
+            elif path == "/negotiate-bad-proof":
+                # Takes any Negotiate token, and answers with a "proof" of
+                # the server's identity that is none.
+                scheme, _, token = fields.get("authorization", "").partition(" ")
+                if scheme.upper() != "NEGOTIATE" or not token:
+                    conn.sendall(answer("401 Unauthorized", b"who?", "WWW-Authenticate: Negotiate\r\n", **ids))
                     continue
-                message = base64.b64decode(token)
-                kind = struct.unpack_from("<I", message, 8)[0] if len(message) >= 12 else 0
-                if kind == 1:
-                    challenge = base64.b64encode(ntlm_challenge()).decode()
-                    conn.sendall(answer("401 Unauthorized", b"go on",
-                                        "WWW-Authenticate: NTLM %s\r\n" % challenge, **ids))
-                    continue
-                accepted, user, domain = ntlm_check(token)
-                if accepted:
-                    conn.sendall(answer("200 OK", ("welcome %s\\%s" % (domain, user)).encode(), **ids))
-                else:
-                    conn.sendall(answer("401 Unauthorized", b"wrong", "WWW-Authenticate: NTLM\r\n", **ids))
+                forged = base64.b64encode(b"not a proof of anything").decode()
+                conn.sendall(answer("200 OK", b"trust me", "WWW-Authenticate: Negotiate %s\r\n" % forged, **ids))
             elif path == "/stray-later":
                 # A goodbye that answers no request, after the client has its
                 # answer (as servers send before closing an idle connection).

@@ -178,7 +178,7 @@ SECURITY_STATUS CNtlmSecurityPackage::AcquireCredential(const SEC_WINNT_AUTH_IDE
 }
 
 std::unique_ptr<ISecurityContext>
-CNtlmSecurityPackage::NewContext(std::shared_ptr<ISecurityCredential> credential)
+CNtlmSecurityPackage::NewContext(std::shared_ptr<ISecurityCredential> credential, std::string_view)
 {
     auto ntlm = std::dynamic_pointer_cast<CNtlmCredential>(credential);
     if (!ntlm)
@@ -186,12 +186,9 @@ CNtlmSecurityPackage::NewContext(std::shared_ptr<ISecurityCredential> credential
     return std::make_unique<CNtlmContext>(std::move(ntlm), m_random, m_clock);
 }
 
-void InstallNtlmSecurityPackages()
+void InstallNtlmSecurityPackage()
 {
-    for (const char* name : {"NTLM", "Negotiate"})
-    {
-        SecPkgInfo info;
-        if (QuerySecurityPackageInfo(name, info) != SEC_E_OK)
-            RegisterSecurityPackage(std::make_shared<CNtlmSecurityPackage>(name), false);
-    }
+    SecPkgInfo info;
+    if (QuerySecurityPackageInfo("NTLM", info) != SEC_E_OK)
+        RegisterSecurityPackage(std::make_shared<CNtlmSecurityPackage>("NTLM"), false);
 }

@@ -1,8 +1,8 @@
 #pragma once
-// The NTLM engine as a security package (platform/core/SecurityPackage.h).
-// One class serves both names the HTTP client asks for: "NTLM", and
-// "Negotiate", which here speaks the same raw NTLM tokens (no Kerberos, no
-// SPNEGO wrapping; servers that offer Negotiate accept raw NTLM tokens).
+// The NTLM engine as a security package (platform/core/SecurityPackage.h),
+// registered as "NTLM". The HTTP client also sends its raw tokens under the
+// Negotiate scheme word when Kerberos cannot serve and the server offers
+// Negotiate alone (servers that offer Negotiate accept raw NTLM tokens).
 //
 // An exchange has two steps:
 //   first call, no input       -> NEGOTIATE message, SEC_I_CONTINUE_NEEDED
@@ -53,7 +53,9 @@ public:
     SecPkgInfo GetInfo() const override;
     SECURITY_STATUS AcquireCredential(const SEC_WINNT_AUTH_IDENTITY* identity,
                                       std::shared_ptr<ISecurityCredential>& credential) override;
-    std::unique_ptr<ISecurityContext> NewContext(std::shared_ptr<ISecurityCredential> credential) override;
+    // The target name is not used: NTLM names no service.
+    std::unique_ptr<ISecurityContext> NewContext(std::shared_ptr<ISecurityCredential> credential,
+                                                 std::string_view targetName) override;
 
 private:
     std::string m_name;
@@ -61,7 +63,7 @@ private:
     Clock m_clock;
 };
 
-// Registers "NTLM" and "Negotiate" with the system's random source and
-// clock, unless packages of those names are already registered. Cheap to
-// call again; the SSPI client calls it each time it acquires credentials.
-void InstallNtlmSecurityPackages();
+// Registers "NTLM" with the system's random source and clock, unless a
+// package of that name is already registered. Cheap to call again; the SSPI
+// client calls it each time it acquires credentials.
+void InstallNtlmSecurityPackage();

@@ -3,6 +3,7 @@
 #include "foundation/text/Base64.h"
 #include "foundation/text/ByteBuffer.h"
 #include "foundation/text/StringSplit.h"
+#include "platform/core/GssNegotiatePackage.h"
 #include "platform/core/Text.h"
 #include "platform/core/ThreadLastError.h"
 #include "transfer/auth/NtlmSecurityPackage.h"
@@ -81,6 +82,13 @@ bool CSspiClient::SplitDomainUser(std::string_view text, std::string& user, std:
     return true;
 }
 
+std::string CSspiClient::FailureText(int32_t lastError)
+{
+    if (lastError == ERROR_INVALID_PARAMETER)
+        return "the user name is not of the form user, domain\\user or user@domain";
+    return SecurityStatusText(lastError == ERROR_LOGON_FAILURE ? SEC_E_LOGON_DENIED : lastError);
+}
+
 bool CSspiClient::AcquireCredentials(std::string_view userText, std::string_view password,
                                      std::string_view package)
 {
@@ -105,13 +113,16 @@ bool CSspiClient::AcquireCredentials(std::string_view userText, std::string_view
 
     // Here rather than at construction: every HTTP exchange makes a client,
     // and few of them ever authenticate. A token needs credentials first.
-    InstallNtlmSecurityPackages();
+    InstallNtlmSecurityPackage();
+    InstallGssNegotiatePackage();
+    m_package = std::string(package);
     CredHandle acquired;
     m_status = AcquireCredentialsHandle(package, SECPKG_CRED_OUTBOUND, explicitUser ? &identity : nullptr,
                                         &acquired);
-    if (IsReady())
-        m_credentials = acquired;
-    return IsReady();
+    if (!IsReady())
+        return Fail(m_status);
+    m_credentials = acquired;
+    return true;
 }
 
 bool CSspiClient::NextToken(std::string& out, int step, std::string_view challenge)
@@ -131,8 +142,12 @@ bool CSspiClient::NextToken(std::string& out, int step, std::string_view challen
     if (step >= 1 && !hasInput)
         return Fail(SEC_E_INVALID_TOKEN);
 
+    // A scheme no package serves is refused; the token's size is that of
+    // the package the credentials came from.
     SecPkgInfo info;
-    const SECURITY_STATUS queried = QuerySecurityPackageInfo(scheme, info);
+    SECURITY_STATUS queried = QuerySecurityPackageInfo(scheme, info);
+    if (queried == SEC_E_OK && !EqualsNoCase(scheme, m_package))
+        queried = QuerySecurityPackageInfo(m_package, info);
     if (queried != SEC_E_OK)
         return Fail(queried);
 
@@ -147,8 +162,8 @@ bool CSspiClient::NextToken(std::string& out, int step, std::string_view challen
     if (step == 0)
         DeleteContext();
     const SECURITY_STATUS status =
-        InitializeSecurityContext(&m_credentials, step == 0 ? nullptr : &m_context, 0, SECURITY_NATIVE_DREP,
-                                  step == 0 ? nullptr : &inDesc, &m_context, &outDesc);
+        InitializeSecurityContext(&m_credentials, step == 0 ? nullptr : &m_context, m_targetName.c_str(), 0,
+                                  SECURITY_NATIVE_DREP, step == 0 ? nullptr : &inDesc, &m_context, &outDesc);
 
     if (status == SEC_I_COMPLETE_AND_CONTINUE || status == SEC_I_COMPLETE_NEEDED)
     {

@@ -34,16 +34,23 @@ public:
     // status is SEC_E_UNKNOWN_CREDENTIALS.
     void FreeCredentials();
 
+    // The service the next exchange authenticates to ("HTTP@host"), for the
+    // packages that name one (Negotiate's Kerberos); NTLM ignores it.
+    void SetTargetName(std::string name) { m_targetName = std::move(name); }
+
     // Frees the old credentials, then acquires new ones from the package.
     // A non-empty user text is split by SplitDomainUser (a failed split
     // ends here with false) and passed with the password; an empty user
     // text takes the logged-on user's credentials and ignores the password.
+    // A refusal of the package is also the thread's last error.
     bool AcquireCredentials(std::string_view userText, std::string_view password, std::string_view package);
 
     // One token step. challenge is the server's header value: its first word
-    // names the scheme (and the package asked for its token size), the rest
-    // is the Base64 token. Step 0 starts a new exchange (ending the previous
-    // one) and sends no input token; a step of 1 or more continues the
+    // names the scheme, the rest is the Base64 token; the token comes from
+    // the package the credentials were acquired from (usually the one the
+    // scheme word names; raw NTLM also goes under the word "Negotiate").
+    // Step 0 starts a new exchange (ending the previous one) and sends no
+    // input token; a step of 1 or more continues the
     // exchange with the server's token and fails without one. On success out
     // is the scheme word, a blank and the Base64 of the client's token.
     // Without credentials the result is false and out is left alone.
@@ -57,11 +64,17 @@ public:
     // ERROR_INVALID_PARAMETER and the result is false.
     static bool SplitDomainUser(std::string_view text, std::string& user, std::string& domain);
 
+    // A failure of AcquireCredentials or NextToken (the thread's last error
+    // they left) in words a user can act on.
+    static std::string FailureText(int32_t lastError);
+
 private:
     // Ends the exchange in progress, if any.
     void DeleteContext();
 
     SECURITY_STATUS m_status = SEC_E_UNKNOWN_CREDENTIALS;
+    std::string m_package;
+    std::string m_targetName;
     CredHandle m_credentials;
     CtxtHandle m_context;
 };

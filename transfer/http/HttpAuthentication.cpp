@@ -1,11 +1,13 @@
 #include "transfer/http/HttpAuthentication.h"
 
-#include "foundation/text/Base64.h"
-#include "foundation/text/ByteBuffer.h"
 #include "foundation/properties/PropertySet.h"
 #include "foundation/stores/SettingIds.h"
+#include "foundation/text/Base64.h"
+#include "foundation/text/ByteBuffer.h"
 #include "foundation/text/StringSplit.h"
 #include "platform/core/Text.h"
+#include "platform/core/ThreadLastError.h"
+#include "transfer/base/OptionalLog.h"
 #include "transfer/http/HttpResponseHeader.h"
 
 #include <vector>
@@ -40,27 +42,85 @@ void CHttpAuthentication::ReadEnabledSchemes(const IPropertySet& settings)
     m_enableNegotiate = SettingOn(settings, SETTING_HTTP_ENABLE_NEGOTIATE_AUTHENTICATION);
 }
 
-CHttpAuthentication::EStep CHttpAuthentication::SspiStep(const CByteBuffer& header, const char* word,
-                                                         const std::string& user, const std::string& password)
+void CHttpAuthentication::SetServer(std::string_view host, ITransferLog* log)
 {
-    std::vector<std::string> challenges;
-    FindHttpHeaderAll(header, m_challengeField, challenges);
-    const std::string* chosen = nullptr;
-    for (const std::string& value : challenges)
+    m_host = std::string(host);
+    m_log = log;
+}
+
+const std::string* CHttpAuthentication::FindChallenge(const CByteBuffer& header, const char* word)
+{
+    m_challenges.clear();
+    FindHttpHeaderAll(header, m_challengeField, m_challenges);
+    for (const std::string& value : m_challenges)
         if (ChallengeHasScheme(value, word))
-        {
-            chosen = &value;
-            break;
-        }
+            return &value;
+    return nullptr;
+}
+
+CHttpAuthentication::EStep CHttpAuthentication::SspiStep(const CByteBuffer& header, const char* word,
+                                                         const std::string& user, const std::string& password,
+                                                         const char* package)
+{
+    const std::string* chosen = FindChallenge(header, word);
     if (!chosen)
         return kNoChallenge;
-    if (m_step == 0 && !m_sspi.AcquireCredentials(user, password, word))
+    if (m_step == 0 && !m_sspi.AcquireCredentials(user, password, package ? package : word))
         return kStepFailed;
     std::string token;
     if (!m_sspi.NextToken(token, m_step, *chosen))
         return kStepFailed;
     m_authorization = token;
     return kStepDone;
+}
+
+CHttpAuthentication::EStep CHttpAuthentication::NegotiateStep(const CByteBuffer& header,
+                                                              const std::string& user,
+                                                              const std::string& password)
+{
+    if (m_step > 0)
+    {
+        const EStep step = SspiStep(header, "Negotiate", user, password);
+        if (step == kStepFailed)
+            LogFormat(m_log, kLogStatus, "Negotiate: the server refused the login.");
+        return step;
+    }
+    m_sspi.SetTargetName("HTTP@" + m_host);
+    const EStep kerberos = SspiStep(header, "Negotiate", user, password);
+    if (kerberos != kStepFailed)
+        return kerberos;
+    LogFormat(m_log, kLogStatus, "Negotiate: Kerberos cannot be used for %s: %s.", m_host.c_str(),
+              CSspiClient::FailureText(GetThreadLastError()).c_str());
+    // NTLM under its own name when the server takes it so, else raw NTLM
+    // under the Negotiate word, which servers that offer Negotiate accept.
+    if (m_enableNtlm && FindChallenge(header, "NTLM"))
+        return kStepFailed;
+    return SspiStep(header, "Negotiate", user, password, "NTLM");
+}
+
+bool CHttpAuthentication::CheckFinalAnswer(const CByteBuffer& header)
+{
+    if (m_scheme != kSchemeNegotiate || m_step == 0)
+        return true;
+    const std::string* chosen = FindChallenge(header, "Negotiate");
+    // Only a token is a proof; a server may send none.
+    if (!chosen || Trim(*chosen).size() == std::string_view("Negotiate").size())
+        return true;
+    // The proof completes the exchange: a step that wants yet another round
+    // (a token to send back) did not complete it.
+    std::string token;
+    int32_t why = SEC_E_MUTUAL_AUTH_FAILED;
+    if (m_sspi.NextToken(token, m_step, *chosen))
+    {
+        if (Trim(token).size() == std::string_view("Negotiate").size())
+            return true;
+    }
+    else if (GetThreadLastError() != SEC_E_OUT_OF_SEQUENCE && GetThreadLastError() != SEC_E_INVALID_TOKEN)
+    {
+        why = GetThreadLastError();
+    }
+    LogFormat(m_log, kLogError, "Negotiate: %s.", CSspiClient::FailureText(why).c_str());
+    return false;
 }
 
 CHttpAuthentication::EAction CHttpAuthentication::ResetAndPrompt()
@@ -78,7 +138,7 @@ CHttpAuthentication::EAction CHttpAuthentication::OnUnauthorized(const CByteBuff
 {
     if (m_enableNegotiate && (m_scheme == kSchemeNone || m_scheme == kSchemeNegotiate))
     {
-        const EStep step = SspiStep(header, "Negotiate", user, password);
+        const EStep step = NegotiateStep(header, user, password);
         if (step == kStepDone)
         {
             m_authenticated = true;
@@ -142,8 +202,8 @@ std::string RealmOf(const std::string& challenge)
     constexpr std::string_view kName = "realm=";
     for (size_t at = 0; at + kName.size() <= challenge.size(); ++at)
     {
-        const bool starts = at == 0 || challenge[at - 1] == ' ' || challenge[at - 1] == ',' ||
-                            challenge[at - 1] == '\t';
+        const bool starts =
+            at == 0 || challenge[at - 1] == ' ' || challenge[at - 1] == ',' || challenge[at - 1] == '\t';
         if (!starts || !EqualsNoCase(std::string_view(challenge).substr(at, kName.size()), kName))
             continue;
         size_t pos = at + kName.size();

@@ -12,9 +12,11 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 class CByteBuffer;
 class IPropertySet;
+class ITransferLog;
 
 class CHttpAuthentication
 {
@@ -42,6 +44,11 @@ public:
     {
     }
 
+    // The host a Negotiate exchange asks a Kerberos ticket for ("HTTP@host":
+    // the address's host; for a proxy, the proxy's), and the log that says
+    // why Kerberos could not serve or why the server's proof failed.
+    void SetServer(std::string_view host, ITransferLog* log);
+
     // Reads the three "HTTP/Enable ... authentication" settings again (after
     // a prompt the user may have changed them).
     void ReadEnabledSchemes(const IPropertySet& settings);
@@ -50,11 +57,23 @@ public:
     // with these credentials. Negotiate
     // (when enabled and nothing else is in use), then NTLM, each through an
     // SSPI exchange that gives up the scheme for this request when a token
-    // cannot be made; then Basic, only before any exchange began: "Basic "
+    // cannot be made. Negotiate is Kerberos (the user's tickets, or with a
+    // user, a ticket got with the password); where Kerberos cannot serve
+    // (the reason is logged), a server that also offers NTLM gets NTLM, and
+    // one that offers Negotiate alone raw NTLM tokens under that word. Then
+    // Basic, only before any exchange began: "Basic "
     // and the Base64 of "user:password", where a user "name@domain" is sent
     // as "domain\name". A handshake that ran and failed, or Basic without a
     // user name, resets the state and asks for a prompt.
     EAction OnUnauthorized(const CByteBuffer& header, const std::string& user, const std::string& password);
+
+    // An answer that is no challenge of this field (not the 401, or the
+    // proxy's 407, that OnUnauthorized takes): when a Negotiate exchange is
+    // in use and the answer carries the server's last token, that token must
+    // complete the exchange, proving the server is the one the ticket was
+    // for (mutual authentication). False, with the reason logged, when it
+    // does not; true when there is nothing to check.
+    bool CheckFinalAnswer(const CByteBuffer& header);
 
     // Basic with user and password from the first request on, before any
     // challenge: a login the server (or proxy) accepted earlier for this
@@ -75,13 +94,21 @@ private:
         kStepDone,    // a token was made
         kStepFailed,  // offered, but no token could be made
     };
-    // One SSPI step for the named scheme.
+    // One SSPI step for the named scheme, with the named package (the
+    // scheme's own when null).
     EStep SspiStep(const CByteBuffer& header, const char* word, const std::string& user,
-                   const std::string& password);
+                   const std::string& password, const char* package = nullptr);
+    // The Negotiate step: Kerberos, else the NTLM fallback described above.
+    EStep NegotiateStep(const CByteBuffer& header, const std::string& user, const std::string& password);
+    // The server's challenge value of that scheme, or null.
+    const std::string* FindChallenge(const CByteBuffer& header, const char* word);
     EAction ResetAndPrompt();
     void SetBasic(const std::string& user, const std::string& password);
 
     std::string_view m_challengeField;
+    std::string m_host;
+    ITransferLog* m_log = nullptr;
+    std::vector<std::string> m_challenges;
     bool m_enableBasic = true;
     bool m_enableNtlm = true;
     bool m_enableNegotiate = true;

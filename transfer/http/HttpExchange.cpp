@@ -124,6 +124,11 @@ private:
     int ReadAnswer();
     // The step a final response header leads to.
     void JudgeAnswer();
+    // Whether the answer carries no failed proof of the server's identity
+    // (CHttpAuthentication::CheckFinalAnswer, for the server and the HTTP
+    // proxy). An answer whose proof fails is not taken: the connection is
+    // dropped.
+    bool ServerProved();
     int Redirect();
     int Authenticate();
     // A server's 401 to this request: the run notes the realm it names for
@@ -333,6 +338,7 @@ int CHttpClient::CExchange::Prepare()
             (void)FindStoredSiteLogin(services.Passwords(), site, m_user, m_password);
     }
     m_auth.ReadEnabledSchemes(services.Settings());
+    m_auth.SetServer(parts.m_host, m_log);
     if (!prompt)
     {
         const int sent = SendAcceptedLogin(CSessionLogins::EAcceptedBy::kServer, parts, parts.m_user, m_auth,
@@ -349,6 +355,7 @@ int CHttpClient::CExchange::Prepare()
         if (!m_proxy.m_host.empty() && m_proxy.m_user.empty())
             (void)services.Prompts().Logins().Find(m_proxy, m_proxy.m_user, m_proxy.m_password);
         m_proxyAuth.ReadEnabledSchemes(services.Settings());
+        m_proxyAuth.SetServer(m_proxy.m_host, m_log);
         if (!m_proxy.m_host.empty())
         {
             const int sent = SendAcceptedLogin(CSessionLogins::EAcceptedBy::kProxy, m_proxy, named,
@@ -495,6 +502,8 @@ int CHttpClient::CExchange::Send()
         m_client.m_connectionAnswered = true;
         if (m_status < 100 || m_status > 199)
         {
+            if (!ServerProved())
+                return kResultRemoteAccessDenied;
             // The server may still read what follows on this connection as
             // the body it announced: never send another request on it.
             m_client.m_channel.EndKeepAlive();
@@ -519,8 +528,19 @@ int CHttpClient::CExchange::ReadAnswer()
     if (result != kResultOk)
         return SendAgainOnNewConnection(result) ? kResultOk : result;
     m_client.m_connectionAnswered = true;
+    if (!ServerProved())
+        return kResultRemoteAccessDenied;
     JudgeAnswer();
     return kResultOk;
+}
+
+bool CHttpClient::CExchange::ServerProved()
+{
+    const bool proved = (m_status == 401 || m_auth.CheckFinalAnswer(m_header)) &&
+                        (!m_viaHttpProxy || m_status == 407 || m_proxyAuth.CheckFinalAnswer(m_header));
+    if (!proved)
+        m_client.SetConnected(0);
+    return proved;
 }
 
 bool CHttpClient::CExchange::SendAgainOnNewConnection(int result)

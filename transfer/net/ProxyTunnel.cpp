@@ -232,6 +232,7 @@ bool ConnectTunnelWithLogin(CConnection& connection, const CUrlParts& proxy, con
                             ITransferLog* log)
 {
     CHttpAuthentication auth(HttpHeaderName::kProxyAuthenticate);
+    auth.SetServer(proxy.m_host, log);
     if (connection.GetProxyBasicAtOnce())
         auth.UseBasic(proxy.m_user, proxy.m_password);
     connection.SetProxyBasicAccepted(false);

@@ -97,9 +97,9 @@ protected:
         SecBuffer inBuffer{static_cast<uint32_t>(in.size()), SECBUFFER_TOKEN, in.data()};
         SecBufferDesc inDesc{SECBUFFER_VERSION, 1, &inBuffer};
         const bool first = !SecIsValidHandle(m_context);
-        const SECURITY_STATUS status =
-            InitializeSecurityContext(&m_credential, first ? nullptr : &m_context, 0, SECURITY_NATIVE_DREP,
-                                      input.empty() ? nullptr : &inDesc, &m_context, &outDesc);
+        const SECURITY_STATUS status = InitializeSecurityContext(
+            &m_credential, first ? nullptr : &m_context, nullptr, 0, SECURITY_NATIVE_DREP,
+            input.empty() ? nullptr : &inDesc, &m_context, &outDesc);
         m_token.resize(out.cbBuffer);
         return status;
     }

@@ -94,7 +94,8 @@ public:
         credential = std::make_shared<ISecurityCredential>();
         return SEC_E_OK;
     }
-    std::unique_ptr<ISecurityContext> NewContext(std::shared_ptr<ISecurityCredential>) override
+    std::unique_ptr<ISecurityContext> NewContext(std::shared_ptr<ISecurityCredential>,
+                                                 std::string_view) override
     {
         return std::make_unique<Context>(m_script);
     }
@@ -195,7 +196,7 @@ TEST(SspiClient, AcquireCredentials)
     EXPECT_FALSE(client.AcquireCredentials("joe", "pw", "Kerberos"));
     EXPECT_EQ(client.GetStatus(), SEC_E_SECPKG_NOT_FOUND);
 
-    EXPECT_TRUE(client.AcquireCredentials("joe@DOM", "", "negotiate")); // names ignore case
+    EXPECT_TRUE(client.AcquireCredentials("joe@DOM", "", "ntlm")); // names ignore case
     client.FreeCredentials();
     EXPECT_FALSE(client.IsReady());
     EXPECT_EQ(client.GetStatus(), SEC_E_UNKNOWN_CREDENTIALS);
@@ -206,7 +207,7 @@ TEST(SspiClient, AcquireCredentials)
 // use is there again when needed.
 TEST(SspiClient, PackagesInstalledWhenCredentialsAreAcquired)
 {
-    InstallNtlmSecurityPackages(); // as an earlier exchange left them
+    InstallNtlmSecurityPackage(); // as an earlier exchange left them
     CSspiClient client;
     ASSERT_TRUE(UnregisterSecurityPackage("NTLM"));
     SecPkgInfo info;
@@ -223,7 +224,8 @@ TEST(SspiClient, NoTokenWithoutCredentials)
     EXPECT_EQ(out, "unchanged");
 }
 
-// NTLM and Negotiate both send raw NTLM messages under their own scheme word.
+// The NTLM package's raw messages go under the scheme word of the challenge:
+// NTLM, or Negotiate when Kerberos cannot serve there.
 TEST(SspiClient, HandshakeGivesRawNtlmTokens)
 {
     for (const std::string scheme : {"NTLM", "Negotiate"})
@@ -232,7 +234,7 @@ TEST(SspiClient, HandshakeGivesRawNtlmTokens)
         const size_t contextsBefore = GetSecurityContextCount();
         {
             CSspiClient client;
-            ASSERT_TRUE(client.AcquireCredentials("Domain\\User", kPassword, scheme));
+            ASSERT_TRUE(client.AcquireCredentials("Domain\\User", kPassword, "NTLM"));
 
             std::string first;
             ASSERT_TRUE(client.NextToken(first, 0, scheme));

@@ -4,7 +4,9 @@
 // location over TLS 1.3), and a scripted server (tests/servers/
 // http_client_server.py) for POST bodies, early answers, coded and broken
 // bodies, endless streams, oversized headers and an NTLM logon that checks
-// the client's proof against the password.
+// the client's proof against the password; Negotiate against a Kerberos
+// realm of the test's own (krb5kdc) with Apache's mod_auth_gssapi and squid's
+// Kerberos helper.
 #include <gtest/gtest.h>
 #include <poll.h>
 
@@ -26,6 +28,8 @@
 #include "foundation/stores/SettingIds.h"
 #include "foundation/properties/PropertySet.h"
 #include "foundation/text/StreamInterface.h"
+#include "tests/servers/ApacheGssServer.h"
+#include "tests/servers/KerberosRealm.h"
 #include "tests/servers/NginxServer.h"
 #include "tests/servers/OpenSslServer.h"
 #include "tests/servers/ProxyServers.h"
@@ -1007,6 +1011,219 @@ TEST_F(HttpClientInteropTest, NtlmProofChecksOut)
     EXPECT_EQ(WithPromptAnswer(
                   other, [&] { return Get(other, wrong, body); }, nullptr, nullptr),
               kResultRemoteAccessDenied);
+}
+
+// Negotiate with Kerberos against Apache: the user's ticket from kinit, or a
+// ticket got with the address's password (which never lands in the user's
+// ticket cache). Either way the server learns the realm's user, and the
+// token stays out of the log.
+TEST_F(HttpClientInteropTest, NegotiateLogsInWithKerberos)
+{
+    CKerberosRealm realm;
+    ASSERT_TRUE(realm.Start());
+    CApacheGssServer apache;
+    ASSERT_TRUE(apache.Start(realm.ServiceKeytab())) << apache.ErrorLog();
+    const std::string page = "localhost:" + std::to_string(apache.Port()) + "/index.html";
+    const std::string principal = std::string(CKerberosRealm::User()) + "@" + CKerberosRealm::Realm();
+    const std::string cache = std::getenv("KRB5CCNAME");
+    for (const bool ticket : {true, false})
+    {
+        SCOPED_TRACE(ticket ? "ticket" : "password");
+        if (ticket)
+            ASSERT_TRUE(realm.GetTicket());
+        else
+            realm.DropTicket();
+        const std::string login =
+            ticket ? std::string()
+                   : std::string(CKerberosRealm::User()) + ":" + CKerberosRealm::Password() + "@";
+        CHttpClient client(1);
+        client.SetServices(Services());
+        CLinkItem item = Item("http://" + login + page);
+        CCapturedLog log;
+        std::string body;
+        ASSERT_EQ(Get(client, item, body, log.Get()), kResultOk) << log.Text() << apache.ErrorLog();
+        EXPECT_EQ(body, CApacheGssServer::Page());
+        EXPECT_EQ(log.Count("Authorization: *****"), 1) << log.Text();
+        EXPECT_FALSE(log.Contains("Authorization: Negotiate")) << log.Text();
+        EXPECT_FALSE(log.Contains(CKerberosRealm::Password())) << log.Text();
+        EXPECT_FALSE(log.Contains("Kerberos cannot be used")) << log.Text();
+        const auto deadline = Clock::now() + kBound;
+        while (apache.AccessLog().find("200 " + principal) == std::string::npos && Clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_NE(apache.AccessLog().find("200 " + principal), std::string::npos) << apache.AccessLog();
+        if (!ticket)
+        {
+            struct stat info;
+            EXPECT_NE(::stat(cache.substr(5).c_str(), &info), 0) << "the password's ticket stays private";
+        }
+    }
+}
+
+// Where Kerberos cannot serve, the log says why in words a user can act on;
+// Apache offers Negotiate alone, so the client tries NTLM inside it, is
+// refused, and would ask the user (nobody answers here). With Negotiate
+// switched off nothing is sent at all.
+TEST_F(HttpClientInteropTest, NegotiateSaysWhyKerberosCannotServe)
+{
+    CKerberosRealm realm;
+    ASSERT_TRUE(realm.Start());
+    CApacheGssServer apache;
+    ASSERT_TRUE(apache.Start(realm.ServiceKeytab())) << apache.ErrorLog();
+    const std::string port = std::to_string(apache.Port());
+    const std::string user = CKerberosRealm::User();
+    const struct
+    {
+        const char* name;
+        bool ticket;
+        std::string url;
+        const char* why;
+    } cases[] = {
+        {"no ticket", false, "http://localhost:" + port + "/", "no Kerberos ticket: run kinit"},
+        {"wrong password", false, "http://" + user + ":wrong@localhost:" + port + "/",
+         "the user name or password was refused"},
+        {"unknown user", false,
+         "http://nobody:" + std::string(CKerberosRealm::Password()) + "@localhost:" + port + "/",
+         "the user name or password was refused"},
+        // No service key for "HTTP/127.0.0.1" in the realm.
+        {"unknown server", true, "http://127.0.0.1:" + port + "/",
+         "the server's name is not known to the realm"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        if (c.ticket)
+            ASSERT_TRUE(realm.GetTicket());
+        else
+            realm.DropTicket();
+        CHttpClient client(1);
+        client.SetServices(Services());
+        CLinkItem item = Item(c.url);
+        CCapturedLog log;
+        std::string body;
+        EXPECT_EQ(Get(client, item, body, log.Get()), kResultRemoteAccessDenied) << log.Text();
+        EXPECT_TRUE(log.Contains(std::string("Negotiate: Kerberos cannot be used for ") +
+                                 (c.ticket ? "127.0.0.1" : "localhost") + ": " + c.why))
+            << log.Text();
+        EXPECT_TRUE(log.Contains("Negotiate: the server refused the login.")) << log.Text();
+    }
+
+    ASSERT_TRUE(realm.GetTicket());
+    m_settings.SetInt(SETTING_HTTP_ENABLE_NEGOTIATE_AUTHENTICATION, 0);
+    CHttpClient client(1);
+    client.SetServices(Services());
+    CLinkItem item = Item("http://localhost:" + port + "/");
+    CCapturedLog log;
+    std::string body;
+    EXPECT_EQ(Get(client, item, body, log.Get()), kResultRemoteAccessDenied) << log.Text();
+    EXPECT_FALSE(log.Contains("Authorization:")) << log.Text();
+}
+
+// A login typed at the prompt serves Negotiate as it serves Basic: the
+// password gets the ticket.
+TEST_F(HttpClientInteropTest, NegotiateTakesTheLoginTypedWhenAsked)
+{
+    CKerberosRealm realm;
+    ASSERT_TRUE(realm.Start());
+    CApacheGssServer apache;
+    ASSERT_TRUE(apache.Start(realm.ServiceKeytab())) << apache.ErrorLog();
+    CHttpClient client(1);
+    CLinkItem item = Item("http://localhost:" + std::to_string(apache.Port()) + "/index.html");
+    std::string body;
+    EXPECT_EQ(WithPromptAnswer(
+                  client, [&] { return Get(client, item, body); }, CKerberosRealm::User(),
+                  CKerberosRealm::Password()),
+              kResultOk);
+    EXPECT_EQ(body, CApacheGssServer::Page());
+}
+
+// Without Kerberos, a server that offers NTLM beside Negotiate gets NTLM
+// under its own name, and one that offers Negotiate alone gets NTLM inside
+// it, as before Kerberos was there.
+TEST_F(HttpClientInteropTest, NegotiateFallsBackToNtlm)
+{
+    ASSERT_TRUE(StartScripted());
+    ScopedEnvironment environment;
+    CTempFolder empty;
+    environment.Set("KRB5CCNAME", "FILE:" + (empty / "no-ticket"));
+    const struct
+    {
+        const char* path;
+        const char* scheme;
+    } cases[] = {
+        {"/negotiate-or-ntlm", "NTLM"},
+        {"/negotiate-ntlm-inside", "Negotiate"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        CHttpClient client(1);
+        client.SetServices(Services());
+        CLinkItem item = Item("http://User:Password@127.0.0.1:" + std::to_string(m_scriptPort) + c.path);
+        CCapturedLog log;
+        std::string body;
+        ASSERT_EQ(Get(client, item, body, log.Get()), kResultOk) << log.Text();
+        EXPECT_EQ(body, "welcome \\User");
+        EXPECT_TRUE(log.Contains(std::string("X-Scheme: ") + c.scheme)) << log.Text();
+        EXPECT_TRUE(log.Contains("Kerberos cannot be used")) << log.Text();
+        // The handshake ran on one connection.
+        const std::vector<int> connections = ConnectionNumbers(log.Text());
+        ASSERT_EQ(connections.size(), 3u) << log.Text();
+        EXPECT_EQ(connections[2], connections[0]);
+    }
+}
+
+// The server's last Negotiate token must prove its identity: a forged
+// proof fails the request and its page is not taken.
+TEST_F(HttpClientInteropTest, NegotiateChecksTheServersProof)
+{
+    CKerberosRealm realm;
+    ASSERT_TRUE(realm.Start());
+    ASSERT_TRUE(realm.GetTicket());
+    ASSERT_TRUE(StartScripted());
+    CHttpClient client(1);
+    client.SetServices(Services());
+    CLinkItem item = Item("http://localhost:" + std::to_string(m_scriptPort) + "/negotiate-bad-proof");
+    CCapturedLog log;
+    std::string body;
+    EXPECT_EQ(Get(client, item, body, log.Get()), kResultRemoteAccessDenied) << log.Text();
+    EXPECT_EQ(body, "");
+    EXPECT_TRUE(log.Contains("Negotiate: the server could not prove that it is the server the ticket was for "
+                             "(mutual authentication failed)."))
+        << log.Text();
+}
+
+// squid with its Kerberos helper: the proxy's host names the service, for a
+// plain request and for a CONNECT tunnel.
+TEST_F(HttpClientInteropTest, NegotiateWithAProxy)
+{
+    CKerberosRealm realm;
+    ASSERT_TRUE(realm.Start());
+    ASSERT_TRUE(StartNginx());
+    CSquidServer proxy;
+    ASSERT_TRUE(proxy.StartNegotiate(realm.ServiceKeytab(), CKerberosRealm::Realm()));
+    for (const bool ticket : {true, false})
+        for (const bool https : {false, true})
+        {
+            SCOPED_TRACE(std::string(ticket ? "ticket" : "no ticket") + (https ? ", tunnel" : ", plain"));
+            if (ticket)
+                ASSERT_TRUE(realm.GetTicket());
+            else
+                realm.DropTicket();
+            CHttpClient client(https ? 2 : 1);
+            client.SetServices(Services());
+            client.SetProxyKey(std::string(https ? "https" : "http") +
+                               "://localhost:" + std::to_string(proxy.Port()));
+            CLinkItem item = Item(NginxUrl(https, "/page.txt"));
+            CCapturedLog log;
+            std::string body;
+            const int result = Get(client, item, body, log.Get());
+            EXPECT_EQ(result == kResultOk, ticket) << result << log.Text() << proxy.Log();
+            EXPECT_EQ(body == Sample(), ticket);
+            EXPECT_TRUE(log.Contains("Proxy-Authorization: *****")) << log.Text();
+            EXPECT_EQ(log.Contains("Negotiate: Kerberos cannot be used for localhost: no Kerberos ticket"),
+                      !ticket)
+                << log.Text();
+        }
 }
 
 // Right after a TLS 1.3 handshake the server's session tickets wait unread:

@@ -1,0 +1,80 @@
+#include "tests/servers/ApacheGssServer.h"
+
+#include "platform/core/Text.h"
+#include "tests/support/FileContents.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+
+namespace
+{
+const char kApache[] = "/usr/sbin/apache2";
+const char kModules[] = "/usr/lib/apache2/modules";
+} // namespace
+
+const char* CApacheGssServer::Page()
+{
+    return "behind Kerberos\n";
+}
+
+bool CApacheGssServer::Start(const std::string& keytab)
+{
+    m_port = FreeTcpPort();
+    const CTempFolder& folder = m_process.Folder();
+    if (m_port == 0 || folder.Path().empty() || ::mkdir((folder / "html").c_str(), 0755) != 0)
+    {
+        ADD_FAILURE() << "no port or folder for Apache";
+        return false;
+    }
+    {
+        std::ofstream page(folder / "html/index.html", std::ios::binary);
+        page << Page();
+    }
+    // Started as root, Apache serves as www-data, which reads the pages.
+    ::chmod(folder.Path().c_str(), 0755);
+    ::chmod((folder / "html/index.html").c_str(), 0644);
+    std::string config = Format("ServerRoot %s\n"
+                                "Listen 127.0.0.1:%d\n"
+                                "ServerName localhost\n"
+                                "PidFile %s/httpd.pid\n"
+                                "ErrorLog %s/error.log\n"
+                                "LogLevel info\n",
+                                folder.Path().c_str(), m_port, folder.Path().c_str(), folder.Path().c_str());
+    for (const char* module : {"mpm_event", "authn_core", "authz_core", "authz_user", "auth_gssapi"})
+        config += Format("LoadModule %s_module %s/mod_%s.so\n", module, kModules, module);
+    config += Format("User www-data\n"
+                     "Group www-data\n"
+                     "LogFormat \"%%>s %%u\" plain\n"
+                     "CustomLog %s/access.log plain\n"
+                     "DocumentRoot %s/html\n"
+                     "<Location />\n"
+                     " AuthType GSSAPI\n"
+                     " AuthName \"Kerberos\"\n"
+                     " GssapiCredStore keytab:%s\n"
+                     " GssapiAllowedMech krb5\n"
+                     " Require valid-user\n"
+                     "</Location>\n",
+                     folder.Path().c_str(), folder.Path().c_str(), keytab.c_str());
+    {
+        std::ofstream out(folder / "httpd.conf", std::ios::binary);
+        out << config;
+        if (!out)
+        {
+            ADD_FAILURE() << "cannot write Apache's configuration";
+            return false;
+        }
+    }
+    return m_process.Start({kApache, "-f", folder / "httpd.conf", "-DFOREGROUND"}, m_port);
+}
+
+std::string CApacheGssServer::AccessLog() const
+{
+    return ReadWhole(m_process.Folder() / "access.log");
+}
+
+std::string CApacheGssServer::ErrorLog() const
+{
+    return ReadWhole(m_process.Folder() / "error.log");
+}

@@ -1,0 +1,30 @@
+#pragma once
+// CApacheGssServer: Debian's Apache (/usr/sbin/apache2) on a free port of
+// 127.0.0.1 with a configuration of its own in its temporary folder, whose
+// every page needs a Kerberos login through mod_auth_gssapi (the Negotiate
+// scheme; the service key HTTP/localhost from the keytab given, normally a
+// CKerberosRealm's). It serves "/index.html" with Page(), and logs each
+// request's user in its access log. Stopped when the object goes. Apache,
+// the module or a configuration it refuses fails the test.
+
+#include "tests/servers/ServerProcess.h"
+
+#include <string>
+
+class CApacheGssServer
+{
+public:
+    static const char* Page();
+
+    bool Start(const std::string& keytab);
+    void Stop() { m_process.Stop(); }
+
+    int Port() const { return m_port; }
+    // One line per request: "<status> <user or ->".
+    std::string AccessLog() const;
+    std::string ErrorLog() const;
+
+private:
+    CServerProcess m_process;
+    int m_port = 0;
+};

@@ -1,6 +1,7 @@
 // The program: a Qt application and the application object, which does the
-// rest.
+// rest. With no display to show it on, it runs offscreen.
 #include "platform/ui/QtDesktopServices.h"
+#include "platform/ui/QtPlatformChoice.h"
 #include "shell/LinkTreeFrame.h"
 #include "shell/TanglewardenApp.h"
 
@@ -11,6 +12,8 @@
 
 int main(int argc, char* argv[])
 {
+    (void)ChooseOffscreenWithoutDisplay(argc, argv);
+    QuietOffscreenSizeHintWarnings();
     QApplication application(argc, argv);
     std::vector<std::string> args;
     for (const QString& arg : QApplication::arguments().mid(1))

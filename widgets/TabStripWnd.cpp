@@ -184,6 +184,10 @@ QColor CTabStripWnd::GetTabTextColor(int index) const
 int CTabStripWnd::InsertTab(int position, std::string_view text, TabCallback callback, QWidget* owner,
                             void* userData, intptr_t value, bool select)
 {
+    // A new text or a new tab changes widths (all of them, when the tabs
+    // stop fitting and long texts are capped): the active tab, shown whole
+    // before, must not end up cut at the strip's end.
+    const bool activeWasWhole = IsActiveShownWhole();
     int characters = 0;
     const int whole = std::max(WholeTabWidth(QFontMetrics(font()), text, characters), ClampTabWidth(0, 0));
     const int width = ClampTabWidth(whole, characters);
@@ -212,10 +216,10 @@ int CTabStripWnd::InsertTab(int position, std::string_view text, TabCallback cal
     // A tab selected as it comes is scrolled into view: it is the window in
     // front. So is the active tab when it is selected again with a new text,
     // which may be wider than the old one.
-    if (select && index == m_active)
-        EnsureActiveVisible();
-    else if (select)
+    if (select && index != m_active)
         SelectTab(index, true, true);
+    else if (select || activeWasWhole)
+        EnsureActiveVisible();
     update();
     return index;
 }
@@ -320,6 +324,15 @@ int CTabStripWnd::HitTest(QPoint point) const
 void CTabStripWnd::RedrawNow()
 {
     repaint();
+}
+
+bool CTabStripWnd::IsActiveShownWhole() const
+{
+    if (m_active < 0 || m_active >= GetTabCount())
+        return false;
+    const std::vector<int> widths = Widths();
+    const int left = std::accumulate(widths.begin(), widths.begin() + m_active, 0) - m_scrollOffset;
+    return left >= 0 && left + widths[size_t(m_active)] <= width();
 }
 
 void CTabStripWnd::EnsureActiveVisible()

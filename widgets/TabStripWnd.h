@@ -83,7 +83,8 @@ public:
 
     // Adds a tab (at position, or at the end for -1 or beyond), or, when the
     // owner has one, gives it the text and keeps its place; with select the
-    // tab is selected with notify and scrolled into view. Returns its index.
+    // tab is selected with notify and scrolled into view; without, an
+    // active tab shown whole stays whole. Returns its index.
     int InsertTab(int position, std::string_view text, TabCallback callback, QWidget* owner, void* userData,
                   intptr_t value, bool select);
     // Nothing for the active index or one out of range.
@@ -104,6 +105,8 @@ public:
     int HitTest(QPoint point) const;
     void RedrawNow();
     void EnsureActiveVisible();
+    // Whether the active tab lies wholly inside the strip.
+    bool IsActiveShownWhole() const;
     void SetScrollOffset(int x);
 
     void SetContextMenu(int menuId, MenuSource source);

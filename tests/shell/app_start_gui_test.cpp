@@ -61,6 +61,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBrowser>
 #include <QToolBar>
@@ -1119,5 +1120,77 @@ TEST_F(AppStartTest, FileNewOpensTheWizardsTaskAsAnOpenedProjectWouldBe)
     ASSERT_TRUE(made.Serialize(fromWizard));
     ASSERT_TRUE(tasks[1]->GetTask()->Serialize(fromFile));
     EXPECT_EQ(fromWizard.Data(), fromFile.Data());
+}
+
+// Every new task window's tab comes whole into view in a main window of a
+// laptop's width, however many tabs there are, whether the quick-connect
+// bar or the wizard opened it, through its check to its end (the tab's text
+// changes as the check goes, and the tabs are capped once they stop
+// fitting).
+TEST_F(AppStartTest, EveryNewTaskWindowsTabComesWholeIntoViewFromTheBarOrTheWizard)
+{
+    StoreSettings({{SETTING_MISC_FIRST_LAUNCH, 1}});
+    App().AddWindowRegistration(CLinkTreeFrame::RegisterTaskWindow);
+    CMainFrame* main = StartWithActiveMainWindow();
+    ASSERT_NE(main, nullptr);
+    main->resize(1366, 768);
+    QCoreApplication::processEvents();
+    const CTabStripWnd& strip = main->GetTabbedBar()->Strip();
+    // The current tab's place in the strip, and the part of the strip the
+    // bar shows.
+    const auto currentTabWhole = [&]() -> ::testing::AssertionResult {
+        const int active = strip.GetActiveIndex();
+        int left = -strip.GetScrollOffset();
+        for (int i = 0; i < active; ++i)
+            left += strip.GetTabWidth(i);
+        const QRect tab(strip.mapTo(main, QPoint(left, 0)), QSize(strip.GetTabWidth(active), strip.height()));
+        const QRect shown(strip.mapTo(main, QPoint(0, 0)), strip.size());
+        if (shown.contains(tab) && main->rect().contains(shown))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "tab " << active << " of " << strip.GetTabCount() << " at "
+                                             << tab.left() << ".." << tab.right() << ", shown " << shown.left()
+                                             << ".." << shown.right();
+    };
+    const auto openAndFollow = [&](const std::function<void()>& open, size_t count) {
+        open();
+        const std::vector<CTanglewardenDoc*> tasks = App().GetDocManager()->GetDocumentsOfKind(kKindTask);
+        ASSERT_EQ(tasks.size(), count);
+        CLinkTreeView* tree = CLinkTreeFrame::FindTreeView(*tasks.back());
+        ASSERT_NE(tree, nullptr);
+        CMDIChildWnd* window = FrameOf(tasks.back());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(strip.GetActiveIndex(), strip.FindTab(window));
+        EXPECT_TRUE(currentTabWhole()) << "opened";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !tree->GetEngine().IsRunning(); }, 60000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return strip.GetTabText(strip.FindTab(window)).rfind("[finished", 0) == 0; },
+                                    10000))
+            << strip.GetTabText(strip.FindTab(window));
+        EXPECT_EQ(strip.GetActiveIndex(), strip.FindTab(window));
+        EXPECT_TRUE(currentTabWhole()) << "checked";
+    };
+    size_t opened = 0;
+    for (int i = 0; i < 12; ++i)
+    {
+        SCOPED_TRACE("quick-connect window " + std::to_string(i + 1));
+        openAndFollow(
+            [&] {
+                main->GetUrlCombo()->setEditText(QString::fromStdString("http://127.0.0.1:9/page" + std::to_string(i) + ".html"));
+                ASSERT_TRUE(main->ExecuteCommand(ID_QC_START_KEY));
+            },
+            ++opened);
+    }
+    for (int i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE("wizard window " + std::to_string(i + 1));
+        openAndFollow(
+            [&] {
+                ScriptNewTaskThroughTheWizard(m_driver, "http://127.0.0.1:9/new" + std::to_string(i) + ".html", "");
+                ASSERT_TRUE(main->ExecuteCommand(ID_FILE_NEW));
+            },
+            ++opened);
+    }
+    EXPECT_TRUE(main->GetTabbedBar()->ScrollBar().isVisible()) << "the tabs no longer fit";
+    EXPECT_TRUE(main->grab().save(QStringLiteral("tabs_quick_connect.png")));
+    App().ExitInstance();
 }
 } // namespace

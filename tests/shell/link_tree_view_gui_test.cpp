@@ -59,7 +59,10 @@
 #include <future>
 #include <map>
 #include <memory>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 namespace
 {
@@ -525,12 +528,61 @@ TEST_F(FinishedCheckTest, TheReportGoesToAFileOpenedWithTheDesktopOrToAWindowWhe
     EXPECT_EQ(m_reportFiles.size(), 1u);
 }
 
-// The report of a site big enough that its job outlasts the first event
-// loop round, and, with the Wait dialog, the 200 ms pause.
+// Holds a report job at its first line until Open, as a report of a site
+// too big to be written in the 200 ms pause does, however fast or loaded
+// the machine: the report log calls it after each change (the view's own
+// Clear on the UI thread passes). Open after a bound all the same, so that
+// a window that never shows the Wait dialog fails the test instead of
+// hanging it.
+class CReportGate
+{
+public:
+    CReportGate(CLogRegistry& logs, int logId) : m_log(logs.GetLog(logId))
+    {
+        m_log->AddObserver(&CReportGate::OnChange, this);
+    }
+    ~CReportGate()
+    {
+        Open();
+        m_log->RemoveObserver(&CReportGate::OnChange, this);
+        m_log->Release();
+    }
+    CReportGate(const CReportGate&) = delete;
+    CReportGate& operator=(const CReportGate&) = delete;
+
+    void Open()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_open = true;
+        }
+        m_opened.notify_all();
+    }
+
+private:
+    static void OnChange(void* self)
+    {
+        auto* gate = static_cast<CReportGate*>(self);
+        if (std::this_thread::get_id() == gate->m_uiThread)
+            return;
+        std::unique_lock<std::mutex> lock(gate->m_mutex);
+        gate->m_opened.wait_for(lock, 60s, [gate] { return gate->m_open; });
+    }
+
+    ITransferLog* m_log;
+    const std::thread::id m_uiThread = std::this_thread::get_id();
+    std::mutex m_mutex;
+    std::condition_variable m_opened;
+    bool m_open = false;
+};
+
+// The report of a checked site whose job is held until the window closes,
+// past the first event loop round and, with the Wait dialog, the 200 ms
+// pause.
 class LargeSiteReportTest : public LinkTreeViewTest
 {
 protected:
-    static constexpr int kPages = 5000;
+    static constexpr int kPages = 200;
 
     void CheckLargeSite()
     {
@@ -555,11 +607,21 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return !m_window->View().GetEngine().IsRunning(); }, 120000));
         ASSERT_GT(m_window->View().GetEngine().GetLinkCount(), 2 * kPages);
         QCoreApplication::processEvents();
+        m_gate = std::make_unique<CReportGate>(m_logs, m_window->View().GetReportLogId());
+    }
+    void TearDown() override
+    {
+        // A job still held would keep the window's engine from stopping.
+        if (m_gate)
+            m_gate->Open();
+        m_window.reset();
+        m_gate.reset();
     }
 
     CTempFolder m_folder;
     CRealCrawl m_crawl;
     std::unique_ptr<CTreeWindow> m_window;
+    std::unique_ptr<CReportGate> m_gate;
     int m_reportWindows = 0;
 };
 
@@ -571,12 +633,13 @@ TEST_F(LargeSiteReportTest, ClosingTheWindowDuringTheReportsPauseEndsTheCommandQ
     bool returned = false;
     QTimer::singleShot(0, [&] {
         closedInside = !returned;
+        m_gate->Open();
         m_window.reset();
     });
     CLinkTreeView& view = m_window->View();
     ASSERT_TRUE(view.ExecuteCommand(ID_TASK_REPORT));
     returned = true;
-    ASSERT_TRUE(closedInside) << "the report ended before its pause; the site is too small";
+    ASSERT_TRUE(closedInside) << "the report ended before its pause";
     EXPECT_EQ(m_window, nullptr);
     EXPECT_EQ(m_reportWindows, 0) << "a closed window writes no report";
     QCoreApplication::processEvents();
@@ -596,6 +659,7 @@ TEST_F(LargeSiteReportTest, ClosingTheWindowFromTheWaitDialogEndsTheCommandQuiet
             m_window->Frame()->findChild<CWaitDlg*>()->isVisible())
         {
             closedFromWait = true;
+            m_gate->Open();
             m_window.reset();
         }
     });
@@ -604,7 +668,7 @@ TEST_F(LargeSiteReportTest, ClosingTheWindowFromTheWaitDialogEndsTheCommandQuiet
     ASSERT_TRUE(view.ExecuteCommand(ID_TASK_REPORT));
     watch.stop();
     InstallModalDriver(recording);
-    ASSERT_TRUE(closedFromWait) << "the report ended before the Wait dialog showed; the site is too small";
+    ASSERT_TRUE(closedFromWait) << "the report ended before the Wait dialog showed";
     EXPECT_EQ(m_window, nullptr);
     EXPECT_EQ(m_reportWindows, 0);
     QCoreApplication::processEvents();

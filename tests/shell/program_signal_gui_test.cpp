@@ -2,7 +2,7 @@
 // while its start-up action holds the Settings dialog open, or while a
 // project file's copy task asks before it copies: it ends with status 0
 // after saving what it holds, as at any other time, and an open question
-// counts as no.
+// counts as no. Started from a terminal with no display, it runs offscreen.
 
 #include "checker/DownloadFolderAnswers.h"
 #include "checker/TaskSettings.h"
@@ -74,6 +74,10 @@ protected:
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("QT_QPA_PLATFORM", "offscreen");
+        StartWaiting(program, arguments, environment);
+    }
+    void StartWaiting(QProcess& program, const QStringList& arguments, const QProcessEnvironment& environment)
+    {
         program.setProcessEnvironment(environment);
         program.setProgram(TW_PROGRAM);
         program.setArguments(arguments);
@@ -215,4 +219,45 @@ TEST_F(ProgramSignalTest, AStopSignalWhileAProjectsCopyQuestionIsOpenCopiesNothi
         return std::optional<bool>();
     }));
     EXPECT_EQ(asked, 1) << "an answer was kept";
+}
+
+// Started from a terminal with no display and no platform chosen, the
+// program says so in one line, with how to see its windows, and goes on
+// offscreen: a project file named on the command line is checked as on a
+// desktop. What the offscreen platform cannot do is not reported as if it
+// were a fault.
+TEST_F(ProgramSignalTest, WithoutADisplayTheProgramSaysSoAndChecksItsProjectOffscreen)
+{
+    ASSERT_TRUE(StorePreviousRunSettings([](CPropertySet& settings) { settings.SetInt(SETTING_MISC_FIRST_LAUNCH, 1); }));
+    CUnservedListener site;
+    ASSERT_NE(site.Port(), 0);
+    const std::string project = m_temp / "check.vbb";
+    {
+        CTaskSettings task("http://127.0.0.1:" + std::to_string(site.Port()) + "/");
+        CTanglewardenDoc document(GetSettings());
+        document.SetTask(&task);
+        ASSERT_TRUE(document.OnSaveDocument(project));
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(name);
+
+    QProcess program;
+    StartWaiting(program, {QString::fromStdString(project)}, environment);
+    QDeadlineTimer deadline(kBoundMs);
+    bool checked = false;
+    while (!checked && !deadline.hasExpired() && program.state() == QProcess::Running)
+    {
+        checked = site.WasConnected();
+        QThread::msleep(20);
+    }
+    EXPECT_TRUE(checked) << "the project's task did not run";
+    StopWithStatusZero(program, SIGTERM);
+
+    const QStringList lines = QString::fromLocal8Bit(program.readAllStandardError()).split('\n');
+    const QStringList told = lines.filter("display", Qt::CaseInsensitive);
+    ASSERT_EQ(told.size(), 1) << lines.join('\n').toStdString();
+    EXPECT_TRUE(told[0].contains("offscreen")) << told[0].toStdString();
+    EXPECT_TRUE(told[0].contains("xvfb-run make run")) << told[0].toStdString();
+    EXPECT_TRUE(lines.filter("propagateSizeHints").isEmpty()) << lines.join('\n').toStdString();
 }

@@ -151,7 +151,7 @@ CIpAddress CFtpClient::ServerAddress()
     if (!ResolveHost(name.c_str(), &addresses, m_control.GetTimeout(), &AbortFlag()))
         return server;
     if (CHostAddressMemory* memory = GetServices().m_addressMemory)
-        addresses = memory->Order(name, std::move(addresses));
+        addresses = memory->Order(name, m_control.GetServerPort(), std::move(addresses));
     return addresses.front();
 }
 

@@ -90,8 +90,9 @@ public:
     // kept and the others are dropped. With an address memory the address
     // that answered the name at the port last is tried first, and the one
     // that answers now is remembered. When all fail, the last error is that
-    // of the last try to fail with an answer (a refusal, an unreachable
-    // network or host), else WSAETIMEDOUT when the time ran out. An address
+    // of the last try that the host or the network refused (a refusal, an
+    // unreachable network or host), else that of the last try to fail
+    // (WSAETIMEDOUT when the time ran out). An address
     // that kept silent while another refused is remembered too: later
     // connections try it last and do not wait for it once the refusal has
     // come. A stop (the abort flag, or CloseSocket from another thread)

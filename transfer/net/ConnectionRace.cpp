@@ -19,6 +19,14 @@ namespace
 // address never answers costs this, not the time-out.
 constexpr int kConnectionAttemptDelayMs = 250;
 
+// The failures that the host or the network on the way said: more telling
+// than a time-out, which only says that nothing came.
+bool IsToldFailure(int error)
+{
+    return error == WSAECONNREFUSED || error == WSAENETUNREACH || error == WSAEHOSTUNREACH ||
+           error == WSAEHOSTDOWN;
+}
+
 } // namespace
 
 std::string AddressText(const CIpAddress& address)
@@ -97,8 +105,7 @@ void CConnection::CRace::StartNext()
     if (!socket)
     {
         LogMessage(m_log, kLogError, kMessageCannotSocket, error);
-        m_verdict = error;
-        m_toldFailure = true;
+        Record(error);
         return;
     }
     LogMessage(m_log, kLogStatus, kMessageConnectingTo, AddressText(address).c_str(), m_port);
@@ -169,18 +176,18 @@ void CConnection::CRace::TryFailed(size_t address, int error)
     LogMessage(m_log, kLogError, kMessageCannotConnectError, AddressText(m_addresses[address]).c_str(), m_port,
                error);
     if (error == WSAETIMEDOUT)
-    {
         m_timedOut.push_back(m_addresses[address]);
-        if (!m_toldFailure)
-            m_verdict = error;
-    }
-    else
-    {
-        m_verdict = error;
-        m_toldFailure = true;
-    }
+    Record(error);
     // A failure hands over at once: the next address need not wait.
     m_nextStartMs = GetTickCount64();
+}
+
+void CConnection::CRace::Record(int error)
+{
+    const bool told = IsToldFailure(error);
+    if (told || !m_toldFailure)
+        m_verdict = error;
+    m_toldFailure = m_toldFailure || told;
 }
 
 bool CConnection::CRace::OnlySilentLeft() const

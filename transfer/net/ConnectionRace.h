@@ -4,9 +4,10 @@
 // next one beside those still under way, or at once when a try fails; the
 // first that connects is kept and the others are dropped.
 //
-// When every try fails, the verdict is the last failure that is not a
-// time-out (a refusal, an unreachable network or host), else the time-out:
-// a host that refused on one address and kept silent on another refused.
+// When every try fails, the verdict is the last failure that the host or
+// the network said (a refusal, an unreachable network or host), else the
+// last failure: a host that refused on one address and kept silent on
+// another refused.
 // Addresses known to keep silent while another refuses (the address
 // memory's) do not hold the race once a try has failed with such an answer.
 //
@@ -43,7 +44,8 @@ public:
     // After Run: the address that connected.
     const CIpAddress& Reached() const { return m_addresses[m_winnerAddress]; }
     // After Run: the addresses whose tries ran out of time, and whether a
-    // try failed with an answer (a refusal, an unreachable network...).
+    // try failed as the host or the network said (a refusal, an
+    // unreachable network or host).
     const std::vector<CIpAddress>& TimedOut() const { return m_timedOut; }
     bool HasToldFailure() const { return m_toldFailure; }
 
@@ -63,6 +65,8 @@ private:
     // Until a try ends, the next address is due or the time is up.
     void WaitForTries();
     void TryFailed(size_t address, int error);
+    // A failure of a try, for the verdict.
+    void Record(int error);
     // Every try under way and every address not yet tried is known silent.
     bool OnlySilentLeft() const;
     bool IsKnownSilent(size_t address) const

@@ -171,36 +171,36 @@ int CSocket::WaitFor(short events, int64_t deadlineMs, int* error)
 bool CSocket::Connect(const CIpAddress& address, int port, int timeoutMs, int* error)
 {
     const int64_t deadline = DeadlineAfter(timeoutMs);
-    const int started = StartConnect(address, port, error);
-    if (started != 0)
-        return started > 0;
+    const EConnectStart started = StartConnect(address, port, error);
+    if (started != EConnectStart::kUnderWay)
+        return started == EConnectStart::kConnected;
     const int ready = WaitFor(POLLOUT, deadline, error);
     if (ready <= 0)
         return false;
     return ConnectResult(error);
 }
 
-int CSocket::StartConnect(const CIpAddress& address, int port, int* error)
+CSocket::EConnectStart CSocket::StartConnect(const CIpAddress& address, int port, int* error)
 {
     if (m_aborted.load())
     {
         SetError(error, WSAECONNABORTED);
-        return -1;
+        return EConnectStart::kFailed;
     }
     sockaddr_storage sa{};
     const size_t size = address.ToSockaddr(port, &sa);
     if (::connect(m_fd, reinterpret_cast<const sockaddr*>(&sa), static_cast<socklen_t>(size)) == 0)
     {
         SetError(error, 0);
-        return 1;
+        return EConnectStart::kConnected;
     }
     if (errno != EINPROGRESS && errno != EINTR)
     {
         SetError(error, MapSocketError(errno));
-        return -1;
+        return EConnectStart::kFailed;
     }
     SetError(error, 0);
-    return 0;
+    return EConnectStart::kUnderWay;
 }
 
 bool CSocket::ConnectResult(int* error)

@@ -50,11 +50,17 @@ public:
     // Ports are in host order.
     bool Connect(const CIpAddress& address, int port, int timeoutMs, int* error);
     // Connect in two halves, for a caller that waits on several connects at
-    // once (WaitForConnects). StartConnect: 1 connected at once, 0 under way,
-    // -1 failed (*error set). ConnectResult, once the connect under way has
-    // ended: true when connected, else false with its error
+    // once (WaitForConnects). StartConnect says how the connect began
+    // (*error set when it failed). ConnectResult, once the connect under way
+    // has ended: true when connected, else false with its error
     // (WSAECONNABORTED for an aborted socket).
-    int StartConnect(const CIpAddress& address, int port, int* error);
+    enum class EConnectStart
+    {
+        kConnected, // at once (a local peer may take it so)
+        kUnderWay,  // WaitForConnects tells when it ends
+        kFailed,
+    };
+    EConnectStart StartConnect(const CIpAddress& address, int port, int* error);
     bool ConnectResult(int* error);
 
     // What WaitForConnects answers besides the index of a socket.

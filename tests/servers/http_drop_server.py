@@ -2,17 +2,20 @@
 """An HTTP/1.1 server on 127.0.0.1 that drops its first connections in the
 middle of an answer, for the tests of transfer retries.
 
-Usage: http_drop_server.py PORT DROPS
-The first DROPS connections that send a request get the status line and half
-of the header block, and are then closed. Every later connection gets
-BODY (the same text the tests build) for each request and stays open.
+Usage: http_drop_server.py PORT DROPS [CUT]
+The first DROPS connections that send a request get the first CUT bytes of
+the answer's header block (half of it when CUT is not given; 0 closes before
+a byte), and are then closed. Every later connection gets BODY (the same
+text the tests build) for each request and stays open.
 Each connection that sent a request is counted, and the count is printed
-("connection N dropped" or "connection N served") to stdout, so a test can
-read how many attempts the client made. Runs until it is terminated.
+("connection N dropped SECONDS" or "connection N served") to stdout, so a
+test can read how many attempts the client made and, by the seconds of a
+monotonic clock, how far apart they came. Runs until it is terminated.
 """
 
 import sys
 import threading
+import time
 
 from loopback_listener import serve_in_threads
 
@@ -34,7 +37,7 @@ def read_request(conn):
     return data
 
 
-def handle(conn, drops):
+def handle(conn, drops, cut):
     global count
     with conn:
         if read_request(conn) is None:
@@ -44,8 +47,8 @@ def handle(conn, drops):
             number = count
         head = b"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: %d\r\n\r\n" % len(BODY)
         if number <= drops:
-            conn.sendall(head[: len(head) // 2])
-            print("connection %d dropped" % number, flush=True)
+            conn.sendall(head[: len(head) // 2 if cut is None else cut])
+            print("connection %d dropped %.3f" % (number, time.monotonic()), flush=True)
             return
         print("connection %d served" % number, flush=True)
         while True:
@@ -57,7 +60,8 @@ def handle(conn, drops):
 def main():
     port = int(sys.argv[1])
     drops = int(sys.argv[2])
-    serve_in_threads(port, handle, drops)
+    cut = int(sys.argv[3]) if len(sys.argv) > 3 else None
+    serve_in_threads(port, handle, drops, cut)
 
 
 if __name__ == "__main__":

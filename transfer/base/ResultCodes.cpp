@@ -29,6 +29,9 @@ const CodeText kCodeTexts[] = {
     {kResultAccessDenied, "access denied"},
     {kResultDiskFull, "no disk space"},
     {kResultTimeout, "timeout"},
+    // A connect that ran out of time is the same failure as a send or a
+    // receive that did: one text for both.
+    {kWsaTimedOut, "timeout"},
     {kResultRemoteUnavailable, "remote resource temporary unavailable"},
     {kResultRemoteNotFound, "remote file not found"},
     {kResultRemoteExists, "remote file already exists"},
@@ -70,7 +73,6 @@ const CodeText kSocketTexts[] = {
     {kWsaConnReset, "Connection reset by peer"},
     {kWsaNoBufs, "No buffer space available"},
     {kWsaNotConn, "Socket is not connected"},
-    {kWsaTimedOut, "Timed out"},
     {kWsaConnRefused, "Connection refused"},
     {kWsaHostDown, "Host is down"},
     {kWsaHostUnreach, "No route to host"},

@@ -664,11 +664,21 @@ bool IsNoAnswerResult(int code)
     }
 }
 
+int64_t CheckRetryWaitMs(int retry, int delaySeconds)
+{
+    constexpr int64_t kFirstWaitMs = 250;
+    const int64_t capMs = int64_t(delaySeconds < 0 ? 0 : delaySeconds) * 1000;
+    // Doubling past the cap's bit length only overflows.
+    const int doublings = std::clamp(retry - 1, 0, 40);
+    return std::min(kFirstWaitMs << doublings, capMs);
+}
+
 int CProtocolClient::RunWithRetries(CLinkItem& request, ITransferLog* log)
 {
     int retries = 0;
     request.GetInt(LI_CONNECTION_RETRIES, retries);
     const bool noAnswerIsFinal = request.TestFlag(LI_FLAG_NO_ANSWER_IS_FINAL);
+    CFailureStreak streak;
     int attempt = 0;
     int result;
     for (;;)
@@ -678,10 +688,11 @@ int CProtocolClient::RunWithRetries(CLinkItem& request, ITransferLog* log)
         result = Connect(request, log);
         if (IsAborted())
             return kResultStopped;
-        if (!IsRetryableResult(result) || (noAnswerIsFinal && IsNoAnswerResult(result)) ||
-            retries < ++attempt)
+        if (!IsRetryableResult(result) || retries < attempt + 1)
             break;
-        if (!noAnswerIsFinal && RetryWait(request, log) != kResultOk)
+        if (noAnswerIsFinal && (IsNoAnswerResult(result) || streak.Add(result) >= kCheckSameFailureLimit))
+            break;
+        if (RetryWait(request, log, ++attempt) != kResultOk)
             return kResultStopped;
     }
     if (result != kResultOk && result != kResultStopped)
@@ -689,12 +700,19 @@ int CProtocolClient::RunWithRetries(CLinkItem& request, ITransferLog* log)
     return result;
 }
 
-int CProtocolClient::RetryWait(CLinkItem& request, ITransferLog* log)
+int CProtocolClient::RetryWait(CLinkItem& request, ITransferLog* log, int retry)
 {
     int delay = 0;
     request.GetInt(LI_CONNECTION_DELAY, delay);
     if (delay < 0)
         delay = 0;
+    if (request.TestFlag(LI_FLAG_NO_ANSWER_IS_FINAL))
+    {
+        const int64_t ms = CheckRetryWaitMs(retry, delay);
+        if (ms > 0)
+            LogMessage(log, kLogStatus, kMessageWaitingMilliseconds, static_cast<int>(ms));
+        return WaitAbortable(ms);
+    }
     LogMessage(log, kLogStatus, kMessageWaitingSeconds, delay);
     return WaitAbortable(int64_t(delay) * 1000);
 }

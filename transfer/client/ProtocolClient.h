@@ -53,6 +53,38 @@ bool IsRetryableResult(int code);
 // that only when no byte came from the host.
 bool IsNoAnswerResult(int code);
 
+// A link checker's request (LI_FLAG_NO_ANSWER_IS_FINAL) retries as a polite
+// client does, not in a burst that a server closing every connection takes
+// for an attack: the wait before retry `retry` (1 for the first) is a
+// quarter second, doubled with each retry and never above the connection
+// delay (property 6, seconds; 0: no wait).
+int64_t CheckRetryWaitMs(int retry, int delaySeconds);
+
+// A link checker's request that fails the same way this many times in a row
+// (the same result, no byte received) ends there whatever retries are left:
+// each try went to a new connection, and another tells nothing new.
+inline constexpr int kCheckSameFailureLimit = 3;
+
+// How many times in a row the same failure came.
+class CFailureStreak
+{
+public:
+    // A try that failed with result (and received nothing): the length of
+    // the streak it is part of.
+    int Add(int result)
+    {
+        m_count = m_count > 0 && result == m_result ? m_count + 1 : 1;
+        m_result = result;
+        return m_count;
+    }
+    // A try that brought data: whatever failed before, something changed.
+    void Reset() { m_count = 0; }
+
+private:
+    int m_result = 0;
+    int m_count = 0;
+};
+
 // A folder standing where a download must write its file, below root
 // (CProtocolClient::GetLocalRoot). An empty folder
 // is removed (message 21; when that fails, message 23 as an error line and
@@ -208,11 +240,14 @@ public:
     // 43 (attempt number, property 4) after RetryWait. Aborted: 3. A final
     // failure other than 3 logs message 18 as an error line. A request with
     // LI_FLAG_NO_ANSWER_IS_FINAL is not retried after a failure that is no
-    // answer (IsNoAnswerResult), and retries without RetryWait.
+    // answer (IsNoAnswerResult), nor after kCheckSameFailureLimit equal
+    // failures in a row.
     [[nodiscard]] int RunWithRetries(CLinkItem& request, ITransferLog* log);
-    // Waits property 6 seconds (message 46 first), returning at once when
-    // the abort flag is raised: 3 then, else 0.
-    int RetryWait(CLinkItem& request, ITransferLog* log);
+    // The wait before retry `retry` (1 for the first): property 6 seconds
+    // (message 46 first); for a request with LI_FLAG_NO_ANSWER_IS_FINAL
+    // CheckRetryWaitMs (message 45 first; no wait and no line when it is 0).
+    // Returns at once when the abort flag is raised: 3 then, else 0.
+    int RetryWait(CLinkItem& request, ITransferLog* log, int retry);
     // Waits ms milliseconds, returning at once when the abort flag is
     // raised: 3 then, else 0.
     int WaitAbortable(int64_t ms);

@@ -19,8 +19,10 @@
 // run; every transfer retry counts against property 5, also one that goes on
 // after data came. With LI_FLAG_NO_ANSWER_IS_FINAL (the link checker's
 // requests) a host that gave no answer (IsNoAnswerResult, no byte in that
-// attempt) is not asked again, and no attempt waits for the connection
-// delay. A failed run removes the folders it made for the local
+// attempt) is not asked again, a retry waits a short time growing with each
+// retry (CheckRetryWaitMs) rather than the connection delay, and the same
+// failure kCheckSameFailureLimit times in a row ends the run. A failed run
+// removes the folders it made for the local
 // file when it leaves them empty, and keeps the client's log under the same
 // line limit as its own.
 //

@@ -617,6 +617,7 @@ int CTransferJob::CRunContext::AttemptLoop(bool restartFromZero)
     const int retries = GetIntOr(m_job, LI_TRANSFER_RETRIES);
     const bool noAnswerIsFinal = m_job.TestFlag(LI_FLAG_NO_ANSWER_IS_FINAL);
     int attempts = 0;
+    CFailureStreak streak;
     bool restart = false;
     bool intoFolder = false;
     for (;;)
@@ -684,6 +685,15 @@ int CTransferJob::CRunContext::AttemptLoop(bool restartFromZero)
             LogMessage(m_log.Get(), kLogError, kMessageTransferFailed);
             return result;
         }
+        if (meter.HasMoved())
+            streak.Reset();
+        else if (noAnswerIsFinal && streak.Add(result) >= kCheckSameFailureLimit)
+        {
+            LogFormat(m_log.Get(), kLogError, "The same failure %d times in a row: no further retry.",
+                      kCheckSameFailureLimit);
+            LogMessage(m_log.Get(), kLogError, kMessageTransferFailed);
+            return result;
+        }
         // Every retry counts, also one after data came: a server that breaks
         // each connection after a few bytes would otherwise hold the job
         // without end, and a limit of 0 would not mean "never again".
@@ -694,9 +704,8 @@ int CTransferJob::CRunContext::AttemptLoop(bool restartFromZero)
         }
         LogMessage(m_log.Get(), kLogStatus, kMessageTransferRetry, attempts);
         // The connection broke after bringing data: the next attempt goes on
-        // from there at once. A caller that keeps a slot for each request
-        // waits for nothing.
-        if (!meter.HasMoved() && !noAnswerIsFinal && m_client.RetryWait(m_job, m_log.Get()) == kResultStopped)
+        // from there at once.
+        if (!meter.HasMoved() && m_client.RetryWait(m_job, m_log.Get(), attempts) == kResultStopped)
             return kResultStopped;
     }
 }

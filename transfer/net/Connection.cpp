@@ -1,4 +1,5 @@
 #include "transfer/net/Connection.h"
+#include "transfer/net/ConnectionRace.h"
 
 #include "Common/SSLConnection.h"
 #include "foundation/links/UrlParts.h"
@@ -14,9 +15,9 @@
 #include "transfer/net/ProxyTunnel.h"
 #include "transfer/net/SocketDeadlineRegistry.h"
 #include "transfer/net/SocketHandle.h"
+#include "transfer/net/TimeBudget.h"
 
 #include <algorithm>
-#include <chrono>
 #include <climits>
 #include <mutex>
 #include <sys/socket.h>
@@ -32,25 +33,6 @@ int RawCallLimitMs(int timeoutMs)
 {
     const long long limit = static_cast<long long>(timeoutMs < 0 ? 0 : timeoutMs) + kSocketSweepPeriodMs;
     return limit > INT_MAX ? INT_MAX : static_cast<int>(limit);
-}
-
-// An address as a log line shows it next to its port: an IPv6 address in
-// brackets, or "::1:80" would read as another address.
-std::string AddressText(const CIpAddress& address)
-{
-    return AuthorityHost(address.ToString());
-}
-
-// How long the try of one address has alone before the next address is
-// tried beside it (RFC 8305's connection attempt delay): a name whose first
-// address never answers costs this, not the time-out.
-constexpr int kConnectionAttemptDelayMs = 250;
-
-int64_t NowMs()
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
 }
 
 } // namespace
@@ -119,7 +101,7 @@ void CConnection::DropSsl()
 
 bool CConnection::ConnectAddress(const CIpAddress& address, int port, ITransferLog* log)
 {
-    return RaceAddresses({address}, port, m_timeoutMs, log, nullptr);
+    return ConnectAddresses({address}, port, log);
 }
 
 bool CConnection::ConnectHost(const char* host, int port, ITransferLog* log)
@@ -132,11 +114,11 @@ bool CConnection::ConnectHostWithin(const char* host, int port, int timeoutMs, I
     m_lastError = 0;
     // The look-up and the connection share the one time-out: a slow name
     // server leaves the addresses only what it did not take.
-    const int64_t started = NowMs();
+    const CTimeBudget budget(timeoutMs);
     const char* name = host ? host : "";
     HostAddresses addresses;
     int failure = kResultOk;
-    if (!ResolveHost(name, &addresses, timeoutMs, m_abortFlag, &failure))
+    if (!ResolveHost(name, &addresses, budget.LeftMs(), m_abortFlag, &failure))
     {
         m_lastError = failure;
         if (failure != kResultStopped)
@@ -144,179 +126,43 @@ bool CConnection::ConnectHostWithin(const char* host, int port, int timeoutMs, I
         return false;
     }
     const bool numeric = IsNumericHost(name);
+    // A numeric host has nothing to look up or to order.
+    CHostAddressMemory* memory = numeric ? nullptr : m_addressMemory;
     if (!numeric)
     {
         std::string list;
         for (const CIpAddress& address : addresses)
             list += (list.empty() ? "" : ", ") + address.ToString();
         LogMessage(log, kLogStatus, kMessageHostResolved, name, list.c_str());
-        if (m_addressMemory)
-            addresses = m_addressMemory->Order(name, std::move(addresses));
     }
-    const int left =
-        timeoutMs < 0 ? -1 : static_cast<int>(std::max<int64_t>(timeoutMs - (NowMs() - started), 0));
-    CIpAddress reached;
-    if (!RaceAddresses(addresses, port, left, log, &reached))
+    std::vector<bool> silent;
+    if (memory)
+    {
+        addresses = memory->Order(name, port, std::move(addresses));
+        for (const CIpAddress& address : addresses)
+            silent.push_back(memory->IsSilent(name, port, address));
+    }
+    CRace race(*this, addresses, port, budget.LeftMs(), log);
+    race.SetKnownSilent(std::move(silent));
+    const bool connected = race.Run();
+    if (memory && connected)
+        memory->Remember(name, port, race.Reached());
+    // An address that kept silent while another refused would make every
+    // later connection wait out the time-out for the same refusal.
+    if (memory && !connected && race.HasToldFailure())
+    {
+        for (const CIpAddress& address : race.TimedOut())
+            memory->RememberSilent(name, port, address);
+    }
+    if (!connected)
         return false;
-    if (m_addressMemory && !numeric)
-        m_addressMemory->Remember(name, reached);
     m_serverName = name;
     return true;
 }
 
 bool CConnection::ConnectAddresses(const HostAddresses& addresses, int port, ITransferLog* log)
 {
-    return RaceAddresses(addresses, port, m_timeoutMs, log, nullptr);
-}
-
-bool CConnection::RaceAddresses(const HostAddresses& addresses, int port, int timeoutMs, ITransferLog* log,
-                                CIpAddress* reached)
-{
-    m_lastError = kResultHostNotResolved;
-    m_serverName.clear();
-    m_serverPort = port;
-    const int64_t deadline = timeoutMs < 0 ? -1 : NowMs() + timeoutMs;
-    struct CTry
-    {
-        std::shared_ptr<CSocket> socket;
-        size_t address;
-    };
-    std::vector<CTry> racing;
-    // The first try's socket stays in the handle for the whole race, so
-    // that CloseSocket from another thread aborts it and so ends the race;
-    // the socket that connects takes its place at the end.
-    std::shared_ptr<CSocket> held;
-    size_t next = 0;
-    int64_t nextStart = 0;
-    const auto failed = [&](size_t address, int error)
-    {
-        m_lastError = error;
-        LogMessage(log, kLogError, kMessageCannotConnectError, AddressText(addresses[address]).c_str(), port,
-                   error);
-    };
-    bool connected = false;
-    size_t winner = 0;
-    while (!connected)
-    {
-        if (m_abortFlag && m_abortFlag->load() != 0)
-        {
-            m_lastError = kResultStopped;
-            break;
-        }
-        if (held && held->IsAborted())
-        {
-            m_lastError = WSAECONNABORTED;
-            break;
-        }
-        int64_t now = NowMs();
-        const bool timeLeft = deadline < 0 || now < deadline || next == 0;
-        if (next < addresses.size() && timeLeft && (racing.empty() || now >= nextStart))
-        {
-            const size_t index = next++;
-            const CIpAddress& address = addresses[index];
-            int error = 0;
-            std::shared_ptr<CSocket> socket;
-            if (!held)
-            {
-                socket = NewSocket(address.GetFamily());
-                held = socket;
-                error = m_lastError;
-            }
-            else
-                socket = CSocket::Create(address.GetFamily(), &error);
-            if (!socket)
-            {
-                LogMessage(log, kLogError, kMessageCannotSocket, error);
-                m_lastError = error;
-                continue;
-            }
-            const std::string shown = AddressText(address);
-            LogMessage(log, kLogStatus, kMessageConnectingTo, shown.c_str(), port);
-            const int started = socket->StartConnect(address, port, &error);
-            if (started > 0)
-            {
-                racing.push_back({socket, index});
-                winner = racing.size() - 1;
-                connected = true;
-            }
-            else if (started < 0)
-                failed(index, error);
-            else
-            {
-                racing.push_back({socket, index});
-                nextStart = NowMs() + kConnectionAttemptDelayMs;
-            }
-            continue;
-        }
-        if (racing.empty())
-            break; // every address failed
-
-        // Until a try ends, the next address is due, or the time is up.
-        int64_t until = deadline;
-        if (next < addresses.size() && timeLeft)
-            until = until < 0 ? nextStart : std::min(until, nextStart);
-        now = NowMs();
-        const int waitMs = until < 0 ? -1 : static_cast<int>(std::clamp<int64_t>(until - now, 0, INT_MAX));
-        std::vector<CSocket*> sockets;
-        for (const CTry& attempt : racing)
-            sockets.push_back(attempt.socket.get());
-        int error = 0;
-        const int ended = CSocket::WaitForConnects(sockets, held.get(), waitMs, &error);
-        if (ended == CSocket::kWatchedAborted)
-            continue; // seen at the top
-        if (ended == CSocket::kConnectWaitFailed)
-        {
-            if (error != WSAETIMEDOUT)
-            {
-                m_lastError = error;
-                break;
-            }
-            if (deadline >= 0 && NowMs() >= deadline)
-            {
-                // The time is up: every try still under way failed with it.
-                for (const CTry& attempt : racing)
-                    failed(attempt.address, WSAETIMEDOUT);
-                break;
-            }
-            continue; // the next address is due
-        }
-        const CTry attempt = racing[static_cast<size_t>(ended)];
-        if (attempt.socket->ConnectResult(&error))
-        {
-            winner = static_cast<size_t>(ended);
-            connected = true;
-            continue;
-        }
-        if (attempt.socket == held && held->IsAborted())
-            continue; // a stop, seen at the top
-        failed(attempt.address, error);
-        racing.erase(racing.begin() + ended);
-        // A refusal hands over at once: the next address need not wait.
-        nextStart = NowMs();
-    }
-
-    if (connected)
-    {
-        const CTry& attempt = racing[winner];
-        // The handle may have been closed from another thread meanwhile:
-        // then the race was stopped, whoever won it.
-        if (attempt.socket == held ? held->IsAborted() : !m_handle->ReplaceSocket(held, attempt.socket))
-        {
-            m_lastError = WSAECONNABORTED;
-            return false;
-        }
-        m_lastError = 0;
-        LogMessage(log, kLogStatus, kMessageConnectedTo, AddressText(addresses[attempt.address]).c_str(),
-                   port);
-        if (reached)
-            *reached = addresses[attempt.address];
-        return true;
-    }
-    // A socket whose connect failed can carry nothing: the connection must
-    // not read as connected. The tries still under way are dropped with it.
-    if (held)
-        (void)m_handle->ReplaceSocket(held, nullptr);
-    return false;
+    return CRace(*this, addresses, port, m_timeoutMs, log).Run();
 }
 
 bool CConnection::ConnectViaProxy(const char* host, int port, const char* proxyUrl, ITransferLog* log)
@@ -561,12 +407,10 @@ bool CConnection::Accept(CConnection& target, ITransferLog* log, const CIpAddres
     // Bounded by the time-out: a server that never opens the data connection
     // must not hold the transfer (and its pool thread) for ever. Strangers
     // turned away do not lengthen it.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_timeoutMs);
+    const CTimeBudget budget(m_timeoutMs);
     while (listener)
     {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        accepted = listener->Accept(static_cast<int>(std::max<int64_t>(left.count(), 0)), &error);
+        accepted = listener->Accept(budget.LeftMs(), &error);
         CIpAddress peer;
         int peerPort = 0;
         if (!accepted || !onlyFrom.IsValid() ||

@@ -88,10 +88,15 @@ public:
     // the first alone for 250 ms, then each next one beside those still
     // under way, or at once when a try fails; the first that connects is
     // kept and the others are dropped. With an address memory the address
-    // that answered the name last is tried first, and the one that answers
-    // now is remembered. When all fail, the last error is that of the last
-    // try to fail (WSAETIMEDOUT when the time ran out). A stop (the abort
-    // flag, or CloseSocket from another thread) ends the tries.
+    // that answered the name at the port last is tried first, and the one
+    // that answers now is remembered. When all fail, the last error is that
+    // of the last try that the host or the network refused (a refusal, an
+    // unreachable network or host), else that of the last try to fail
+    // (WSAETIMEDOUT when the time ran out). An address
+    // that kept silent while another refused is remembered too: later
+    // connections try it last and do not wait for it once the refusal has
+    // come. A stop (the abort flag, or CloseSocket from another thread)
+    // ends the tries.
     [[nodiscard]] bool ConnectHost(const char* host, int port, ITransferLog* log);
     // ConnectHost within timeoutMs instead of the connection's time-out
     // (what a look-up before it left of that time-out).
@@ -224,10 +229,8 @@ private:
     // A new socket in place of the old one (an SSL layer of the old one is
     // dropped); null with the last error set on failure.
     std::shared_ptr<CSocket> NewSocket(CIpAddress::Family family);
-    // The tries of ConnectHost on its addresses, within timeoutMs; the
-    // address that answered goes to *reached (may be null).
-    bool RaceAddresses(const HostAddresses& addresses, int port, int timeoutMs, ITransferLog* log,
-                       CIpAddress* reached);
+    // The tries of a connect on a name's addresses (ConnectionRace.h).
+    class CRace;
     // GetLocalAddress and GetPeerAddress: zeros and the error when the socket
     // is missing or the query fails.
     bool QueryAddress(bool (CSocket::*query)(CIpAddress*, int*, int*) const, CIpAddress* address, int* port);

@@ -5,32 +5,68 @@
 namespace
 {
 // Names kept before the memory starts over: a crawl of the open web meets
-// tens of thousands of hosts, and forgetting costs a host one short wait.
+// tens of thousands of hosts, and forgetting costs a host one short wait
+// (or, for a refusing host with a silent address, one time-out).
 constexpr size_t kMaxNames = 16384;
 } // namespace
 
-HostAddresses CHostAddressMemory::Order(const std::string& name, HostAddresses addresses) const
+std::string CHostAddressMemory::Key(const std::string& name, int port)
 {
-    CIpAddress answered;
+    // A name holds no blank: the key cannot be read two ways.
+    return std::to_string(port) + ' ' + name;
+}
+
+HostAddresses CHostAddressMemory::Order(const std::string& name, int port, HostAddresses addresses) const
+{
+    CEntry entry;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        const auto found = m_answered.find(name);
-        if (found == m_answered.end())
+        const auto found = m_entries.find(Key(name, port));
+        if (found == m_entries.end())
             return addresses;
-        answered = found->second;
+        entry = found->second;
     }
-    const auto at = std::find(addresses.begin(), addresses.end(), answered);
+    const auto silent = [&entry](const CIpAddress& address)
+    { return std::find(entry.silent.begin(), entry.silent.end(), address) != entry.silent.end(); };
+    std::stable_partition(addresses.begin(), addresses.end(), [&](const CIpAddress& a) { return !silent(a); });
+    const auto at = std::find(addresses.begin(), addresses.end(), entry.answered);
     if (at != addresses.end())
         std::rotate(addresses.begin(), at, at + 1);
     return addresses;
 }
 
-void CHostAddressMemory::Remember(const std::string& name, const CIpAddress& address)
+bool CHostAddressMemory::IsSilent(const std::string& name, int port, const CIpAddress& address) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto found = m_entries.find(Key(name, port));
+    return found != m_entries.end() &&
+           std::find(found->second.silent.begin(), found->second.silent.end(), address) !=
+               found->second.silent.end();
+}
+
+CHostAddressMemory::CEntry& CHostAddressMemory::EntryLocked(const std::string& key)
+{
+    if (m_entries.size() >= kMaxNames && m_entries.find(key) == m_entries.end())
+        m_entries.clear();
+    return m_entries[key];
+}
+
+void CHostAddressMemory::Remember(const std::string& name, int port, const CIpAddress& address)
 {
     if (name.empty() || !address.IsValid())
         return;
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_answered.size() >= kMaxNames && m_answered.find(name) == m_answered.end())
-        m_answered.clear();
-    m_answered[name] = address;
+    CEntry& entry = EntryLocked(Key(name, port));
+    entry.answered = address;
+    std::erase(entry.silent, address);
+}
+
+void CHostAddressMemory::RememberSilent(const std::string& name, int port, const CIpAddress& address)
+{
+    if (name.empty() || !address.IsValid())
+        return;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    CEntry& entry = EntryLocked(Key(name, port));
+    if (std::find(entry.silent.begin(), entry.silent.end(), address) == entry.silent.end())
+        entry.silent.push_back(address);
 }

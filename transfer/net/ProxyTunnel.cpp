@@ -1,7 +1,6 @@
 #include "transfer/net/ProxyTunnel.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +14,7 @@
 #include "platform/core/Text.h"
 #include "transfer/net/Connection.h"
 #include "transfer/net/HostAddress.h"
+#include "transfer/net/TimeBudget.h"
 #include "transfer/http/HttpAuthentication.h"
 #include "transfer/http/HttpKeepAlive.h"
 #include "transfer/http/HttpRequestHeader.h"
@@ -309,11 +309,11 @@ bool ConnectThroughProxy(CConnection& connection, const char* host, int port, co
 
     // The target's look-up (SOCKS) and the connection to the proxy share
     // the one time-out, as a direct connection's look-up and connect do.
-    const auto started = std::chrono::steady_clock::now();
+    const CTimeBudget budget(connection.GetTimeout());
     HostAddresses addresses;
     const bool socks = proxy.m_scheme == URL_SCHEME_SOCKS4 || proxy.m_scheme == URL_SCHEME_SOCKS5;
     int failure = kResultOk;
-    if (socks && !ResolveHost(target, &addresses, connection.GetTimeout(), connection.GetAbortFlag(), &failure))
+    if (socks && !ResolveHost(target, &addresses, budget.LeftMs(), connection.GetAbortFlag(), &failure))
     {
         connection.SetLastError(failure);
         if (failure != kResultStopped)
@@ -326,11 +326,7 @@ bool ConnectThroughProxy(CConnection& connection, const char* host, int port, co
     if (proxy.m_scheme == URL_SCHEME_SOCKS4 && address.IsIPv6())
         return Socks4Connect(connection, proxy.m_user.c_str(), address, port, log);
 
-    const int timeoutMs = connection.GetTimeout();
-    const auto spent =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
-    const int left = timeoutMs < 0 ? -1 : static_cast<int>(std::max<int64_t>(timeoutMs - spent, 0));
-    if (!connection.ConnectHostWithin(proxy.m_host.c_str(), proxy.m_port, left, log))
+    if (!connection.ConnectHostWithin(proxy.m_host.c_str(), proxy.m_port, budget.LeftMs(), log))
         return false;
 
     switch (proxy.m_scheme)

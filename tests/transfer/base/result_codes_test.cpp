@@ -66,7 +66,8 @@ TEST(ResultCodes, EveryCodeHasItsText)
         {10054, "Connection reset by peer (10054)"},
         {10055, "No buffer space available (10055)"},
         {10057, "Socket is not connected (10057)"},
-        {10060, "Timed out (10060)"},
+        // A connect's time-out reads as any other time-out.
+        {10060, "timeout"},
         {10061, "Connection refused (10061)"},
         {10064, "Host is down (10064)"},
         {10065, "No route to host (10065)"},

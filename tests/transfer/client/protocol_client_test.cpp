@@ -392,6 +392,14 @@ TEST(ProtocolClient, RunWithRetriesRetriesOnlyRetryableCodes)
          2,
          false,
          1 << LI_FLAG_NO_ANSWER_IS_FINAL},
+        {"no answer is final: the same failure three times ends it",
+         5,
+         {10054, 10054, 10054, 0},
+         10054,
+         3,
+         true,
+         1 << LI_FLAG_NO_ANSWER_IS_FINAL},
+        {"the same failure retried as often as the settings allow", 3, {10054, 10054, 10054, 0}, 0, 4, false},
     };
     for (const auto& c : cases)
     {
@@ -407,13 +415,32 @@ TEST(ProtocolClient, RunWithRetriesRetriesOnlyRetryableCodes)
         EXPECT_EQ(client.connects, c.connects);
         const int retries = c.connects - 1;
         EXPECT_EQ(log.Count("--- Retry #"), retries);
-        // The flag's retries wait for nothing.
+        // With no delay the flag's retries wait for nothing.
         EXPECT_EQ(log.Count("S:\tWaiting 0 seconds...\r\n"), c.flags != 0 ? 0 : retries);
+        EXPECT_FALSE(log.Contains("milliseconds")) << log.Text();
         for (int n = 1; n <= retries; ++n)
             EXPECT_TRUE(log.Contains("S:\t--- Retry #" + std::to_string(n) + " from " +
                                      std::to_string(c.retries) + " ---\r\n"));
         EXPECT_EQ(log.Contains("E:\tConnection failed.\r\n"), c.failedLine);
     }
+}
+
+// A check's waits between retries: a quarter second, doubled with each
+// retry, never above the connection delay, however many retries.
+TEST(ProtocolClient, CheckRetryWaitsGrowUpToTheDelay)
+{
+    const struct
+    {
+        int retry;
+        int delaySeconds;
+        int64_t ms;
+    } cases[] = {
+        {1, 10, 250},   {2, 10, 500},      {3, 10, 1000},         {6, 10, 8000}, {7, 10, 10000},
+        {1000, 10, 10000}, {1, 0, 0},      {5, 0, 0},             {3, 1, 1000},  {1, -5, 0},
+        {64, 3600, 3600000},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CheckRetryWaitMs(c.retry, c.delaySeconds), c.ms) << c.retry << " " << c.delaySeconds;
 }
 
 TEST(ProtocolClient, AbortEndsTheRetryWaitAtOnce)

@@ -39,6 +39,26 @@ public:
     int meters = 0;
 };
 
+// A link checker's request (LI_FLAG_NO_ANSWER_IS_FINAL) for a file in a
+// folder of its own, run on client: its result and its log's text.
+std::string RunCheckerRequest(CFakeProtocolClient& client, const CPropertySet& settings, int& result)
+{
+    CTempFolder folder;
+    CTransferJob job;
+    job.SetUrl("http://files.example/dl/data.bin", true);
+    job.SetString(LI_LOCAL_FILE, (folder / "data.bin").c_str());
+    job.SetOperationAndFlags(LI_OP_DOWNLOAD, 1 << LI_FLAG_NO_ANSWER_IS_FINAL);
+    job.SetInt(LI_LOG_ID, GetLogManager().CreateLog());
+    job.SetClient(&client);
+    job.Run(settings);
+    result = job.GetStatus().m_result;
+    ITransferLog* log = GetLogManager().GetLog(GetIntOr(job, LI_LOG_ID));
+    std::string text;
+    log->GetText(text);
+    log->Release();
+    return text;
+}
+
 class TransferJobTest : public ::testing::Test
 {
 protected:
@@ -382,9 +402,10 @@ TEST_F(TransferJobTest, FailedConnectIsNotRetriedByTheTransferLoop)
     EXPECT_EQ(LogText().find("Transfer retry #"), std::string::npos);
 }
 
-// A request whose unanswered hosts are final connects once, and its attempts
-// wait for nothing: its caller holds a slot for it meanwhile.
-TEST_F(TransferJobTest, NoAnswerIsFinalConnectsOnceAndNeverWaits)
+// A request whose unanswered hosts are final connects once, and with no
+// delay set its attempts wait for nothing: its caller holds a slot for it
+// meanwhile.
+TEST_F(TransferJobTest, NoAnswerIsFinalConnectsOnceAndWaitsNoLongerThanTheDelay)
 {
     settings.SetInt(SETTING_CONNECTIONS_CONNECTION_RETRIES, 5);
     settings.SetInt(SETTING_CONNECTIONS_CONNECTION_DELAY, 0);
@@ -406,21 +427,54 @@ TEST_F(TransferJobTest, NoAnswerIsFinalConnectsOnceAndNeverWaits)
         fake.body = "hello world";
         fake.connectResult = c.connectResult;
         fake.attempts = c.attempts;
-        CTempFolder caseFolder;
-        CTransferJob flagged;
-        flagged.SetUrl("http://files.example/dl/data.bin", true);
-        flagged.SetString(LI_LOCAL_FILE, (caseFolder / "data.bin").c_str());
-        flagged.SetOperationAndFlags(LI_OP_DOWNLOAD, 1 << LI_FLAG_NO_ANSWER_IS_FINAL);
-        flagged.SetInt(LI_LOG_ID, GetLogManager().CreateLog());
-        flagged.SetClient(&fake);
-        flagged.Run(settings);
-        EXPECT_EQ(flagged.GetStatus().m_result, c.result);
+        int result = -1;
+        const std::string text = RunCheckerRequest(fake, settings, result);
+        EXPECT_EQ(result, c.result);
         EXPECT_EQ(fake.connects, c.connects);
-        ITransferLog* log = GetLogManager().GetLog(GetIntOr(flagged, LI_LOG_ID));
-        std::string text;
-        log->GetText(text);
-        log->Release();
         EXPECT_EQ(text.find("Waiting 0 seconds"), std::string::npos) << text;
+    }
+}
+
+// A check's retries on a server that closes every connection before it
+// answers: each waits longer than the one before, and the same failure three
+// times in a row ends the link whatever retries are left (it used to be
+// sent ten more times at once). A failure that changes goes on.
+TEST_F(TransferJobTest, ACheckRetriesWithGrowingWaitsAndEndsOnTheSameFailure)
+{
+    settings.SetInt(SETTING_CONNECTIONS_TRANSFER_RETRIES, 10);
+    settings.SetInt(SETTING_CONNECTIONS_CONNECTION_DELAY, 10);
+    using Attempt = CFakeProtocolClient::Attempt;
+    const struct
+    {
+        const char* name;
+        std::vector<Attempt> attempts;
+        int result;
+        int downloads;
+    } cases[] = {
+        {"closed every time", std::vector<Attempt>(10, Attempt{0, kResultControlClosed}), kResultControlClosed, 3},
+        {"a changing failure goes on",
+         {{0, kResultControlClosed}, {0, kWsaConnReset}, {-1, kResultOk}},
+         kResultOk,
+         3},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CFakeProtocolClient fake;
+        fake.body = "hello world";
+        fake.attempts = c.attempts;
+        int result = -1;
+        const std::string text = RunCheckerRequest(fake, settings, result);
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(fake.downloads, c.downloads);
+        const size_t first = text.find("Waiting 250 milliseconds...");
+        const size_t second = text.find("Waiting 500 milliseconds...");
+        EXPECT_NE(first, std::string::npos) << text;
+        EXPECT_NE(second, std::string::npos) << text;
+        EXPECT_LT(first, second) << text;
+        EXPECT_EQ(text.find("Waiting 1000 milliseconds"), std::string::npos) << text;
+        EXPECT_EQ(text.find(" seconds..."), std::string::npos) << text;
+        EXPECT_EQ(text.find("no further retry") != std::string::npos, c.result != kResultOk) << text;
     }
 }
 

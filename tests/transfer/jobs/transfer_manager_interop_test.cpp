@@ -463,4 +463,48 @@ TEST_F(TransferManagerInterop, DroppedConnectionsAreRetried)
     }
 }
 
+// A link checker's request for a page whose server closes every connection
+// before a byte of answer: the page is asked for a few times, each wait
+// longer than the one before, and the link ends with the server's failure
+// (it used to be asked eleven times within a fifth of a second, the ten
+// transfer retries without a wait).
+TEST_F(TransferManagerInterop, ACheckAsksAServerThatClosesEveryConnectionAFewTimesAndSlowly)
+{
+    CServerProcess server;
+    const int port = FreeTcpPort();
+    ASSERT_NE(port, 0);
+    ASSERT_TRUE(server.Start(
+        {"/usr/bin/python3", TW_SERVERS_DIR "/http_drop_server.py", std::to_string(port), "1000", "0"}, port));
+    CTempFolder folder;
+    CPropertySet settings;
+    FillSettings(settings, 2, 1);
+    settings.SetInt(SETTING_CONNECTIONS_CONNECTION_RETRIES, 5);
+    settings.SetInt(SETTING_CONNECTIONS_TRANSFER_RETRIES, 10);
+    settings.SetInt(SETTING_CONNECTIONS_CONNECTION_DELAY, 10);
+    const std::unique_ptr<CTransferManager> started = StartedManager(settings, folder);
+    CTransferManager& manager = *started;
+
+    CLinkItem request =
+        DownloadRequest("http://127.0.0.1:" + std::to_string(port) + "/page.html", folder / "page.html");
+    request.SetOperationAndFlags(LI_OP_CHECK, 1 << LI_FLAG_NO_ANSWER_IS_FINAL);
+    int id = 0;
+    ASSERT_EQ(manager.AddJob(request, &id, true), 0);
+    CJobStatus status;
+    ASSERT_EQ(manager.WaitForJob(id, &status, 120000), 0);
+    EXPECT_EQ(status.m_result, kResultControlClosed) << LogText(manager, id);
+    server.Stop();
+    std::istringstream lines(server.Log());
+    std::vector<double> times;
+    std::string word;
+    int number = 0;
+    double seconds = 0;
+    while (lines >> word >> number >> word >> seconds && times.size() < 100)
+        times.push_back(seconds);
+    ASSERT_EQ(times.size(), 3u) << server.Log() << LogText(manager, id);
+    // Lower bounds only: a loaded machine makes the gaps longer, never
+    // shorter than the waits.
+    EXPECT_GE(times[1] - times[0], 0.25) << server.Log();
+    EXPECT_GE(times[2] - times[1], 0.5) << server.Log();
+}
+
 } // namespace

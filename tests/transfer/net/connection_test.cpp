@@ -322,6 +322,99 @@ TEST(Connection, AnAddressThatNeverAnswersIsOvertakenAndRemembered)
     EXPECT_EQ(forgetful.Text(), first.Text());
 }
 
+// One port silent on ::1 (its connection requests dropped) and closed on
+// 127.0.0.1 (bound, never listened on): a host that refuses on one address
+// and never answers on the other.
+struct CSilentThenRefused
+{
+    CDroppingListener silent{kLoopback6};
+    std::shared_ptr<CSocket> closed;
+
+    CSilentThenRefused()
+    {
+        int error = 0;
+        closed = CSocket::Create(CIpAddress::kIPv4, &error);
+        if (!closed || silent.Port() == 0 || !closed->Bind(kLoopback, silent.Port(), &error))
+            closed.reset();
+    }
+    // 0 when the two could not be had on one port.
+    int Port() const { return closed ? silent.Port() : 0; }
+};
+
+// A host whose one address refuses and whose other keeps silent: the
+// verdict is the refusal, not the time-out the silent try ran into. The
+// silent address is remembered for the name and port: later connections try
+// it last, whatever order the look-up gives, and end at the refusal instead
+// of waiting out the time-out again.
+TEST(Connection, ARefusalOutweighsASilentAddressAndEndsLaterConnectionsAtOnce)
+{
+    CSilentThenRefused host;
+    const int port = host.Port();
+    ASSERT_NE(port, 0);
+    CHostAddressMemory memory;
+    const auto connect = [&](CCapturedLog& log)
+    {
+        CConnection connection;
+        connection.SetTimeout(1500);
+        connection.SetAddressMemory(&memory);
+        EXPECT_FALSE(connection.ConnectHost("two.example", port, log.Get())) << log.Text();
+        EXPECT_EQ(connection.GetLastError(), WSAECONNREFUSED) << log.Text();
+        EXPECT_FALSE(connection.IsConnected());
+    };
+    const std::string refused = "S:\tConnecting to " + Shown(kLoopback, port) + "...\r\nE:\tCannot connect to " +
+                                Shown(kLoopback, port) + " (error: 10061).\r\n";
+    {
+        // The refusal first: the silent address is tried at once beside it.
+        CFixedResolver resolver({kLoopback, kLoopback6});
+        CCapturedLog first;
+        connect(first);
+        EXPECT_EQ(first.Text(), "S:\tHost name resolved: \"two.example\" => \"127.0.0.1, ::1\".\r\n" + refused +
+                                    "S:\tConnecting to " + Shown(kLoopback6, port) + "...\r\nE:\tCannot connect to " +
+                                    Shown(kLoopback6, port) + " (error: 10060).\r\n");
+    }
+    CFixedResolver resolver({kLoopback6, kLoopback});
+    for (int i = 0; i < 2; ++i)
+    {
+        CCapturedLog later;
+        connect(later);
+        EXPECT_EQ(later.Text(), "S:\tHost name resolved: \"two.example\" => \"::1, 127.0.0.1\".\r\n" + refused)
+            << i;
+    }
+}
+
+// What the memory keeps is the name's at one port: another port of the
+// same name is tried in the look-up's order.
+TEST(Connection, TheAddressMemoryKeepsEachPortApart)
+{
+    // Port a: ::1 silent, 127.0.0.1 answers. Port b: ::1 answers.
+    CSilentThenOpen a;
+    ASSERT_NE(a.Port(), 0);
+    SilentListener b(kLoopback6);
+    ASSERT_NE(b.port, 0);
+    CFixedResolver resolver({kLoopback6, kLoopback});
+    CHostAddressMemory memory;
+    const auto connect = [&](int port, const CIpAddress& expected)
+    {
+        CCapturedLog log;
+        CConnection connection;
+        connection.SetTimeout(20000);
+        connection.SetAddressMemory(&memory);
+        EXPECT_TRUE(connection.ConnectHost("two.example", port, log.Get())) << log.Text();
+        CIpAddress peer;
+        int peerPort = 0;
+        EXPECT_TRUE(connection.GetPeerAddress(&peer, &peerPort));
+        EXPECT_EQ(peer, expected);
+        return log.Text();
+    };
+    connect(a.Port(), kLoopback);
+    // Port a's answer says nothing of port b: ::1 is tried first there.
+    const std::string atB = connect(b.port, kLoopback6);
+    EXPECT_EQ(atB.find("Connecting to " + Shown(kLoopback, b.port)), std::string::npos) << atB;
+    // And port a keeps its own.
+    const std::string atA = connect(a.Port(), kLoopback);
+    EXPECT_EQ(atA.find("Connecting to " + Shown(kLoopback6, a.Port())), std::string::npos) << atA;
+}
+
 // ::1 and 127.0.0.1 both silent on one port, and a connection trying the
 // two on a thread of its own.
 struct CSilentRace

@@ -11,6 +11,7 @@
 #include "tests/servers/NginxServer.h"
 #include "tests/servers/ProxyServers.h"
 #include "tests/servers/TestCertificates.h"
+#include "tests/support/FixedResolver.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TunnelChecks.h"
@@ -216,6 +217,9 @@ TEST_F(ProxyTunnelInterop, UnresolvableTargetFailsBeforeTheSocksProxyIsAsked)
 {
     CMicrosocksServer proxy;
     ASSERT_TRUE(proxy.Start());
+    // A resolver that knows no name, at once: how fast this machine's own
+    // says so is no part of the test.
+    CFixedResolver resolver({});
 
     EXPECT_FALSE(m_connection.ConnectViaProxy(
         "no-such-host.invalid", 80, Format("socks5://127.0.0.1:%d", proxy.Port()).c_str(), m_log.Get()));

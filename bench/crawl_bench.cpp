@@ -66,6 +66,7 @@
 #include "checker/UrlRecord.h"
 #include "checker/ui/LinkGroupTree.h"
 
+#include "foundation/files/PathUtils.h"
 #include "foundation/properties/PropertyKeyTable.h"
 #include "foundation/properties/PropertySet.h"
 #include "foundation/stores/SettingIds.h"
@@ -107,8 +108,11 @@ constexpr const char* kOtherHost = "127.0.0.2";
 
 // "scheme://host:port" of a URL (its text up to the path), for telling
 // internal links from external ones the way the other tools do: by host.
+// Local files have one, "file://", however their addresses are written.
 std::string Origin(const std::string& url)
 {
+    if (IsLocalPath(url))
+        return "file://";
     const size_t scheme = url.find("://");
     if (scheme == std::string::npos)
         return {};

@@ -80,6 +80,15 @@ std::vector<CLinkNodePtr> CLinkExtractor::TakeNodes()
     return std::exchange(m_nodes, {});
 }
 
+bool CLinkExtractor::IsOpenedFromLocalPage(std::string_view reference) const
+{
+    // A browser opens a "file:" link of a local page, as it opens a relative
+    // one; a file of another host ("file://host/x") and "~/" name none it
+    // finds.
+    return IsLocalPath(m_page.m_baseUrl) && ReferenceScheme(reference) == "file" &&
+           m_linkBase.Resolve(reference).starts_with('/');
+}
+
 CLinkNodePtr CLinkExtractor::NewNode(std::string_view sourceText) const
 {
     CLinkNodePtr node = m_pool.Make();
@@ -155,7 +164,7 @@ void CLinkExtractor::AddReference(int tagType, std::string_view written, std::st
     node->m_sourceColumn = column;
     node->m_tagType = tagType;
 
-    if (IsLocalFileReference(reference))
+    if (IsLocalFileReference(reference) && !IsOpenedFromLocalPage(reference))
     {
         // Read as on a local page: the file's path, escapes decoded.
         node->m_name = ResolveLinkPath("/", reference, true);
@@ -265,8 +274,12 @@ void CLinkExtractor::AddReference(int tagType, std::string_view written, std::st
 
 void CLinkExtractor::AddForm(CLinkNodePtr node, std::string_view value, CXmlNode& element)
 {
+    // A submit button's own target (FORMACTION) sends the form it is in.
+    CXmlNode* sent = &element;
+    while (sent != nullptr && !EqualsNoCase(sent->GetName(), "form"))
+        sent = sent->GetParent();
     CStringLineSink markup;
-    element.Write(markup, "  ", "", "\r\n", CXmlNode::kMaskAll, false);
+    (sent != nullptr ? *sent : element).Write(markup, "  ", "", "\r\n", CXmlNode::kMaskAll, false);
 
     node->m_name = Format("FORM Action=\"%s\"", std::string(value).c_str());
     node->m_linkType = kTypeForm;

@@ -20,10 +20,13 @@
 // - an empty V is dropped unless the filter keeps links from empty tags;
 //   A NAME never adds a node;
 // - "file:" and "~/" references name local files: Not supported, named by
-//   their percent-decoded path. Other references beginning with '/' are
+//   their percent-decoded path; but on a local page a "file:" reference to
+//   a file of this machine is resolved as below, so a browser's view of the
+//   page is checked. Other references beginning with '/' are
 //   resolved against the page like any relative reference, so "/img/a.png"
 //   stays on the page's site (and on a local page names a local file);
-// - FORM ACTION gives a FORM link with its parsed form (none when the task
+// - FORM ACTION, and a submit button's FORMACTION, give a FORM link with
+//   its parsed form, the button's the form it is in (none when the task
 //   downloads links);
 // - everything else is resolved by the one resolver (CLinkResolver) against
 //   the page's first <base href> (itself resolved against the page) or the
@@ -139,6 +142,8 @@ public:
     std::vector<CLinkNodePtr> TakeNodes();
 
 private:
+    // Whether a local file reference is one a browser opens from this page.
+    bool IsOpenedFromLocalPage(std::string_view reference) const;
     // A node with the fields every reference starts with.
     CLinkNodePtr NewNode(std::string_view sourceText) const;
     void Collect(CLinkNodePtr node);

@@ -36,6 +36,11 @@ std::string_view LinkStateName(int state)
     return NameAt(kStateNames, state);
 }
 
+std::string CannotParseUrlText(std::string_view address)
+{
+    return "cannot parse URL: " + std::string(address);
+}
+
 std::string_view LinkScopeName(int scope)
 {
     return NameAt(kScopeNames, scope);

@@ -10,6 +10,7 @@
 #include "foundation/markup/LinkWalk.h"
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 enum LinkState : int
@@ -88,6 +89,11 @@ std::string_view LinkStateName(int state);
 std::string_view LinkScopeName(int scope);
 // "Unknown", "Local", "HTTP", "HTTPS", "FTP", "SMPT(E-mail)", "Script".
 std::string_view LinkProtocolName(int protocol);
+
+// The status of a link whose address names nothing this program can ask for
+// ("http://localhost]/", a Windows share): "cannot parse URL: " and the
+// address.
+std::string CannotParseUrlText(std::string_view address);
 
 // The display protocol of a URL: Local for a local path, else by its scheme
 // (http, https, ftp, mailto, javascript); Unknown for every other scheme and

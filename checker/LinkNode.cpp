@@ -533,6 +533,10 @@ std::string CLinkNode::GetStateText() const
     std::string text(LinkStateName(m_state));
     if (m_state == kStateBroken && m_urlRecord && !m_urlRecord->m_status.m_text.empty())
         text += ", " + m_urlRecord->m_status.m_text;
+    // A reference that resolves to no address is never requested, so it
+    // has no record to say why it is broken.
+    else if (m_state == kStateBroken && !m_urlRecord && m_errorDetail == kResultInvalidParameter && !m_name.empty())
+        text += ", " + CannotParseUrlText(m_name.view());
     if (m_urlRecord && m_urlRecord->m_linksCut)
         text += ", more links not checked";
     if (GetPageFields().m_brokenChildren > 0)

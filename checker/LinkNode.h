@@ -161,8 +161,10 @@ public:
 
     // ---- Questions ----------------------------------------------------------
     // The state name; for Broken with a status text on the record ", " and
-    // that text; ", more links not checked" when the page's parse stopped at
-    // a cap; ", contains broken links" when a child is broken.
+    // that text (for a reference that resolved to no address, which has no
+    // record, CannotParseUrlText of its name); ", more links not checked"
+    // when the page's parse stopped at a cap; ", contains broken links" when
+    // a child is broken.
     std::string GetStateText() const;
     // The name alone for repetition 1 or -1, else "name (repetition)".
     std::string GetNumberedName() const;

@@ -8,6 +8,7 @@
 
 #include "checker/CacheFilePath.h"
 #include "checker/CrawlTransport.h"
+#include "checker/LinkNames.h"
 #include "checker/LinkNode.h"
 #include "checker/MirrorPath.h"
 #include "checker/UrlRecord.h"
@@ -48,12 +49,20 @@ constexpr int kPhaseTransferred = 1;
 constexpr int kCheckRequestFlag = LI_FLAG_BINARY_RESUME;
 
 // The key of a node's URL record: the URL, and for a remote POST link "/"
-// and the POST description as well, compared exactly. `storage` holds a
-// composed key; a plain URL is used where it lies.
+// and the POST description as well, compared exactly; for a local link the
+// file's path. `storage` holds a composed key; a plain URL or path is used
+// where it lies.
 std::string_view DuplicateKey(const CLinkNode& node, std::string& storage)
 {
     if (IsLocalPath(node.m_url))
-        return node.m_url;
+    {
+        // One file is one record however its address is written ("file:///p",
+        // "file://localhost/p", "~/p"): a page's links to it are resolved to
+        // its path, and a start address written otherwise would be read again.
+        if (node.m_url.view().starts_with('/') || !ToFileSystemPath(node.m_url.view(), storage))
+            return node.m_url;
+        return storage;
+    }
     // One URL written two ways ("café.html", "caf%C3%A9.html", "caf%c3%a9")
     // is one record, so it is fetched once: bytes outside ASCII are keyed
     // as their escapes, and escapes with upper-case digits.
@@ -132,6 +141,24 @@ bool IsStartLink(const CLinkNode* node)
                                                                     parent->m_linkType == kTypeGenericUrl));
 }
 
+// Consecutive redirect links from node upwards.
+int RedirectChainLength(const CLinkNode* node)
+{
+    int length = 0;
+    for (; node != nullptr && node->m_linkType == kTypeHttpRedirect; node = node->GetParent())
+        ++length;
+    return length;
+}
+
+// The page the chain of redirects ending at node began on; null for none.
+const CLinkNode* RedirectChainPage(const CLinkNode* node)
+{
+    const CLinkNode* page = node->GetParent();
+    while (page != nullptr && page->m_linkType == kTypeHttpRedirect)
+        page = page->GetParent();
+    return page;
+}
+
 // The interest of a redirect's target, as a link to it on the page its
 // chain began on has: internal on that page's site, external elsewhere,
 // extra external beyond an external page. It depends on the address and
@@ -141,22 +168,21 @@ int RedirectTargetScope(const CLinkNode* node, const std::string& target, bool t
 {
     if (node->m_scope == kScopeExtraExternal)
         return kScopeExtraExternal;
-    const CLinkNode* page = node->GetParent();
-    while (page != nullptr && page->m_linkType == kTypeHttpRedirect)
-        page = page->GetParent();
+    const CLinkNode* page = RedirectChainPage(node);
     if (page == nullptr || !IsSameLocation(page->m_url.view(), target, false, treatSubdomains))
         return kScopeExternal;
     return kScopeInternal;
 }
 
-// Consecutive redirect links from node upwards.
-int RedirectChainLength(const CLinkNode* node)
+// The site level of an internal redirect target below node: the one that
+// leads to the site entry of the page its chain began on, as a link on that
+// page does, so a copy files it below the same folder.
+int RedirectTargetSiteLevel(const CLinkNode* node)
 {
-    int length = 0;
-    for (; node != nullptr && node->m_linkType == kTypeHttpRedirect; node = node->GetParent())
-        ++length;
-    return length;
+    const CLinkNode* page = RedirectChainPage(node);
+    return page == nullptr ? 0 : RedirectChainLength(node) + 1 + page->m_siteLevel;
 }
+
 } // namespace
 
 // ---- Sizes and status ------------------------------------------------------------
@@ -536,7 +562,7 @@ int CLinkChecker::StartLink(CLinkNode* node, CEngineLock& lock)
     CLinkItem request;
     if (!BuildRequest(node, record, request))
     {
-        SetLinkStatus(record, CUrlStatus::kError, kResultInvalidParameter, "cannot parse URL: " + record->m_url);
+        SetLinkStatus(record, CUrlStatus::kError, kResultInvalidParameter, CannotParseUrlText(record->m_url.view()));
         node->SetBrokenCounted(kResultInvalidParameter, m_stats);
         return 0;
     }
@@ -1010,8 +1036,11 @@ void CLinkChecker::FollowRedirect(CLinkNode* node, CUrlRecord* record, const CLi
         else
         {
             made->m_depth = node->m_depth + 1;
-            made->SetScope(RedirectTargetScope(
-                node, target, GetIntOr(*m_services.m_settings, SETTING_LINKS_TREAT_SUBDOMAINS, 0) != 0));
+            const int scope = RedirectTargetScope(
+                node, target, GetIntOr(*m_services.m_settings, SETTING_LINKS_TREAT_SUBDOMAINS, 0) != 0);
+            made->SetScope(scope);
+            if (scope == kScopeInternal)
+                made->m_siteLevel = RedirectTargetSiteLevel(node);
         }
         made->SetState(m_task.GetFilter().Accept(*made) ? kStateWaiting : kStateFiltered);
     }

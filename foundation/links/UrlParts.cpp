@@ -109,6 +109,17 @@ bool SplitHostPort(std::string_view hostPort, std::string_view& host,
     return true;
 }
 
+// Whether a host holds a byte no host name or address may hold (the ones
+// browsers refuse): a control, a blank, '<', '>', '[', ']', '^' or '|'.
+// "http://localhost]/" names no host, rather than one that does not resolve.
+bool HasForbiddenHostByte(std::string_view host)
+{
+    return std::any_of(host.begin(), host.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte <= 0x20 || byte == 0x7F || std::string_view("<>[]^|").find(c) != std::string_view::npos;
+    });
+}
+
 // An IPv6 literal (a host holding a ':') that is not in its brackets yet.
 bool IsBareIpv6Host(std::string_view host)
 {
@@ -325,7 +336,7 @@ bool ParseUrl(std::string_view text, int& scheme, std::string& host, int& port, 
     trimmed = trimmed.substr(0, keep == std::string_view::npos ? 0 : keep + 1);
     host.resize(trimmed.size());
     std::transform(trimmed.begin(), trimmed.end(), host.begin(), AsciiToLower);
-    return !host.empty();
+    return !host.empty() && !HasForbiddenHostByte(host);
 }
 
 bool ParseUrlToParts(const char* text, CUrlParts& parts, std::string& path, bool noGuess)

@@ -111,7 +111,9 @@ const char* FindUrlPath(const char* text, size_t* offset = nullptr);
 // once. A bracketed host ("[2001:db8::7]") is an IPv6 literal: it keeps its
 // colons, loses its brackets, and its port follows the ']'. A missing or
 // empty port takes the scheme's default; a port of anything but digits, or
-// above 65535, fails the parse. user, password and path may be null. On
+// above 65535, fails the parse, and so does a host holding a control, a
+// blank, '<', '>', '[', ']', '^' or '|' (inside brackets too). user,
+// password and path may be null. On
 // failure the outputs may hold parts of what was read.
 bool ParseUrl(const char* text, int& scheme, std::string& host, int& port, std::string* user,
               std::string* password, std::string* path, bool noGuess);

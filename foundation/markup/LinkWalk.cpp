@@ -44,13 +44,14 @@ enum TagIndex : int
     kTagAudio,
     kTagTrack,
     kTagStyle,
+    kTagButton,
     kTagCount,
 };
 
 constexpr std::array<std::string_view, kTagCount> kTagNames{
     "",      "A",     "IMG",    "LINK",   "AREA",   "FORM", "INPUT", "FRAME", "IFRAME", "LAYER",   "ILAYER",
     "SCRIPT", "EMBED", "OBJECT", "APPLET", "BODY", "TABLE", "TD",    "TH",    "BGSOUND", "META",
-    "SOURCE", "VIDEO", "AUDIO", "TRACK", "STYLE",
+    "SOURCE", "VIDEO", "AUDIO", "TRACK", "STYLE",  "BUTTON",
 };
 
 constexpr std::array<const char*, kLinkKindCount> kLinkKindNames{
@@ -75,7 +76,7 @@ constexpr std::array<uint32_t, kTagCount> kTagKindBits{
     KindBit(kLinkLinkHref),
     KindBit(kLinkAreaHref),
     KindBit(kLinkFormAction),
-    KindBit(kLinkInputSrc),
+    KindBit(kLinkInputSrc) | KindBit(kLinkFormAction),
     KindBit(kLinkFrameSrc),
     KindBit(kLinkIframeSrc),
     KindBit(kLinkLayerSrc) | KindBit(kLinkLayerBackground),
@@ -95,6 +96,7 @@ constexpr std::array<uint32_t, kTagCount> kTagKindBits{
     KindBit(kLinkMediaSrc),
     KindBit(kLinkMediaSrc),
     KindBit(kLinkCssUrl) | KindBit(kLinkCssImport),
+    KindBit(kLinkFormAction),
 };
 
 // Collects, from a start tag's attribute list, the values of up to three
@@ -214,13 +216,24 @@ public:
             a.Read(element, "ACTION");
             return Link(kLinkFormAction, a.Value(0), element, context);
         case kTagInput:
+            a.Read(element, "SRC", "FORMACTION", "TYPE");
+            if (a.Has(0))
+                context = Link(kLinkInputSrc, a.Value(0), element, context);
+            return a.Has(1) && (EqualsNoCase(a.Value(2), "submit") || EqualsNoCase(a.Value(2), "image"))
+                       ? Link(kLinkFormAction, a.Value(1), element, context)
+                       : context;
+        case kTagButton:
+            // A button is a submit button unless its type says otherwise.
+            a.Read(element, "FORMACTION", "TYPE");
+            return a.Has(0) && !EqualsNoCase(a.Value(1), "button") && !EqualsNoCase(a.Value(1), "reset")
+                       ? Link(kLinkFormAction, a.Value(0), element, context)
+                       : context;
         case kTagScript:
         case kTagBgsound:
             a.Read(element, "SRC");
             if (!a.Has(0))
                 return context;
-            return Link(tag == kTagInput ? kLinkInputSrc : tag == kTagScript ? kLinkScriptSrc : kLinkBgsoundSrc,
-                        a.Value(0), element, context);
+            return Link(tag == kTagScript ? kLinkScriptSrc : kLinkBgsoundSrc, a.Value(0), element, context);
         case kTagImg:
             a.Read(element, "SRC", "SRCSET");
             context = Link(kLinkImgSrc, a.Value(0), element, context);

@@ -10,6 +10,8 @@
 //                         sheets, icons, preloads are all loaded)
 //   FORM                  ACTION: 6, reported empty when absent
 //   INPUT, SCRIPT, BGSOUND  SRC: 7, 14, 23
+//   INPUT                 then FORMACTION of a TYPE "submit" or "image": 6
+//   BUTTON                FORMACTION unless TYPE is "button" or "reset": 6
 //   IMG, FRAME, IFRAME, EMBED  SRC: 3, 8, 9, 15, reported empty when absent
 //   IMG                   then each URL of SRCSET (SrcsetCandidates.h): 3
 //   OBJECT                DATA, else SRC: 16, reported empty when neither
@@ -97,8 +99,8 @@ enum LinkKind : int
 // name, 1 "A", 2 "IMG", 3 "LINK", 4 "AREA", 5 "FORM", 6 "INPUT", 7 "FRAME",
 // 8 "IFRAME", 9 "LAYER", 10 "ILAYER", 11 "SCRIPT", 12 "EMBED", 13 "OBJECT",
 // 14 "APPLET", 15 "BODY", 16 "TABLE", 17 "TD", 18 "TH", 19 "BGSOUND",
-// 20 "META", 21 "SOURCE", 22 "VIDEO", 23 "AUDIO", 24 "TRACK", 25 "STYLE";
-// -1 for any other name.
+// 20 "META", 21 "SOURCE", 22 "VIDEO", 23 "AUDIO", 24 "TRACK", 25 "STYLE",
+// 26 "BUTTON"; -1 for any other name.
 int GetTagIndex(std::string_view name);
 
 // The name of a link kind ("A HREF", "LINK HREF " with its trailing blank,

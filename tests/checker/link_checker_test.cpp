@@ -635,6 +635,43 @@ TEST(LinkChecker, PageReachedThroughARedirectOnTheSiteIsReadAtTheTarget)
     EXPECT_EQ(page->GetChildren()[0]->m_state, kStateDownloaded);
 }
 
+// A redirect by way of a sibling host back to the site (subdomains counted
+// as the site) files its target in a copy where a link to it on the page
+// would be filed: below the copy's folder, never at its root.
+TEST(LinkChecker, ARedirectTargetOnTheSiteIsFiledInACopyAsALinkToItIs)
+{
+    CEngineFixture f;
+    f.settings.SetInt(SETTING_LINKS_TREAT_SUBDOMAINS, 1);
+    const std::string start = "http://www.site.test/docs/index.html";
+    CFakeReply page;
+    page.links = {"http://site.test/docs/old.html", "http://docs.site.test/a/b.html"};
+    f.transport.m_site[start] = page;
+    f.transport.AddRedirect("http://site.test/docs/old.html", "http://www.site.test/docs/sub/new.html");
+    // Two hops: the target's folder is still the page's.
+    f.transport.AddRedirect("http://docs.site.test/a/b.html", "http://site.test/docs/hop.html");
+    f.transport.AddRedirect("http://site.test/docs/hop.html", "http://www.site.test/docs/sub/far.html");
+    for (const char* name : {"new", "far"})
+        f.transport.m_site["http://www.site.test/docs/sub/" + std::string(name) + ".html"] = CFakeReply{};
+    CTempFolder copy;
+    CTaskSettings task(start, &f.settings);
+    task.SetInt(TASK_RECURSION, 5);
+    task.SetInt(TASK_ACTION, kActionDownload);
+    task.SetString(TASK_DOWNLOAD_FOLDER, copy.Path().c_str());
+    ASSERT_TRUE(f.engine->SetTaskSettings(task));
+    f.RunToEnd();
+
+    f.ExpectNothingPending();
+    for (const char* name : {"new", "far"})
+    {
+        SCOPED_TRACE(name);
+        const CLinkNode* node = f.Find("http://www.site.test/docs/sub/" + std::string(name) + ".html");
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(node->m_state, kStateDownloaded);
+        EXPECT_EQ(node->m_scope, kScopeInternal);
+        EXPECT_EQ(node->GetUrlRecord()->m_localPath, copy / ("sub/" + std::string(name) + ".html"));
+    }
+}
+
 TEST(LinkChecker, RedirectChainEndsBrokenAfterTwentyRedirectsInARow)
 {
     CEngineFixture f;
@@ -829,6 +866,95 @@ TEST(LinkChecker, AFilteredUrlCountsOnceAmongTheUniqueLinks)
         int first = 0;
         ASSERT_TRUE(f.engine->GetFirstOccurrence(node->m_linkId, first));
         EXPECT_EQ(first, firstIds[node->m_url.str()]) << node->m_url << " " << node->m_repetition;
+
+// Checks start five levels deep to the end, with nothing left over.
+void CheckToTheEnd(CEngineFixture& f, const std::string& start)
+{
+    f.SetTask(start, 5);
+    f.RunToEnd();
+    f.ExpectNothingPending();
+    f.ExpectStatsEqualRecount();
+}
+
+// A local file is one record however its address is written: the start
+// page's links back to itself and to its siblings resolve to plain paths,
+// which must meet the record of a start written as "file:". An absolute
+// "file:" link of a local page is checked as a relative one to the same file
+// is, since a browser opens it.
+TEST(LinkChecker, ALocalFileIsOneRecordHoweverItsAddressIsWritten)
+{
+    CTempFolder folder;
+    const std::string site = folder / "my site";
+    std::filesystem::create_directory(site);
+    // The "file:" links as a page writes them: blanks escaped.
+    const std::string escaped = "file://" + folder.Path() + "/my%20site/";
+    WriteWhole(site + "/index.html", "<html><a href=\"index.html\">self</a> <a href=\"a.html\">a</a>"
+                                     " <a href=\"gone.html\">gone</a> <a href=\"" + escaped + "b.html\">b</a>"
+                                     " <a href=\"" + escaped + "nowhere.html\">nowhere</a>"
+                                     " <a href=\"file://localhost" + site + "/a.html\">a again</a></html>");
+    WriteWhole(site + "/a.html", "<html><a href=\"index.html\">back</a> <a href=\"" + escaped +
+                                     "index.html#top\">back again</a></html>");
+    WriteWhole(site + "/b.html", "<html>b</html>");
+    const std::string index = site + "/index.html";
+    for (const std::string& start : {index, "file://" + index, "file://localhost" + index,
+                                     escaped + "index.html"})
+    {
+        SCOPED_TRACE(start);
+        CEngineFixture f(true, &ParseEnginePage);
+        CheckToTheEnd(f, start);
+        EXPECT_EQ(f.transport.JobCount(), 0);
+        // index, a, b, gone and nowhere: each read or looked at once.
+        const CLinkStats stats = f.engine->GetStats();
+        EXPECT_EQ(stats.SumStates(CLinkStats::kUnique), 5);
+        EXPECT_EQ(stats.m_states[CLinkStats::kUnique][kStateBroken], 2);
+        EXPECT_EQ(stats.m_scopes[CLinkStats::kUnique][kScopeInternal], 5);
+        int parses = 0;
+        for (int i = 0; i < f.engine->GetLinkCount(); ++i)
+        {
+            const CLinkNode* node = f.Node(i);
+            EXPECT_NE(node->m_state, kStateNotSupported) << node->m_url;
+            if (node->GetUrlRecord() != nullptr && node->GetUrlRecord()->m_parsedNodeId == node->m_linkId)
+                ++parses;
+        }
+        EXPECT_EQ(parses, 3);
+        // The page's link to itself is a repetition of the start page.
+        const CLinkNode* startPage = f.Node(0);
+        const auto& links = startPage->GetChildren();
+        const auto self = std::find_if(links.begin(), links.end(),
+                                       [](const CLinkNode* link) { return link->m_name == "index.html"; });
+        ASSERT_NE(self, links.end());
+        EXPECT_EQ((*self)->GetUrlRecord(), startPage->GetUrlRecord());
+        const CLinkNode* b = f.Find(site + "/b.html");
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(b->m_state, kStateDownloaded);
+        EXPECT_EQ(b->m_scope, kScopeInternal);
+        const CLinkNode* nowhere = f.Find(site + "/nowhere.html");
+        ASSERT_NE(nowhere, nullptr);
+        EXPECT_EQ(nowhere->m_state, kStateBroken);
+        EXPECT_EQ(nowhere->GetUrlRecord()->m_status.GetText(), "Local file not found");
+    }
+}
+
+// A local folder started by its path or by a "file:" address gives the same
+// records: its entries, and the links of its pages to them, meet.
+TEST(LinkChecker, ALocalFolderGivesTheSameRecordsHoweverItsAddressIsWritten)
+{
+    CTempFolder folder;
+    WriteWhole(folder / "index.html", "<html><a href=\"a.html\">a</a> <a href=\"file://" + (folder / "a.html") +
+                                          "\">a</a> <a href=\"gone.html\">gone</a></html>");
+    WriteWhole(folder / "a.html", "<html><a href=\"index.html\">back</a></html>");
+    for (const std::string& start : {folder.Path(), "file://" + folder.Path(), "file://" + folder.Path() + "/"})
+    {
+        SCOPED_TRACE(start);
+        CEngineFixture f(true, &ParseEnginePage);
+        CheckToTheEnd(f, start);
+        EXPECT_EQ(f.Node(0)->m_linkType, kTypeLocalFolder);
+        // The folder, index, a and gone.
+        const CLinkStats stats = f.engine->GetStats();
+        EXPECT_EQ(stats.SumStates(CLinkStats::kUnique), 4);
+        EXPECT_EQ(stats.m_states[CLinkStats::kUnique][kStateBroken], 1);
+        EXPECT_EQ(stats.m_scopes[CLinkStats::kUnique][kScopeInternal], 4);
+        EXPECT_EQ(f.CountState(kStateNotSupported), 0);
     }
 }
 

@@ -196,6 +196,15 @@ const OnLinkCase kOnLinkCases[] = {
     {"file: of another host is never the local path below the root", {}, {}, kLinkAHref, "file://host/x",
      {.url = "file://host/x", .name = "file://host/x", .state = kStateNotSupported, .scope = kScopeNotSupported,
       .siteLevel = 0}},
+    // A browser opens a "file:" link of a local page (never of a web page).
+    {"file: reference of a local page is checked as a relative one", {.base = "{tmp}/page.html"}, {}, kLinkAHref,
+     "file:///srv/a%20b.html#f", {.url = "/srv/a b.html", .name = "file:///srv/a%20b.html", .fragment = "#f"}},
+    {"file: reference of this machine on a local page", {.base = "{tmp}/page.html"}, {}, kLinkImgSrc,
+     "file://localhost/srv/x.png", {.url = "/srv/x.png", .name = "file://localhost/srv/x.png"}},
+    {"file: of another host on a local page is not supported", {.base = "{tmp}/page.html"}, {}, kLinkAHref,
+     "file://host/x",
+     {.url = "file://host/x", .name = "file://host/x", .state = kStateNotSupported, .scope = kScopeNotSupported,
+      .siteLevel = 0}},
     {"a web reference is resolved still percent-encoded", {}, {}, kLinkAHref, "a%20b%2Fc.html",
      {.url = "http://h.test/dir/a%20b%2Fc.html", .name = "a%20b%2Fc.html"}},
     {"a reference of a local page is decoded to its file", {.base = "{tmp}/page.html"}, {}, kLinkAHref,
@@ -240,6 +249,8 @@ const OnLinkCase kOnLinkCases[] = {
      kLinkAHref, "sub", {.url = "{tmp}/sub", .name = "sub", .type = kTypeLocalFolder}},
     {"a folder named by a local page is not supported", {.base = "{tmp}/page.html"}, {}, kLinkAHref, "sub",
      {.url = "{tmp}/sub", .name = "sub", .state = kStateNotSupported}},
+    {"an address that names no host is broken, never looked up", {}, {}, kLinkAHref, "http://localhost]/",
+     {.name = "http://localhost]/", .state = kStateBroken, .scope = kScopeUnknown, .siteLevel = 0}},
     {"an unresolvable reference is broken", {.base = "{tmp}/page.html"}, {}, kLinkAHref, "\\\\server\\x",
      {.name = "\\\\server\\x", .state = kStateBroken, .scope = kScopeUnknown, .siteLevel = 0}},
     {"a form posts to its resolved action on the same site", {}, {}, kLinkFormAction, "/cgi/post",
@@ -304,6 +315,11 @@ TEST_P(OnLinkTable, ClassifiesTheReference)
     EXPECT_EQ(c.want.type, node.m_linkType);
     EXPECT_EQ(c.want.siteLevel, node.m_siteLevel);
     EXPECT_EQ(c.want.state == kStateBroken ? 102 : 0, node.m_errorDetail);
+    // Never requested, the link says why it is broken itself.
+    if (c.want.state == kStateBroken)
+    {
+        EXPECT_EQ(c.want.name.empty() ? "Broken" : "Broken, cannot parse URL: " + c.want.name, node.GetStateText());
+    }
     // Every node starts the same way, whatever became of it.
     EXPECT_EQ(c.page.depth + 1, node.m_depth);
     EXPECT_EQ(-1, node.m_linkId);
@@ -342,6 +358,58 @@ TEST(LinkExtractorTest, FormLinkCarriesTheParsedFormAndTheTagPosition)
     EXPECT_EQ("?q=a+b", data.GetSubmitString());
     EXPECT_EQ(1, node.m_sourceLine);
     EXPECT_EQ(0, node.GetTagText().find("<form method=\"post\""));
+}
+
+// A submit button's own target sends the form it is in there: a FORM link
+// like the form's own, never requested.
+TEST(LinkExtractorTest, ASubmitButtonsTargetIsAFormLinkOfItsForm)
+{
+    CTaskSettings task;
+    CExtractedPage page;
+    page.m_baseUrl = "http://h.test/dir/page.html";
+    page.m_siteLevel = 1;
+    CLinkNodePool pool;
+    CLinkExtractor extractor(page, task, nullptr, pool);
+    auto root = CXmlNode::Create();
+    ASSERT_TRUE(CXmlParser(CXmlParser::kHtml)
+                    .ParseString(*root,
+                                 "<form method=\"post\" action=\"send\"><input name=\"q\" value=\"a\">"
+                                 "<button formaction=\"/save\">Save</button>"
+                                 "<input type=\"submit\" formaction=\"http://other.test/x\"></form>"
+                                 "<button formaction=\"alone\">Alone</button>",
+                                 nullptr));
+    WalkLinks(*root, extractor, 0, ~0u, nullptr);
+
+    const struct
+    {
+        const char* url;
+        const char* name;
+        int scope;
+        const char* tag; // the start of the tag text
+        bool inForm;
+    } expected[] = {
+        {"http://h.test/dir/send", "FORM Action=\"send\"", kScopeInternal, "<form", true},
+        {"http://h.test/save", "FORM Action=\"/save\"", kScopeInternal, "<button", true},
+        {"http://other.test/x", "FORM Action=\"http://other.test/x\"", kScopeExternal, "<input", true},
+        {"http://h.test/dir/alone", "FORM Action=\"alone\"", kScopeInternal, "<button", false},
+    };
+    ASSERT_EQ(std::size(expected), extractor.GetNodes().size());
+    for (size_t i = 0; i < std::size(expected); ++i)
+    {
+        SCOPED_TRACE(expected[i].name);
+        const CLinkNode& node = *extractor.GetNodes()[i];
+        EXPECT_EQ(expected[i].url, node.m_url);
+        EXPECT_EQ(expected[i].name, node.m_name);
+        EXPECT_EQ(kTypeForm, node.m_linkType);
+        EXPECT_EQ(kStateDownloaded, node.m_state);
+        EXPECT_EQ(expected[i].scope, node.m_scope);
+        EXPECT_EQ(kLinkFormAction, node.m_tagType);
+        EXPECT_EQ(0u, node.GetTagText().find(expected[i].tag));
+        ASSERT_NE(nullptr, node.GetForm());
+        EXPECT_EQ(expected[i].url, node.GetForm()->GetAction());
+        // The fields sent are the form's.
+        EXPECT_EQ(expected[i].inForm ? "?q=a" : "", node.GetForm()->GetSubmitString());
+    }
 }
 
 TEST(LinkExtractorTest, ListingEntriesBecomeLinksBelowTheListing)

@@ -52,6 +52,7 @@ TEST_F(StartUrlTest, VerdictNamesWhatTheAddressIsAndWhetherNextMayGoOn)
          std::string("URL protocol: FTP\r\nHost: files.example.org\r\nPort: 21\r\nPath: /pub/") + kNext, true},
         {"http://", "Invalid URL format!", false},
         {"http://example.com:99999/", "Invalid URL format!", false},
+        {"http://localhost]/", "Invalid URL format!", false},
         {"htp:/x y", "Unknown protocol 'htp'", false},
         {"gopher://example.org/", "Unknown protocol 'gopher'", false},
         {"example.org/x", std::string("URL protocol: HTTP\r\nHost: example.org\r\nPort: 80\r\nPath: /x") + kNext,

@@ -41,6 +41,7 @@ TEST(StartAddress, EachKindOfAddressIsKeptCheckedOrRefusedAsTheRulesSay)
     const StartCase cases[] = {
         {"empty", "", false, "", "<Empty>", "", ""},
         {"no host", "http://", false, "", "http://", "", ""},
+        {"a host no address may hold", "http://localhost]/", false, "", "http://localhost]/", "", ""},
         {"shortcut without URL=", noUrl, false, "", noUrl, "", ""},
         {"shortcut, any case of .url", shortcut, true, "http://site.test/start/page.html", "", "", ""},
         {"shortcut whose URL= line ends the file", lastLine, true, "http://site.test/last/", "", "", ""},

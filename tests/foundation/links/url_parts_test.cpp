@@ -108,6 +108,17 @@ const ParseCase kParseCases[] = {
     Fails("http://:80", false),
     Fails("http://user@", false),
     Fails("http://...", false),
+    // Bytes no host may hold, as browsers refuse them: such a text names no
+    // host at all rather than one that does not resolve.
+    Fails("http://localhost]/", false),
+    Fails("localhost]:80/x", false),
+    Fails("http://a[b/", false),
+    Fails("http://ex ample.com/", false),
+    Fails("http://a<b>c/", false),
+    Fails("http://a^b/", false),
+    Fails("http://a|b/", false),
+    Fails("http://a\x01b/", false),
+    Fails("http://[::1^]/", false),
     // IPv6 literals keep their colons; the port follows the bracket.
     {"http://[2001:db8::7]/index.html", false, true, 1, "2001:db8::7", 80, "", "", "/index.html",
      "http://[2001:db8::7]/index.html", "http://[2001:db8::7]/index.html"},

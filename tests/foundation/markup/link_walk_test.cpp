@@ -231,6 +231,16 @@ TEST(LinkWalk, MediaSrcsetStyleSheetsAndTextOnlyElements)
          "<a href=after.html>",
          {{1, "after.html"}}},
         {"<TEXTAREA>x</TEXTAREA ><a href=after.html>", {{1, "after.html"}}},
+        // A submit button's FORMACTION is where the form goes when it is
+        // pressed: a form target like FORM ACTION. Buttons that submit
+        // nothing, and INPUTs of other types, have none.
+        {"<form action=a><button formaction=b>x</button><button type=SUBMIT formaction=c>y</button>"
+         "<button type=bogus formaction=d>z</button><button type=Button formaction=no>"
+         "<button type=reset formaction=no2><button formaction>no3</button><button formaction=''>e</button></form>",
+         {{6, "a"}, {6, "b"}, {6, "c"}, {6, "d"}, {6, ""}}},
+        {"<input type=submit formaction=s><input TYPE=Image src=i.png formaction=t>"
+         "<input type=text formaction=no><input formaction=no2><input type=button formaction=no3>",
+         {{6, "s"}, {7, "i.png"}, {6, "t"}}},
     };
     for (const auto& c : cases)
     {
@@ -305,8 +315,8 @@ TEST(LinkWalk, TablesOfTagsAndKinds)
 {
     const char* tags[] = {"",      "A",      "IMG",    "LINK", "AREA",  "FORM", "INPUT", "FRAME", "IFRAME", "LAYER", "ILAYER",
                           "SCRIPT", "EMBED", "OBJECT", "APPLET", "BODY", "TABLE", "TD", "TH", "BGSOUND", "META",
-                          "SOURCE", "VIDEO", "AUDIO", "TRACK", "STYLE"};
-    for (int i = 0; i < 26; ++i)
+                          "SOURCE", "VIDEO", "AUDIO", "TRACK", "STYLE", "BUTTON"};
+    for (int i = 0; i < 27; ++i)
     {
         EXPECT_EQ(GetTagIndex(tags[i]), i) << tags[i];
         std::string lower(tags[i]);

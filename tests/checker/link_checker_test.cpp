@@ -866,6 +866,8 @@ TEST(LinkChecker, AFilteredUrlCountsOnceAmongTheUniqueLinks)
         int first = 0;
         ASSERT_TRUE(f.engine->GetFirstOccurrence(node->m_linkId, first));
         EXPECT_EQ(first, firstIds[node->m_url.str()]) << node->m_url << " " << node->m_repetition;
+    }
+}
 
 // Checks start five levels deep to the end, with nothing left over.
 void CheckToTheEnd(CEngineFixture& f, const std::string& start)

@@ -59,7 +59,7 @@ CRichTextPages::CRichTextPages(QWidget* parent) : QWidget(parent)
     m_previous = BarButton("Previous", "The part before (Ctrl+Page Up)", m_bar);
     m_where = new QSpinBox(m_bar);
     m_where->setObjectName("part");
-    m_where->setPrefix(QStringLiteral("Part "));
+    m_where->setPrefix(QStringLiteral("Page "));
     // A part is shown once its number is typed, not at each digit.
     m_where->setKeyboardTracking(false);
     m_next = BarButton("Next", "The part after (Ctrl+Page Down)", m_bar);
@@ -157,7 +157,7 @@ std::string CRichTextPages::GetPartText() const
 {
     if (GetPartCount() < 2)
         return {};
-    return Format("Part %d of %d", m_part + 1, GetPartCount());
+    return Format("Page %d of %d", m_part + 1, GetPartCount());
 }
 
 void CRichTextPages::UpdateBar()

@@ -42,7 +42,7 @@ public:
 
     QTextBrowser* GetBrowser() const { return m_browser; }
     QWidget* GetPartBar() const { return m_bar; }
-    // "Part 2 of 17" while there are parts.
+    // "Page 2 of 17" while there are parts.
     std::string GetPartText() const;
 
 private:

@@ -77,7 +77,7 @@ TEST_F(RichTextPagesTest, ALongTextIsShownAPartAtATimeAndEveryLineOnce)
     const int count = m_pages->GetPartCount();
     ASSERT_GT(count, 3);
     EXPECT_TRUE(m_pages->GetPartBar()->isVisible());
-    EXPECT_EQ(m_pages->GetPartText(), "Part 1 of " + std::to_string(count));
+    EXPECT_EQ(m_pages->GetPartText(), "Page 1 of " + std::to_string(count));
     bool said = false;
     for (QLabel* label : m_pages->GetPartBar()->findChildren<QLabel*>())
         said = said || label->text().contains(QStringLiteral("shown a part at a time"));
@@ -114,7 +114,7 @@ TEST_F(RichTextPagesTest, ALongTextIsShownAPartAtATimeAndEveryLineOnce)
     EXPECT_EQ(expected, kLines);
     EXPECT_FALSE(next->isEnabled());
     EXPECT_FALSE(Button(*m_pages, "Last")->isEnabled());
-    EXPECT_EQ(m_pages->GetPartText(), "Part " + std::to_string(count) + " of " + std::to_string(count));
+    EXPECT_EQ(m_pages->GetPartText(), "Page " + std::to_string(count) + " of " + std::to_string(count));
 
     // Back a part with the keys: the part before, from its end, as one
     // reads back; on with the keys, from the top.
@@ -133,14 +133,14 @@ TEST_F(RichTextPagesTest, ALongTextIsShownAPartAtATimeAndEveryLineOnce)
     // A part's number typed into the bar.
     auto* where = m_pages->GetPartBar()->findChild<QSpinBox*>();
     ASSERT_NE(where, nullptr);
-    EXPECT_EQ(where->text().toStdString(), "Part 1 of " + std::to_string(count));
+    EXPECT_EQ(where->text().toStdString(), "Page 1 of " + std::to_string(count));
     where->setFocus();
     where->selectAll();
     QTest::keyClicks(where, "3");
     EXPECT_EQ(m_pages->GetPart(), 0) << "not before the number is whole";
     QTest::keyClick(where, Qt::Key_Return);
     EXPECT_EQ(m_pages->GetPart(), 2);
-    EXPECT_EQ(m_pages->GetPartText(), "Part 3 of " + std::to_string(count));
+    EXPECT_EQ(m_pages->GetPartText(), "Page 3 of " + std::to_string(count));
 
     // "Back to the Top" at the end of the last part leads to the first; an
     // address is text to read.

@@ -371,7 +371,7 @@ TEST_F(TextWindowsTest, ALongHtmlReportShowsAPartAtATimeAndSavesWhole)
     ASSERT_EQ(view.GetMode(), CHTMLEditView::kModeRichText);
     CRichTextPages& pages = *view.GetRichTextPages();
     EXPECT_EQ(pages.GetPartCount(), 3);
-    EXPECT_EQ(pages.GetPartText(), "Part 1 of 3");
+    EXPECT_EQ(pages.GetPartText(), "Page 1 of 3");
     EXPECT_TRUE(pages.GetPartBar()->isVisible());
     const std::string shown = view.GetRichTextChild()->toPlainText().toStdString();
     EXPECT_EQ(shown.rfind("Tanglewarden's summary link report", 0), 0u) << shown.substr(0, 200);

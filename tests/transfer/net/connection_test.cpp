@@ -327,18 +327,24 @@ TEST(Connection, AnAddressThatNeverAnswersIsOvertakenAndRemembered)
 // and never answers on the other.
 struct CSilentThenRefused
 {
-    CDroppingListener silent{kLoopback6};
+    std::unique_ptr<CDroppingListener> silent;
     std::shared_ptr<CSocket> closed;
 
+    // The port the system picks on ::1 may be taken on 127.0.0.1 by a test
+    // running beside this one: pick again until one is free on both.
     CSilentThenRefused()
     {
-        int error = 0;
-        closed = CSocket::Create(CIpAddress::kIPv4, &error);
-        if (!closed || silent.Port() == 0 || !closed->Bind(kLoopback, silent.Port(), &error))
-            closed.reset();
+        for (int attempt = 0; attempt < 20 && !closed; ++attempt)
+        {
+            silent = std::make_unique<CDroppingListener>(kLoopback6);
+            int error = 0;
+            closed = CSocket::Create(CIpAddress::kIPv4, &error);
+            if (closed && (silent->Port() == 0 || !closed->Bind(kLoopback, silent->Port(), &error)))
+                closed.reset();
+        }
     }
     // 0 when the two could not be had on one port.
-    int Port() const { return closed ? silent.Port() : 0; }
+    int Port() const { return closed ? silent->Port() : 0; }
 };
 
 // A host whose one address refuses and whose other keeps silent: the

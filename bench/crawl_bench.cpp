@@ -986,9 +986,10 @@ int main(int argc, char** argv)
         std::cout << "\n";
     }
 
-    // The engine's goals against wget2 in the same run: wall time at most
-    // 2 times, CPU at most 3 times, peak memory at most 4 KB per URL; the
-    // moonshots beside them are 1 time, 1.5 times and 1 KB.
+    // The engine's goals against wget2 in the same run: wall time and CPU at
+    // most 2 times wget2's, peak memory at most 3 KB per URL (2 KB from
+    // 100,000 pages on, where the table dwarfs the process's fixed cost);
+    // the moonshots beside them are 1 time, 1 time and 1 KB.
     for (const CSideResult& side : sides)
     {
         if (engine == nullptr || side.m_name != "wget2" || !side.m_ran || side.m_figures.m_seconds <= 0)
@@ -997,12 +998,13 @@ int main(int argc, char** argv)
         const double time = e.m_seconds / side.m_figures.m_seconds;
         const double cpu = e.m_cpuSeconds / std::max(1e-9, side.m_figures.m_cpuSeconds);
         const double perUrl = engine->m_urls > 0 ? double(e.m_peakKb) * 1024.0 / double(engine->m_urls) : 0;
+        const int peakGoalKb = options.m_pages >= 100000 ? 2 : 3;
         auto verdict = [](bool met) { return met ? "met" : "NOT met"; };
         std::cout << "Goals: time <= 2x wget2's " << verdict(time <= 2.0) << " (" << Fixed(time, 2)
-                  << "x; moonshot 1x " << verdict(time <= 1.0) << "), CPU <= 3x wget2's " << verdict(cpu <= 3.0)
-                  << " (" << Fixed(cpu, 2) << "x; moonshot 1.5x " << verdict(cpu <= 1.5)
-                  << "), peak <= 4 KB per URL " << verdict(perUrl <= 4096) << " (" << Fixed(perUrl, 0)
-                  << " B; moonshot 1 KB " << verdict(perUrl <= 1024) << ")\n";
+                  << "x; moonshot 1x " << verdict(time <= 1.0) << "), CPU <= 2x wget2's " << verdict(cpu <= 2.0)
+                  << " (" << Fixed(cpu, 2) << "x; moonshot 1x " << verdict(cpu <= 1.0) << "), peak <= "
+                  << peakGoalKb << " KB per URL " << verdict(perUrl <= peakGoalKb * 1024) << " ("
+                  << Fixed(perUrl, 0) << " B; moonshot 1 KB " << verdict(perUrl <= 1024) << ")\n";
     }
 
     if (site)

@@ -10,6 +10,7 @@
 #include "foundation/stores/Settings.h"
 #include "tests/servers/ApacheGssServer.h"
 #include "tests/servers/KerberosRealm.h"
+#include "tests/support/TextCount.h"
 
 #include <gtest/gtest.h>
 
@@ -21,21 +22,13 @@ namespace
 {
 constexpr int kPages = 9;
 
-int CountOf(const std::string& text, const std::string& piece)
-{
-    int count = 0;
-    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + piece.size()))
-        ++count;
-    return count;
-}
-
 // Apache's access log once it holds count of piece (it writes a line after
 // its answer went out).
 std::string AccessLogWith(const CApacheGssServer& apache, const std::string& piece, int count)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     std::string log = apache.AccessLog();
-    while (CountOf(log, piece) < count && std::chrono::steady_clock::now() < deadline)
+    while (CountOf(log, piece) < size_t(count) && std::chrono::steady_clock::now() < deadline)
     {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         log = apache.AccessLog();
@@ -88,7 +81,7 @@ TEST(NegotiateCrawlInterop, ALoginInTheStartAddressServesTheSiteWithOneLogon)
         SCOPED_TRACE(right ? "right password" : "wrong password");
         const int logonsBefore = realm.CountKdcLines({"AS_REQ", ": ISSUE:"});
         const int failedBefore = realm.CountKdcLines({"AS_REQ", "PREAUTH_FAILED"});
-        const int requestsBefore = CountOf(apache.AccessLog(), "\n");
+        const size_t requestsBefore = CountOf(apache.AccessLog(), "\n");
         CRealCrawl crawl;
         for (int id : {SETTING_HTTP_ENABLE_BASIC_AUTHENTICATION, SETTING_HTTP_ENABLE_NTLM_AUTHENTICATION,
                        SETTING_HTTP_ENABLE_NEGOTIATE_AUTHENTICATION})
@@ -105,15 +98,16 @@ TEST(NegotiateCrawlInterop, ALoginInTheStartAddressServesTheSiteWithOneLogon)
             EXPECT_EQ(PagesIn(crawl, kStateDownloaded), kPages);
             EXPECT_EQ(realm.CountKdcLines({"AS_REQ", ": ISSUE:"}) - logonsBefore, 1) << realm.KdcLog();
             const std::string served = "200 " + user + "@" + CKerberosRealm::Realm();
-            EXPECT_EQ(CountOf(AccessLogWith(apache, served, kPages + 1), served), kPages + 1) << apache.AccessLog();
+            EXPECT_EQ(CountOf(AccessLogWith(apache, served, kPages + 1), served), size_t(kPages + 1))
+                << apache.AccessLog();
         }
         else
         {
             // The start page ends broken; nothing else is asked of anyone.
             EXPECT_EQ(realm.CountKdcLines({"AS_REQ", "PREAUTH_FAILED"}) - failedBefore, 1) << realm.KdcLog();
             EXPECT_EQ(realm.CountKdcLines({"AS_REQ", ": ISSUE:"}), logonsBefore) << realm.KdcLog();
-            const std::string log = AccessLogWith(apache, "\n", requestsBefore + 1);
-            EXPECT_EQ(CountOf(log, "\n") - requestsBefore, 1) << log;
+            const std::string log = AccessLogWith(apache, "\n", int(requestsBefore) + 1);
+            EXPECT_EQ(CountOf(log, "\n") - requestsBefore, 1u) << log;
         }
     }
 }

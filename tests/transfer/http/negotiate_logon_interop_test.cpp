@@ -28,6 +28,7 @@
 #include "tests/support/FileContents.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TextCount.h"
 #include "transfer/auth/PromptRequestQueue.h"
 #include "transfer/base/ResultCodes.h"
 #include "transfer/http/HttpClient.h"
@@ -43,15 +44,6 @@ constexpr auto kBound = 20s;
 // The pages of the site besides index.html.
 constexpr int kPages = 9;
 
-// How many times piece occurs in text.
-int CountOf(const std::string& text, const std::string& piece)
-{
-    int count = 0;
-    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + piece.size()))
-        ++count;
-    return count;
-}
-
 // A KDC that never answers: a TCP port that takes connections (the kernel
 // completes them) and never reads a byte. Counts the connections made.
 class CSilentKdc
@@ -65,7 +57,8 @@ public:
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t length = sizeof address;
         if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            ::listen(m_fd, 64) != 0 || ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            ::listen(m_fd, 64) != 0 ||
+            ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
             return;
         m_port = ntohs(address.sin_port);
     }
@@ -175,7 +168,7 @@ protected:
     {
         const auto deadline = Clock::now() + kBound;
         std::string log = m_apache.AccessLog();
-        while (CountOf(log, piece) < count && Clock::now() < deadline)
+        while (CountOf(log, piece) < size_t(count) && Clock::now() < deadline)
         {
             std::this_thread::sleep_for(10ms);
             log = m_apache.AccessLog();
@@ -220,7 +213,7 @@ TEST_F(NegotiateLogonInteropTest, ALoginInTheStartAddressLogsOnOnceForTheSite)
     for (int result : GetOtherPages())
         EXPECT_EQ(result, kResultOk);
     const std::string access = AccessLogWith(Accepted(), kPages + 1);
-    EXPECT_EQ(CountOf(access, Accepted()), kPages + 1) << access;
+    EXPECT_EQ(CountOf(access, Accepted()), size_t(kPages + 1)) << access;
     EXPECT_EQ(Logons(), 1) << m_realm.KdcLog();
     EXPECT_LE(AsRequests(), 2) << m_realm.KdcLog();
     // The service ticket, got with the logon's ticket, is kept with it.
@@ -235,14 +228,15 @@ TEST_F(NegotiateLogonInteropTest, AWrongPasswordFailsOnceAndIsNotTriedAsNtlm)
 {
     CCapturedLog log;
     EXPECT_EQ(Get(Url("index.html", Login("wrong")), &log), kResultRemoteAccessDenied) << log.Text();
-    EXPECT_TRUE(log.Contains("Negotiate: Kerberos cannot be used for localhost: the user name or password was "
-                             "refused"))
+    EXPECT_TRUE(
+        log.Contains("Negotiate: Kerberos cannot be used for localhost: the user name or password was "
+                     "refused"))
         << log.Text();
     for (int result : GetOtherPages(Login("wrong")))
         EXPECT_EQ(result, kResultRemoteAccessDenied);
     const std::string access = AccessLogWith("401 -", kPages + 1);
-    EXPECT_EQ(CountOf(access, "401 -"), kPages + 1) << access;
-    EXPECT_EQ(CountOf(access, "\n"), kPages + 1) << access;
+    EXPECT_EQ(CountOf(access, "401 -"), size_t(kPages + 1)) << access;
+    EXPECT_EQ(CountOf(access, "\n"), size_t(kPages + 1)) << access;
     EXPECT_EQ(FailedPreauthentications(), 1) << m_realm.KdcLog();
     EXPECT_EQ(Logons(), 0) << m_realm.KdcLog();
     EXPECT_LE(AsRequests(), 2) << m_realm.KdcLog();
@@ -280,8 +274,8 @@ TEST_F(NegotiateLogonInteropTest, ATypedOrStoredLoginLogsOnOnce)
         }
         else
         {
-            ASSERT_TRUE(passwords.Set("http://" + std::string(CKerberosRealm::User()) + "@localhost:" +
-                                          std::to_string(m_apache.Port()),
+            ASSERT_TRUE(passwords.Set("http://" + std::string(CKerberosRealm::User()) +
+                                          "@localhost:" + std::to_string(m_apache.Port()),
                                       CKerberosRealm::Password()));
         }
         for (int page = 1; page <= kPages; ++page)
@@ -293,7 +287,7 @@ TEST_F(NegotiateLogonInteropTest, ATypedOrStoredLoginLogsOnOnce)
         EXPECT_EQ(Logons() - before, 1) << m_realm.KdcLog();
     }
     const std::string access = AccessLogWith(Accepted(), 2 * kPages + 1);
-    EXPECT_EQ(CountOf(access, Accepted()), 2 * kPages + 1) << access;
+    EXPECT_EQ(CountOf(access, Accepted()), size_t(2 * kPages + 1)) << access;
 }
 
 // An account the realm locked, or whose password expired, is named as such
@@ -324,10 +318,12 @@ TEST_F(NegotiateLogonInteropTest, ALockedAccountOrExpiredPasswordSaysSo)
             CHttpClient client(1);
             client.SetServices({.m_settings = &m_settings, .m_passwords = &m_passwords, .m_prompts = &run});
             CCapturedLog log;
-            EXPECT_EQ(Get(client, Url(page == 0 ? "index.html" : PageName(page), Login(CKerberosRealm::Password())),
+            EXPECT_EQ(Get(client,
+                          Url(page == 0 ? "index.html" : PageName(page), Login(CKerberosRealm::Password())),
                           &log),
                       kResultRemoteAccessDenied);
-            EXPECT_TRUE(log.Contains(std::string("Negotiate: Kerberos cannot be used for localhost: ") + c.says))
+            EXPECT_TRUE(
+                log.Contains(std::string("Negotiate: Kerberos cannot be used for localhost: ") + c.says))
                 << log.Text();
             EXPECT_FALSE(log.Contains("the user name or password was refused")) << log.Text();
         }
@@ -370,14 +366,16 @@ TEST_F(NegotiateLogonInteropTest, ASilentRealmIsWaitedForOnceAndAStopEndsTheWait
     // then learns the realm cannot be reached.
     CCapturedLog log;
     EXPECT_EQ(Get(url, &log), kResultRemoteAccessDenied) << log.Text();
-    EXPECT_TRUE(log.Contains("Negotiate: Kerberos cannot be used for localhost: no Kerberos realm can be reached"))
+    EXPECT_TRUE(
+        log.Contains("Negotiate: Kerberos cannot be used for localhost: no Kerberos realm can be reached"))
         << log.Text();
     silent.TakeConnections();
 
     for (int page = 1; page <= 3; ++page)
     {
         CCapturedLog again;
-        EXPECT_EQ(Get(Url(PageName(page), Login(CKerberosRealm::Password())), &again), kResultRemoteAccessDenied);
+        EXPECT_EQ(Get(Url(PageName(page), Login(CKerberosRealm::Password())), &again),
+                  kResultRemoteAccessDenied);
         EXPECT_TRUE(again.Contains("no Kerberos realm can be reached")) << again.Text();
     }
     EXPECT_EQ(silent.TakeConnections(), 0) << "the realm was tried again";

@@ -679,6 +679,10 @@ int CFtpClient::Connect(CLinkItem& request, ITransferLog* log)
     // logon, as the HTTP client's do.
     m_control.SetSecurityLogons(&GetServices().Prompts().Logons());
     m_data.SetSecurityLogons(&GetServices().Prompts().Logons());
+    // A CONNECT tunnel answers its proxy with the schemes the user left on,
+    // as the HTTP client's tunnels do.
+    m_control.SetAuthenticationSettings(&GetServices().Settings());
+    m_data.SetAuthenticationSettings(&GetServices().Settings());
     LogMessage(log, kLogStatus, kMessageConnecting);
 
     AttachTrafficObserver(true);

@@ -611,6 +611,38 @@ TEST(FtpClientBehindSocks, ServerOnlyTheProxyReachesListsAndSendsItsFiles)
     EXPECT_TRUE(resolver.Asked().empty()) << resolver.Asked().front();
 }
 
+// Through an HTTP proxy's CONNECT tunnel (squid, which wants a Basic
+// login), the control connection answers the proxy's 407 with the proxy
+// URL's login only while "Enable Basic authentication" is on.
+TEST(FtpClientBehindHttpProxy, TunnelLoginFollowsTheEnabledSchemes)
+{
+    CVsftpdServer server;
+    ASSERT_TRUE(server.WriteFile(server.AnonRoot(), "pub/data.bin", "through the tunnel\n"));
+    ASSERT_TRUE(server.Start());
+    CSquidServer proxy;
+    ASSERT_TRUE(proxy.Start());
+    for (const bool basic : {true, false})
+    {
+        SCOPED_TRACE(basic ? "Basic on" : "Basic off");
+        CPropertySet settings;
+        settings.SetInt(SETTING_CONNECTIONS_CONNECTION_TIMEOUT, 30);
+        settings.SetInt(SETTING_HTTP_ENABLE_BASIC_AUTHENTICATION, basic ? 1 : 0);
+        CPromptRequestQueue silent;
+        CFtpClient client;
+        client.SetServices({.m_settings = &settings, .m_prompts = &silent});
+        client.SetProxyKey(Format("https://%s:%s@127.0.0.1:%d", CSquidServer::User(), CSquidServer::Password(),
+                                  proxy.Port()));
+        LogRef log;
+        CLinkItem file = MakeRequest(server.Port(), "/pub/data.bin", CFtpClient::kDataPassive);
+        std::string body;
+        EXPECT_EQ(DownloadToMemory(client, file, body, log.log) == kResultOk, basic)
+            << log.Text() << proxy.AccessLog();
+        EXPECT_EQ(body == "through the tunnel\n", basic) << body;
+        // The log masks the login itself.
+        EXPECT_EQ(log.Has("Proxy-Authorization: "), basic) << log.Text();
+    }
+}
+
 // vsftpd with ASCII downloads on refuses a restart in ASCII mode. A listing
 // leaves the connection in ASCII mode; the file information and a resumed
 // text file (marked ASCII, as the job marks it) that follow on the same

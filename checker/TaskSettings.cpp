@@ -350,6 +350,9 @@ bool CTaskSettings::Serialize(CArchive& ar)
     const std::unique_ptr<CXmlNode> root = CXmlNode::Create();
     // A file cut short still gives what was read before the cut.
     CXmlParser(CXmlParser::kXml).ParseStream(*root, stream, nullptr);
-    ReadXml(*root);
+    // Bytes without a project in them are not opened as a task of
+    // defaults: the user is told the file cannot be read.
+    if (!ReadXml(*root))
+        ar.SetFailed();
     return !ar.Failed();
 }

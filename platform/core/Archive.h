@@ -52,6 +52,9 @@ public:
     // Bytes not yet read; 0 once the archive failed.
     size_t Remaining() const { return m_failed ? 0 : m_input.size() - m_position; }
     bool Failed() const { return m_failed; }
+    // For a loader that finds the bytes are not what it reads: the load
+    // fails as a short read would.
+    void SetFailed() { m_failed = true; }
 
 private:
     bool m_loading = false;

@@ -4,6 +4,7 @@
 #include "platform/ui/FrameWnd.h"
 
 #include <QApplication>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 
 CDocTemplate::CDocTemplate(UINT resourceId, std::string docString, DocumentFactory makeDocument,
@@ -83,7 +84,13 @@ CDocument* CDocTemplate::OpenDocumentFile(const std::string& path, bool makeVisi
         for (CView* view : std::vector<CView*>(document->GetViews()))
             document->RemoveView(view);
         if (auto* sub = qobject_cast<QMdiSubWindow*>(frame->parentWidget()))
+        {
+            // Out of the area first: the views going with it ask the area
+            // for its active window, which must not be the one half gone.
+            if (QMdiArea* area = sub->mdiArea())
+                area->removeSubWindow(sub);
             delete sub;
+        }
         else
             delete frame;
         RemoveDocument(document);

@@ -25,10 +25,14 @@ std::string Store(CTaskSettings& task)
     return std::string(ar.Data().begin(), ar.Data().end());
 }
 
-void Load(CTaskSettings& task, const std::string& bytes)
+// Loads bytes into task; false (the archive failed) when they hold no
+// project.
+bool Load(CTaskSettings& task, const std::string& bytes)
 {
     CArchive ar(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
-    EXPECT_TRUE(task.Serialize(ar));
+    const bool loaded = task.Serialize(ar);
+    EXPECT_EQ(loaded, !ar.Failed());
+    return loaded;
 }
 
 // Every key away from its default, texts with every character that needs an
@@ -175,7 +179,7 @@ TEST(ProjectFile, KeysLeftOutReadAsTheTableNotAsANewTask)
                                  c.attributes + " />\r\n</Favorite>\r\n";
         // Loaded over a new task, as a window opening a project file does.
         CTaskSettings loaded;
-        Load(loaded, file);
+        EXPECT_TRUE(Load(loaded, file));
         EXPECT_EQ(loaded.GetStringValue(TASK_FINISH_ON_MAX_REC), c.finishOnMaxRec) << c.attributes;
         EXPECT_EQ(loaded.GetFilter().m_protocolMask, c.protocols) << c.attributes;
         CTaskSettings favourite;
@@ -191,7 +195,7 @@ TEST(ProjectFile, KeysLeftOutReadAsTheTableNotAsANewTask)
         task.SetString(TASK_FINISH_ON_MAX_REC, finish);
         task.SetInt(TASK_FILTER_PROTOCOLS, 0x6);
         CTaskSettings loaded;
-        Load(loaded, Store(task));
+        EXPECT_TRUE(Load(loaded, Store(task)));
         EXPECT_EQ(loaded.GetStringValue(TASK_FINISH_ON_MAX_REC), finish);
         EXPECT_EQ(loaded.GetFilter().m_protocolMask, 0x6);
     }
@@ -204,7 +208,7 @@ TEST(ProjectFile, EveryKeyTaskIsGoldenAndReadsBack)
     ExpectGolden("every_key_task.vbb", bytes);
 
     CTaskSettings loaded;
-    Load(loaded, bytes);
+    EXPECT_TRUE(Load(loaded, bytes));
     const CPropertyKeyTable& table = GetTaskKeyTable();
     for (int i = 0; i < table.GetCount(); ++i)
     {
@@ -225,7 +229,7 @@ TEST(ProjectFile, ZerosThatDifferFromTheirDefaultsSurvive)
     const std::string bytes = Store(task);
     EXPECT_NE(bytes.find("Recursion=\"0\" IgnoreEmpty=\"0\""), std::string::npos) << bytes;
     CTaskSettings loaded;
-    Load(loaded, bytes);
+    EXPECT_TRUE(Load(loaded, bytes));
     EXPECT_EQ(GetIntOr(loaded, TASK_RECURSION, -1), 0);
     EXPECT_EQ(GetIntOr(loaded, TASK_IGNORE_EMPTY, -1), 0);
 }
@@ -273,7 +277,7 @@ TEST(ProjectFile, ActionAndDownloadFolderComeBack)
                 << name << bytes;
         }
         CTaskSettings loaded({}, &elsewhere);
-        Load(loaded, bytes);
+        EXPECT_TRUE(Load(loaded, bytes));
         EXPECT_EQ(GetIntOr(loaded, TASK_ACTION), c.actionRead);
         EXPECT_EQ(loaded.GetStringValue(TASK_DOWNLOAD_FOLDER), c.folderRead);
         EXPECT_EQ(loaded.GetUrl(), "http://h/");
@@ -291,7 +295,7 @@ TEST(ProjectFile, HandWrittenFile)
         "</Favorite>\n";
     CTaskSettings task;
     task.SetString(TASK_REFERRER, "kept");
-    Load(task, text);
+    EXPECT_TRUE(Load(task, text));
     EXPECT_EQ(task.GetUrl(), "http://h/a?x=1&y=2");
     EXPECT_EQ(task.GetStringValue(TASK_NAME), "<Tom's> \"x\"");
     EXPECT_EQ(GetIntOr(task, TASK_RECURSION), 7);
@@ -325,7 +329,7 @@ TEST(ProjectFile, AnHttpsStartJoinsTheFilterButASavedMaskIsKept)
     CTaskSettings saved("https://h/");
     saved.SetInt(TASK_FILTER_PROTOCOLS, 0x2);
     CTaskSettings loaded;
-    Load(loaded, Store(saved));
+    EXPECT_TRUE(Load(loaded, Store(saved)));
     EXPECT_EQ(loaded.GetFilter().m_protocolMask, 0x2);
     EXPECT_EQ(loaded.GetUrl(), "https://h/");
 }
@@ -341,7 +345,7 @@ TEST(ProjectFile, WithoutDeclarationOrItemNothingIsRead)
     for (const char* file : files)
     {
         CTaskSettings task("http://start/");
-        Load(task, file);
+        EXPECT_FALSE(Load(task, file)) << file;
         EXPECT_EQ(task.GetUrl(), "http://start/") << file;
         EXPECT_EQ(GetIntOr(task, TASK_RECURSION), 1) << file;
     }
@@ -354,7 +358,7 @@ TEST(ProjectFile, SerializeLoadsOverTheTasksValues)
     task.SetInt(TASK_RECURSION, 3);
     CTaskSettings other("http://other/");
     other.SetString(TASK_NAME, "keep me");
-    Load(other, Store(task));
+    EXPECT_TRUE(Load(other, Store(task)));
     EXPECT_EQ(other.GetUrl(), "http://x/");
     EXPECT_EQ(GetIntOr(other, TASK_RECURSION), 3);
     EXPECT_EQ(other.GetStringValue(TASK_NAME), "keep me");

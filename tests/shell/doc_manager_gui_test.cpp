@@ -162,6 +162,19 @@ TEST_F(DocManagerTest, AProjectFileOpensItsTaskAndStartsIt)
     EXPECT_EQ(m_manager.GetRecentFiles(), std::vector<std::string>{}) << "no list loaded in this test";
 }
 
+// A file named as a project whose bytes hold none (another kind of file,
+// or one cut before its task) opens nothing; the user is told why.
+TEST_F(DocManagerTest, AProjectFileWithoutAProjectOpensNothing)
+{
+    for (const char* bytes : {"\x89PNG\r\n", "just some text", "<?xml version=\"1.0\"?>\n<other/>"})
+    {
+        SCOPED_TRACE(bytes);
+        EXPECT_EQ(m_manager.OpenDocumentByPath(File("garbled.vbb", bytes)), nullptr);
+        EXPECT_EQ(m_manager.GetOpenDocumentCount(), 0u);
+        EXPECT_TRUE(m_started.empty());
+    }
+}
+
 TEST_F(DocManagerTest, HomeRelativeAndFileAddressesAreLocalPaths)
 {
     const std::string path = ProjectFile("home.vbb", "https://example.test/home/");

@@ -607,33 +607,58 @@ TEST(LinkChecker, TrailingSlashIsAnotherUrlInACrawl)
     EXPECT_EQ(withSlash->m_state, kStateBroken);
 }
 
-// A redirect on the same site is followed inside the job: the page that
-// arrives is the target's, so its links are read relative to the target
-// (the record's content URL), while the link keeps the URL it was found as.
+// A redirect on the same site comes back from the transfer and its target
+// becomes a link of its own below it, asked for once however it is reached:
+// the link keeps the URL it was found as and takes the target's state and
+// size, and its content URL, so the page is read relative to the target,
+// whose links hang below the target. The same page linked directly is the
+// first link of its URL, and the redirect to it a repetition.
 TEST(LinkChecker, PageReachedThroughARedirectOnTheSiteIsReadAtTheTarget)
 {
-    CEngineFixture f;
-    CFakeReply start;
-    start.links = {"http://site/old/x"};
-    f.transport.m_site["http://site/index.html"] = start;
-    CFakeReply moved;
-    moved.redirectPath = "/new/page.html";
-    f.transport.m_site["http://site/old/x"] = moved;
-    CFakeReply target;
-    target.links = {"http://site/new/child.html"};
-    f.transport.m_site["http://site/new/page.html"] = target;
-    f.transport.m_site["http://site/new/child.html"] = CFakeReply{};
-    f.SetTask("http://site/index.html", 5);
-    f.RunToEnd();
+    for (const bool linkedToo : {false, true})
+    {
+        SCOPED_TRACE(linkedToo);
+        CEngineFixture f;
+        CFakeReply start;
+        start.links = {"http://site/old/x"};
+        if (linkedToo)
+            start.links.push_back("http://site/new/page.html");
+        f.transport.m_site["http://site/index.html"] = start;
+        CFakeReply moved;
+        moved.redirectPath = "/new/page.html";
+        f.transport.m_site["http://site/old/x"] = moved;
+        CFakeReply target;
+        target.size = 1234;
+        target.links = {"http://site/new/child.html"};
+        f.transport.m_site["http://site/new/page.html"] = target;
+        f.transport.m_site["http://site/new/child.html"] = CFakeReply{};
+        f.SetTask("http://site/index.html", 5);
+        f.RunToEnd();
 
-    f.ExpectNothingPending();
-    const CLinkNode* page = f.Node(1);
-    ASSERT_NE(page->GetUrlRecord(), nullptr);
-    EXPECT_EQ(page->m_url, "http://site/old/x");
-    EXPECT_EQ(page->GetUrlRecord()->GetContentUrl(), "http://site/new/page.html");
-    EXPECT_EQ(page->m_state, kStateDownloaded);
-    ASSERT_EQ(page->GetChildren().size(), 1u);
-    EXPECT_EQ(page->GetChildren()[0]->m_state, kStateDownloaded);
+        f.ExpectNothingPending();
+        const CLinkNode* page = f.Node(1);
+        ASSERT_NE(page->GetUrlRecord(), nullptr);
+        EXPECT_EQ(page->m_url, "http://site/old/x");
+        EXPECT_EQ(page->GetUrlRecord()->GetContentUrl(), "http://site/new/page.html");
+        EXPECT_EQ(page->m_state, kStateDownloaded);
+        EXPECT_EQ(page->m_linkType, kTypeHtml);
+        EXPECT_EQ(page->m_size, 1234);
+        ASSERT_EQ(page->GetChildren().size(), 1u);
+        const CLinkNode* step = page->GetChildren()[0];
+        EXPECT_TRUE(step->m_redirectStep);
+        EXPECT_EQ(step->m_url, "http://site/new/page.html");
+        EXPECT_EQ(step->m_state, kStateDownloaded);
+        EXPECT_EQ(step->IsFirstOccurrence(), !linkedToo);
+        const CLinkNode* read = step->GetFirstOccurrence();
+        ASSERT_EQ(read->GetChildren().size(), 1u);
+        EXPECT_EQ(read->GetChildren()[0]->m_url, "http://site/new/child.html");
+        EXPECT_EQ(read->GetChildren()[0]->m_state, kStateDownloaded);
+        const std::vector<CFakeCrawlTransport::Request> requests = f.transport.Requests();
+        EXPECT_EQ(std::count_if(requests.begin(), requests.end(),
+                                [](const auto& request)
+                                { return request.url == "http://site/new/page.html"; }),
+                  1);
+    }
 }
 
 // A redirect by way of a sibling host back to the site (subdomains counted

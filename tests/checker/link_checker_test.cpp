@@ -387,10 +387,14 @@ TEST(LinkChecker, CrawlsAThreeLevelSiteToFinalStates)
     EXPECT_EQ(missing->m_errorDetail, kResultHttp4xx);
     EXPECT_EQ(missing->GetUrlRecord()->m_status.GetText(), TransferErrorText(kResultHttp4xx) + " (HTTP/1.1 404 Not Found)");
 
+    // A redirect on the site ends as the page it leads to, which is its
+    // child, a repetition of the page's own link.
     const CLinkNode* moved = f.Find("http://site/moved");
     ASSERT_NE(moved, nullptr);
-    EXPECT_EQ(moved->m_state, kStateRedirected);
-    EXPECT_EQ(moved->m_linkType, kTypeHttpRedirect);
+    EXPECT_EQ(moved->m_state, kStateDownloaded);
+    EXPECT_EQ(moved->m_linkType, kTypeHtml);
+    EXPECT_EQ(moved->GetUrlRecord()->GetContentUrl(), "http://site/p3.html");
+    EXPECT_EQ(moved->m_size, 1000);
     ASSERT_EQ(moved->GetChildren().size(), 1u);
     const CLinkNode* target = moved->GetChildren()[0];
     EXPECT_EQ(target->m_url, "http://site/p3.html"); // the fragment cut
@@ -425,7 +429,9 @@ TEST(LinkChecker, CrawlsAThreeLevelSiteToFinalStates)
         }
     }
     const CLinkStats stats = f.engine->GetStats();
-    EXPECT_EQ(stats.m_remoteSize, 30 * 1000 + 30 * 1000 + 1000 + 1000 + 512 + 1000);
+    // The pages, the deep pages, the start, shared.html, the image, the
+    // external page, and the moved link's page.
+    EXPECT_EQ(stats.m_remoteSize, 30 * 1000 + 30 * 1000 + 1000 + 1000 + 512 + 1000 + 1000);
     EXPECT_GT(stats.m_bytesReceived, 0);
 }
 

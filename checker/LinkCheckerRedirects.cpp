@@ -50,6 +50,9 @@ bool IsOpenRedirect(const CLinkNode& node)
 bool JudgeChain(const CLinkNode* first, CChainVerdict& verdict)
 {
     std::unordered_set<const CLinkNode*> passed;
+    // A loop that never leaves the site is what the transfer's own limit on
+    // such redirects used to end, and says so.
+    bool onOneSite = true;
     const CLinkNode* step = first;
     // Bounded by the table's own limit on a chain, with room for the steps
     // reached through repetitions.
@@ -73,9 +76,10 @@ bool JudgeChain(const CLinkNode* first, CChainVerdict& verdict)
         if (!passed.insert(at).second)
         {
             verdict.m_code = kResultTooManyRedirects;
-            verdict.m_text = kRedirectLoopText;
+            verdict.m_text = onOneSite ? TransferErrorText(kResultTooManyRedirects) : kRedirectLoopText;
             return true;
         }
+        onOneSite = onOneSite && IsSameLocation(first->m_url.view(), at->m_url.view(), false, false);
         const std::vector<CLinkNode*>& targets = at->GetChildren();
         if (targets.empty())
             return false;

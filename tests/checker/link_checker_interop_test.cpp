@@ -258,6 +258,7 @@ TEST(LinkCheckerInterop, APageReachedThroughRedirectsOnItsSiteIsFetchedOnce)
         }
         EXPECT_EQ(FindUrl(engine, site + "r/gone")->GetStateText(),
                   "Broken, remote file not found (HTTP/1.1 404 Not Found)");
+        EXPECT_EQ(FindUrl(engine, site + "loop/a")->GetStateText(), "Broken, too many redirects");
         // A page reached only through a redirect has its links below its
         // own link, the redirect's target.
         const CLinkNode* first = FindUrl(engine, site + "r/first")->GetChildren().back();

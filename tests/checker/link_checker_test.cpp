@@ -735,7 +735,7 @@ TEST(LinkChecker, RedirectChainEndsBrokenAfterTwentyRedirectsInARow)
 
 // Redirects that lead to each other are a loop whichever link of the page
 // they start from, also when the second one is a repetition of a link met
-// first elsewhere: each link on the page is broken with "redirect loop",
+// first elsewhere: each link on the page is broken with "too many redirects",
 // and the summary counts the page's three links, not their steps.
 TEST(LinkChecker, RedirectsThatLeadToEachOtherAreALoopForEachLinkIntoThem)
 {
@@ -756,7 +756,9 @@ TEST(LinkChecker, RedirectsThatLeadToEachOtherAreALoopForEachLinkIntoThem)
     {
         SCOPED_TRACE(link->m_url.str());
         EXPECT_FALSE(link->m_redirectStep);
-        EXPECT_EQ(link->GetStateText(), "Broken, redirect loop");
+        // A loop that never leaves its site says what the transfer's own
+        // limit said of it (one over two hosts: the interop tests).
+        EXPECT_EQ(link->GetStateText(), "Broken, too many redirects");
         EXPECT_EQ(link->m_errorDetail, kResultTooManyRedirects);
         for (const CLinkNode* step : link->GetChildren())
         {

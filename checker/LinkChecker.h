@@ -392,6 +392,13 @@ private:
     void KeepJobLog(CUrlRecord* record, int logId);
     void TakeTransferTotals(CUrlRecord* record, const CLinkItem& response);
     void FollowRedirect(CLinkNode* node, CUrlRecord* record, const CLinkItem& response, CEngineLock& lock);
+    // When step is the latest target of a redirect on its own site and has
+    // ended (checked, broken or not supported), the redirect's link takes
+    // what became of it: state, content URL, local copy, sizes, times and
+    // kind, as if the transfer had followed the redirect itself; then so do
+    // its repetitions and a redirect leading to it in turn
+    // (LinkCheckerRedirects.cpp).
+    void SettleRedirectTo(CLinkNode* step);
     // At the end of a run: every redirect chain that ends broken or loops
     // makes its links broken with the chain's verdict
     // (LinkCheckerRedirects.cpp).

@@ -40,6 +40,7 @@ void CLinkChecker::LowerDepth(CLinkNode* link, int depth)
             node = record->m_firstNode;
         if (node->m_depth <= shorter)
             continue;
+        const int before = node->m_depth;
         SetDepth(node, shorter);
         if (record != nullptr)
         {
@@ -49,7 +50,12 @@ void CLinkChecker::LowerDepth(CLinkNode* link, int depth)
         if (node->m_state == kStateMaxRecursion && shorter < recursion)
             QueueWithinLimit(node);
         for (CLinkNode* child : node->GetChildren())
-            work.emplace_back(child, shorter + 1);
+        {
+            // A redirect's target that stands in for its page keeps the
+            // redirect's depth (FollowRedirect).
+            const bool standsIn = child->m_redirectStep && child->m_depth == before;
+            work.emplace_back(child, standsIn ? shorter : shorter + 1);
+        }
     }
 }
 

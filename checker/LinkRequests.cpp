@@ -510,7 +510,10 @@ int CLinkChecker::StartLink(CLinkNode* node, CEngineLock& lock)
         // A repetition follows its first link: now when that has ended,
         // else through PropagateToRepeats when it ends.
         if (first->m_state != kStateUnknown && first->m_state != kStateWaiting && first->m_state != kStateProcessing)
+        {
             node->SyncFromFirst(m_stats);
+            SettleRedirectTo(node);
+        }
         return 0;
     }
     switch (record->m_status.m_state)
@@ -600,6 +603,14 @@ int CLinkChecker::StartLink(CLinkNode* node, CEngineLock& lock)
     // further than the parser reads; a site copy keeps every byte.
     if (GetIntOr(m_task, TASK_ACTION) != kActionDownload)
         request.SetFlag(LI_FLAG_READ_FOR_LINKS);
+    // A redirect on the site comes back as the other sites' do, and its
+    // target becomes a link of its own (FollowRedirect): fetched once, by
+    // its own record, however many redirects and pages lead to it. A copy
+    // keeps each URL's file where its own name puts it, and a POST keeps
+    // what its redirect's code says of the method: their transfers follow
+    // such redirects themselves.
+    if (GetIntOr(m_task, TASK_ACTION) != kActionDownload && node->GetPostDescription().empty())
+        request.SetFlag(LI_FLAG_REDIRECTS_TO_CALLER);
     SubmitRequest(node, record, std::move(request));
     return 0;
 }
@@ -1035,8 +1046,13 @@ void CLinkChecker::FollowRedirect(CLinkNode* node, CUrlRecord* record, const CLi
     if (hash != std::string::npos && (slash == std::string::npos || hash > slash))
         target.erase(hash);
     CLinkNodePtr made = m_nodePool.Make();
-    // A redirect names no referrer, whatever the links read from node name.
-    made->SetReferrer({});
+    // On the same site the target stands in for the page the link names
+    // (SettleRedirectTo): asked for as the transfer would have gone on to
+    // it, with the link's referrer, at the link's depth, whatever the
+    // filter says of its address. A redirect to another site names no
+    // referrer, whatever the links read from node name.
+    const bool onSite = IsSameLocation(node->m_url.view(), target, false, false);
+    made->SetReferrer(onSite ? node->GetReferrer() : CSharedText());
     made->m_redirectStep = true;
     made->m_name = target;
     made->m_sourceText = target;
@@ -1063,14 +1079,14 @@ void CLinkChecker::FollowRedirect(CLinkNode* node, CUrlRecord* record, const CLi
         }
         else
         {
-            made->m_depth = node->m_depth + 1;
+            made->m_depth = onSite ? node->m_depth : node->m_depth + 1;
             const int scope = RedirectTargetScope(
                 node, target, GetIntOr(*m_services.m_settings, SETTING_LINKS_TREAT_SUBDOMAINS, 0) != 0);
             made->SetScope(scope);
             if (scope == kScopeInternal)
                 made->m_siteLevel = RedirectTargetSiteLevel(node);
         }
-        made->SetState(m_task.GetFilter().Accept(*made) ? kStateWaiting : kStateFiltered);
+        made->SetState(onSite || m_task.GetFilter().Accept(*made) ? kStateWaiting : kStateFiltered);
     }
     CLinkNode* targetNode = AppendNode(std::move(made));
     node->AddChild(targetNode, m_stats);
@@ -1114,10 +1130,18 @@ void CLinkChecker::ApplyResponse(CUrlRecord* record, const CLinkItem& response)
 void CLinkChecker::PropagateToRepeats(CLinkNode* node)
 {
     CUrlRecord* record = node->GetUrlRecord();
-    if (record == nullptr || record->m_occurrences < 2)
+    if (record == nullptr)
         return;
-    for (CLinkNode* repeat = NextRepeat(record->m_firstNode); repeat != nullptr; repeat = NextRepeat(repeat))
-        repeat->SyncFromFirst(m_stats);
+    if (record->m_occurrences >= 2)
+    {
+        for (CLinkNode* repeat = NextRepeat(record->m_firstNode); repeat != nullptr;
+             repeat = NextRepeat(repeat))
+        {
+            repeat->SyncFromFirst(m_stats);
+            SettleRedirectTo(repeat);
+        }
+    }
+    SettleRedirectTo(record->m_firstNode);
 }
 
 CLinkNode* CLinkChecker::NextRepeat(const CLinkNode* node) const

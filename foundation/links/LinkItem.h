@@ -128,6 +128,13 @@ enum LinkItemFlag
     // answers holds none of the connections the others need
     // (kMaxFirstContacts, TransferLimits.h, bounds how many wait at once).
     LI_FLAG_FIRST_CONTACT = 23,
+    // A redirect on the same site ends the request as one to another site
+    // does (kResultRedirectOutside, LI_REDIRECT_URL the target with the
+    // request's login), the connection kept for the next request: the link
+    // checker makes the target a link of its own, so a page reached both
+    // through a redirect and directly is fetched once. Other requests
+    // follow such a redirect themselves.
+    LI_FLAG_REDIRECTS_TO_CALLER = 24,
 };
 
 inline constexpr int kResourceTypeCount = 18;

@@ -39,7 +39,7 @@ struct CFakeReply
     std::string redirect; // with result 1014
     bool hold = false;    // ends only when stopped
     std::vector<std::string> links; // what the page parser finds on it
-    std::string redirectPath; // a redirect on the same site, followed inside the job
+    std::string redirectPath; // a redirect on the same site (LI_FLAG_REDIRECTS_TO_CALLER)
     bool silent = false;      // the host sent no byte (a refused or unanswered connection)
     std::map<std::string, int> linkTags{}; // the tag (LinkWalk.h) each link is found in; else not tagged
 };
@@ -330,15 +330,22 @@ private:
                               reply->silent ? 0 : 200 + (reply->size > 0 ? reply->size : 0));
         if (!reply->redirect.empty())
             job.response.SetString(LI_REDIRECT_URL, reply->redirect.c_str());
-        if (!reply->redirectPath.empty())
+        // As the HTTP client: a redirect on the site is followed inside the
+        // job unless the request hands such redirects back to its caller.
+        const bool handedBack =
+            !reply->redirectPath.empty() && job.request.TestFlag(LI_FLAG_REDIRECTS_TO_CALLER);
+        if (handedBack)
+            job.response.SetString(LI_REDIRECT_URL, (job.request.GetSiteUrl() + reply->redirectPath).c_str());
+        else if (!reply->redirectPath.empty())
             job.response.SetString(LI_REDIRECT_PATH, reply->redirectPath.c_str());
-        job.status.m_result = reply->result;
-        job.status.m_state = reply->result == 0 ? 4 : 1;
+        const int result = handedBack ? kResultRedirectOutside : reply->result;
+        job.status.m_result = result;
+        job.status.m_state = result == 0 ? 4 : 1;
         // The body is fetched for a download, and for a page check of a page.
         const int kind = job.request.GetOperation();
         const bool body = kind == LI_OP_DOWNLOAD || (kind == LI_OP_CHECK && reply->resourceType == 3);
         job.status.m_phase = body ? 1 : 6;
-        if (body && reply->result == 0)
+        if (body && result == 0)
         {
             job.status.m_localBytes = reply->size;
             job.response.SetInt64(LI_ATTEMPT_BYTES_DOWN, reply->size);

@@ -35,6 +35,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <set>
 #include <sstream>
@@ -154,6 +155,142 @@ TEST(LinkCheckerInterop, ChecksATinySiteOnNginx)
         for (const char* path : {"index.html", "a.html", "dir/b.html", "dir/c.html"})
             pages += static_cast<int64_t>(ReadWhole(web.DocumentRoot() + "/" + path).size());
         EXPECT_EQ(engine.GetStats().m_bytesDownloaded, pages);
+    }
+}
+
+// Redirects on the site's own host (nginx's "return 301"): a page reached
+// through a redirect and also linked directly, a page reached only through
+// one, a chain of two, a loop, one to a missing page and a folder named
+// without its slash. Each link ends as when the transfer followed the
+// redirect itself (the link Downloaded at its target, the page's links read
+// relative to the target, the loop and the missing page broken), the target
+// is a link of its own below the redirect, and over one connection or four
+// nginx's log has every request line once: no page is fetched twice.
+TEST(LinkCheckerInterop, APageReachedThroughRedirectsOnItsSiteIsFetchedOnce)
+{
+    CNginxServer::Options options;
+    options.m_serverConfig = "location = /r/moved { return 301 /deep/page.html; }\n"
+                             "location = /r/first { return 302 /deep/first.html; }\n"
+                             "location = /chain/one { return 302 /chain/two; }\n"
+                             "location = /chain/two { return 301 /deep/end.html; }\n"
+                             "location = /loop/a { return 302 /loop/b; }\n"
+                             "location = /loop/b { return 302 /loop/a; }\n"
+                             "location = /r/gone { return 301 /missing.html; }\n";
+    // Each run has a server of its own, and so a log of its own.
+    const auto serve = [&](CNginxServer& web)
+    {
+        ASSERT_TRUE(web.Start(options)) << web.ErrorLog();
+        ASSERT_TRUE(web.WriteDocument("index.html",
+                                      "<html><a href=\"r/moved\">m</a> <a href=\"deep/page.html\">p</a>"
+                                      " <a href=\"r/first\">f</a> <a href=\"chain/one\">c</a>"
+                                      " <a href=\"loop/a\">l</a> <a href=\"r/gone\">g</a>"
+                                      " <a href=\"docs\">d</a></html>"));
+        // Relative links: read against /r/... they would all be missing.
+        ASSERT_TRUE(web.WriteDocument(
+            "deep/page.html", "<html><a href=\"leaf.html\">l</a> <a href=\"../r/moved\">again</a></html>"));
+        ASSERT_TRUE(web.WriteDocument("deep/first.html",
+                                      "<html><a href=\"leaf.html\">l</a> <img src=\"dot.png\"></html>"));
+        ASSERT_TRUE(web.WriteDocument("deep/end.html", "<html><a href=\"../index.html\">home</a></html>"));
+        ASSERT_TRUE(web.WriteDocument("deep/leaf.html", "<html>leaf</html>"));
+        ASSERT_TRUE(web.WriteDocument("deep/dot.png", std::string(40, 'p')));
+        ASSERT_TRUE(web.WriteDocument("docs/index.html", "<html><a href=\"../deep/leaf.html\">l</a></html>"));
+    };
+
+    for (const int connections : {1, 4})
+    {
+        SCOPED_TRACE(connections);
+        CNginxServer web;
+        serve(web);
+        if (HasFatalFailure())
+            return;
+        const std::string site = "http://127.0.0.1:" + std::to_string(web.HttpPort()) + "/";
+        const auto pageSize = [&](const char* path)
+        { return static_cast<int64_t>(ReadWhole(web.DocumentRoot() + "/" + path).size()); };
+        CRealCrawl crawl;
+        crawl.Settings().SetInt(SETTING_CONNECTIONS_MAX_CONNECTS, connections);
+        crawl.Settings().SetInt(SETTING_CONNECTIONS_MAX_CONNECTS_PER_SITE, connections);
+        CTaskSettings task(site + "index.html", &crawl.Settings());
+        task.SetInt(TASK_RECURSION, 10);
+        crawl.Check(task);
+        const CLinkChecker& engine = crawl.Engine();
+
+        const struct
+        {
+            const char* path;
+            int state;
+            int detail;
+            const char* target; // where its content came from; "" none
+        } links[] = {
+            {"r/moved", kStateDownloaded, 0, "deep/page.html"},
+            {"deep/page.html", kStateDownloaded, 0, ""},
+            {"r/first", kStateDownloaded, 0, "deep/first.html"},
+            {"chain/one", kStateDownloaded, 0, "deep/end.html"},
+            {"loop/a", kStateBroken, kResultTooManyRedirects, ""},
+            {"r/gone", kStateBroken, kResultRemoteNotFound, ""},
+            {"docs", kStateDownloaded, 0, "docs/"},
+            {"deep/leaf.html", kStateDownloaded, 0, ""},
+            {"deep/dot.png", kStateInfoOnly, 0, ""},
+        };
+        for (const auto& link : links)
+        {
+            SCOPED_TRACE(link.path);
+            const CLinkNode* node = FindUrl(engine, site + link.path);
+            ASSERT_NE(node, nullptr);
+            ASSERT_NE(node->GetUrlRecord(), nullptr);
+            EXPECT_EQ(node->m_state, link.state) << node->GetStateText();
+            EXPECT_EQ(node->m_errorDetail, link.detail) << node->GetStateText();
+            const std::string target = *link.target != 0 ? site + link.target : std::string();
+            EXPECT_EQ(node->GetUrlRecord()->GetContentUrl().str(), target);
+            if (*link.target == 0)
+                continue;
+            // The target is the redirect's child, a link of its own, and the
+            // redirect shows its page: its size, its local copy.
+            ASSERT_FALSE(node->GetChildren().empty());
+            const CLinkNode* step = node->GetChildren().back();
+            EXPECT_TRUE(step->m_redirectStep);
+            EXPECT_EQ(step->m_url, std::string(link.path) == "chain/one" ? site + "chain/two" : target);
+            if (std::string(link.path) != "docs")
+            {
+                EXPECT_EQ(node->m_size, pageSize(link.target));
+                EXPECT_EQ(ReadWhole(node->GetUrlRecord()->m_localPath.str()),
+                          ReadWhole(web.DocumentRoot() + "/" + link.target));
+            }
+        }
+        EXPECT_EQ(FindUrl(engine, site + "r/gone")->GetStateText(),
+                  "Broken, remote file not found (HTTP/1.1 404 Not Found)");
+        EXPECT_EQ(FindUrl(engine, site + "loop/a")->GetStateText(), "Broken, too many redirects");
+        // A page reached only through a redirect has its links below its
+        // own link, the redirect's target.
+        const CLinkNode* first = FindUrl(engine, site + "r/first")->GetChildren().back();
+        ASSERT_TRUE(first->IsFirstOccurrence());
+        EXPECT_EQ(first->GetChildren().size(), 2u);
+        // Nothing read against the redirect's own address.
+        EXPECT_EQ(FindUrl(engine, site + "r/leaf.html"), nullptr);
+        EXPECT_EQ(FindUrl(engine, site + "leaf.html"), nullptr);
+        EXPECT_EQ(engine.GetInFlightJobCount(), 0u);
+        int unsettled = 0;
+        for (int i = 0; i < engine.GetLinkCount(); ++i)
+        {
+            const int state = engine.GetNodeAt(i)->m_state;
+            unsettled += state == kStateWaiting || state == kStateProcessing;
+        }
+        EXPECT_EQ(unsettled, 0);
+
+        // Each request line once (nginx writes a line after its answer:
+        // the last ones may still be on their way).
+        const std::string log = web.AccessLogOf(15);
+        std::map<std::string, int> requests;
+        std::istringstream lines(log);
+        for (std::string line; std::getline(lines, line);)
+        {
+            const size_t open = line.find('"');
+            const size_t close = line.find('"', open + 1);
+            if (open != std::string::npos && close != std::string::npos)
+                ++requests[line.substr(open + 1, close - open - 1)];
+        }
+        EXPECT_GE(requests.size(), 15u) << log;
+        for (const auto& [request, count] : requests)
+            EXPECT_EQ(count, 1) << request << "\n" << log;
     }
 }
 

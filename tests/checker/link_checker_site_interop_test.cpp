@@ -62,9 +62,11 @@ const CExpectedLink kWebLinks[] = {
     {"@WEB@/missing.html", "@WEB@/", "", kStateBroken, ""},
     {"@WEB@/fail/report.html", "@WEB@/", "", kStateBroken, ""},
     {"http://127.0.0.1:@REFUSED@/", "@WEB@/", "", kStateBroken, ""},
-    // A redirect on the same host is followed by the transfer: the page
+    // A redirect on the same host ends as the page it leads to, which is a
+    // link of its own below it (fetched once, by its own link): the page
     // has the target's content, and its links are relative to the target.
     {"@WEB@/moved.html", "@WEB@/", "", kStateDownloaded, "@WEB@/docs/new-place.html"},
+    {"@WEB@/docs/new-place.html", "@WEB@/", "", kStateDownloaded, "="},
     // Redirects to another host end Redirected with the target as a child;
     // a chain that comes back to where it began is a broken link.
     {"@WEB@/away.html", "@WEB@/", "", kStateRedirected, ""},

@@ -387,10 +387,14 @@ TEST(LinkChecker, CrawlsAThreeLevelSiteToFinalStates)
     EXPECT_EQ(missing->m_errorDetail, kResultHttp4xx);
     EXPECT_EQ(missing->GetUrlRecord()->m_status.GetText(), TransferErrorText(kResultHttp4xx) + " (HTTP/1.1 404 Not Found)");
 
+    // A redirect on the site ends as the page it leads to, which is its
+    // child, a repetition of the page's own link.
     const CLinkNode* moved = f.Find("http://site/moved");
     ASSERT_NE(moved, nullptr);
-    EXPECT_EQ(moved->m_state, kStateRedirected);
-    EXPECT_EQ(moved->m_linkType, kTypeHttpRedirect);
+    EXPECT_EQ(moved->m_state, kStateDownloaded);
+    EXPECT_EQ(moved->m_linkType, kTypeHtml);
+    EXPECT_EQ(moved->GetUrlRecord()->GetContentUrl(), "http://site/p3.html");
+    EXPECT_EQ(moved->m_size, 1000);
     ASSERT_EQ(moved->GetChildren().size(), 1u);
     const CLinkNode* target = moved->GetChildren()[0];
     EXPECT_EQ(target->m_url, "http://site/p3.html"); // the fragment cut
@@ -425,7 +429,9 @@ TEST(LinkChecker, CrawlsAThreeLevelSiteToFinalStates)
         }
     }
     const CLinkStats stats = f.engine->GetStats();
-    EXPECT_EQ(stats.m_remoteSize, 30 * 1000 + 30 * 1000 + 1000 + 1000 + 512 + 1000);
+    // The pages, the deep pages, the start, shared.html, the image, the
+    // external page, and the moved link's page.
+    EXPECT_EQ(stats.m_remoteSize, 30 * 1000 + 30 * 1000 + 1000 + 1000 + 512 + 1000 + 1000);
     EXPECT_GT(stats.m_bytesReceived, 0);
 }
 
@@ -607,33 +613,58 @@ TEST(LinkChecker, TrailingSlashIsAnotherUrlInACrawl)
     EXPECT_EQ(withSlash->m_state, kStateBroken);
 }
 
-// A redirect on the same site is followed inside the job: the page that
-// arrives is the target's, so its links are read relative to the target
-// (the record's content URL), while the link keeps the URL it was found as.
+// A redirect on the same site comes back from the transfer and its target
+// becomes a link of its own below it, asked for once however it is reached:
+// the link keeps the URL it was found as and takes the target's state and
+// size, and its content URL, so the page is read relative to the target,
+// whose links hang below the target. The same page linked directly is the
+// first link of its URL, and the redirect to it a repetition.
 TEST(LinkChecker, PageReachedThroughARedirectOnTheSiteIsReadAtTheTarget)
 {
-    CEngineFixture f;
-    CFakeReply start;
-    start.links = {"http://site/old/x"};
-    f.transport.m_site["http://site/index.html"] = start;
-    CFakeReply moved;
-    moved.redirectPath = "/new/page.html";
-    f.transport.m_site["http://site/old/x"] = moved;
-    CFakeReply target;
-    target.links = {"http://site/new/child.html"};
-    f.transport.m_site["http://site/new/page.html"] = target;
-    f.transport.m_site["http://site/new/child.html"] = CFakeReply{};
-    f.SetTask("http://site/index.html", 5);
-    f.RunToEnd();
+    for (const bool linkedToo : {false, true})
+    {
+        SCOPED_TRACE(linkedToo);
+        CEngineFixture f;
+        CFakeReply start;
+        start.links = {"http://site/old/x"};
+        if (linkedToo)
+            start.links.push_back("http://site/new/page.html");
+        f.transport.m_site["http://site/index.html"] = start;
+        CFakeReply moved;
+        moved.redirectPath = "/new/page.html";
+        f.transport.m_site["http://site/old/x"] = moved;
+        CFakeReply target;
+        target.size = 1234;
+        target.links = {"http://site/new/child.html"};
+        f.transport.m_site["http://site/new/page.html"] = target;
+        f.transport.m_site["http://site/new/child.html"] = CFakeReply{};
+        f.SetTask("http://site/index.html", 5);
+        f.RunToEnd();
 
-    f.ExpectNothingPending();
-    const CLinkNode* page = f.Node(1);
-    ASSERT_NE(page->GetUrlRecord(), nullptr);
-    EXPECT_EQ(page->m_url, "http://site/old/x");
-    EXPECT_EQ(page->GetUrlRecord()->GetContentUrl(), "http://site/new/page.html");
-    EXPECT_EQ(page->m_state, kStateDownloaded);
-    ASSERT_EQ(page->GetChildren().size(), 1u);
-    EXPECT_EQ(page->GetChildren()[0]->m_state, kStateDownloaded);
+        f.ExpectNothingPending();
+        const CLinkNode* page = f.Node(1);
+        ASSERT_NE(page->GetUrlRecord(), nullptr);
+        EXPECT_EQ(page->m_url, "http://site/old/x");
+        EXPECT_EQ(page->GetUrlRecord()->GetContentUrl(), "http://site/new/page.html");
+        EXPECT_EQ(page->m_state, kStateDownloaded);
+        EXPECT_EQ(page->m_linkType, kTypeHtml);
+        EXPECT_EQ(page->m_size, 1234);
+        ASSERT_EQ(page->GetChildren().size(), 1u);
+        const CLinkNode* step = page->GetChildren()[0];
+        EXPECT_TRUE(step->m_redirectStep);
+        EXPECT_EQ(step->m_url, "http://site/new/page.html");
+        EXPECT_EQ(step->m_state, kStateDownloaded);
+        EXPECT_EQ(step->IsFirstOccurrence(), !linkedToo);
+        const CLinkNode* read = step->GetFirstOccurrence();
+        ASSERT_EQ(read->GetChildren().size(), 1u);
+        EXPECT_EQ(read->GetChildren()[0]->m_url, "http://site/new/child.html");
+        EXPECT_EQ(read->GetChildren()[0]->m_state, kStateDownloaded);
+        const std::vector<CFakeCrawlTransport::Request> requests = f.transport.Requests();
+        EXPECT_EQ(std::count_if(requests.begin(), requests.end(),
+                                [](const auto& request)
+                                { return request.url == "http://site/new/page.html"; }),
+                  1);
+    }
 }
 
 // A redirect by way of a sibling host back to the site (subdomains counted
@@ -704,7 +735,7 @@ TEST(LinkChecker, RedirectChainEndsBrokenAfterTwentyRedirectsInARow)
 
 // Redirects that lead to each other are a loop whichever link of the page
 // they start from, also when the second one is a repetition of a link met
-// first elsewhere: each link on the page is broken with "redirect loop",
+// first elsewhere: each link on the page is broken with "too many redirects",
 // and the summary counts the page's three links, not their steps.
 TEST(LinkChecker, RedirectsThatLeadToEachOtherAreALoopForEachLinkIntoThem)
 {
@@ -725,7 +756,9 @@ TEST(LinkChecker, RedirectsThatLeadToEachOtherAreALoopForEachLinkIntoThem)
     {
         SCOPED_TRACE(link->m_url.str());
         EXPECT_FALSE(link->m_redirectStep);
-        EXPECT_EQ(link->GetStateText(), "Broken, redirect loop");
+        // A loop that never leaves its site says what the transfer's own
+        // limit said of it (one over two hosts: the interop tests).
+        EXPECT_EQ(link->GetStateText(), "Broken, too many redirects");
         EXPECT_EQ(link->m_errorDetail, kResultTooManyRedirects);
         for (const CLinkNode* step : link->GetChildren())
         {

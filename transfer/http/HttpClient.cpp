@@ -649,8 +649,16 @@ int CHttpClient::HandleRedirect(CLinkItem& request, const std::string& location,
                       ParseUrlToParts(resolved.c_str(), to, toPath, true) && IsSameSite(from, to);
     if (same)
     {
-        request.SetString(LI_REDIRECT_PATH, toPath.empty() ? "/" : toPath.c_str());
-        return kResultOk;
+        const std::string path = toPath.empty() ? "/" : toPath;
+        if (!request.TestFlag(LI_FLAG_REDIRECTS_TO_CALLER))
+        {
+            request.SetString(LI_REDIRECT_PATH, path.c_str());
+            return kResultOk;
+        }
+        // The caller asks for the target as a request of its own, with the
+        // login this one had, on this connection when the server keeps it.
+        request.SetString(LI_REDIRECT_URL, ComposeUrlFromParts(request.GetUrlParts(), path, true).c_str());
+        return kResultRedirectOutside;
     }
     // Another site, or another scheme on this one: the caller follows it.
     // A relative location is handed on resolved, as the caller no longer

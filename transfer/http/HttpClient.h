@@ -120,7 +120,10 @@ public:
     // A redirect's Location. It is resolved against the URL that was just
     // requested (its current path included, so a relative location after an
     // earlier redirect lands where a browser would). The same scheme, host
-    // and port: LI_REDIRECT_PATH becomes the new path and the result is 0.
+    // and port: LI_REDIRECT_PATH becomes the new path and the result is 0;
+    // for a request with LI_FLAG_REDIRECTS_TO_CALLER, LI_REDIRECT_URL
+    // becomes the target (with the request's login) and the result is
+    // kResultRedirectOutside, the connection kept.
     // Anything else (another host, or http to https on the same host):
     // LI_REDIRECT_URL becomes the location (made absolute when the server
     // sent a relative one), the connection is dropped, and the result is

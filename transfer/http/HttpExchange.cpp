@@ -616,10 +616,13 @@ int CHttpClient::CExchange::Redirect()
         m_client.SetConnected(0);
     std::string location;
     FindHttpHeader(m_header, HttpHeaderName::kLocation, location);
+    // The connection carries the next request, this exchange's or the
+    // caller's (a redirect handed back, LI_FLAG_REDIRECTS_TO_CALLER), as
+    // far as the server allows.
+    UpdateKeepAlive(m_client.m_channel, m_header);
     const int result = m_client.HandleRedirect(m_request, location, m_log);
     if (result != kResultOk)
         return result;
-    UpdateKeepAlive(m_client.m_channel, m_header);
     GoTo(EStep::kConnect);
     return kResultOk;
 }

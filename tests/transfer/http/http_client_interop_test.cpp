@@ -469,6 +469,40 @@ TEST_F(HttpClientInteropTest, RedirectsOnTheSameSite)
     EXPECT_EQ(lines[2].requestLine, "GET /b/final.txt HTTP/1.1");
 }
 
+// A caller that makes each redirect target a request of its own (the link
+// checker) gets a redirect on the site back as one to another site: the
+// target with the request's login, the body read past and the connection
+// kept, so the target's own request follows on it.
+TEST_F(HttpClientInteropTest, RedirectOnTheSiteIsHandedBackToACallerThatAsks)
+{
+    ASSERT_TRUE(StartNginx());
+    CHttpClient client(1);
+    client.SetServices(Services());
+    const std::string site = "http://alice:secret@127.0.0.1:" + std::to_string(m_nginx.HttpPort());
+    CLinkItem item = Item(site + "/a/start");
+    item.SetFlag(LI_FLAG_REDIRECTS_TO_CALLER);
+    std::string body;
+    EXPECT_EQ(Get(client, item, body), kResultRedirectOutside);
+    EXPECT_EQ(item.GetStringValue(LI_REDIRECT_URL), site + "/b/step");
+    EXPECT_EQ(item.GetStringValue(LI_REDIRECT_PATH), "");
+
+    CLinkItem target = Item(item.GetStringValue(LI_REDIRECT_URL));
+    target.SetFlag(LI_FLAG_REDIRECTS_TO_CALLER);
+    EXPECT_EQ(Get(client, target, body), kResultRedirectOutside);
+    EXPECT_EQ(target.GetStringValue(LI_REDIRECT_URL), site + "/b/final.txt");
+    CLinkItem last = Item(target.GetStringValue(LI_REDIRECT_URL));
+    ASSERT_EQ(Get(client, last, body), kResultOk);
+    EXPECT_EQ(body, "the end\n");
+
+    const std::vector<AccessLine> lines = WaitForAccessLines(m_accessLog, 3);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].requestLine, "GET /a/start HTTP/1.1");
+    EXPECT_EQ(lines[1].requestLine, "GET /b/step HTTP/1.1");
+    EXPECT_EQ(lines[2].requestLine, "GET /b/final.txt HTTP/1.1");
+    for (const AccessLine& line : lines)
+        EXPECT_EQ(line.connection, lines[0].connection) << line.requestLine;
+}
+
 TEST_F(HttpClientInteropTest, RedirectToHttpsIsHandedToTheCaller)
 {
     ASSERT_TRUE(StartNginx());

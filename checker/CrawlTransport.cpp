@@ -7,7 +7,6 @@
 #include "transfer/net/HostAddress.h"
 
 #include <algorithm>
-
 #include <chrono>
 
 CManagerTransport::CManagerTransport(CTransferManager& manager, ISiteCache& siteCache)
@@ -63,9 +62,9 @@ void CManagerTransport::OnJobEnded(CJobEnd&& end)
             EraseId(m_prepared, end.m_jobId);
         // The end of a job that ran in a slot is taken up with others while
         // the slots have prepared jobs to go on with: the engine thread is
-        // woken when half of them are gone, not at every end (a wake-up and
-        // a hold of the engine lock per request). Any other end (a probe's,
-        // a stopped job's) may be what the engine waits for.
+        // woken once no more are left than half the slots, not at every end
+        // (a wake-up and a hold of the engine lock per request). Any other
+        // end (a probe's, a stopped job's) may be what the engine waits for.
         wake = !slotJob || end.m_status.m_result == kResultStopped || m_prepared.size() <= m_slots / 2;
         m_wakeDue = m_wakeDue || wake;
         m_ended.push_back(std::move(end));

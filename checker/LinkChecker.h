@@ -96,7 +96,7 @@ public:
     // the engine thread refills the queue in its own time (it wakes later
     // and less often on a busy machine, and waits for the parse threads'
     // merges).
-    static constexpr int kPreparedRequests = 40;
+    static constexpr int kPreparedRequests = 20;
     // A chain of this many redirect links in a row ends Broken: a site that
     // redirects to ever-new URLs must not grow the table for ever.
     static constexpr int kMaxRedirectChain = 20;

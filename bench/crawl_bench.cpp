@@ -47,7 +47,8 @@
 // engine's own job count with --url), peak RSS (VmHWM at its exit), CPU time
 // and instructions retired (both per URL too; the ratios to the engine are
 // per run, not per URL, since the sides count URLs their own ways), thread
-// switches (per request too).
+// switches (per request too), and from the access logs how long connections
+// waited between an answer and the next request (ConnectionGaps.h).
 //
 // What can flatter the engine: nginx and the sides share the machine's
 // cores, so a side that uses less CPU leaves more to nginx; wget2 checks
@@ -59,6 +60,7 @@
 #include "BenchProcess.h"
 #include "BenchProgramSettings.h"
 #include "BenchTransferSide.h"
+#include "ConnectionGaps.h"
 
 #include "checker/CrawlTransport.h"
 #include "checker/LinkChecker.h"
@@ -366,7 +368,8 @@ public:
                 << " <a href=\"/e/" << k + 1 << ".html\">next</a></body></html>\n";
 
         const std::string folder = m_folder.string();
-        const std::string logFormat = "    log_format tw '$request_method $request_uri $status';\n";
+        const std::string logFormat =
+            "    log_format tw '" + std::string(kGapLogFields) + " $request_method $request_uri $status';\n";
         // The types a real server sends: style sheets read as style sheets,
         // images not read at all.
         std::string http = logFormat + "    keepalive_requests 1000000;\n    default_type text/html;\n" +
@@ -410,8 +413,9 @@ public:
     const UrlSet& BrokenExternal() const { return m_brokenExternal; }
 
     // The requests both servers logged since the last call (the logs are
-    // moved aside and nginx reopens them).
-    long TakeRequests()
+    // moved aside and nginx reopens them), and how long their connections
+    // waited between an answer and the next request (ConnectionGaps.h).
+    long TakeRequests(std::string* gaps = nullptr)
     {
         long requests = 0;
         for (const char* log : {"site.log", "other.log"})
@@ -424,12 +428,18 @@ public:
         // The workers reopen their logs a moment after the master's signal;
         // a request logged before that goes to the old file.
         ::poll(nullptr, 0, 300);
+        CConnectionGaps connections;
         for (const char* log : {"site.log", "other.log"})
         {
             std::ifstream in(m_folder / (std::string(log) + ".old"));
             for (std::string line; std::getline(in, line);)
+            {
                 ++requests;
+                connections.AddLine(line);
+            }
         }
+        if (gaps)
+            *gaps = connections.Summary();
         return requests;
     }
 
@@ -576,6 +586,7 @@ struct CSideResult
     long m_links = -1;      // the engine only
     long m_requests = -1;   // from the server logs; -1 when not known
     long m_ownRequests = -1; // the engine's own count
+    std::string m_gaps;       // between an answer and the next request; from the server logs
     double m_crawlEnd = 0;    // the engine only: seconds from its main to the run's end
     double m_teardownEnd = 0; // and to the engine and manager destroyed
     UrlSet m_brokenInternal;
@@ -793,6 +804,8 @@ void PrintSide(const CSideResult& side)
         std::cout << "  [process FAILED: " << f.m_failures << "]";
     if (!side.m_error.empty())
         std::cout << "  [" << side.m_error << "]";
+    if (!side.m_gaps.empty())
+        std::cout << "\n    connection gaps: " << side.m_gaps;
     std::cout << std::endl; // each side as soon as it is done: a long run shows its progress
 }
 
@@ -914,7 +927,7 @@ int main(int argc, char** argv)
             site->TakeRequests(); // whatever came before this side
         CSideResult side = runner(url, work, server, connections);
         if (site)
-            side.m_requests = site->TakeRequests();
+            side.m_requests = site->TakeRequests(&side.m_gaps);
         else if (side.m_ownRequests >= 0)
             side.m_requests = side.m_ownRequests;
         PrintSide(side);

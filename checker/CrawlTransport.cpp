@@ -2,6 +2,7 @@
 
 #include "foundation/links/LinkItem.h"
 #include "foundation/stores/SiteCache.h"
+#include "transfer/base/ResultCodes.h"
 #include "transfer/jobs/TransferManager.h"
 #include "transfer/net/HostAddress.h"
 
@@ -36,14 +37,83 @@ int CManagerTransport::AddJob(CLinkItem&& request, int& jobId)
     return result;
 }
 
+namespace
+{
+// Takes id out of a short list; whether it was there.
+bool EraseId(std::vector<int>& ids, int id)
+{
+    const auto found = std::find(ids.begin(), ids.end(), id);
+    if (found == ids.end())
+        return false;
+    ids.erase(found);
+    return true;
+}
+} // namespace
+
 void CManagerTransport::OnJobEnded(CJobEnd&& end)
 {
+    bool wake = false;
     {
         std::lock_guard<std::mutex> lock(m_endLock);
         m_jobs.erase(end.m_jobId);
+        // A prepared job ends without a start when it is stopped.
+        const bool slotJob = EraseId(m_slotJobs, end.m_jobId);
+        if (!slotJob)
+            EraseId(m_prepared, end.m_jobId);
+        // The end of a job that ran in a slot is taken up with others while
+        // the slots have prepared jobs to go on with: the engine thread is
+        // woken once no more are left than half the slots, not at every end
+        // (a wake-up and a hold of the engine lock per request). Any other
+        // end (a probe's, a stopped job's) may be what the engine waits for.
+        wake = !slotJob || end.m_status.m_result == kResultStopped || m_prepared.size() <= m_slots / 2;
+        m_wakeDue = m_wakeDue || wake;
         m_ended.push_back(std::move(end));
     }
-    m_endChanged.notify_all();
+    if (wake)
+        m_endChanged.notify_all();
+}
+
+int CManagerTransport::TakePreparedLocked()
+{
+    if (m_prepared.empty() || m_slotJobs.size() >= m_slots)
+        return 0;
+    const int id = m_prepared.front();
+    m_prepared.erase(m_prepared.begin());
+    m_slotJobs.push_back(id);
+    return id;
+}
+
+int CManagerTransport::TakeNextJob()
+{
+    std::lock_guard<std::mutex> lock(m_endLock);
+    return TakePreparedLocked();
+}
+
+int CManagerTransport::PrepareJob(int id, int slots)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_endLock);
+        if (m_jobs.count(id) == 0)
+            return 1;
+        m_prepared.push_back(id);
+    }
+    StartPreparedJobs(slots);
+    return 0;
+}
+
+void CManagerTransport::StartPreparedJobs(int slots)
+{
+    std::vector<int> ids;
+    {
+        std::lock_guard<std::mutex> lock(m_endLock);
+        m_slots = static_cast<size_t>(std::max(slots, 1));
+        while (const int id = TakePreparedLocked())
+            ids.push_back(id);
+    }
+    // A job stopped since it was taken is gone, and its end has freed its
+    // slot.
+    if (!ids.empty())
+        m_manager.StartJobs(ids.data(), static_cast<int>(ids.size()), nullptr);
 }
 
 bool CManagerTransport::HasEndOfAny(const int* ids, int count) const
@@ -110,7 +180,11 @@ void CManagerTransport::RemoveJobs(const int* ids, int count)
     {
         std::lock_guard<std::mutex> lock(m_endLock);
         for (int i = 0; i < count; ++i)
+        {
             m_jobs.erase(ids[i]);
+            EraseId(m_prepared, ids[i]);
+            EraseId(m_slotJobs, ids[i]);
+        }
         const auto removed = std::remove_if(m_ended.begin(), m_ended.end(), [&](const CJobEnd& end) {
             if (std::find(ids, ids + count, end.m_jobId) == ids + count)
                 return false;
@@ -132,8 +206,9 @@ int CManagerTransport::WaitForAnyJob(const int* ids, int count, int timeoutMs)
     std::unique_lock<std::mutex> lock(m_endLock);
     const bool ended =
         m_endChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs > 0 ? timeoutMs : 0),
-                              [&] { return count <= 0 || m_interrupted || HasEndOfAny(ids, count); });
+                              [&] { return count <= 0 || m_interrupted || (m_wakeDue && HasEndOfAny(ids, count)); });
     m_interrupted = false;
+    m_wakeDue = false;
     return ended ? 0 : 2;
 }
 

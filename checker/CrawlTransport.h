@@ -44,6 +44,20 @@ public:
     virtual int UpdateJobRequest(int id, const CLinkItem& request) = 0;
     // 0 queued, 1 no such job, 2 failed.
     virtual int StartJob(int id) = 0;
+    // Whether PrepareJob holds jobs until a slot frees: the engine then keeps
+    // prepared requests beside those that run, so that a connection's next
+    // request leaves as its answer ends instead of after the engine thread's
+    // and a pool thread's wake-ups.
+    virtual bool PreparesJobs() const { return false; }
+    // A job made with AddJob and not started: it starts, in the order the
+    // jobs were prepared, once fewer than `slots` of the jobs started this
+    // way wait or run - now, or when one of them ends, on the thread that
+    // filed that end. A stop ends it as it ends a waiting job. 0, or 1 for
+    // no such job. A transport that holds none starts it at once.
+    virtual int PrepareJob(int id, int slots) { return StartJob(id); }
+    // Starts prepared jobs while fewer than `slots` of them wait or run: for
+    // the slot of a job that was stopped, whose end starts none.
+    virtual void StartPreparedJobs(int slots) {}
     // Stops the job and returns once it no longer runs; 1 for no such job.
     virtual int StopJob(int id) = 0;
     // Stops every listed job and returns once none of them runs.
@@ -121,12 +135,15 @@ public:
     int AddJob(CLinkItem&& request, int& jobId) override;
     int UpdateJobRequest(int id, const CLinkItem& request) override;
     int StartJob(int id) override;
+    bool PreparesJobs() const override { return true; }
+    int PrepareJob(int id, int slots) override;
+    void StartPreparedJobs(int slots) override;
     int StopJob(int id) override;
     void StopJobs(const int* ids, int count) override;
     void RemoveJobs(const int* ids, int count) override;
     int WaitForJobs(const int* ids, int count, int timeoutMs) override;
-    // Waits on the queue of ended jobs: until any of the jobs has ended, or
-    // an interruption.
+    // Waits on the queue of ended jobs: until any of the jobs has ended and
+    // the engine is wanted (OnJobEnded), or an interruption.
     int WaitForAnyJob(const int* ids, int count, int timeoutMs) override;
     bool CanInterruptWait() const override { return true; }
     void InterruptWait() override;
@@ -144,6 +161,12 @@ public:
 private:
     // Under the manager lock, on the thread that filed the job.
     void OnJobEnded(CJobEnd&& end) override;
+    // Under the manager lock, right after the end of a job that was not
+    // stopped: the next prepared job when its slot is free.
+    int TakeNextJob() override;
+    // Under m_endLock: the next prepared job, moved to the started ones,
+    // while fewer than m_slots of those wait or run; 0 for none.
+    int TakePreparedLocked();
     // Whether an end of any of the jobs is queued; under m_endLock.
     bool HasEndOfAny(const int* ids, int count) const;
 
@@ -158,4 +181,12 @@ private:
     std::vector<CJobEnd> m_ended;
     // InterruptWait was called and no wait has returned for it yet.
     bool m_interrupted = false;
+    // The prepared jobs not started yet, oldest first, and those started
+    // from them that have not ended (a few dozen at most), and how many of
+    // those may wait or run at once.
+    std::vector<int> m_prepared;
+    std::vector<int> m_slotJobs;
+    size_t m_slots = 0;
+    // An end the engine is to be woken for has come since its last wait.
+    bool m_wakeDue = false;
 };

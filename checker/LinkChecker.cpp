@@ -287,7 +287,7 @@ void CLinkChecker::CrawlQueued(CEngineLock& lock)
 {
     m_queuedWhileRunning = false;
     NodeList inFlight;
-    if (!FillInFlight(inFlight, static_cast<size_t>(m_maxInFlight), lock))
+    if (!FillInFlight(inFlight, InFlightLimit(), lock))
         return;
     for (;;)
     {
@@ -305,7 +305,7 @@ void CLinkChecker::CrawlQueued(CEngineLock& lock)
             return;
         }
         NotifyProgressLocked(false);
-        if (!FillInFlight(inFlight, static_cast<size_t>(m_maxInFlight), lock))
+        if (!FillInFlight(inFlight, InFlightLimit(), lock))
             return;
     }
 }
@@ -482,7 +482,7 @@ void CLinkChecker::CollectFinished(NodeList& inFlight, CEngineLock& lock)
     inFlight.resize(kept);
     if (IsStopRequested())
         return;
-    const size_t limit = static_cast<size_t>(m_maxInFlight);
+    const size_t limit = InFlightLimit();
     FillInFlight(inFlight, limit, lock);
     // Slots left free while pages read wait for the parse thread that
     // merges: their links are what would fill them.
@@ -530,7 +530,7 @@ void CLinkChecker::PollTransfers(NodeList& inFlight, CEngineLock& lock)
     {
         const std::vector<int> ids = m_inFlightIds;
         const bool slotForParsedLinks =
-            GetPendingParses() > 0 && SlotsTaken(inFlight) < static_cast<size_t>(m_maxInFlight);
+            GetPendingParses() > 0 && SlotsTaken(inFlight) < InFlightLimit();
         // Set under the lock, which every merge holds: a merge that ends
         // from here on wakes the wait, and one that ended before left its
         // links to the fill that came before.
@@ -542,6 +542,9 @@ void CLinkChecker::PollTransfers(NodeList& inFlight, CEngineLock& lock)
             transport.WaitForAnyJob(ids.data(), static_cast<int>(ids.size()),
                                     slotForParsedLinks && !interrupted ? kParseWaitMs : kJobWaitMs);
         m_wakeForMergedLinks = false;
+        // A slot whose job ended without starting the next prepared one (it
+        // was stopped, or the manager is stopping) takes it now.
+        transport.StartPreparedJobs(m_maxInFlight);
         lock.lock();
         if (IsStopRequested())
             return;

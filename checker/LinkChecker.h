@@ -90,6 +90,13 @@ public:
 
     // The most links one engine keeps in flight.
     static constexpr int kMaxInFlight = 20;
+    // Beside them, the most requests prepared for the moment one of theirs
+    // ends, with a transport that holds them (ICrawlTransport::PrepareJob):
+    // the transfer thread that files an end starts the next at once, while
+    // the engine thread refills the queue in its own time (it wakes later
+    // and less often on a busy machine, and waits for the parse threads'
+    // merges).
+    static constexpr int kPreparedRequests = 20;
     // A chain of this many redirect links in a row ends Broken: a site that
     // redirects to ever-new URLs must not grow the table for ever.
     static constexpr int kMaxRedirectChain = 20;
@@ -320,6 +327,9 @@ private:
     // The slots the links in flight take: their hosts' probes (ConnectGate.h)
     // take none, up to kMaxFirstContacts of them.
     size_t SlotsTaken(const NodeList& inFlight) const;
+    // The links the run keeps in flight: kMaxInFlight, and the prepared
+    // requests the transport holds for them.
+    size_t InFlightLimit() const;
     // Whether the next queued link would be its host's probe: it may start
     // while every slot is taken, up to kMaxFirstContacts probes at once.
     bool NextQueuedIsProbe();
@@ -514,6 +524,8 @@ private:
         CLinkNode* m_node = nullptr;
         int m_jobId = 0; // a job the URL kept from its last request, reused
         std::unique_ptr<CLinkItem> m_request;
+        // Handed to the transport to start when a slot frees (PrepareJob).
+        bool m_prepare = false;
         bool m_started = false;
     };
     std::vector<CRequestToStart> m_requestsToStart;

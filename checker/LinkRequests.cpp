@@ -641,6 +641,12 @@ bool CLinkChecker::NextQueuedIsProbe()
     return record != nullptr && m_connectGate.IsNewHost(record->m_url.c_str());
 }
 
+size_t CLinkChecker::InFlightLimit() const
+{
+    return static_cast<size_t>(m_maxInFlight) +
+           (m_services.m_transport->PreparesJobs() ? static_cast<size_t>(kPreparedRequests) : 0);
+}
+
 size_t CLinkChecker::SlotsTaken(const NodeList& inFlight) const
 {
     // Probes beyond those the transfer side lets wait at once take slots as
@@ -822,8 +828,11 @@ void CLinkChecker::SubmitRequest(CLinkNode* node, CUrlRecord* record, CLinkItem&
     // stops the link meanwhile all the same (from the crawl thread itself)
     // finds no job to stop, and StartRequests removes the job it made for
     // nothing.
+    // A host's probe starts at once, beside the slots; every other request
+    // waits for its slot in the transport when it holds prepared ones.
+    const bool prepare = m_services.m_transport->PreparesJobs() && !request.TestFlag(LI_FLAG_FIRST_CONTACT);
     m_requestsToStart.push_back(
-        {node, std::exchange(record->m_jobId, 0), std::make_unique<CLinkItem>(std::move(request))});
+        {node, std::exchange(record->m_jobId, 0), std::make_unique<CLinkItem>(std::move(request)), prepare});
     SetLinkStatus(record, CUrlStatus::kWorking, 0, "");
     node->SetStateCounted(kStateProcessing, m_stats);
 }
@@ -858,7 +867,9 @@ void CLinkChecker::MakeAndStartJobs(std::vector<CRequestToStart>& requests)
             request.m_jobId = 0;
         if (request.m_jobId == 0)
             transport.AddJob(std::move(*request.m_request), request.m_jobId);
-        request.m_started = request.m_jobId != 0 && transport.StartJob(request.m_jobId) == 0;
+        request.m_started = request.m_jobId != 0 && (request.m_prepare
+                                                         ? transport.PrepareJob(request.m_jobId, m_maxInFlight) == 0
+                                                         : transport.StartJob(request.m_jobId) == 0);
     }
 }
 

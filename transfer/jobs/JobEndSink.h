@@ -49,4 +49,13 @@ public:
     // record, wake whoever waits for it, and take no lock but a leaf lock
     // of one's own.
     virtual void OnJobEnded(CJobEnd&& end) = 0;
+    // Called with the manager lock held on the pool thread that has just
+    // handed the sink a job that ended on its own (not stopped) while the
+    // manager starts jobs: the id of one of the sink's jobs that is added and
+    // not started, for the manager to queue now, or 0 for none. That thread
+    // then runs it itself when it is the first job that may start: the
+    // connection the ended job leaves carries the next request without a
+    // wake-up of the sink's owner or of another pool thread. Take no lock but
+    // a leaf lock of one's own.
+    virtual int TakeNextJob() { return 0; }
 };

@@ -427,11 +427,14 @@ void CTransferManager::RunJob(CTransferJob& first)
             callbacks.RaiseForGroup(*job);
             const bool stopped = job->GetStatus().m_result == kResultStopped;
             wake = IsFiledJobAwaited(job->GetId());
-            // A job with a sink goes to it now, and the job is gone.
-            HandOverEndedLocked(*job);
+            // A job with a sink goes to it now, and the job is gone; the
+            // sink may name its next job, which this thread then runs.
+            IJobEndSink* const sink = HandOverEndedLocked(*job);
             // A stopped job starts nothing: stopping several jobs one by one
             // must not start others. The job filed may be removed and
             // destroyed as soon as the lock is released.
+            if (sink && !stopped && !m_stopping)
+                QueueNextOfSinkLocked(*sink);
             job = stopped ? nullptr : DispatchLocked(worker, callbacks);
         }
         // The waits are woken once the lock is free: a wait woken while this

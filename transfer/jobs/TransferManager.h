@@ -193,9 +193,12 @@ private:
     // and returned, for the calling pool thread to run next.
     CTransferJob* DispatchLocked(CPoolWorker* keepOneFor, CRaisedCallbacks& callbacks);
     // Under the lock: a job with a sink that neither waits nor runs any
-    // more goes to its sink and out of the table. True when it went: the
-    // job is destroyed.
-    bool HandOverEndedLocked(CTransferJob& job);
+    // more goes to its sink and out of the table. The sink when it went (the
+    // job is destroyed), else null.
+    IJobEndSink* HandOverEndedLocked(CTransferJob& job);
+    // Under the lock, after a run handed its ended job to sink: queues the
+    // job the sink names next (IJobEndSink::TakeNextJob), if any.
+    void QueueNextOfSinkLocked(IJobEndSink& sink);
     // Under the lock: lists the new job (its request set), not queued, with
     // its log; a job with a sink is handed to it at its end
     // (HandOverEndedLocked).

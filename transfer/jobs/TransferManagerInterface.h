@@ -67,7 +67,9 @@ public:
     // id 0 removed or 1 unknown (results may be null). Calls the kind 1
     // callback once. Returns 0.
     virtual int RemoveJobs(const int* ids, int count, int* results) = 0;
-    // Per id 0 or 1; returns once none of the jobs runs. Returns 0.
+    // Per id 0 or 1; returns once none of the jobs runs. A job added with
+    // an owner that takes it at its end and never started ends stopped and
+    // goes to its owner. Returns 0.
     virtual int StopJobs(const int* ids, int count, int* results) = 0;
     // StopJobs for the user: a job whose owner takes it at its end (a
     // task's check or download) is not handed over stopped but stays listed,

@@ -5,6 +5,7 @@
 
 #include "foundation/links/LinkItem.h"
 #include "transfer/base/LogRegistry.h"
+#include "transfer/base/ResultCodes.h"
 #include "transfer/base/TransferLogInterface.h"
 #include "transfer/client/ProtocolClient.h"
 
@@ -87,16 +88,16 @@ void CTransferManager::ReleaseLog(int logId)
     m_options.m_services.Logs().ReleaseLog(logId);
 }
 
-bool CTransferManager::HandOverEndedLocked(CTransferJob& job)
+IJobEndSink* CTransferManager::HandOverEndedLocked(CTransferJob& job)
 {
     if (m_endSinks.empty())
-        return false;
+        return nullptr;
     const auto found = m_endSinks.find(job.GetId());
     const int list = job.GetListIndex();
     if (found == m_endSinks.end() || (list != kJobListIdle && list != kJobListFinished))
-        return false;
+        return nullptr;
     if (list == kJobListIdle && m_heldJobs.count(job.GetId()) != 0)
-        return false; // stopped by the user: it waits to be resumed
+        return nullptr; // stopped by the user: it waits to be resumed
     IJobEndSink& sink = *found->second;
     m_endSinks.erase(found);
     CJobEnd end;
@@ -114,7 +115,20 @@ bool CTransferManager::HandOverEndedLocked(CTransferJob& job)
     m_jobs->Remove(end.m_jobId);
     ++m_handedOverSinceNotice;
     sink.OnJobEnded(std::move(end));
-    return true;
+    return &sink;
+}
+
+void CTransferManager::QueueNextOfSinkLocked(IJobEndSink& sink)
+{
+    const int id = sink.TakeNextJob();
+    if (id == 0)
+        return;
+    // Only a job the sink still has and that was never queued: one stopped
+    // meanwhile has gone to the sink already.
+    const auto found = m_endSinks.find(id);
+    CTransferJob* job = m_jobs->Find(id);
+    if (found != m_endSinks.end() && found->second == &sink && job && job->GetListIndex() == kJobListNew)
+        job->Queue(0);
 }
 
 int CTransferManager::RemoveJob(int id)
@@ -164,9 +178,20 @@ int CTransferManager::RemoveJobs(const int* ids, int count, int* results)
 int CTransferManager::StopJobs(const int* ids, int count, int* results)
 {
     Lock lock(m_lock);
-    // The owner's stop ends a job the user held: its owner takes it now.
     for (int i = 0; i < count; ++i)
+    {
+        // The owner's stop ends a job the user held: its owner takes it now.
         m_heldJobs.erase(ids[i]);
+        // A job with an owner that was added and never started (a crawl's
+        // prepared request, started when a slot frees) ends stopped as a
+        // waiting one does, and goes to its owner, which waits for its end.
+        CTransferJob* job = m_jobs->Find(ids[i]);
+        if (job && job->GetListIndex() == kJobListNew && m_endSinks.count(ids[i]) != 0)
+        {
+            job->MoveToList(kJobListIdle);
+            job->SetResult(kResultStopped);
+        }
+    }
     StopJobsLocked(ids, count, results);
     WaitUntilStoppedLocked(lock, ids, count);
     return 0;

@@ -8,7 +8,7 @@
 #include "transfer/base/TransferLogInterface.h"
 #include "transfer/net/Connection.h"
 
-#include "tests/support/FakeProtocolClient.h"
+#include "tests/support/GatedProtocolClient.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/TempFolder.h"
 
@@ -28,56 +28,6 @@ using namespace std::chrono_literals;
 
 constexpr auto kBound = 20s;
 constexpr int kBoundMs = 20000;
-
-// Holds every download until the test opens it or the job is stopped, and
-// counts the downloads inside.
-struct CGate
-{
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool open = false;
-    int inside = 0;
-
-    void Open()
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        open = true;
-        changed.notify_all();
-    }
-    bool WaitInside(int count)
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        return changed.wait_for(lock, kBound, [&] { return inside >= count; });
-    }
-};
-
-class CGatedClient : public CFakeProtocolClient
-{
-public:
-    CGatedClient(int scheme, CGate& gate) : CFakeProtocolClient(scheme), m_gate(gate) {}
-
-    int Download(CLinkItem& request, StreamInterface&, int64_t, int64_t, ITransferLog*, ITransferProgress*) override
-    {
-        // A host called "answers" sends its first bytes at once.
-        if (request.GetUrlParts().m_host == "answers.example" && GetTrafficObserver() != nullptr)
-            GetTrafficObserver()->OnReceived(100);
-        std::unique_lock<std::mutex> lock(m_gate.mutex);
-        ++m_gate.inside;
-        m_gate.changed.notify_all();
-        m_gate.changed.wait(lock, [&] { return m_gate.open || IsAborted(); });
-        --m_gate.inside;
-        return IsAborted() ? kResultStopped : kResultOk;
-    }
-    void Abort() override
-    {
-        CFakeProtocolClient::Abort();
-        std::lock_guard<std::mutex> lock(m_gate.mutex);
-        m_gate.changed.notify_all();
-    }
-
-private:
-    CGate& m_gate;
-};
 
 // The callbacks are plain functions; the user value is the kind.
 struct CCallbackLog
@@ -727,6 +677,80 @@ TEST_F(TransferManagerTest, AJobWithASinkGoesToItWhenItEndsAndIsGone)
     EXPECT_TRUE(ids.empty());
     EXPECT_GT(removedLog, 0);
     EXPECT_FALSE(GetLogManager().ReleaseLog(removedLog));
+}
+
+// A sink that names a job of its own to go on with at each end, as the
+// crawl's transport does with its prepared requests.
+struct CChainingSink : CRecordingSink
+{
+    std::vector<int> next;
+
+    int TakeNextJob() override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (next.empty())
+            return 0;
+        const int id = next.front();
+        next.erase(next.begin());
+        return id;
+    }
+};
+
+// The job a sink names when one of its jobs ends starts then, on the
+// thread that filed the end: nothing else starts it here (no tick, no
+// StartJob). A stopped job's end names none, and a job prepared that way
+// and stopped by its owner before it ran ends stopped and goes to the sink
+// without a download; one removed before it ran still reaches no sink.
+TEST_F(TransferManagerTest, TheJobASinkNamesAtAnEndStartsThen)
+{
+    settings.SetInt(SETTING_CONNECTIONS_MAX_CONNECTS, 1);
+    Make();
+    CChainingSink sink;
+    const int first = AddWithSink(sink, "chain");
+    const int second = AddWithSink(sink, "chain");
+    const int third = AddWithSink(sink, "chain");
+    const int stopped = AddWithSink(sink, "chain");
+    const int prepared = AddWithSink(sink, "chain");
+    const int removed = AddWithSink(sink, "chain");
+    sink.next = {second, third};
+
+    gate.Open();
+    ASSERT_EQ(manager->StartJob(first), 0);
+    ASSERT_TRUE(sink.WaitFor(3));
+    {
+        std::lock_guard<std::mutex> lock(gate.mutex);
+        gate.open = false;
+    }
+    ASSERT_EQ(manager->StartJob(stopped), 0);
+    ASSERT_TRUE(gate.WaitInside(1));
+    {
+        std::lock_guard<std::mutex> lock(sink.mutex);
+        sink.next = {prepared};
+    }
+    EXPECT_EQ(manager->StopJob(stopped), 0);
+    ASSERT_TRUE(sink.WaitFor(4));
+    EXPECT_EQ(Status(prepared).m_state, kJobListNew) << "a stopped end starts nothing";
+
+    EXPECT_EQ(manager->StopJob(prepared), 0);
+    ASSERT_TRUE(sink.WaitFor(5));
+    EXPECT_EQ(manager->RemoveJob(removed), 0);
+
+    std::vector<CJobEnd> ends;
+    {
+        std::lock_guard<std::mutex> lock(sink.mutex);
+        ends = std::move(sink.ends);
+    }
+    const int expectedIds[] = {first, second, third, stopped, prepared};
+    const int expectedResults[] = {kResultOk, kResultOk, kResultOk, kResultStopped, kResultStopped};
+    ASSERT_EQ(ends.size(), 5u);
+    for (size_t i = 0; i < ends.size(); ++i)
+    {
+        EXPECT_EQ(ends[i].m_jobId, expectedIds[i]);
+        EXPECT_EQ(ends[i].m_status.m_result, expectedResults[i]);
+        GetLogManager().ReleaseLog(ends[i].m_logId);
+    }
+    std::lock_guard<std::mutex> lock(gate.mutex);
+    EXPECT_EQ(gate.entered, 4) << "the prepared job that was stopped never ran";
 }
 
 // A task's job the user stops stays listed, stopped, and goes to its owner

@@ -643,3 +643,48 @@ TEST(LogPacking, TypicalLogPacksSmall)
     }
 }
 
+
+// A crawl's request logs repeat each other far more than they repeat the
+// fixed texts: host, agent, dates, a site's own header. Once one of them is
+// the model, the next pack to a fraction of what the fixed texts give, and
+// a log packed against an earlier model still comes back after a newer one
+// took over. The logs here carry a long token of their own, so that any
+// model another test made first serves them badly and one of them becomes
+// the next model within the interval between models.
+TEST(LogPacking, LaterLogsPackAgainstAnEarlierOne)
+{
+    std::string token;
+    uint32_t state = 23;
+    for (int i = 0; i < 400; ++i)
+    {
+        state = state * 1664525u + 1013904223u;
+        token.push_back(static_cast<char>('a' + (state >> 24) % 26));
+    }
+    const auto log = [&](int n) {
+        const std::string path = "/p/" + std::to_string(n) + ".html";
+        return "S:\tTransferring...\r\nS:\tSending request: \"HTTP GET\".\r\n>:\tGET " + path +
+               " HTTP/1.1\r\n\tHost: 127.0.0.1:43915\r\n\tUser-Agent: Tanglewarden 1.0 ()\r\n\t\r\n"
+               "S:\tReceived reply.\r\n<:\tHTTP/1.1 200 OK\r\n\tServer: nginx/1.22.1\r\n"
+               "\tDate: Sun, 13 Dec 2026 19:45:" + std::to_string(10 + n % 50) + " GMT\r\n"
+               "\tX-Site-Token: " + token + "\r\n\tContent-Length: " + std::to_string(5000 + n) +
+               "\r\n\t\r\nS:\tFile: \"cache/http/127.0.0.1 43915" + path + "\", size: " + std::to_string(5000 + n) +
+               ".\r\nS:\tTransfer finished.\r\n";
+    };
+    const std::string first = log(0);
+    const std::string firstPacked = PackLogText(first);
+    ASSERT_FALSE(firstPacked.empty());
+    size_t packedSize = firstPacked.size();
+    int n = 1;
+    // A new model at most every 4,096 packings.
+    for (; n < 5000 && packedSize * 5 > first.size(); ++n)
+    {
+        const std::string text = log(n);
+        const std::string packed = PackLogText(text);
+        ASSERT_EQ(UnpackLogText(packed, text.size()), text) << n;
+        packedSize = packed.size();
+    }
+    EXPECT_LT(packedSize * 5, first.size()) << "after " << n << " logs";
+    const std::string later = log(n);
+    EXPECT_LT(PackLogText(later).size() * 5, later.size());
+    EXPECT_EQ(UnpackLogText(firstPacked, first.size()), first);
+}

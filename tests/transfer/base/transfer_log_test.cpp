@@ -573,18 +573,24 @@ TEST(LogPacking, TextComesBackExactly)
     EXPECT_EQ(PackLogText(""), "");
 }
 
+// count letters that repeat nothing, the same for the same seed.
+std::string RandomLetters(int count, uint32_t seed)
+{
+    std::string letters;
+    for (int i = 0; i < count; ++i)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        letters.push_back(static_cast<char>('a' + (seed >> 24) % 26));
+    }
+    return letters;
+}
+
 // Texts whose matches reach the edges of what packing may use: the far end
 // of the window, the longest match, matches running from the dictionary
 // into the text, and positions past 65,536 bytes.
 TEST(LogPacking, EdgeTextsComeBackExactly)
 {
-    std::string random;
-    uint32_t state = 11;
-    for (int i = 0; i < 4096; ++i)
-    {
-        state = state * 1664525u + 1013904223u;
-        random.push_back(static_cast<char>('a' + (state >> 24) % 26));
-    }
+    const std::string random = RandomLetters(4096, 11);
     std::string allBytes;
     for (int round = 0; round < 3; ++round)
         for (int byte = 0; byte < 256; ++byte)
@@ -653,13 +659,7 @@ TEST(LogPacking, TypicalLogPacksSmall)
 // the next model within the interval between models.
 TEST(LogPacking, LaterLogsPackAgainstAnEarlierOne)
 {
-    std::string token;
-    uint32_t state = 23;
-    for (int i = 0; i < 400; ++i)
-    {
-        state = state * 1664525u + 1013904223u;
-        token.push_back(static_cast<char>('a' + (state >> 24) % 26));
-    }
+    const std::string token = RandomLetters(400, 23);
     const auto log = [&](int n) {
         const std::string path = "/p/" + std::to_string(n) + ".html";
         return "S:\tTransferring...\r\nS:\tSending request: \"HTTP GET\".\r\n>:\tGET " + path +

@@ -574,7 +574,7 @@ TEST(LogPacking, TextComesBackExactly)
 }
 
 // count letters that repeat nothing, the same for the same seed.
-std::string RandomLetters(int count, uint32_t seed)
+static std::string RandomLetters(int count, uint32_t seed)
 {
     std::string letters;
     for (int i = 0; i < count; ++i)

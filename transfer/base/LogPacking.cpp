@@ -208,8 +208,9 @@ public:
                   : m_sinceNew.fetch_add(1, std::memory_order_relaxed) < kModelInterval || packedSize * 4 <= text.size())
             return;
         std::lock_guard<std::mutex> lock(m_lock);
+        // Another thread may have made one meanwhile.
         const size_t count = m_count.load(std::memory_order_relaxed);
-        if (count == kMaxModels || (first && count != 1))
+        if (count == kMaxModels || (first ? count != 1 : m_sinceNew.load(std::memory_order_relaxed) < kModelInterval))
             return;
         // Made once for the process's lifetime: logs packed against it name
         // it until they are gone, whenever that is.

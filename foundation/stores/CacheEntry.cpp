@@ -22,37 +22,34 @@ void AppendPacked(std::string& packed, std::string_view text)
     packed.append(text);
 }
 
-// The index-th text packed (the key is 0); empty past the end.
-std::string_view PackedText(std::string_view packed, size_t index)
+// The index-th text packed (the key is 0). The block holds the key and
+// every text of kEntryTextIds, so it needs no length of its own: index is
+// always one of them. Empty for an entry that never took anything.
+std::string_view PackedText(const char* packed, size_t index)
 {
-    for (size_t i = 0; !packed.empty(); ++i)
+    if (packed == nullptr)
+        return {};
+    for (size_t i = 0;; ++i)
     {
         size_t length = 0;
         int shift = 0;
-        size_t pos = 0;
-        for (; pos < packed.size(); ++pos)
+        for (;; ++packed)
         {
-            const auto byte = static_cast<unsigned char>(packed[pos]);
+            const auto byte = static_cast<unsigned char>(*packed);
             length |= static_cast<size_t>(byte & 0x7f) << shift;
             shift += 7;
             if ((byte & 0x80) == 0)
                 break;
         }
-        packed.remove_prefix(std::min(pos + 1, packed.size()));
-        const std::string_view text = packed.substr(0, length);
+        ++packed;
         if (i == index)
-            return text;
-        packed.remove_prefix(text.size());
+            return {packed, length};
+        packed += length;
     }
-    return {};
 }
 } // namespace
 
-CCacheEntry::CCacheEntry()
-{
-    m_infoDate.m_status = COleDateTime::invalid;
-    m_changeTime.m_status = COleDateTime::invalid;
-}
+CCacheEntry::CCacheEntry() = default;
 
 CCacheEntry::~CCacheEntry() = default;
 
@@ -72,15 +69,18 @@ void CCacheEntry::Take(std::string_view key, const CLinkItem& item)
     std::string packed;
     AppendPacked(packed, key);
     std::string text;
+    COleDateTime infoDate = GetInfoDate();
     for (int id : kEntryTextIds)
     {
         item.GetString(id, text);
         AppendPacked(packed, text);
-        if (id == LI_INFO_DATE && (text.empty() || !m_infoDate.ParseDateTime(text)))
-            m_infoDate.m_status = COleDateTime::invalid;
+        if (id == LI_INFO_DATE && (text.empty() || !infoDate.ParseDateTime(text)))
+            infoDate.m_status = COleDateTime::invalid;
     }
-    packed.shrink_to_fit();
-    m_packed = std::move(packed);
+    m_infoDate = infoDate.m_dt;
+    m_infoDateStatus = static_cast<uint8_t>(infoDate.m_status);
+    m_packed = std::make_unique_for_overwrite<char[]>(packed.size());
+    packed.copy(m_packed.get(), packed.size());
 }
 
 void CCacheEntry::FillItem(CLinkItem& item) const
@@ -102,7 +102,7 @@ void CCacheEntry::FillResourceInfo(CLinkItem& item) const
 
 std::string_view CCacheEntry::GetKey() const
 {
-    return PackedText(m_packed, 0);
+    return PackedText(m_packed.get(), 0);
 }
 
 std::string_view CCacheEntry::GetText(int id) const
@@ -110,7 +110,7 @@ std::string_view CCacheEntry::GetText(int id) const
     for (size_t i = 0; i < std::size(kEntryTextIds); ++i)
     {
         if (kEntryTextIds[i] == id)
-            return PackedText(m_packed, i + 1);
+            return PackedText(m_packed.get(), i + 1);
     }
     return {};
 }
@@ -122,5 +122,5 @@ bool CCacheEntry::IsValid() const
 
 bool CCacheEntry::IsFresh() const
 {
-    return IsValid() && !CLinkItem::IsStaleDate(m_infoDate);
+    return IsValid() && !CLinkItem::IsStaleDate(GetInfoDate());
 }

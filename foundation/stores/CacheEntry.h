@@ -23,6 +23,7 @@
 #include "platform/core/OleDateTime.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -64,25 +65,39 @@ public:
     void MarkChanged(uint32_t generation, const COleDateTime& time)
     {
         m_changeGeneration = generation;
-        m_changeTime = time;
+        m_changeTime = time.m_dt;
+        m_changeTimeStatus = static_cast<uint8_t>(time.m_status);
     }
     bool ChangedIn(uint32_t generation) const { return m_changeGeneration == generation; }
-    const COleDateTime& GetChangeTime() const { return m_changeTime; }
-    const COleDateTime& GetInfoDate() const { return m_infoDate; }
+    COleDateTime GetChangeTime() const { return MakeDate(m_changeTime, m_changeTimeStatus); }
+    COleDateTime GetInfoDate() const { return MakeDate(m_infoDate, m_infoDateStatus); }
 
 protected:
     ~CCacheEntry() override;
 
 private:
-    int m_type = 0;
-    int m_sizeKnown = 0;
+    static COleDateTime MakeDate(double days, uint8_t status)
+    {
+        COleDateTime date;
+        date.m_dt = days;
+        date.m_status = static_cast<COleDateTime::DateTimeStatus>(status);
+        return date;
+    }
+
+    // A crawl stores an entry for every URL it checks, so the fields are
+    // laid out without padding: the dates as their day counts with their
+    // statuses apart, the texts in one block of their own.
     int64_t m_size = 0;
     // LI_INFO_DATE parsed (invalid when it is not a date).
-    COleDateTime m_infoDate;
-    COleDateTime m_changeTime;
+    double m_infoDate = 0;
+    double m_changeTime = 0;
+    // The key, then each text of kEntryTextIds, each as its length (a
+    // varint) and its bytes; null before the first Take.
+    std::unique_ptr<char[]> m_packed;
+    int32_t m_type = 0;
+    int32_t m_sizeKnown = 0;
     // 0: never changed by this copy (the cache counts generations from 1).
     uint32_t m_changeGeneration = 0;
-    // The key, then each text of kEntryTextIds, each as its length (a
-    // varint) and its bytes.
-    std::string m_packed;
+    uint8_t m_infoDateStatus = COleDateTime::invalid;
+    uint8_t m_changeTimeStatus = COleDateTime::invalid;
 };

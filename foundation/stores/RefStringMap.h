@@ -23,7 +23,10 @@
 class CRefStringMap
 {
 public:
-    using ChildMap = std::map<std::string, CRefStringMap*, std::less<>>;
+    // Keyed by a view of the child's own name, which the child keeps as long
+    // as the map holds it: a site cache keeps a node per URL a crawl
+    // checked, and a second copy of each name cost every one of them.
+    using ChildMap = std::map<std::string_view, CRefStringMap*, std::less<>>;
 
     // Empty name, value 0, no children, one reference (the creator's).
     CRefStringMap();
@@ -71,7 +74,8 @@ private:
     static void Destroy(CRefStringMap* node);
 
     std::string m_name;
-    int32_t m_value = 0;
     std::unique_ptr<ChildMap> m_children;
+    // The two 32-bit fields side by side: no padding after either.
+    int32_t m_value = 0;
     std::atomic<int32_t> m_refCount{1};
 };

@@ -101,7 +101,7 @@ bool CSiteCache::FileWinsLocked(const std::string& key, const COleDateTime& file
     const CCacheEntry* entry = FindEntryLocked(key);
     if (!entry || !entry->ChangedIn(m_generation) || entry->GetKey() != key)
         return true;
-    const COleDateTime& change = entry->GetChangeTime();
+    const COleDateTime change = entry->GetChangeTime();
     return fileTime.IsValid() && change.IsValid() && change < fileTime;
 }
 

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 namespace
@@ -44,11 +46,6 @@ constexpr int kWindowBits = 12;
 constexpr size_t kMaxDistance = size_t(1) << kWindowBits;
 static_assert(kDictionary.size() < kMaxDistance - 262, "the dictionary must fit in the window");
 static_assert(kDictionary.size() < UINT16_MAX, "dictionary positions are kept in 16 bits");
-
-const Bytef* DictionaryBytes()
-{
-    return reinterpret_cast<const Bytef*>(kDictionary.data());
-}
 
 // Packing writes one deflate block with the fixed Huffman codes of RFC 1951
 // (any inflate reads it). zlib's deflate builds dynamic codes for every
@@ -137,16 +134,26 @@ struct SFixedCodes
     }
 };
 
-// The dictionary's positions by hash, found once and only read afterwards.
-struct SDictionaryIndex
+// A dictionary and its positions by hash, found once and only read
+// afterwards: the fixed texts above (model 0), or those followed by the
+// text of a log packed earlier in this process, which the logs after it
+// resemble far more than any fixed text does (the same host and server, the
+// same agent and dates, the same folder of the cache): against the fixed
+// texts alone a crawl's request log of some 760 bytes kept about 235, the
+// host, dates and paths written out each time.
+struct SModel
 {
+    uint8_t m_number = 0;
+    std::string m_dictionary;
     std::vector<uint16_t> m_head; // latest position + 1 per hash, 0 for none
     std::vector<uint16_t> m_previous; // the position + 1 before, per position
 
-    SDictionaryIndex() : m_head(size_t(1) << kDictionaryHashBits), m_previous(kDictionary.size())
+    SModel(uint8_t number, std::string_view model)
+        : m_number(number), m_dictionary(std::string(kDictionary).append(model)),
+          m_head(size_t(1) << kDictionaryHashBits), m_previous(m_dictionary.size())
     {
-        const auto* bytes = reinterpret_cast<const unsigned char*>(kDictionary.data());
-        for (size_t at = 0; at + kMinMatch <= kDictionary.size(); ++at)
+        const auto* bytes = reinterpret_cast<const unsigned char*>(m_dictionary.data());
+        for (size_t at = 0; at + kMinMatch <= m_dictionary.size(); ++at)
         {
             uint16_t& head = m_head[Hash(bytes + at) >> (32 - kDictionaryHashBits)];
             m_previous[at] = head;
@@ -154,6 +161,81 @@ struct SDictionaryIndex
         }
     }
 };
+
+// The longest log text a model takes: nearest the text, it is what most
+// matches reach for (a request log packed to 90 bytes with the model after
+// the fixed texts, to 101 with it before them), and it is short enough that
+// the fixed texts behind it stay within the window for the first kilobyte
+// and more of the text.
+constexpr size_t kMaxModelText = 1280;
+static_assert(kDictionary.size() + kMaxModelText < kMaxDistance - 262, "a model must fit in the window");
+// A shorter log says too little about the next ones.
+constexpr size_t kMinModelText = 256;
+// Models are never given back (a packed log names its model by number), so
+// there are few: a new one only after this many packings, when a text packs
+// to more than a quarter of its size against the current one (another site,
+// another protocol; a request log packs to a tenth against a log of its own
+// site, to a quarter against the fixed texts alone), and never more than
+// kMaxModels in all.
+constexpr uint32_t kModelInterval = 4096;
+constexpr size_t kMaxModels = 16;
+
+class CModels
+{
+public:
+    CModels()
+    {
+        m_models[0].store(new SModel(0, {}), std::memory_order_release);
+        m_current.store(m_models[0].load(std::memory_order_relaxed), std::memory_order_release);
+    }
+
+    const SModel& Current() const { return *m_current.load(std::memory_order_acquire); }
+    const SModel* Find(uint8_t number) const
+    {
+        return number < kMaxModels ? m_models[number].load(std::memory_order_acquire) : nullptr;
+    }
+
+    // Takes text as the next model when the current one serves it badly (or
+    // there is none but the fixed texts yet); packedSize is what it packed to.
+    void Offer(std::string_view text, size_t packedSize)
+    {
+        if (text.size() < kMinModelText || text.size() > kMaxModelText)
+            return;
+        // The first must at least pack: noise would serve no other text (and
+        // one that serves badly is followed by a better one in time).
+        const bool first = m_count.load(std::memory_order_relaxed) == 1;
+        if (first ? packedSize >= text.size()
+                  : m_sinceNew.fetch_add(1, std::memory_order_relaxed) < kModelInterval || packedSize * 4 <= text.size())
+            return;
+        std::lock_guard<std::mutex> lock(m_lock);
+        // Another thread may have made one meanwhile.
+        const size_t count = m_count.load(std::memory_order_relaxed);
+        if (count == kMaxModels || (first ? count != 1 : m_sinceNew.load(std::memory_order_relaxed) < kModelInterval))
+            return;
+        // Made once for the process's lifetime: logs packed against it name
+        // it until they are gone, whenever that is.
+        const SModel* model = new SModel(static_cast<uint8_t>(count), text);
+        m_models[count].store(model, std::memory_order_release);
+        m_current.store(model, std::memory_order_release);
+        m_count.store(count + 1, std::memory_order_relaxed);
+        m_sinceNew.store(0, std::memory_order_relaxed);
+    }
+
+private:
+    std::array<std::atomic<const SModel*>, kMaxModels> m_models{};
+    std::atomic<const SModel*> m_current{nullptr};
+    std::atomic<size_t> m_count{1};
+    std::atomic<uint32_t> m_sinceNew{0};
+    std::mutex m_lock;
+};
+
+CModels& Models()
+{
+    // Never destroyed: a thread may still pack or unpack while the process
+    // ends.
+    static CModels* const models = new CModels();
+    return *models;
+}
 
 // Bits into a fixed room, low bit first; fails when the room runs out.
 class CBitWriter
@@ -240,10 +322,11 @@ std::string PackLogText(std::string_view text)
 
 std::string_view PackLogTextInRoom(std::string_view text)
 {
-    if (text.empty() || text.size() > UINT32_MAX)
+    // Under 3 bytes there is no room for the model's byte and a block.
+    if (text.size() < 3 || text.size() > UINT32_MAX)
         return {};
     static const SFixedCodes codes;
-    static const SDictionaryIndex dictionary;
+    const SModel& dictionary = Models().Current();
 
     // Working room kept per thread: the packed log is the only allocation a
     // packing leaves behind, so that short-lived buffers freed around it do
@@ -253,9 +336,9 @@ std::string_view PackLogTextInRoom(std::string_view text)
     // The dictionary and the text in one run, so that a match may start in
     // the one and go on into the other, as inflate reads it.
     std::string& joined = scratch.m_joined;
-    joined.assign(kDictionary).append(text);
+    joined.assign(dictionary.m_dictionary).append(text);
     const auto* bytes = reinterpret_cast<const unsigned char*>(joined.data());
-    const size_t start = kDictionary.size();
+    const size_t start = dictionary.m_dictionary.size();
     const size_t end = joined.size();
     // The text's own positions, relative to its start, kept in 16 bits: a
     // candidate is only taken within the window and its bytes are compared,
@@ -272,10 +355,12 @@ std::string_view PackLogTextInRoom(std::string_view text)
     };
 
     // Only a result smaller than the text is kept, so that is all the room
-    // it gets; a text that does not pack into it stays as it is.
+    // it gets; a text that does not pack into it stays as it is. The first
+    // byte names the model the rest was packed against.
     std::string& packed = scratch.m_packed;
     packed.resize(text.size() - 1);
-    CBitWriter out(packed.data(), packed.size());
+    packed[0] = static_cast<char>(dictionary.m_number);
+    CBitWriter out(packed.data() + 1, packed.size() - 1);
     bool ok = out.Put(3, 3); // the last block, fixed codes
     for (size_t at = start; ok && at < end;)
     {
@@ -353,12 +438,17 @@ std::string_view PackLogTextInRoom(std::string_view text)
                 remember(at, Hash(bytes + at));
     }
     ok = ok && out.Put(codes.m_literal[256].m_bits, codes.m_literal[256].m_length); // end of block
-    const size_t written = ok ? out.Finish(packed.data()) : 0;
-    return std::string_view(packed.data(), written);
+    const size_t written = ok ? out.Finish(packed.data() + 1) : 0;
+    Models().Offer(text, written != 0 ? written + 1 : text.size());
+    return written != 0 ? std::string_view(packed.data(), written + 1) : std::string_view();
 }
 
 std::string UnpackLogText(std::string_view packed, size_t length)
 {
+    const SModel* model = packed.empty() ? nullptr : Models().Find(static_cast<uint8_t>(packed[0]));
+    if (model == nullptr)
+        return {};
+    packed.remove_prefix(1);
     z_stream stream{};
     if (inflateInit2(&stream, -kWindowBits) != Z_OK)
         return {};
@@ -369,7 +459,8 @@ std::string UnpackLogText(std::string_view packed, size_t length)
     stream.avail_out = static_cast<uInt>(text.size());
     // Raw deflate asks for the dictionary only through this call, before
     // the first byte that refers to it.
-    bool ok = inflateSetDictionary(&stream, DictionaryBytes(), static_cast<uInt>(kDictionary.size())) == Z_OK;
+    bool ok = inflateSetDictionary(&stream, reinterpret_cast<const Bytef*>(model->m_dictionary.data()),
+                                   static_cast<uInt>(model->m_dictionary.size())) == Z_OK;
     // A text of another length than recorded does not end exactly where
     // the room does.
     ok = ok && inflate(&stream, Z_FINISH) == Z_STREAM_END && stream.avail_out == 0 && stream.avail_in == 0;

@@ -1,10 +1,13 @@
 #pragma once
 // The packed form of a log text that nobody writes to any more (the log of a
-// finished job, kept until the job is removed): raw deflate with a preset
-// dictionary of the lines every transfer log repeats, so that a typical
-// HTTP exchange of some 650 bytes keeps about 145. The manager may hold a
-// hundred thousand finished jobs, and their logs were most of their memory.
-// The packed bytes live in memory only; nothing stores or compares them.
+// finished job, kept until the job is removed): a byte naming the model it
+// was packed against, then raw deflate with that model as the preset
+// dictionary: the lines every transfer log repeats, followed by the text of
+// a log packed earlier in this process, so that a crawl's request log of
+// some 760 bytes keeps about 90 (235 against the fixed lines alone). The
+// manager may hold a hundred thousand finished jobs, and their logs were
+// most of their memory. The packed bytes live in memory only, in this
+// process; nothing stores or compares them.
 
 #include <cstddef>
 #include <cstdint>

@@ -573,18 +573,24 @@ TEST(LogPacking, TextComesBackExactly)
     EXPECT_EQ(PackLogText(""), "");
 }
 
+// count letters that repeat nothing, the same for the same seed.
+static std::string RandomLetters(int count, uint32_t seed)
+{
+    std::string letters;
+    for (int i = 0; i < count; ++i)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        letters.push_back(static_cast<char>('a' + (seed >> 24) % 26));
+    }
+    return letters;
+}
+
 // Texts whose matches reach the edges of what packing may use: the far end
 // of the window, the longest match, matches running from the dictionary
 // into the text, and positions past 65,536 bytes.
 TEST(LogPacking, EdgeTextsComeBackExactly)
 {
-    std::string random;
-    uint32_t state = 11;
-    for (int i = 0; i < 4096; ++i)
-    {
-        state = state * 1664525u + 1013904223u;
-        random.push_back(static_cast<char>('a' + (state >> 24) % 26));
-    }
+    const std::string random = RandomLetters(4096, 11);
     std::string allBytes;
     for (int round = 0; round < 3; ++round)
         for (int byte = 0; byte < 256; ++byte)
@@ -643,3 +649,42 @@ TEST(LogPacking, TypicalLogPacksSmall)
     }
 }
 
+
+// A crawl's request logs repeat each other far more than they repeat the
+// fixed texts: host, agent, dates, a site's own header. Once one of them is
+// the model, the next pack to a fraction of what the fixed texts give, and
+// a log packed against an earlier model still comes back after a newer one
+// took over. The logs here carry a long token of their own, so that any
+// model another test made first serves them badly and one of them becomes
+// the next model within the interval between models.
+TEST(LogPacking, LaterLogsPackAgainstAnEarlierOne)
+{
+    const std::string token = RandomLetters(400, 23);
+    const auto log = [&](int n) {
+        const std::string path = "/p/" + std::to_string(n) + ".html";
+        return "S:\tTransferring...\r\nS:\tSending request: \"HTTP GET\".\r\n>:\tGET " + path +
+               " HTTP/1.1\r\n\tHost: 127.0.0.1:43915\r\n\tUser-Agent: Tanglewarden 1.0 ()\r\n\t\r\n"
+               "S:\tReceived reply.\r\n<:\tHTTP/1.1 200 OK\r\n\tServer: nginx/1.22.1\r\n"
+               "\tDate: Sun, 13 Dec 2026 19:45:" + std::to_string(10 + n % 50) + " GMT\r\n"
+               "\tX-Site-Token: " + token + "\r\n\tContent-Length: " + std::to_string(5000 + n) +
+               "\r\n\t\r\nS:\tFile: \"cache/http/127.0.0.1 43915" + path + "\", size: " + std::to_string(5000 + n) +
+               ".\r\nS:\tTransfer finished.\r\n";
+    };
+    const std::string first = log(0);
+    const std::string firstPacked = PackLogText(first);
+    ASSERT_FALSE(firstPacked.empty());
+    size_t packedSize = firstPacked.size();
+    int n = 1;
+    // A new model at most every 4,096 packings.
+    for (; n < 5000 && packedSize * 5 > first.size(); ++n)
+    {
+        const std::string text = log(n);
+        const std::string packed = PackLogText(text);
+        ASSERT_EQ(UnpackLogText(packed, text.size()), text) << n;
+        packedSize = packed.size();
+    }
+    EXPECT_LT(packedSize * 5, first.size()) << "after " << n << " logs";
+    const std::string later = log(n);
+    EXPECT_LT(PackLogText(later).size() * 5, later.size());
+    EXPECT_EQ(UnpackLogText(firstPacked, first.size()), first);
+}

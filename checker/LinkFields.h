@@ -2,13 +2,14 @@
 // CLinkFields: what every link node of the table and a view's copy of it
 // (CLinkInfo) both hold. The node keeps only these and what is its own
 // (links to parent, children and URL record, the tag text in its compact
-// form, the remote time in eight bytes, a page's CPageFields with its
-// children); texts that only a copy shows are worked out when the copy is
-// made (CLinkNode::CopyInfoIfChanged). A large table holds hundreds of thousands
-// of nodes, so the fields are ordered to leave no holes and the small
-// enumerations (LinkNames.h: states, scopes, link types; LinkWalk.h: tag
-// types, all below 128) are one byte each. Depth and site level stay 32-bit:
-// a chain of "next" pages can be as long as the site.
+// form, a page's CPageFields with its children); what it shares with its URL
+// record or its first occurrence (content type, local copy, remote time) it
+// reads through them, and texts that only a copy shows are worked out when
+// the copy is made (CLinkNode::CopyInfoIfChanged). A large table holds
+// hundreds of thousands of nodes, so the fields are ordered to leave no holes
+// and the small enumerations (LinkNames.h: states, scopes, link types;
+// LinkWalk.h: tag types, all below 128) are one byte each. Depth and site
+// level stay 32-bit: a chain of "next" pages can be as long as the site.
 
 #include "foundation/text/SharedText.h"
 
@@ -25,10 +26,9 @@ public:
     // else "name (repetition)".
     CSharedText m_name;
     CSharedText m_url;         // absolute URL or local path
-    CSharedText m_localCopy;   // path of the downloaded file
     CSharedText m_sourceText;  // the link as written in the page (a root: the task's start URL)
-    CSharedText m_contentType;
     CSharedText m_fragment;    // from the '#' on, cut from the URL
+    int64_t m_size = -1;       // -1 when not known
     int32_t m_depth = 0;       // recursion level, 0 for a root
     int32_t m_siteLevel = 0;   // links in a row, ending here, that stayed on one site
     int32_t m_index = -1;      // position in the parent's children, -1 when not placed
@@ -47,7 +47,8 @@ public:
     // verdict is also its chain's (LinkCheckerRedirects.cpp), so a broken
     // step is no broken link of its own in the counts.
     bool m_redirectStep = false;
-    int64_t m_size = -1;       // -1 when not known
+    // The last field: a node keeps small fields of its own in the padding
+    // after it.
 };
 
 // CPageFields: what a link holds of its children. Only pages have children,

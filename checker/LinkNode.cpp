@@ -254,8 +254,66 @@ void CLinkNode::SetSize(int64_t size)
 
 void CLinkNode::SetTime(const COleDateTime& time)
 {
-    m_time = time;
+    Rare().m_time = time;
+    m_timeFrom = kFromOwn;
     StampContent();
+}
+
+// ---- What the node takes from its record ------------------------------------
+
+const CLinkNode* CLinkNode::SourceNode(uint8_t from) const
+{
+    if (from == kFromRecord || from == kFromOwn)
+        return this;
+    if (from != kFromFirst)
+        return nullptr;
+    // A repetition reads its first occurrence's own source, which is never
+    // the first occurrence again.
+    const CLinkNode* first = GetFirstOccurrence();
+    return first != this ? first : nullptr;
+}
+
+COleDateTime CLinkNode::GetTime() const
+{
+    const CLinkNode* node = SourceNode(m_timeFrom);
+    if (node != nullptr && node != this)
+        return node->m_timeFrom == kFromFirst ? COleDateTime() : node->GetTime();
+    if (node != nullptr && m_timeFrom == kFromOwn)
+        return m_rare->m_time.Get();
+    if (node != nullptr && m_urlRecord)
+        return m_urlRecord->m_url.empty() ? m_urlRecord->GetLocalTime() : m_urlRecord->GetRemoteTime();
+    COleDateTime none;
+    none.m_status = COleDateTime::invalid;
+    return none;
+}
+
+const CSharedText& CLinkNode::GetContentType() const
+{
+    static const CSharedText none;
+    const CLinkNode* node = SourceNode(m_typeFrom);
+    if (node != nullptr && node != this)
+        return node->m_typeFrom == kFromFirst ? none : node->GetContentType();
+    // A local file has no content type, whatever its name suggests.
+    if (node != nullptr && m_urlRecord && !m_urlRecord->m_url.empty() && !IsLocalPath(m_urlRecord->m_url))
+        return m_urlRecord->m_contentType;
+    return none;
+}
+
+const CSharedText& CLinkNode::GetLocalCopy() const
+{
+    static const CSharedText none;
+    const CLinkNode* node = SourceNode(m_copyFrom);
+    if (node != nullptr && node != this)
+        return node->m_copyFrom == kFromFirst ? none : node->GetLocalCopy();
+    if (node != nullptr && m_urlRecord)
+        return m_urlRecord->m_localPath;
+    return none;
+}
+
+void CLinkNode::TakeLocalCopyFromRecord()
+{
+    if (m_urlRecord)
+        m_copyFrom = kFromRecord;
 }
 
 // ---- Statistics ---------------------------------------------------------------
@@ -450,10 +508,10 @@ bool CLinkNode::SyncFromFirst(CLinkStats& stats)
         return false;
     const CLinkNode& first = *m_urlRecord->m_firstNode;
     SetSize(first.m_size);
-    m_time = first.m_time;
-    m_contentType = first.m_contentType;
+    m_timeFrom = kFromFirst;
+    m_typeFrom = kFromFirst;
     SetUrlCounted(first.m_url, stats);
-    m_localCopy = first.m_localCopy;
+    m_copyFrom = kFromFirst;
     SetLinkTypeCounted(first.m_linkType, stats);
     if (first.m_state == kStateBroken)
         SetBrokenCounted(first.m_errorDetail, stats);
@@ -467,22 +525,21 @@ bool CLinkNode::ApplyUrlRecord(CLinkStats& stats)
     if (!m_urlRecord || m_urlRecord->m_firstNode != this)
         return false;
     const CUrlRecord& record = *m_urlRecord;
+    // Local copy, content type and time are read through the record from
+    // now on (GetLocalCopy, GetContentType, GetTime).
+    m_copyFrom = kFromRecord;
+    m_typeFrom = kFromRecord;
+    m_timeFrom = kFromRecord;
     if (record.m_url.empty())
     {
         // A local link: the file or folder itself is the content.
         if (!record.m_localPath.empty())
             SetUrlCounted(record.m_localPath, stats);
-        m_localCopy = record.m_localPath;
-        m_contentType.clear();
-        m_time = record.GetLocalTime();
         SetSize(record.m_localSize);
     }
     else
     {
         SetUrlCounted(record.m_url, stats);
-        m_localCopy = record.m_localPath;
-        m_contentType = IsLocalPath(record.m_url) ? CSharedText() : record.m_contentType;
-        m_time = record.GetRemoteTime();
         SetSize(record.m_remoteSize);
     }
     SetLinkTypeCounted(record.m_contentKind, stats);
@@ -516,13 +573,13 @@ int CLinkNode::CopyInfoIfChanged(CLinkInfo& copy) const
         const CPageFields& page = GetPageFields();
         copy.m_brokenChildren = page.m_brokenChildren;
         copy.m_sizedChildren = page.m_sizedChildren;
-        copy.m_localCopy = m_localCopy;
+        copy.m_localCopy = GetLocalCopy();
         copy.m_childrenSize = page.m_childrenSize;
         copy.m_linkType = first.m_linkType;
         copy.m_size = first.m_size;
         copy.m_time = first.GetTime();
         copy.m_url = ShownAddress(first.m_url);
-        copy.m_contentType = first.m_contentType;
+        copy.m_contentType = first.GetContentType();
         if (m_rare)
             copy.m_form = m_rare->m_form;
         else

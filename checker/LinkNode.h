@@ -21,12 +21,14 @@
 //
 // Memory: a large table holds hundreds of thousands of nodes, most of them
 // repetitions of a URL met before. A node keeps the fields every link shares
-// with a view's copy (CLinkFields), its remote time in eight bytes
-// (PackedTime.h), its tag text in compact form (TagTextShape.h) and the parts
-// few links have (children with the page's counts of them, CPageFields; a
-// POST description; a form) behind one pointer; the texts only a copy shows
-// are worked out by CopyInfoIfChanged. The table makes its nodes in slabs
-// (LinkNodePool.h).
+// with a view's copy (CLinkFields), its tag text in compact form
+// (TagTextShape.h) and the parts few links have (children with the page's
+// counts of them, CPageFields; a POST description; a form; a time of its
+// own) behind one pointer. What a node takes from its URL record (content
+// type, local copy, remote time) it does not copy: it notes in a few bits
+// where they come from, the record or its first occurrence, and reads them
+// there. The texts only a copy shows are worked out by CopyInfoIfChanged.
+// The table makes its nodes in slabs (LinkNodePool.h).
 //
 // Nothing here locks: the caller holds the engine's lock.
 
@@ -47,6 +49,22 @@ class IPropertySet;
 
 class CLinkNode : public CLinkFields
 {
+    // Where the node's content type, local copy and remote time come from:
+    // nowhere yet (empty, invalid), its URL record (ApplyUrlRecord, or the
+    // record naming its local copy), its first occurrence (SyncFromFirst), or
+    // for the time its own (SetTime, kept with the rare parts). Declared
+    // first: they sit in the padding at the end of CLinkFields.
+    enum Source : uint8_t
+    {
+        kFromNone = 0,
+        kFromRecord = 1,
+        kFromFirst = 2,
+        kFromOwn = 3,
+    };
+    uint8_t m_typeFrom : 2 = kFromNone;
+    uint8_t m_copyFrom : 2 = kFromNone;
+    uint8_t m_timeFrom : 2 = kFromNone;
+
 public:
     CLinkNode() = default;
     // The root of a task: name, URI and referrer from the task (the name is
@@ -61,8 +79,15 @@ public:
     const std::vector<CLinkNode*>& GetChildren() const;
     // The counts of the children (all zero for a node that never had any).
     const CPageFields& GetPageFields() const;
-    // The remote file time; invalid until known.
-    COleDateTime GetTime() const { return m_time.Get(); }
+    // The remote file time (for a local link its file's time); invalid
+    // until known.
+    COleDateTime GetTime() const;
+    // The content type; empty for a local link and until known.
+    const CSharedText& GetContentType() const;
+    // The path of the link's local copy; empty until its record names one.
+    const CSharedText& GetLocalCopy() const;
+    // The record's local path is the node's local copy from now on.
+    void TakeLocalCopyFromRecord();
     CUrlRecord* GetUrlRecord() const { return m_urlRecord; }
 
     // The referrer its request names: a root's (and a project's start
@@ -224,6 +249,7 @@ private:
         CSharedText m_linksReferrer; // the children's
         bool m_ownReferrer = false;
         bool m_postFileWithheld = false;
+        CPackedTime m_time; // with m_timeFrom kFromOwn: a folder entry's date
     };
     CRareParts& Rare();
 
@@ -231,7 +257,11 @@ private:
     // them now.
     CPageFields& PageFields() { return Rare(); }
 
-    CPackedTime m_time;     // remote file time
+    // The node that holds the source's facts: this node for the record
+    // (or its own time), the first occurrence for kFromFirst; null while
+    // there is none.
+    const CLinkNode* SourceNode(uint8_t from) const;
+
     CSharedText m_tagShape; // TagTextShape.h
     CUrlRecord* m_urlRecord = nullptr;
     CLinkNode* m_parent = nullptr;

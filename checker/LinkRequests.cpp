@@ -326,7 +326,7 @@ CUrlRecord* CLinkChecker::PrepareLink(CLinkNode* node, CEngineLock& lock, std::v
                 SetLocalCopyInfo(record, LookAtLocalCopy(record->m_localPath.str()));
         }
     }
-    node->m_localCopy = record->m_localPath;
+    node->TakeLocalCopyFromRecord();
     if (record->m_status.m_state == CUrlStatus::kNew)
         record->m_status.SetState(CUrlStatus::kWaiting, 0);
     return record;
@@ -573,7 +573,7 @@ int CLinkChecker::StartLink(CLinkNode* node, CEngineLock& lock)
             return 0;
         }
         SetLocalCopyInfo(record, LookAtLocalCopy(record->m_localPath.str()));
-        node->m_localCopy = record->m_localPath;
+        node->TakeLocalCopyFromRecord();
     }
     CLinkItem request;
     if (!BuildRequest(node, record, request))

@@ -1247,7 +1247,7 @@ TEST(LinkChecker, APagesNewLinksFindTheirCopiesFromAnEarlierRunInTheCache)
     EXPECT_EQ(f.engine->GetStats().m_localSize, 123);
     ASSERT_NE(links[1]->GetUrlRecord(), nullptr);
     EXPECT_EQ(links[1]->GetUrlRecord()->m_localSize, -1);
-    EXPECT_EQ(links[1]->m_localCopy, MakeCacheFilePath(f.settings, "http://site/never-fetched.png"));
+    EXPECT_EQ(links[1]->GetLocalCopy(), MakeCacheFilePath(f.settings, "http://site/never-fetched.png"));
 }
 
 // Making a job and starting it are the transfer side's work: the engine lets

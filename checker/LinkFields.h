@@ -4,7 +4,7 @@
 // (links to parent, children and URL record, the tag text in its compact
 // form, a page's CPageFields with its children); what it shares with its URL
 // record or its first occurrence (content type, local copy, remote time) it
-// reads through them, and texts that only a copy shows are worked out when
+// reads through them, a name and fragment it finds in its source text, and texts that only a copy shows are worked out when
 // the copy is made (CLinkNode::CopyInfoIfChanged). A large table holds
 // hundreds of thousands of nodes, so the fields are ordered to leave no holes
 // and the small enumerations (LinkNames.h: states, scopes, link types;
@@ -22,12 +22,8 @@ public:
     bool IsFirstOccurrence() const { return m_repetition == -1 || m_repetition < 2; }
 
     // Texts are shared (SharedText.h): a large table repeats most of them.
-    // In a copy handed to the views: the name alone for the first occurrence,
-    // else "name (repetition)".
-    CSharedText m_name;
     CSharedText m_url;         // absolute URL or local path
     CSharedText m_sourceText;  // the link as written in the page (a root: the task's start URL)
-    CSharedText m_fragment;    // from the '#' on, cut from the URL
     int64_t m_size = -1;       // -1 when not known
     int32_t m_depth = 0;       // recursion level, 0 for a root
     int32_t m_siteLevel = 0;   // links in a row, ending here, that stayed on one site

@@ -28,9 +28,12 @@ public:
     // ends with separator. A repetition of 0 or below shows as "?".
     static std::string FormatTooltip(const CLinkInfo& record, std::string_view separator = "\r\n");
 
+    // The name alone for the first occurrence, else "name (repetition)".
+    CSharedText m_name;
     // The node reads these through its URL record or first occurrence.
     CSharedText m_localCopy;   // path of the downloaded file
     CSharedText m_contentType;
+    CSharedText m_fragment;    // from the '#' on, cut from the URL
     COleDateTime m_time;       // remote file time; invalid until known
 
     // What only a copy holds: the node works these out when the copy is made.

@@ -54,12 +54,14 @@ CSharedText ShownAddress(const CSharedText& url)
 
 CLinkNode::CLinkNode(const CTaskSettings& task, int linkId)
 {
-    m_name = task.GetStringValue(TASK_NAME);
     m_url = task.GetUrl();
     m_sourceText = m_url;
     SetReferrer(task.GetStringValue(TASK_REFERRER));
-    if (m_name.empty())
-        m_name = m_sourceText;
+    const std::string name = task.GetStringValue(TASK_NAME);
+    if (name.empty())
+        SetName(m_sourceText);
+    else
+        SetName(name);
     m_linkId = linkId;
     std::string folder;
     if (IsLocalPath(m_url) && ToFileSystemPath(m_url, folder) && DirectoryExists(folder))
@@ -128,6 +130,78 @@ void CLinkNode::AdoptForm(std::unique_ptr<CFormData> form)
 {
     if (m_rare || form)
         Rare().m_form.Adopt(std::move(form));
+}
+
+namespace
+{
+// The source text from its first '#' on; empty without one.
+std::string_view SourceFragment(std::string_view source)
+{
+    const size_t hash = source.find('#');
+    return hash == std::string_view::npos ? std::string_view() : source.substr(hash);
+}
+
+// The source text up to its first '#'; the whole text without one.
+std::string_view SourceBeforeHash(std::string_view source)
+{
+    return source.substr(0, source.find('#'));
+}
+} // namespace
+
+std::string_view CLinkNode::GetName() const
+{
+    switch (m_nameFrom)
+    {
+    case kNameIsSource:
+        return m_sourceText.view();
+    case kNameBeforeHash:
+        return SourceBeforeHash(m_sourceText.view());
+    case kNameOwn:
+        return m_rare->m_name.view();
+    default:
+        return {};
+    }
+}
+
+void CLinkNode::SetName(std::string_view name)
+{
+    if (name.empty())
+        m_nameFrom = kNameNone;
+    else if (name == m_sourceText.view())
+        m_nameFrom = kNameIsSource;
+    else if (name == SourceBeforeHash(m_sourceText.view()))
+        m_nameFrom = kNameBeforeHash;
+    else
+    {
+        Rare().m_name = name;
+        m_nameFrom = kNameOwn;
+    }
+}
+
+std::string_view CLinkNode::GetFragment() const
+{
+    switch (m_fragmentFrom)
+    {
+    case kFragmentInSource:
+        return SourceFragment(m_sourceText.view());
+    case kFragmentOwn:
+        return m_rare->m_fragment.view();
+    default:
+        return {};
+    }
+}
+
+void CLinkNode::SetFragment(std::string_view fragment)
+{
+    if (fragment.empty())
+        m_fragmentFrom = kFragmentNone;
+    else if (fragment == SourceFragment(m_sourceText.view()))
+        m_fragmentFrom = kFragmentInSource;
+    else
+    {
+        Rare().m_fragment = fragment;
+        m_fragmentFrom = kFragmentOwn;
+    }
 }
 
 std::string CLinkNode::GetTagText() const
@@ -566,7 +640,7 @@ int CLinkNode::CopyInfoIfChanged(CLinkInfo& copy) const
         copy.m_index = m_index;
         copy.m_repetition = m_repetition;
         copy.m_depth = m_depth;
-        copy.m_fragment = m_fragment;
+        copy.m_fragment = GetFragment();
         copy.m_tagType = m_tagType;
         copy.m_referrer = Shown(GetReferrer());
         copy.m_statusText = Shown(GetStateText());
@@ -611,8 +685,8 @@ std::string CLinkNode::GetStateText() const
         text += ", " + m_urlRecord->m_status.m_text;
     // A reference that resolves to no address is never requested, so it
     // has no record to say why it is broken.
-    else if (m_state == kStateBroken && !m_urlRecord && m_errorDetail == kResultInvalidParameter && !m_name.empty())
-        text += ", " + CannotParseUrlText(m_name.view());
+    else if (m_state == kStateBroken && !m_urlRecord && m_errorDetail == kResultInvalidParameter && !GetName().empty())
+        text += ", " + CannotParseUrlText(GetName());
     if (m_urlRecord && m_urlRecord->m_linksCut)
         text += ", more links not checked";
     if (GetPageFields().m_brokenChildren > 0)
@@ -622,9 +696,10 @@ std::string CLinkNode::GetStateText() const
 
 std::string CLinkNode::GetNumberedName() const
 {
+    const std::string name(GetName());
     if (m_repetition == 1 || m_repetition == -1)
-        return m_name.str();
-    return Format("%s (%d)", m_name.c_str(), m_repetition);
+        return name;
+    return Format("%s (%d)", name.c_str(), m_repetition);
 }
 
 const CLinkNode* CLinkNode::GetFirstOccurrence() const

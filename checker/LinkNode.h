@@ -24,7 +24,8 @@
 // with a view's copy (CLinkFields), its tag text in compact form
 // (TagTextShape.h) and the parts few links have (children with the page's
 // counts of them, CPageFields; a POST description; a form; a time of its
-// own) behind one pointer. What a node takes from its URL record (content
+// own; a name or fragment its source text does not spell) behind one
+// pointer. What a node takes from its URL record (content
 // type, local copy, remote time) it does not copy: it notes in a few bits
 // where they come from, the record or its first occurrence, and reads them
 // there. The texts only a copy shows are worked out by CopyInfoIfChanged.
@@ -64,6 +65,26 @@ class CLinkNode : public CLinkFields
     uint8_t m_typeFrom : 2 = kFromNone;
     uint8_t m_copyFrom : 2 = kFromNone;
     uint8_t m_timeFrom : 2 = kFromNone;
+    // The fragment: none, the source text's from its first '#' on (most
+    // links with one: "page.html#part"), or one of its own in the rare parts.
+    enum FragmentSource : uint8_t
+    {
+        kFragmentNone = 0,
+        kFragmentInSource = 1,
+        kFragmentOwn = 2,
+    };
+    uint8_t m_fragmentFrom : 2 = kFragmentNone;
+    // The name: none, the source text (most links: the link as written), the
+    // source text up to its first '#' ("page.html" of "page.html#part"), or
+    // one of its own in the rare parts.
+    enum NameSource : uint8_t
+    {
+        kNameNone = 0,
+        kNameIsSource = 1,
+        kNameBeforeHash = 2,
+        kNameOwn = 3,
+    };
+    uint8_t m_nameFrom : 2 = kNameNone;
 
 public:
     CLinkNode() = default;
@@ -89,6 +110,18 @@ public:
     // The record's local path is the node's local copy from now on.
     void TakeLocalCopyFromRecord();
     CUrlRecord* GetUrlRecord() const { return m_urlRecord; }
+
+    // The link's name: mostly the link as written, without its fragment.
+    // Valid while the node keeps its source text and name.
+    std::string_view GetName() const;
+    // Set after the source text.
+    void SetName(std::string_view name);
+
+    // From the '#' on, cut from the URL; empty for none. Valid while the
+    // node keeps its source text and fragment.
+    std::string_view GetFragment() const;
+    // Set after the source text.
+    void SetFragment(std::string_view fragment);
 
     // The referrer its request names: a root's (and a project's start
     // link's) from its task, empty for a redirect's target and a form's
@@ -250,6 +283,8 @@ private:
         bool m_ownReferrer = false;
         bool m_postFileWithheld = false;
         CPackedTime m_time; // with m_timeFrom kFromOwn: a folder entry's date
+        CSharedText m_fragment; // with m_fragmentFrom kFragmentOwn
+        CSharedText m_name;     // with m_nameFrom kNameOwn
     };
     CRareParts& Rare();
 

@@ -1038,8 +1038,8 @@ void CLinkChecker::FollowRedirect(CLinkNode* node, CUrlRecord* record, const CLi
     // A redirect names no referrer, whatever the links read from node name.
     made->SetReferrer({});
     made->m_redirectStep = true;
-    made->m_name = target;
     made->m_sourceText = target;
+    made->SetName(target);
     made->m_url = target;
     if (IsLocalRedirect(node->m_url.str(), target))
     {

@@ -212,7 +212,7 @@ const CExpectedLink kLocalLinks[] = {
 std::string Describe(const CLinkNode& node)
 {
     std::ostringstream out;
-    out << node.m_url << " from \"" << node.GetReferrer() << "\" " << node.m_fragment << ": state " << node.m_state
+    out << node.m_url << " from \"" << node.GetReferrer() << "\" " << node.GetFragment() << ": state " << node.m_state
         << ", size " << node.m_size << ", detail " << node.m_errorDetail << " ("
         << (node.GetUrlRecord() ? node.GetUrlRecord()->m_status.GetText() : std::string("no record")) << ")";
     return out.str();
@@ -269,7 +269,7 @@ protected:
             for (; row < N; ++row)
             {
                 if (!used[row] && m_site.Fill(rows[row].url) == node.m_url &&
-                    m_site.Fill(rows[row].referrer) == node.GetReferrer() && rows[row].fragment == node.m_fragment)
+                    m_site.Fill(rows[row].referrer) == node.GetReferrer() && rows[row].fragment == node.GetFragment())
                     break;
             }
             if (row == N)

@@ -930,7 +930,7 @@ TEST(LinkChecker, ALocalFileIsOneRecordHoweverItsAddressIsWritten)
         const CLinkNode* startPage = f.Node(0);
         const auto& links = startPage->GetChildren();
         const auto self = std::find_if(links.begin(), links.end(),
-                                       [](const CLinkNode* link) { return link->m_name == "index.html"; });
+                                       [](const CLinkNode* link) { return link->GetName() == "index.html"; });
         ASSERT_NE(self, links.end());
         EXPECT_EQ((*self)->GetUrlRecord(), startPage->GetUrlRecord());
         const CLinkNode* b = f.Find(site + "/b.html");
@@ -962,7 +962,7 @@ TEST(LinkChecker, ALocalLinkWithANulOrATrailingSlashNamesNoFile)
     ASSERT_EQ(links.size(), 4u);
     for (int i : {0, 1})
     {
-        SCOPED_TRACE(links[i]->m_name.str());
+        SCOPED_TRACE(std::string(links[i]->GetName()));
         EXPECT_EQ(links[i]->m_state, kStateBroken);
         EXPECT_EQ(links[i]->GetStateText(), "Broken, Local file not found");
         EXPECT_NE(links[i]->GetUrlRecord(), links[2]->GetUrlRecord());
@@ -1232,7 +1232,8 @@ TEST(LinkChecker, APagesNewLinksFindTheirCopiesFromAnEarlierRunInTheCache)
     for (const char* url : {"http://site/cached.png", "http://site/never-fetched.png"})
     {
         CLinkNodePtr made = f.engine->NewNode();
-        made->m_url = made->m_name = url;
+        made->m_url = url;
+        made->SetName(url);
         made->m_depth = 1;
         made->SetScope(kScopeInternal);
         made->SetState(kStateWaiting);

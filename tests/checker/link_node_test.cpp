@@ -215,11 +215,11 @@ TEST(LinkNode, CopyInfoIfChangedReportsWhatMoved)
 {
     CLinkTable t;
     CLinkNode* root = t.Add(nullptr, "http://site/", kLinkNotTagged, kTypeHtml);
-    root->m_name = "Home";
+    root->SetName("Home");
     CLinkNode* first = t.Add(root, "http://site/p.png", kLinkImgSrc);
-    first->m_name = "pic";
+    first->SetName("pic");
     CLinkNode* again = t.Add(root, "http://site/p.png", kLinkImgSrc);
-    again->m_name = "pic";
+    again->SetName("pic");
     first->SetSize(42);
     const COleDateTime stamp(2026, 12, 12, 21, 30, 5);
     first->SetTime(stamp);
@@ -277,7 +277,7 @@ TEST(LinkNode, ReferrerIsTheLinksOwnElseTheOneItsPageKeepsForItsLinks)
 TEST(LinkNode, NumberedNames)
 {
     CLinkNode node;
-    node.m_name = "n";
+    node.SetName("n");
     for (const auto& [repetition, name] :
          std::vector<std::pair<int, std::string>>{{-1, "n"}, {1, "n"}, {0, "n (0)"}, {2, "n (2)"}})
     {

@@ -56,7 +56,7 @@ bool JudgeChain(const CLinkNode* first, CChainVerdict& verdict)
                 return false;
             const CUrlRecord* record = at->GetUrlRecord();
             const std::string text = record != nullptr ? record->m_status.GetText() : std::string();
-            verdict.m_code = at->m_errorDetail;
+            verdict.m_code = at->GetErrorDetail();
             // A redirect that ended broken already says what its chain did
             // (too many redirects, a loop, or where it leads).
             verdict.m_text = at->m_linkType == kTypeHttpRedirect

@@ -4,8 +4,9 @@
 // (links to parent, children and URL record, the tag text in its compact
 // form, a page's CPageFields with its children); what it shares with its URL
 // record or its first occurrence (content type, local copy, remote time) it
-// reads through them, a name and fragment it finds in its source text, and texts that only a copy shows are worked out when
-// the copy is made (CLinkNode::CopyInfoIfChanged). A large table holds
+// reads through them, its name and fragment it finds in its source text, and
+// texts that only a copy shows are worked out when the copy is made
+// (CLinkNode::CopyInfoIfChanged). A large table holds
 // hundreds of thousands of nodes, so the fields are ordered to leave no holes
 // and the small enumerations (LinkNames.h: states, scopes, link types;
 // LinkWalk.h: tag types, all below 128) are one byte each. Depth and site
@@ -32,17 +33,11 @@ public:
     int32_t m_sourceColumn = -1;
     int32_t m_linkId = 0;      // index in the link table + 100; 0 for none
     uint32_t m_contentStamp = 0;
-    int32_t m_errorDetail = 0; // result code of a broken link
     int32_t m_repetition = -1; // -1 until attached to its URL record, then 1, 2, ...
     int8_t m_tagType = 0;
     int8_t m_scope = 0;
     int8_t m_linkType = 0;
     int8_t m_state = 0;
-    // Made by following a redirect to another site: a step of the chain
-    // that the link on its page starts, not a link of a page itself. Its
-    // verdict is also its chain's (LinkCheckerRedirects.cpp), so a broken
-    // step is no broken link of its own in the counts.
-    bool m_redirectStep = false;
     // The last field: a node keeps small fields of its own in the padding
     // after it.
 };

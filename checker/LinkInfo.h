@@ -30,6 +30,7 @@ public:
 
     // The name alone for the first occurrence, else "name (repetition)".
     CSharedText m_name;
+    int32_t m_errorDetail = 0; // result code of a broken link
     // The node reads these through its URL record or first occurrence.
     CSharedText m_localCopy;   // path of the downloaded file
     CSharedText m_contentType;

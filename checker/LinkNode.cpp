@@ -72,6 +72,12 @@ CLinkNode::CLinkNode(const CTaskSettings& task, int linkId)
 
 CLinkNode::~CLinkNode() = default;
 
+// The node's own bits and error detail sit in the padding at the end of
+// CLinkFields (the ABI lays a derived class's first fields there): a node
+// is the row of its fields and four pointers, 96 bytes. A field added to
+// either goes past that; this says so where it happens.
+static_assert(sizeof(CLinkNode) <= 96, "a link node grew: every link of a large table pays for it");
+
 const std::vector<CLinkNode*>& CLinkNode::GetChildren() const
 {
     static const std::vector<CLinkNode*> none;
@@ -264,7 +270,7 @@ void CLinkNode::SetState(int state)
 {
     const bool wasBroken = m_state == kStateBroken;
     m_state = state;
-    m_errorDetail = 0;
+    SetErrorDetail(0);
     const bool isBroken = state == kStateBroken;
     // A broken redirect step is its chain's verdict, which the link above
     // carries: no broken link on the redirect.
@@ -276,10 +282,24 @@ void CLinkNode::SetState(int state)
     StampContent();
 }
 
+int CLinkNode::GetErrorDetail() const
+{
+    return m_errorDetailOwn ? m_rare->m_errorDetail : m_errorDetail;
+}
+
+void CLinkNode::SetErrorDetail(int code)
+{
+    const bool fits = code >= INT16_MIN && code <= INT16_MAX;
+    m_errorDetailOwn = !fits;
+    m_errorDetail = fits ? static_cast<int16_t>(code) : 0;
+    if (!fits)
+        Rare().m_errorDetail = code;
+}
+
 void CLinkNode::SetBroken(int code)
 {
     SetState(kStateBroken);
-    m_errorDetail = code;
+    SetErrorDetail(code);
 }
 
 int64_t CLinkNode::SizeContribution() const
@@ -469,7 +489,7 @@ void CLinkNode::SetStateCounted(int state, CLinkStats& stats)
 void CLinkNode::SetBrokenCounted(int code, CLinkStats& stats)
 {
     SetStateCounted(kStateBroken, stats);
-    m_errorDetail = code;
+    SetErrorDetail(code);
 }
 
 void CLinkNode::SetUrlCounted(const CSharedText& url, CLinkStats& stats)
@@ -588,7 +608,7 @@ bool CLinkNode::SyncFromFirst(CLinkStats& stats)
     m_copyFrom = kFromFirst;
     SetLinkTypeCounted(first.m_linkType, stats);
     if (first.m_state == kStateBroken)
-        SetBrokenCounted(first.m_errorDetail, stats);
+        SetBrokenCounted(first.GetErrorDetail(), stats);
     else
         SetStateCounted(first.m_state, stats);
     return true;
@@ -632,7 +652,7 @@ int CLinkNode::CopyInfoIfChanged(CLinkInfo& copy) const
         const CLinkNode& first = *GetFirstOccurrence();
         copy.m_contentStamp = m_contentStamp;
         copy.m_state = m_state;
-        copy.m_errorDetail = m_errorDetail;
+        copy.m_errorDetail = GetErrorDetail();
         copy.m_scope = m_scope;
         copy.m_name = Shown(GetNumberedName());
         copy.m_tagText = Shown(GetTagText());
@@ -685,7 +705,7 @@ std::string CLinkNode::GetStateText() const
         text += ", " + m_urlRecord->m_status.m_text;
     // A reference that resolves to no address is never requested, so it
     // has no record to say why it is broken.
-    else if (m_state == kStateBroken && !m_urlRecord && m_errorDetail == kResultInvalidParameter && !GetName().empty())
+    else if (m_state == kStateBroken && !m_urlRecord && GetErrorDetail() == kResultInvalidParameter && !GetName().empty())
         text += ", " + CannotParseUrlText(GetName());
     if (m_urlRecord && m_urlRecord->m_linksCut)
         text += ", more links not checked";
@@ -758,7 +778,7 @@ bool CLinkNode::IsRecheckable() const
     switch (m_state)
     {
     case kStateBroken:
-        return m_errorDetail != kResultInvalidParameter;
+        return GetErrorDetail() != kResultInvalidParameter;
     case kStateInfoOnly:
     case kStateFiltered:
     case kStateStopped:
@@ -774,7 +794,7 @@ bool CLinkNode::IsCheckable() const
 {
     if (m_state == kStateUnknown || m_state == kStateFiltered)
         return false;
-    if (m_state == kStateBroken && m_errorDetail == kResultInvalidParameter)
+    if (m_state == kStateBroken && GetErrorDetail() == kResultInvalidParameter)
         return false;
     switch (m_linkType)
     {

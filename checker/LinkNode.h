@@ -85,6 +85,22 @@ class CLinkNode : public CLinkFields
         kNameOwn = 3,
     };
     uint8_t m_nameFrom : 2 = kNameNone;
+    // The error detail does not fit m_errorDetail and is kept with the rare
+    // parts.
+    uint8_t m_errorDetailOwn : 1 = 0;
+
+public:
+    // Made by following a redirect to another site: a step of the chain
+    // that the link on its page starts, not a link of a page itself. Its
+    // verdict is also its chain's (LinkCheckerRedirects.cpp), so a broken
+    // step is no broken link of its own in the counts.
+    bool m_redirectStep : 1 = false;
+
+private:
+    // The result code of a broken link (ResultCodes.h, the page parse's
+    // details), 0 for none: all of them below 32,768 (the largest, the
+    // socket errors, end at 10107); any other goes to the rare parts.
+    int16_t m_errorDetail = 0;
 
 public:
     CLinkNode() = default;
@@ -167,6 +183,8 @@ public:
     // is the link above it).
     void SetState(int state);
     void SetBroken(int code);
+    // The result code of a broken link; 0 for none.
+    int GetErrorDetail() const;
     void SetSize(int64_t size);
     void SetTime(const COleDateTime& time);
     // Gives the content and children stamps a value above both their own and
@@ -268,6 +286,7 @@ private:
     void AddDescendants(int count);
     void SetUrlCounted(const CSharedText& url, CLinkStats& stats);
     void StampContent();
+    void SetErrorDetail(int code);
 
     // What few links have, made when one is set: children and the page's
     // counts of them (pages are a small part of a large table), the
@@ -282,9 +301,10 @@ private:
         CSharedText m_linksReferrer; // the children's
         bool m_ownReferrer = false;
         bool m_postFileWithheld = false;
-        CPackedTime m_time; // with m_timeFrom kFromOwn: a folder entry's date
-        CSharedText m_fragment; // with m_fragmentFrom kFragmentOwn
-        CSharedText m_name;     // with m_nameFrom kNameOwn
+        int32_t m_errorDetail = 0; // with m_errorDetailOwn
+        CPackedTime m_time;        // with m_timeFrom kFromOwn: a folder entry's date
+        CSharedText m_fragment;    // with m_fragmentFrom kFragmentOwn
+        CSharedText m_name;        // with m_nameFrom kNameOwn
     };
     CRareParts& Rare();
 

@@ -213,7 +213,7 @@ std::string Describe(const CLinkNode& node)
 {
     std::ostringstream out;
     out << node.m_url << " from \"" << node.GetReferrer() << "\" " << node.GetFragment() << ": state " << node.m_state
-        << ", size " << node.m_size << ", detail " << node.m_errorDetail << " ("
+        << ", size " << node.m_size << ", detail " << node.GetErrorDetail() << " ("
         << (node.GetUrlRecord() ? node.GetUrlRecord()->m_status.GetText() : std::string("no record")) << ")";
     return out.str();
 }
@@ -314,7 +314,7 @@ protected:
         {
             const CLinkNode& node = *engine.GetNodeAt(i);
             if (node.m_state == kStateBroken && !node.m_redirectStep)
-                found.insert(node.m_url + " " + std::to_string(node.m_errorDetail));
+                found.insert(node.m_url + " " + std::to_string(node.GetErrorDetail()));
         }
         EXPECT_EQ(found, expected);
     }

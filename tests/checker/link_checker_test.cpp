@@ -384,7 +384,7 @@ TEST(LinkChecker, CrawlsAThreeLevelSiteToFinalStates)
     const CLinkNode* missing = f.Find("http://site/missing.html");
     ASSERT_NE(missing, nullptr);
     EXPECT_EQ(missing->m_state, kStateBroken);
-    EXPECT_EQ(missing->m_errorDetail, kResultHttp4xx);
+    EXPECT_EQ(missing->GetErrorDetail(), kResultHttp4xx);
     EXPECT_EQ(missing->GetUrlRecord()->m_status.GetText(), TransferErrorText(kResultHttp4xx) + " (HTTP/1.1 404 Not Found)");
 
     const CLinkNode* moved = f.Find("http://site/moved");
@@ -687,7 +687,7 @@ TEST(LinkChecker, RedirectChainEndsBrokenAfterTwentyRedirectsInARow)
     const CLinkNode* last = f.Node(CLinkChecker::kMaxRedirectChain);
     EXPECT_EQ(last->m_url, "http://site/r20");
     EXPECT_EQ(last->m_state, kStateBroken);
-    EXPECT_EQ(last->m_errorDetail, kResultTooManyRedirects);
+    EXPECT_EQ(last->GetErrorDetail(), kResultTooManyRedirects);
     EXPECT_EQ(last->GetUrlRecord()->m_status.m_code, kResultTooManyRedirects);
     EXPECT_TRUE(last->GetChildren().empty());
     // The whole chain takes its verdict; the start link is the one broken
@@ -696,7 +696,7 @@ TEST(LinkChecker, RedirectChainEndsBrokenAfterTwentyRedirectsInARow)
     {
         SCOPED_TRACE(i);
         EXPECT_EQ(f.Node(i)->m_state, kStateBroken);
-        EXPECT_EQ(f.Node(i)->m_errorDetail, kResultTooManyRedirects);
+        EXPECT_EQ(f.Node(i)->GetErrorDetail(), kResultTooManyRedirects);
         EXPECT_EQ(f.Node(i)->GetStateText(), "Broken, too many redirects");
     }
     EXPECT_EQ(CCheckSummary::Of(f.engine->GetStats()).m_broken, 1);
@@ -726,7 +726,7 @@ TEST(LinkChecker, RedirectsThatLeadToEachOtherAreALoopForEachLinkIntoThem)
         SCOPED_TRACE(link->m_url.str());
         EXPECT_FALSE(link->m_redirectStep);
         EXPECT_EQ(link->GetStateText(), "Broken, redirect loop");
-        EXPECT_EQ(link->m_errorDetail, kResultTooManyRedirects);
+        EXPECT_EQ(link->GetErrorDetail(), kResultTooManyRedirects);
         for (const CLinkNode* step : link->GetChildren())
         {
             EXPECT_TRUE(step->m_redirectStep);
@@ -770,7 +770,7 @@ TEST(LinkChecker, LocalFilesAreAnsweredAtOnce)
     EXPECT_EQ(present->m_size, 5);
     EXPECT_EQ(present->GetUrlRecord()->m_status.GetText(), "OK (local file)");
     EXPECT_EQ(gone->m_state, kStateBroken);
-    EXPECT_EQ(gone->m_errorDetail, kResultNotFound);
+    EXPECT_EQ(gone->GetErrorDetail(), kResultNotFound);
     EXPECT_EQ(gone->GetUrlRecord()->m_status.GetText(), "Local file not found");
     EXPECT_EQ(f.transport.JobCount(), 0);
     f.ExpectNothingPending();

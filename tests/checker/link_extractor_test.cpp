@@ -327,7 +327,7 @@ TEST_P(OnLinkTable, ClassifiesTheReference)
     EXPECT_EQ(c.want.scope, node.m_scope);
     EXPECT_EQ(c.want.type, node.m_linkType);
     EXPECT_EQ(c.want.siteLevel, node.m_siteLevel);
-    EXPECT_EQ(c.want.state == kStateBroken ? 102 : 0, node.m_errorDetail);
+    EXPECT_EQ(c.want.state == kStateBroken ? 102 : 0, node.GetErrorDetail());
     // Never requested, the link says why it is broken itself.
     if (c.want.state == kStateBroken)
     {

@@ -32,7 +32,7 @@ public:
     CSharedText m_name;
     int32_t m_errorDetail = 0; // result code of a broken link
     // The node reads these through its URL record or first occurrence.
-    CSharedText m_localCopy;   // path of the downloaded file
+    CSharedText m_localCopy; // path of the downloaded file
     CSharedText m_contentType;
     CSharedText m_fragment;    // from the '#' on, cut from the URL
     COleDateTime m_time;       // remote file time; invalid until known

@@ -705,7 +705,8 @@ std::string CLinkNode::GetStateText() const
         text += ", " + m_urlRecord->m_status.m_text;
     // A reference that resolves to no address is never requested, so it
     // has no record to say why it is broken.
-    else if (m_state == kStateBroken && !m_urlRecord && GetErrorDetail() == kResultInvalidParameter && !GetName().empty())
+    else if (m_state == kStateBroken && !m_urlRecord && GetErrorDetail() == kResultInvalidParameter &&
+             !GetName().empty())
         text += ", " + CannotParseUrlText(GetName());
     if (m_urlRecord && m_urlRecord->m_linksCut)
         text += ", more links not checked";

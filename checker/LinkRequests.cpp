@@ -987,7 +987,8 @@ int CLinkChecker::OnTransferDone(CUrlRecord* record, CEngineLock& lock)
     }
     if (status.m_state != kJobDone)
     {
-        const bool redirectLimit = node->m_state == kStateBroken && node->GetErrorDetail() == kResultTooManyRedirects;
+        const bool redirectLimit =
+            node->m_state == kStateBroken && node->GetErrorDetail() == kResultTooManyRedirects;
         SetLinkStatus(record, status.m_state, redirectLimit ? kResultTooManyRedirects : status.m_result, text);
     }
     SettleConnection(node, status, known, received);

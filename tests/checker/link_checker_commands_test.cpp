@@ -742,7 +742,7 @@ TEST(LinkCheckerCommands, FormSubmissionBecomesALinkBelowTheForm)
             CEngineLock lock(f.engine->GetLock());
             CLinkNodePtr made = f.engine->NewNode();
             made->m_url = "http://site/a";
-        made->SetName("http://site/a");
+            made->SetName("http://site/a");
             made->m_linkType = kTypeForm;
             made->m_depth = 1;
             made->m_siteLevel = 1;
@@ -798,7 +798,7 @@ struct CSavedLinks : CEngineFixture
         {
             CLinkNodePtr made = engine->NewNode();
             made->m_url = url;
-        made->SetName(url);
+            made->SetName(url);
             made->m_depth = 1;
             made->SetState(kStateWaiting);
             CLinkNode* link = engine->AppendNode(std::move(made));

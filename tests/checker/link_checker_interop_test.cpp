@@ -940,7 +940,8 @@ TEST(LinkCheckerInterop, EndlessPageIsReadAsFarAsItsLinks)
     const int64_t piece = 16384;
     ASSERT_EQ(root->GetChildren().size(), static_cast<size_t>(kMaxParsedPageSize / piece));
     const std::string last = Format("#n%05d", static_cast<int>(kMaxParsedPageSize / piece - 1));
-    EXPECT_TRUE(root->GetChildren().back()->GetFragment() == last) << root->GetChildren().back()->GetFragment();
+    EXPECT_TRUE(root->GetChildren().back()->GetFragment() == last)
+        << root->GetChildren().back()->GetFragment();
     // ENDLESS_LIMIT is 64 MB: a page read whole would send all of it.
     const int64_t sent = WaitForSentBytes([&] { return server.Log(); });
     EXPECT_GT(sent, kMaxParsedPageSize) << server.Log();

@@ -212,8 +212,8 @@ const CExpectedLink kLocalLinks[] = {
 std::string Describe(const CLinkNode& node)
 {
     std::ostringstream out;
-    out << node.m_url << " from \"" << node.GetReferrer() << "\" " << node.GetFragment() << ": state " << node.m_state
-        << ", size " << node.m_size << ", detail " << node.GetErrorDetail() << " ("
+    out << node.m_url << " from \"" << node.GetReferrer() << "\" " << node.GetFragment() << ": state "
+        << node.m_state << ", size " << node.m_size << ", detail " << node.GetErrorDetail() << " ("
         << (node.GetUrlRecord() ? node.GetUrlRecord()->m_status.GetText() : std::string("no record")) << ")";
     return out.str();
 }
@@ -269,7 +269,8 @@ protected:
             for (; row < N; ++row)
             {
                 if (!used[row] && m_site.Fill(rows[row].url) == node.m_url &&
-                    m_site.Fill(rows[row].referrer) == node.GetReferrer() && rows[row].fragment == node.GetFragment())
+                    m_site.Fill(rows[row].referrer) == node.GetReferrer() &&
+                    rows[row].fragment == node.GetFragment())
                     break;
             }
             if (row == N)

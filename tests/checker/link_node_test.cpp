@@ -299,14 +299,11 @@ TEST(LinkNode, NamesAndFragmentsReadBackAsSet)
         const char* fragment;
     };
     const Case cases[] = {
-        {"a.html", "a.html", ""},
-        {"a.html#x", "a.html", "#x"},
-        {"#top", "#top", "#top"},
-        {"a#b#c", "a", "#b#c"},
-        {"a#b#c", "a#b", "#c"},           // not the text's first '#'
-        {" b.html#x ", "b.html", "#x"},   // white space cut
-        {"//h/p", "http://h/p", ""},
-        {"a.html", "", ""},
+        {"a.html", "a.html", ""},        {"a.html#x", "a.html", "#x"},
+        {"#top", "#top", "#top"},        {"a#b#c", "a", "#b#c"},
+        {"a#b#c", "a#b", "#c"},         // not the text's first '#'
+        {" b.html#x ", "b.html", "#x"}, // white space cut
+        {"//h/p", "http://h/p", ""},     {"a.html", "", ""},
         {"", "FORM Action=\"x\"", "#y"}, // no source text at all
     };
     for (const Case& c : cases)
@@ -330,7 +327,8 @@ TEST(LinkNode, NamesAndFragmentsReadBackAsSet)
 // A node keeps the result codes in 16 bits and any other code aside.
 TEST(LinkNode, ErrorDetailsReadBackWhateverTheirSize)
 {
-    for (const int code : {int(kResultRemoteNotFound), int(kWsaSysCallFailure), 32767, 32768, -32769, -1, INT_MAX})
+    for (const int code :
+         {int(kResultRemoteNotFound), int(kWsaSysCallFailure), 32767, 32768, -32769, -1, INT_MAX})
     {
         CLinkNode node;
         node.SetBroken(code);

@@ -81,13 +81,13 @@ static_assert(sizeof(CLinkNode) <= 96, "a link node grew: every link of a large 
 const std::vector<CLinkNode*>& CLinkNode::GetChildren() const
 {
     static const std::vector<CLinkNode*> none;
-    return m_rare ? m_rare->m_children : none;
+    return m_rare && m_rare->m_page ? m_rare->m_page->m_children : none;
 }
 
 const CPageFields& CLinkNode::GetPageFields() const
 {
     static const CPageFields none;
-    return m_rare ? static_cast<const CPageFields&>(*m_rare) : none;
+    return m_rare && m_rare->m_page ? static_cast<const CPageFields&>(*m_rare->m_page) : none;
 }
 
 CLinkNode::CRareParts& CLinkNode::Rare()
@@ -97,13 +97,21 @@ CLinkNode::CRareParts& CLinkNode::Rare()
     return *m_rare;
 }
 
+CLinkNode::CPageParts& CLinkNode::PageFields()
+{
+    CRareParts& rare = Rare();
+    if (!rare.m_page)
+        rare.m_page = std::make_unique<CPageParts>();
+    return *rare.m_page;
+}
+
 const CSharedText& CLinkNode::GetReferrer() const
 {
     static const CSharedText none;
     if (m_rare && m_rare->m_ownReferrer)
         return m_rare->m_referrer;
-    if (m_parent && m_parent->m_rare)
-        return m_parent->m_rare->m_linksReferrer;
+    if (m_parent && m_parent->m_rare && m_parent->m_rare->m_page)
+        return m_parent->m_rare->m_page->m_linksReferrer;
     return none;
 }
 
@@ -116,8 +124,8 @@ void CLinkNode::SetReferrer(const CSharedText& referrer)
 
 void CLinkNode::SetLinksReferrer(const CSharedText& referrer)
 {
-    if (m_rare || !referrer.empty())
-        Rare().m_linksReferrer = referrer;
+    if ((m_rare && m_rare->m_page) || !referrer.empty())
+        PageFields().m_linksReferrer = referrer;
 }
 
 const CSharedText& CLinkNode::GetPostDescription() const
@@ -251,8 +259,8 @@ void CLinkNode::StampContent()
 void CLinkNode::TouchStamps(uint32_t floor)
 {
     m_contentStamp = NextChangeStamp(std::max(m_contentStamp, floor));
-    if (m_rare)
-        m_rare->m_childrenStamp = NextChangeStamp(std::max(m_rare->m_childrenStamp, floor));
+    if (m_rare && m_rare->m_page)
+        m_rare->m_page->m_childrenStamp = NextChangeStamp(std::max(m_rare->m_page->m_childrenStamp, floor));
 }
 
 void CLinkNode::SetLinkType(int linkType)
@@ -505,7 +513,7 @@ void CLinkNode::SetUrlCounted(const CSharedText& url, CLinkStats& stats)
 
 void CLinkNode::PlaceChild(CLinkNode* child, CLinkStats& stats)
 {
-    CRareParts& page = Rare();
+    CPageParts& page = PageFields();
     child->m_index = static_cast<int32_t>(page.m_children.size());
     child->m_parent = this;
     child->StampContent();
@@ -543,7 +551,7 @@ void CLinkNode::AddChildren(const std::vector<CLinkNode*>& children, CLinkStats&
     {
         // A page's links come in one batch: one array of their number, not
         // a series of doublings that leaves up to half of it unused.
-        std::vector<CLinkNode*>& placed = Rare().m_children;
+        std::vector<CLinkNode*>& placed = PageFields().m_children;
         placed.reserve(placed.size() + children.size());
     }
     int added = 0;
@@ -553,7 +561,7 @@ void CLinkNode::AddChildren(const std::vector<CLinkNode*>& children, CLinkStats&
         // A child that brings a subtree brings its descendants too.
         added += 1 + child->GetPageFields().m_sublinksRecursive;
     }
-    CRareParts& page = Rare();
+    CPageParts& page = PageFields();
     page.m_sublinks = static_cast<int32_t>(page.m_children.size());
     StampContent();
     page.m_childrenStamp = NextChangeStamp(page.m_childrenStamp);

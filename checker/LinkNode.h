@@ -288,17 +288,25 @@ private:
     void StampContent();
     void SetErrorDetail(int code);
 
-    // What few links have, made when one is set: children and the page's
-    // counts of them (pages are a small part of a large table), the
-    // referrer the page's links name, a POST description, a form, a referrer
-    // of the link's own.
-    struct CRareParts : CPageFields
+    // What only pages have: children, the page's counts of them, the
+    // referrer the page's links name. Pages are a small part of a large
+    // table.
+    struct CPageParts : CPageFields
     {
         std::vector<CLinkNode*> m_children;
+        CSharedText m_linksReferrer; // the children's
+    };
+    // What few links have, made when one is set: a page's parts, a POST
+    // description, a form, a referrer of the link's own, and a time, name,
+    // fragment or error detail the node cannot keep in place. Apart from
+    // the page's parts, so that a link with only one of these (a folder
+    // entry's date) takes little.
+    struct CRareParts
+    {
+        std::unique_ptr<CPageParts> m_page;
         CSharedText m_postDescription;
         COwnedForm m_form;
-        CSharedText m_referrer;      // with m_ownReferrer
-        CSharedText m_linksReferrer; // the children's
+        CSharedText m_referrer; // with m_ownReferrer
         bool m_ownReferrer = false;
         bool m_postFileWithheld = false;
         int32_t m_errorDetail = 0; // with m_errorDetailOwn
@@ -310,7 +318,7 @@ private:
 
     // For a node that has children (the parent of another), or is given
     // them now.
-    CPageFields& PageFields() { return Rare(); }
+    CPageParts& PageFields();
 
     // The node that holds the source's facts: this node for the record
     // (or its own time), the first occurrence for kFromFirst; null while

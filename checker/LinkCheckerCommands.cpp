@@ -292,7 +292,8 @@ int CLinkChecker::AddFormSubmitLink(int formId, const CFormData& form)
     // node name.
     made->SetReferrer({});
     const std::string url = SubmitUrl(form.GetAction(), form.GetSubmitString(), form.IsPost());
-    made->m_name = made->m_sourceText = made->m_url = url;
+    made->m_sourceText = made->m_url = url;
+    made->SetName(url);
     if (form.IsPost() && !IsLocalPath(url))
         made->SetPostDescription("data:" + SubmitBody(form.GetSubmitString()));
     made->m_depth = formLink->m_depth + 1;

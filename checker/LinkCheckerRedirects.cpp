@@ -65,7 +65,7 @@ bool JudgeChain(const CLinkNode* first, CChainVerdict& verdict)
                 return false;
             const CUrlRecord* record = at->GetUrlRecord();
             const std::string text = record != nullptr ? record->m_status.GetText() : std::string();
-            verdict.m_code = at->m_errorDetail;
+            verdict.m_code = at->GetErrorDetail();
             // A redirect that ended broken already says what its chain did
             // (too many redirects, a loop, or where it leads).
             verdict.m_text = at->m_linkType == kTypeHttpRedirect
@@ -126,7 +126,7 @@ void CLinkChecker::SettleRedirectTo(CLinkNode* step)
     SetLinkStatus(from, to->m_status.m_state, to->m_status.m_code, to->m_status.m_text.str());
     redirect->ApplyUrlRecord(m_stats);
     if (step->m_state == kStateBroken)
-        redirect->SetBrokenCounted(step->m_errorDetail, m_stats);
+        redirect->SetBrokenCounted(step->GetErrorDetail(), m_stats);
     else
         redirect->SetStateCounted(step->m_state, m_stats);
     // Its repetitions follow, and a redirect to this one settles in turn.

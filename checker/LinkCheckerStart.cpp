@@ -119,8 +119,8 @@ bool CLinkChecker::AddTemplateChildren(CLinkNode* root, const std::string& uri, 
 void CLinkChecker::AddStartChild(CLinkNode* root, const std::string& text, int recursion, CEngineLock& lock)
 {
     CLinkNodePtr child = m_nodePool.Make();
-    child->m_name = text;
     child->m_sourceText = text;
+    child->SetName(text);
     child->m_url = text;
     // Every start link names the task's referrer, kept once with the root.
     root->SetLinksReferrer(m_task.GetStringValue(TASK_REFERRER));

@@ -188,8 +188,8 @@ void CLinkExtractor::AddReference(int tagType, std::string_view written, std::st
     if (IsLocalFileReference(reference) && !IsOpenedFromLocalPage(reference))
     {
         // Read as on a local page: the file's path, escapes decoded.
-        node->m_name = ResolveLinkPath("/", reference, true);
-        node->m_url = node->m_name;
+        node->m_url = ResolveLinkPath("/", reference, true);
+        node->SetName(node->m_url);
         node->m_state = kStateNotSupported;
         node->m_scope = kScopeNotSupported;
         Collect(std::move(node));
@@ -214,12 +214,12 @@ void CLinkExtractor::AddReference(int tagType, std::string_view written, std::st
     std::string fragment;
     std::string url = tagType == kLinkAppletArchive && element ? ResolveArchive(reference, *element, &fragment)
                                                                : m_linkBase.Resolve(reference, &fragment);
-    node->m_fragment = fragment;
+    node->SetFragment(fragment);
     const std::string scheme = ReferenceScheme(url);
     if (scheme == "mailto" || scheme == "javascript" || (!scheme.empty() && !IsFetchedScheme(scheme)))
     {
         // Shown as written and never requested.
-        node->m_name = reference;
+        node->SetName(reference);
         if (scheme == "mailto")
         {
             node->m_url = reference;
@@ -238,17 +238,14 @@ void CLinkExtractor::AddReference(int tagType, std::string_view written, std::st
     {
         if (m_action == kActionDownload)
             return;
-        node->m_name = node->m_fragment;
+        node->SetName(node->GetFragment());
     }
     else
     {
         const std::string_view name =
             reference.starts_with("//") ? std::string_view(url) : reference.substr(0, reference.find('#'));
-        // Mostly the link as written: its text is then shared, not looked up.
-        if (name == node->m_sourceText.view())
-            node->m_name = node->m_sourceText;
-        else
-            node->m_name = name;
+        // Mostly the link as written, kept as its place in that text.
+        node->SetName(name);
     }
     if (url.empty())
     {
@@ -283,7 +280,7 @@ void CLinkExtractor::AddReference(int tagType, std::string_view written, std::st
             while (trimmed.size() > 1 && trimmed.ends_with('/'))
                 trimmed.pop_back();
             const char* name = FindFileName(trimmed.c_str());
-            node->m_name = name ? name : trimmed;
+            node->SetName(name ? std::string_view(name) : std::string_view(trimmed));
             node->m_linkType = kTypeLocalFolder;
         }
         else
@@ -303,7 +300,7 @@ void CLinkExtractor::AddForm(CLinkNodePtr node, std::string_view value, CXmlNode
     CStringLineSink markup;
     (sent != nullptr ? *sent : element).Write(markup, "  ", "", "\r\n", CXmlNode::kMaskAll, false);
 
-    node->m_name = Format("FORM Action=\"%s\"", std::string(value).c_str());
+    node->SetName(Format("FORM Action=\"%s\"", std::string(value).c_str()));
     node->m_linkType = kTypeForm;
 
     // A local page's form is resolved as a browser does: to a local file,
@@ -367,7 +364,7 @@ void CLinkExtractor::OnListingEntry(const CFtpListingEntry& entry)
         return;
 
     CLinkNodePtr node = NewNode(entry.m_name);
-    node->m_name = entry.m_name;
+    node->SetName(entry.m_name);
     // The name goes into the URL escaped, so that the server gets it back
     // exactly and a name such as "a b" or "50%" is no broken link.
     node->m_url = ResolveLinkPath(m_page.m_baseUrl, EncodePathText(target), true);
@@ -387,7 +384,7 @@ void CLinkExtractor::OnFolderEntry(const std::string& name, int64_t size, const 
     if (IsCancelled() || !IsPlainEntryName(name))
         return;
     CLinkNodePtr node = NewNode(name);
-    node->m_name = name;
+    node->SetName(name);
     // Joined by hand: CombinePath would take a name such as "file:x" for a
     // path of its own.
     std::string base = m_page.m_baseUrl;

@@ -2,13 +2,15 @@
 // CLinkFields: what every link node of the table and a view's copy of it
 // (CLinkInfo) both hold. The node keeps only these and what is its own
 // (links to parent, children and URL record, the tag text in its compact
-// form, the remote time in eight bytes, a page's CPageFields with its
-// children); texts that only a copy shows are worked out when the copy is
-// made (CLinkNode::CopyInfoIfChanged). A large table holds hundreds of thousands
-// of nodes, so the fields are ordered to leave no holes and the small
-// enumerations (LinkNames.h: states, scopes, link types; LinkWalk.h: tag
-// types, all below 128) are one byte each. Depth and site level stay 32-bit:
-// a chain of "next" pages can be as long as the site.
+// form, a page's CPageFields with its children); what it shares with its URL
+// record or its first occurrence (content type, local copy, remote time) it
+// reads through them, its name and fragment it finds in its source text, and
+// texts that only a copy shows are worked out when the copy is made
+// (CLinkNode::CopyInfoIfChanged). A large table holds
+// hundreds of thousands of nodes, so the fields are ordered to leave no holes
+// and the small enumerations (LinkNames.h: states, scopes, link types;
+// LinkWalk.h: tag types, all below 128) are one byte each. Depth and site
+// level stay 32-bit: a chain of "next" pages can be as long as the site.
 
 #include "foundation/text/SharedText.h"
 
@@ -21,14 +23,9 @@ public:
     bool IsFirstOccurrence() const { return m_repetition == -1 || m_repetition < 2; }
 
     // Texts are shared (SharedText.h): a large table repeats most of them.
-    // In a copy handed to the views: the name alone for the first occurrence,
-    // else "name (repetition)".
-    CSharedText m_name;
     CSharedText m_url;         // absolute URL or local path
-    CSharedText m_localCopy;   // path of the downloaded file
     CSharedText m_sourceText;  // the link as written in the page (a root: the task's start URL)
-    CSharedText m_contentType;
-    CSharedText m_fragment;    // from the '#' on, cut from the URL
+    int64_t m_size = -1;       // -1 when not known
     int32_t m_depth = 0;       // recursion level, 0 for a root
     int32_t m_siteLevel = 0;   // links in a row, ending here, that stayed on one site
     int32_t m_index = -1;      // position in the parent's children, -1 when not placed
@@ -36,18 +33,13 @@ public:
     int32_t m_sourceColumn = -1;
     int32_t m_linkId = 0;      // index in the link table + 100; 0 for none
     uint32_t m_contentStamp = 0;
-    int32_t m_errorDetail = 0; // result code of a broken link
     int32_t m_repetition = -1; // -1 until attached to its URL record, then 1, 2, ...
     int8_t m_tagType = 0;
     int8_t m_scope = 0;
     int8_t m_linkType = 0;
     int8_t m_state = 0;
-    // Made by following a redirect to another site: a step of the chain
-    // that the link on its page starts, not a link of a page itself. Its
-    // verdict is also its chain's (LinkCheckerRedirects.cpp), so a broken
-    // step is no broken link of its own in the counts.
-    bool m_redirectStep = false;
-    int64_t m_size = -1;       // -1 when not known
+    // The last field: a node keeps small fields of its own in the padding
+    // after it.
 };
 
 // CPageFields: what a link holds of its children. Only pages have children,

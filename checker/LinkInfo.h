@@ -1,7 +1,8 @@
 #pragma once
 // CLinkInfo: a view's copy of one link of the table: the fields every link
 // node holds (CLinkFields), those a page keeps of its children (CPageFields),
-// the remote time and the texts the node works out for the copy. The
+// those the node reads through its URL record (local copy, content type,
+// remote time) and the texts the node works out for the copy. The
 // copies are refreshed through CLinkNode::CopyInfoIfChanged by comparing the
 // three change stamps.
 
@@ -27,7 +28,13 @@ public:
     // ends with separator. A repetition of 0 or below shows as "?".
     static std::string FormatTooltip(const CLinkInfo& record, std::string_view separator = "\r\n");
 
-    // The node keeps it packed (PackedTime.h).
+    // The name alone for the first occurrence, else "name (repetition)".
+    CSharedText m_name;
+    int32_t m_errorDetail = 0; // result code of a broken link
+    // The node reads these through its URL record or first occurrence.
+    CSharedText m_localCopy; // path of the downloaded file
+    CSharedText m_contentType;
+    CSharedText m_fragment;    // from the '#' on, cut from the URL
     COleDateTime m_time;       // remote file time; invalid until known
 
     // What only a copy holds: the node works these out when the copy is made.

@@ -54,12 +54,14 @@ CSharedText ShownAddress(const CSharedText& url)
 
 CLinkNode::CLinkNode(const CTaskSettings& task, int linkId)
 {
-    m_name = task.GetStringValue(TASK_NAME);
     m_url = task.GetUrl();
     m_sourceText = m_url;
     SetReferrer(task.GetStringValue(TASK_REFERRER));
-    if (m_name.empty())
-        m_name = m_sourceText;
+    const std::string name = task.GetStringValue(TASK_NAME);
+    if (name.empty())
+        SetName(m_sourceText);
+    else
+        SetName(name);
     m_linkId = linkId;
     std::string folder;
     if (IsLocalPath(m_url) && ToFileSystemPath(m_url, folder) && DirectoryExists(folder))
@@ -70,16 +72,22 @@ CLinkNode::CLinkNode(const CTaskSettings& task, int linkId)
 
 CLinkNode::~CLinkNode() = default;
 
+// The node's own bits and error detail sit in the padding at the end of
+// CLinkFields (the ABI lays a derived class's first fields there): a node
+// is the row of its fields and four pointers, 96 bytes. A field added to
+// either goes past that; this says so where it happens.
+static_assert(sizeof(CLinkNode) <= 96, "a link node grew: every link of a large table pays for it");
+
 const std::vector<CLinkNode*>& CLinkNode::GetChildren() const
 {
     static const std::vector<CLinkNode*> none;
-    return m_rare ? m_rare->m_children : none;
+    return m_rare && m_rare->m_page ? m_rare->m_page->m_children : none;
 }
 
 const CPageFields& CLinkNode::GetPageFields() const
 {
     static const CPageFields none;
-    return m_rare ? static_cast<const CPageFields&>(*m_rare) : none;
+    return m_rare && m_rare->m_page ? static_cast<const CPageFields&>(*m_rare->m_page) : none;
 }
 
 CLinkNode::CRareParts& CLinkNode::Rare()
@@ -89,13 +97,21 @@ CLinkNode::CRareParts& CLinkNode::Rare()
     return *m_rare;
 }
 
+CLinkNode::CPageParts& CLinkNode::PageFields()
+{
+    CRareParts& rare = Rare();
+    if (!rare.m_page)
+        rare.m_page = std::make_unique<CPageParts>();
+    return *rare.m_page;
+}
+
 const CSharedText& CLinkNode::GetReferrer() const
 {
     static const CSharedText none;
     if (m_rare && m_rare->m_ownReferrer)
         return m_rare->m_referrer;
-    if (m_parent && m_parent->m_rare)
-        return m_parent->m_rare->m_linksReferrer;
+    if (m_parent && m_parent->m_rare && m_parent->m_rare->m_page)
+        return m_parent->m_rare->m_page->m_linksReferrer;
     return none;
 }
 
@@ -108,8 +124,8 @@ void CLinkNode::SetReferrer(const CSharedText& referrer)
 
 void CLinkNode::SetLinksReferrer(const CSharedText& referrer)
 {
-    if (m_rare || !referrer.empty())
-        Rare().m_linksReferrer = referrer;
+    if ((m_rare && m_rare->m_page) || !referrer.empty())
+        PageFields().m_linksReferrer = referrer;
 }
 
 const CSharedText& CLinkNode::GetPostDescription() const
@@ -128,6 +144,78 @@ void CLinkNode::AdoptForm(std::unique_ptr<CFormData> form)
 {
     if (m_rare || form)
         Rare().m_form.Adopt(std::move(form));
+}
+
+namespace
+{
+// The source text from its first '#' on; empty without one.
+std::string_view SourceFragment(std::string_view source)
+{
+    const size_t hash = source.find('#');
+    return hash == std::string_view::npos ? std::string_view() : source.substr(hash);
+}
+
+// The source text up to its first '#'; the whole text without one.
+std::string_view SourceBeforeHash(std::string_view source)
+{
+    return source.substr(0, source.find('#'));
+}
+} // namespace
+
+std::string_view CLinkNode::GetName() const
+{
+    switch (m_nameFrom)
+    {
+    case kNameIsSource:
+        return m_sourceText.view();
+    case kNameBeforeHash:
+        return SourceBeforeHash(m_sourceText.view());
+    case kNameOwn:
+        return m_rare->m_name.view();
+    default:
+        return {};
+    }
+}
+
+void CLinkNode::SetName(std::string_view name)
+{
+    if (name.empty())
+        m_nameFrom = kNameNone;
+    else if (name == m_sourceText.view())
+        m_nameFrom = kNameIsSource;
+    else if (name == SourceBeforeHash(m_sourceText.view()))
+        m_nameFrom = kNameBeforeHash;
+    else
+    {
+        Rare().m_name = name;
+        m_nameFrom = kNameOwn;
+    }
+}
+
+std::string_view CLinkNode::GetFragment() const
+{
+    switch (m_fragmentFrom)
+    {
+    case kFragmentInSource:
+        return SourceFragment(m_sourceText.view());
+    case kFragmentOwn:
+        return m_rare->m_fragment.view();
+    default:
+        return {};
+    }
+}
+
+void CLinkNode::SetFragment(std::string_view fragment)
+{
+    if (fragment.empty())
+        m_fragmentFrom = kFragmentNone;
+    else if (fragment == SourceFragment(m_sourceText.view()))
+        m_fragmentFrom = kFragmentInSource;
+    else
+    {
+        Rare().m_fragment = fragment;
+        m_fragmentFrom = kFragmentOwn;
+    }
 }
 
 std::string CLinkNode::GetTagText() const
@@ -171,8 +259,8 @@ void CLinkNode::StampContent()
 void CLinkNode::TouchStamps(uint32_t floor)
 {
     m_contentStamp = NextChangeStamp(std::max(m_contentStamp, floor));
-    if (m_rare)
-        m_rare->m_childrenStamp = NextChangeStamp(std::max(m_rare->m_childrenStamp, floor));
+    if (m_rare && m_rare->m_page)
+        m_rare->m_page->m_childrenStamp = NextChangeStamp(std::max(m_rare->m_page->m_childrenStamp, floor));
 }
 
 void CLinkNode::SetLinkType(int linkType)
@@ -190,7 +278,7 @@ void CLinkNode::SetState(int state)
 {
     const bool wasBroken = m_state == kStateBroken;
     m_state = state;
-    m_errorDetail = 0;
+    SetErrorDetail(0);
     const bool isBroken = state == kStateBroken;
     // A broken redirect step is its chain's verdict, which the link above
     // carries: no broken link on the redirect.
@@ -202,10 +290,24 @@ void CLinkNode::SetState(int state)
     StampContent();
 }
 
+int CLinkNode::GetErrorDetail() const
+{
+    return m_errorDetailOwn ? m_rare->m_errorDetail : m_errorDetail;
+}
+
+void CLinkNode::SetErrorDetail(int code)
+{
+    const bool fits = code >= INT16_MIN && code <= INT16_MAX;
+    m_errorDetailOwn = !fits;
+    m_errorDetail = fits ? static_cast<int16_t>(code) : 0;
+    if (!fits)
+        Rare().m_errorDetail = code;
+}
+
 void CLinkNode::SetBroken(int code)
 {
     SetState(kStateBroken);
-    m_errorDetail = code;
+    SetErrorDetail(code);
 }
 
 int64_t CLinkNode::SizeContribution() const
@@ -254,8 +356,66 @@ void CLinkNode::SetSize(int64_t size)
 
 void CLinkNode::SetTime(const COleDateTime& time)
 {
-    m_time = time;
+    Rare().m_time = time;
+    m_timeFrom = kFromOwn;
     StampContent();
+}
+
+// ---- What the node takes from its record ------------------------------------
+
+const CLinkNode* CLinkNode::SourceNode(uint8_t from) const
+{
+    if (from == kFromRecord || from == kFromOwn)
+        return this;
+    if (from != kFromFirst)
+        return nullptr;
+    // A repetition reads its first occurrence's own source, which is never
+    // the first occurrence again.
+    const CLinkNode* first = GetFirstOccurrence();
+    return first != this ? first : nullptr;
+}
+
+COleDateTime CLinkNode::GetTime() const
+{
+    const CLinkNode* node = SourceNode(m_timeFrom);
+    if (node != nullptr && node != this)
+        return node->m_timeFrom == kFromFirst ? COleDateTime() : node->GetTime();
+    if (node != nullptr && m_timeFrom == kFromOwn)
+        return m_rare->m_time.Get();
+    if (node != nullptr && m_urlRecord)
+        return m_urlRecord->m_url.empty() ? m_urlRecord->GetLocalTime() : m_urlRecord->GetRemoteTime();
+    COleDateTime none;
+    none.m_status = COleDateTime::invalid;
+    return none;
+}
+
+const CSharedText& CLinkNode::GetContentType() const
+{
+    static const CSharedText none;
+    const CLinkNode* node = SourceNode(m_typeFrom);
+    if (node != nullptr && node != this)
+        return node->m_typeFrom == kFromFirst ? none : node->GetContentType();
+    // A local file has no content type, whatever its name suggests.
+    if (node != nullptr && m_urlRecord && !m_urlRecord->m_url.empty() && !IsLocalPath(m_urlRecord->m_url))
+        return m_urlRecord->m_contentType;
+    return none;
+}
+
+const CSharedText& CLinkNode::GetLocalCopy() const
+{
+    static const CSharedText none;
+    const CLinkNode* node = SourceNode(m_copyFrom);
+    if (node != nullptr && node != this)
+        return node->m_copyFrom == kFromFirst ? none : node->GetLocalCopy();
+    if (node != nullptr && m_urlRecord)
+        return m_urlRecord->m_localPath;
+    return none;
+}
+
+void CLinkNode::TakeLocalCopyFromRecord()
+{
+    if (m_urlRecord)
+        m_copyFrom = kFromRecord;
 }
 
 // ---- Statistics ---------------------------------------------------------------
@@ -337,7 +497,7 @@ void CLinkNode::SetStateCounted(int state, CLinkStats& stats)
 void CLinkNode::SetBrokenCounted(int code, CLinkStats& stats)
 {
     SetStateCounted(kStateBroken, stats);
-    m_errorDetail = code;
+    SetErrorDetail(code);
 }
 
 void CLinkNode::SetUrlCounted(const CSharedText& url, CLinkStats& stats)
@@ -353,7 +513,7 @@ void CLinkNode::SetUrlCounted(const CSharedText& url, CLinkStats& stats)
 
 void CLinkNode::PlaceChild(CLinkNode* child, CLinkStats& stats)
 {
-    CRareParts& page = Rare();
+    CPageParts& page = PageFields();
     child->m_index = static_cast<int32_t>(page.m_children.size());
     child->m_parent = this;
     child->StampContent();
@@ -391,7 +551,7 @@ void CLinkNode::AddChildren(const std::vector<CLinkNode*>& children, CLinkStats&
     {
         // A page's links come in one batch: one array of their number, not
         // a series of doublings that leaves up to half of it unused.
-        std::vector<CLinkNode*>& placed = Rare().m_children;
+        std::vector<CLinkNode*>& placed = PageFields().m_children;
         placed.reserve(placed.size() + children.size());
     }
     int added = 0;
@@ -401,7 +561,7 @@ void CLinkNode::AddChildren(const std::vector<CLinkNode*>& children, CLinkStats&
         // A child that brings a subtree brings its descendants too.
         added += 1 + child->GetPageFields().m_sublinksRecursive;
     }
-    CRareParts& page = Rare();
+    CPageParts& page = PageFields();
     page.m_sublinks = static_cast<int32_t>(page.m_children.size());
     StampContent();
     page.m_childrenStamp = NextChangeStamp(page.m_childrenStamp);
@@ -450,13 +610,13 @@ bool CLinkNode::SyncFromFirst(CLinkStats& stats)
         return false;
     const CLinkNode& first = *m_urlRecord->m_firstNode;
     SetSize(first.m_size);
-    m_time = first.m_time;
-    m_contentType = first.m_contentType;
+    m_timeFrom = kFromFirst;
+    m_typeFrom = kFromFirst;
     SetUrlCounted(first.m_url, stats);
-    m_localCopy = first.m_localCopy;
+    m_copyFrom = kFromFirst;
     SetLinkTypeCounted(first.m_linkType, stats);
     if (first.m_state == kStateBroken)
-        SetBrokenCounted(first.m_errorDetail, stats);
+        SetBrokenCounted(first.GetErrorDetail(), stats);
     else
         SetStateCounted(first.m_state, stats);
     return true;
@@ -467,22 +627,21 @@ bool CLinkNode::ApplyUrlRecord(CLinkStats& stats)
     if (!m_urlRecord || m_urlRecord->m_firstNode != this)
         return false;
     const CUrlRecord& record = *m_urlRecord;
+    // Local copy, content type and time are read through the record from
+    // now on (GetLocalCopy, GetContentType, GetTime).
+    m_copyFrom = kFromRecord;
+    m_typeFrom = kFromRecord;
+    m_timeFrom = kFromRecord;
     if (record.m_url.empty())
     {
         // A local link: the file or folder itself is the content.
         if (!record.m_localPath.empty())
             SetUrlCounted(record.m_localPath, stats);
-        m_localCopy = record.m_localPath;
-        m_contentType.clear();
-        m_time = record.GetLocalTime();
         SetSize(record.m_localSize);
     }
     else
     {
         SetUrlCounted(record.m_url, stats);
-        m_localCopy = record.m_localPath;
-        m_contentType = IsLocalPath(record.m_url) ? CSharedText() : record.m_contentType;
-        m_time = record.GetRemoteTime();
         SetSize(record.m_remoteSize);
     }
     SetLinkTypeCounted(record.m_contentKind, stats);
@@ -501,7 +660,7 @@ int CLinkNode::CopyInfoIfChanged(CLinkInfo& copy) const
         const CLinkNode& first = *GetFirstOccurrence();
         copy.m_contentStamp = m_contentStamp;
         copy.m_state = m_state;
-        copy.m_errorDetail = m_errorDetail;
+        copy.m_errorDetail = GetErrorDetail();
         copy.m_scope = m_scope;
         copy.m_name = Shown(GetNumberedName());
         copy.m_tagText = Shown(GetTagText());
@@ -509,20 +668,20 @@ int CLinkNode::CopyInfoIfChanged(CLinkInfo& copy) const
         copy.m_index = m_index;
         copy.m_repetition = m_repetition;
         copy.m_depth = m_depth;
-        copy.m_fragment = m_fragment;
+        copy.m_fragment = GetFragment();
         copy.m_tagType = m_tagType;
         copy.m_referrer = Shown(GetReferrer());
         copy.m_statusText = Shown(GetStateText());
         const CPageFields& page = GetPageFields();
         copy.m_brokenChildren = page.m_brokenChildren;
         copy.m_sizedChildren = page.m_sizedChildren;
-        copy.m_localCopy = m_localCopy;
+        copy.m_localCopy = GetLocalCopy();
         copy.m_childrenSize = page.m_childrenSize;
         copy.m_linkType = first.m_linkType;
         copy.m_size = first.m_size;
         copy.m_time = first.GetTime();
         copy.m_url = ShownAddress(first.m_url);
-        copy.m_contentType = first.m_contentType;
+        copy.m_contentType = first.GetContentType();
         if (m_rare)
             copy.m_form = m_rare->m_form;
         else
@@ -554,8 +713,9 @@ std::string CLinkNode::GetStateText() const
         text += ", " + m_urlRecord->m_status.m_text;
     // A reference that resolves to no address is never requested, so it
     // has no record to say why it is broken.
-    else if (m_state == kStateBroken && !m_urlRecord && m_errorDetail == kResultInvalidParameter && !m_name.empty())
-        text += ", " + CannotParseUrlText(m_name.view());
+    else if (m_state == kStateBroken && !m_urlRecord && GetErrorDetail() == kResultInvalidParameter &&
+             !GetName().empty())
+        text += ", " + CannotParseUrlText(GetName());
     if (m_urlRecord && m_urlRecord->m_linksCut)
         text += ", more links not checked";
     if (GetPageFields().m_brokenChildren > 0)
@@ -565,9 +725,10 @@ std::string CLinkNode::GetStateText() const
 
 std::string CLinkNode::GetNumberedName() const
 {
+    const std::string name(GetName());
     if (m_repetition == 1 || m_repetition == -1)
-        return m_name.str();
-    return Format("%s (%d)", m_name.c_str(), m_repetition);
+        return name;
+    return Format("%s (%d)", name.c_str(), m_repetition);
 }
 
 const CLinkNode* CLinkNode::GetFirstOccurrence() const
@@ -626,7 +787,7 @@ bool CLinkNode::IsRecheckable() const
     switch (m_state)
     {
     case kStateBroken:
-        return m_errorDetail != kResultInvalidParameter;
+        return GetErrorDetail() != kResultInvalidParameter;
     case kStateInfoOnly:
     case kStateFiltered:
     case kStateStopped:
@@ -642,7 +803,7 @@ bool CLinkNode::IsCheckable() const
 {
     if (m_state == kStateUnknown || m_state == kStateFiltered)
         return false;
-    if (m_state == kStateBroken && m_errorDetail == kResultInvalidParameter)
+    if (m_state == kStateBroken && GetErrorDetail() == kResultInvalidParameter)
         return false;
     switch (m_linkType)
     {

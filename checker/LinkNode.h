@@ -21,12 +21,15 @@
 //
 // Memory: a large table holds hundreds of thousands of nodes, most of them
 // repetitions of a URL met before. A node keeps the fields every link shares
-// with a view's copy (CLinkFields), its remote time in eight bytes
-// (PackedTime.h), its tag text in compact form (TagTextShape.h) and the parts
-// few links have (children with the page's counts of them, CPageFields; a
-// POST description; a form) behind one pointer; the texts only a copy shows
-// are worked out by CopyInfoIfChanged. The table makes its nodes in slabs
-// (LinkNodePool.h).
+// with a view's copy (CLinkFields), its tag text in compact form
+// (TagTextShape.h) and the parts few links have (children with the page's
+// counts of them, CPageFields; a POST description; a form; a time of its
+// own; a name or fragment its source text does not spell) behind one
+// pointer. What a node takes from its URL record (content
+// type, local copy, remote time) it does not copy: it notes in a few bits
+// where they come from, the record or its first occurrence, and reads them
+// there. The texts only a copy shows are worked out by CopyInfoIfChanged.
+// The table makes its nodes in slabs (LinkNodePool.h).
 //
 // Nothing here locks: the caller holds the engine's lock.
 
@@ -47,6 +50,58 @@ class IPropertySet;
 
 class CLinkNode : public CLinkFields
 {
+    // Where the node's content type, local copy and remote time come from:
+    // nowhere yet (empty, invalid), its URL record (ApplyUrlRecord, or the
+    // record naming its local copy), its first occurrence (SyncFromFirst), or
+    // for the time its own (SetTime, kept with the rare parts). Declared
+    // first: they sit in the padding at the end of CLinkFields.
+    enum Source : uint8_t
+    {
+        kFromNone = 0,
+        kFromRecord = 1,
+        kFromFirst = 2,
+        kFromOwn = 3,
+    };
+    uint8_t m_typeFrom : 2 = kFromNone;
+    uint8_t m_copyFrom : 2 = kFromNone;
+    uint8_t m_timeFrom : 2 = kFromNone;
+    // The fragment: none, the source text's from its first '#' on (most
+    // links with one: "page.html#part"), or one of its own in the rare parts.
+    enum FragmentSource : uint8_t
+    {
+        kFragmentNone = 0,
+        kFragmentInSource = 1,
+        kFragmentOwn = 2,
+    };
+    uint8_t m_fragmentFrom : 2 = kFragmentNone;
+    // The name: none, the source text (most links: the link as written), the
+    // source text up to its first '#' ("page.html" of "page.html#part"), or
+    // one of its own in the rare parts.
+    enum NameSource : uint8_t
+    {
+        kNameNone = 0,
+        kNameIsSource = 1,
+        kNameBeforeHash = 2,
+        kNameOwn = 3,
+    };
+    uint8_t m_nameFrom : 2 = kNameNone;
+    // The error detail does not fit m_errorDetail and is kept with the rare
+    // parts.
+    uint8_t m_errorDetailOwn : 1 = 0;
+
+public:
+    // Made by following a redirect to another site: a step of the chain
+    // that the link on its page starts, not a link of a page itself. Its
+    // verdict is also its chain's (LinkCheckerRedirects.cpp), so a broken
+    // step is no broken link of its own in the counts.
+    bool m_redirectStep : 1 = false;
+
+private:
+    // The result code of a broken link (ResultCodes.h, the page parse's
+    // details), 0 for none: all of them below 32,768 (the largest, the
+    // socket errors, end at 10107); any other goes to the rare parts.
+    int16_t m_errorDetail = 0;
+
 public:
     CLinkNode() = default;
     // The root of a task: name, URI and referrer from the task (the name is
@@ -61,9 +116,28 @@ public:
     const std::vector<CLinkNode*>& GetChildren() const;
     // The counts of the children (all zero for a node that never had any).
     const CPageFields& GetPageFields() const;
-    // The remote file time; invalid until known.
-    COleDateTime GetTime() const { return m_time.Get(); }
+    // The remote file time (for a local link its file's time); invalid
+    // until known.
+    COleDateTime GetTime() const;
+    // The content type; empty for a local link and until known.
+    const CSharedText& GetContentType() const;
+    // The path of the link's local copy; empty until its record names one.
+    const CSharedText& GetLocalCopy() const;
+    // The record's local path is the node's local copy from now on.
+    void TakeLocalCopyFromRecord();
     CUrlRecord* GetUrlRecord() const { return m_urlRecord; }
+
+    // The link's name: mostly the link as written, without its fragment.
+    // Valid while the node keeps its source text and name.
+    std::string_view GetName() const;
+    // Set after the source text.
+    void SetName(std::string_view name);
+
+    // From the '#' on, cut from the URL; empty for none. Valid while the
+    // node keeps its source text and fragment.
+    std::string_view GetFragment() const;
+    // Set after the source text.
+    void SetFragment(std::string_view fragment);
 
     // The referrer its request names: a root's (and a project's start
     // link's) from its task, empty for a redirect's target and a form's
@@ -109,6 +183,8 @@ public:
     // is the link above it).
     void SetState(int state);
     void SetBroken(int code);
+    // The result code of a broken link; 0 for none.
+    int GetErrorDetail() const;
     void SetSize(int64_t size);
     void SetTime(const COleDateTime& time);
     // Gives the content and children stamps a value above both their own and
@@ -210,28 +286,45 @@ private:
     void AddDescendants(int count);
     void SetUrlCounted(const CSharedText& url, CLinkStats& stats);
     void StampContent();
+    void SetErrorDetail(int code);
 
-    // What few links have, made when one is set: children and the page's
-    // counts of them (pages are a small part of a large table), the
-    // referrer the page's links name, a POST description, a form, a referrer
-    // of the link's own.
-    struct CRareParts : CPageFields
+    // What only pages have: children, the page's counts of them, the
+    // referrer the page's links name. Pages are a small part of a large
+    // table.
+    struct CPageParts : CPageFields
     {
         std::vector<CLinkNode*> m_children;
+        CSharedText m_linksReferrer; // the children's
+    };
+    // What few links have, made when one is set: a page's parts, a POST
+    // description, a form, a referrer of the link's own, and a time, name,
+    // fragment or error detail the node cannot keep in place. Apart from
+    // the page's parts, so that a link with only one of these (a folder
+    // entry's date) takes little.
+    struct CRareParts
+    {
+        std::unique_ptr<CPageParts> m_page;
         CSharedText m_postDescription;
         COwnedForm m_form;
-        CSharedText m_referrer;      // with m_ownReferrer
-        CSharedText m_linksReferrer; // the children's
+        CSharedText m_referrer; // with m_ownReferrer
         bool m_ownReferrer = false;
         bool m_postFileWithheld = false;
+        int32_t m_errorDetail = 0; // with m_errorDetailOwn
+        CPackedTime m_time;        // with m_timeFrom kFromOwn: a folder entry's date
+        CSharedText m_fragment;    // with m_fragmentFrom kFragmentOwn
+        CSharedText m_name;        // with m_nameFrom kNameOwn
     };
     CRareParts& Rare();
 
     // For a node that has children (the parent of another), or is given
     // them now.
-    CPageFields& PageFields() { return Rare(); }
+    CPageParts& PageFields();
 
-    CPackedTime m_time;     // remote file time
+    // The node that holds the source's facts: this node for the record
+    // (or its own time), the first occurrence for kFromFirst; null while
+    // there is none.
+    const CLinkNode* SourceNode(uint8_t from) const;
+
     CSharedText m_tagShape; // TagTextShape.h
     CUrlRecord* m_urlRecord = nullptr;
     CLinkNode* m_parent = nullptr;

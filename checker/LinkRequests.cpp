@@ -326,7 +326,7 @@ CUrlRecord* CLinkChecker::PrepareLink(CLinkNode* node, CEngineLock& lock, std::v
                 SetLocalCopyInfo(record, LookAtLocalCopy(record->m_localPath.str()));
         }
     }
-    node->m_localCopy = record->m_localPath;
+    node->TakeLocalCopyFromRecord();
     if (record->m_status.m_state == CUrlStatus::kNew)
         record->m_status.SetState(CUrlStatus::kWaiting, 0);
     return record;
@@ -576,7 +576,7 @@ int CLinkChecker::StartLink(CLinkNode* node, CEngineLock& lock)
             return 0;
         }
         SetLocalCopyInfo(record, LookAtLocalCopy(record->m_localPath.str()));
-        node->m_localCopy = record->m_localPath;
+        node->TakeLocalCopyFromRecord();
     }
     CLinkItem request;
     if (!BuildRequest(node, record, request))
@@ -1009,7 +1009,8 @@ int CLinkChecker::OnTransferDone(CUrlRecord* record, CEngineLock& lock)
     }
     if (status.m_state != kJobDone)
     {
-        const bool redirectLimit = node->m_state == kStateBroken && node->m_errorDetail == kResultTooManyRedirects;
+        const bool redirectLimit =
+            node->m_state == kStateBroken && node->GetErrorDetail() == kResultTooManyRedirects;
         SetLinkStatus(record, status.m_state, redirectLimit ? kResultTooManyRedirects : status.m_result, text);
     }
     SettleConnection(node, status, known, received);
@@ -1065,8 +1066,8 @@ void CLinkChecker::FollowRedirect(CLinkNode* node, CUrlRecord* record, const CLi
     const bool onSite = IsSameLocation(node->m_url.view(), target, false, false);
     made->SetReferrer(onSite ? node->GetReferrer() : CSharedText());
     made->m_redirectStep = true;
-    made->m_name = target;
     made->m_sourceText = target;
+    made->SetName(target);
     made->m_url = target;
     if (IsLocalRedirect(node->m_url.str(), target))
     {

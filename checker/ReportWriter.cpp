@@ -729,7 +729,7 @@ void CReportWriter::FormatPlaceholder(const CLinkNode& node, std::string& out, s
     switch (MatchPlaceholder(name))
     {
     case kDisp:
-        out += Text(node.m_name);
+        out += Text(node.GetName());
         break;
     case kLink:
         out += m_html ? LinkAnchor(node) : Text(node.m_url);

@@ -109,7 +109,7 @@ public:
         for (int i = 0; i < m_engine->GetLinkCount(); ++i)
         {
             const CLinkNode* node = m_engine->GetNodeAt(i);
-            if (node->m_url == url && node->GetReferrer() == referrer && node->m_fragment == fragment)
+            if (node->m_url == url && node->GetReferrer() == referrer && node->GetFragment() == fragment)
                 return node;
         }
         return nullptr;

@@ -22,9 +22,9 @@ inline void AddTestLinks(CLinkChecker& engine, CLinkNode& page, const std::vecto
     for (const std::string& url : links)
     {
         CLinkNodePtr node = engine.NewNode();
-        node->m_name = url;
         node->m_url = url;
         node->m_sourceText = url;
+        node->SetName(url);
         const auto tag = tags.find(url);
         node->m_tagType = static_cast<int8_t>(tag == tags.end() ? 0 : tag->second);
         node->SetReferrer(page.m_url);

@@ -79,7 +79,7 @@ std::set<std::string> BrokenPaths(const std::string& site, int& judged)
             continue;
         broken.insert(node->m_url.str().substr(site.size()));
         // Missing, as the server said: not a failed connection.
-        EXPECT_EQ(node->m_errorDetail, kResultRemoteNotFound)
+        EXPECT_EQ(node->GetErrorDetail(), kResultRemoteNotFound)
             << node->m_url.str() << ": " << node->GetUrlRecord()->m_status.GetText();
     }
     return broken;

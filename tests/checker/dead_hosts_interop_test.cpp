@@ -174,7 +174,7 @@ TEST(DeadHostsInterop, ClosedPortsAreAskedOnceEachAndTheirLinksAreBrokenAtOnce)
         for (const CLinkNode* link : links)
         {
             EXPECT_EQ(link->m_state, kStateBroken) << link->m_url;
-            EXPECT_EQ(link->m_errorDetail, kWsaConnRefused) << link->m_url;
+            EXPECT_EQ(link->GetErrorDetail(), kWsaConnRefused) << link->m_url;
             // A request that was made left its log with the URL.
             asked += link->GetUrlRecord()->m_logId != 0 ? 1 : 0;
         }
@@ -237,7 +237,7 @@ TEST(DeadHostsInterop, ASilentHostIsAskedOnceWhileTheSiteIsChecked)
     for (const CLinkNode* link : links)
     {
         EXPECT_EQ(link->m_state, kStateBroken) << link->m_url;
-        EXPECT_EQ(link->m_errorDetail, kResultTimeout) << link->m_url;
+        EXPECT_EQ(link->GetErrorDetail(), kResultTimeout) << link->m_url;
     }
 }
 
@@ -325,7 +325,7 @@ TEST(DeadHostsInterop, SilentHostsBeyondMaxConnectsKeepNoOtherLinkWaiting)
         const std::vector<const CLinkNode*> links = LinksTo(engine, silentSites[h]);
         ASSERT_EQ(links.size(), 1u) << silentSites[h];
         EXPECT_EQ(links[0]->m_state, kStateBroken) << silentSites[h];
-        EXPECT_EQ(links[0]->m_errorDetail, kResultTimeout) << silentSites[h];
+        EXPECT_EQ(links[0]->GetErrorDetail(), kResultTimeout) << silentSites[h];
         EXPECT_EQ(links[0]->GetUrlRecord()->m_status.m_text.str(), TransferErrorText(kResultTimeout))
             << silentSites[h];
     }
@@ -401,7 +401,7 @@ TEST(DeadHostsInterop, ASilentStartPageIsAskedOnce)
     EXPECT_EQ(silent.Connections(), 1);
     const CLinkNode* start = crawl.Engine().GetNodeAt(0);
     EXPECT_EQ(start->m_state, kStateBroken);
-    EXPECT_EQ(start->m_errorDetail, kResultTimeout);
+    EXPECT_EQ(start->GetErrorDetail(), kResultTimeout);
 }
 
 // Stop on a link whose host has not answered, then Re-check at once: the

@@ -454,7 +454,8 @@ TEST(LinkCheckerCommands, CheckExternalLinksAsksForInformationOnly)
     {
         CEngineLock lock(f.engine->GetLock());
         CLinkNodePtr made = f.engine->NewNode();
-        made->m_url = made->m_name = "http://other/y.html";
+        made->m_url = "http://other/y.html";
+        made->SetName("http://other/y.html");
         made->m_depth = 1;
         made->SetScope(kScopeExternal);
         made->SetState(kStateIsExternal);
@@ -740,7 +741,8 @@ TEST(LinkCheckerCommands, FormSubmissionBecomesALinkBelowTheForm)
         {
             CEngineLock lock(f.engine->GetLock());
             CLinkNodePtr made = f.engine->NewNode();
-            made->m_url = made->m_name = "http://site/a";
+            made->m_url = "http://site/a";
+            made->SetName("http://site/a");
             made->m_linkType = kTypeForm;
             made->m_depth = 1;
             made->m_siteLevel = 1;
@@ -759,7 +761,7 @@ TEST(LinkCheckerCommands, FormSubmissionBecomesALinkBelowTheForm)
         ASSERT_EQ(id, formId + 1);
         const CLinkNode& link = *f.engine->GetNodeById(id);
         EXPECT_EQ(link.m_url, c.url);
-        EXPECT_EQ(link.m_name, c.url);
+        EXPECT_EQ(link.GetName(), c.url);
         EXPECT_EQ(link.GetPostDescription(), c.post);
         EXPECT_EQ(link.m_depth, 2);
         EXPECT_EQ(link.m_siteLevel, 2);
@@ -795,7 +797,8 @@ struct CSavedLinks : CEngineFixture
         for (const std::string& url : urls)
         {
             CLinkNodePtr made = engine->NewNode();
-            made->m_url = made->m_name = url;
+            made->m_url = url;
+            made->SetName(url);
             made->m_depth = 1;
             made->SetState(kStateWaiting);
             CLinkNode* link = engine->AppendNode(std::move(made));

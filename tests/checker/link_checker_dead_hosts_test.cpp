@@ -75,7 +75,7 @@ TEST(DeadHosts, EachHostAndPortIsAskedOnceAndItsLinksTakeItsAnswer)
             EXPECT_EQ(node->m_state, c.state) << i;
             if (c.state == kStateBroken)
             {
-                EXPECT_EQ(node->m_errorDetail, c.result) << i;
+                EXPECT_EQ(node->GetErrorDetail(), c.result) << i;
                 EXPECT_EQ(node->GetUrlRecord()->m_status.GetText(), TransferErrorText(c.result)) << i;
             }
         }

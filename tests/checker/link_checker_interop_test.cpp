@@ -129,7 +129,7 @@ TEST(LinkCheckerInterop, ChecksATinySiteOnNginx)
             }
             if (e.state == kStateBroken)
             {
-                EXPECT_EQ(found->m_errorDetail, kResultRemoteNotFound);
+                EXPECT_EQ(found->GetErrorDetail(), kResultRemoteNotFound);
             }
             if (e.state == kStateDownloaded)
             {
@@ -238,7 +238,7 @@ TEST(LinkCheckerInterop, APageReachedThroughRedirectsOnItsSiteIsFetchedOnce)
             ASSERT_NE(node, nullptr);
             ASSERT_NE(node->GetUrlRecord(), nullptr);
             EXPECT_EQ(node->m_state, link.state) << node->GetStateText();
-            EXPECT_EQ(node->m_errorDetail, link.detail) << node->GetStateText();
+            EXPECT_EQ(node->GetErrorDetail(), link.detail) << node->GetStateText();
             const std::string target = *link.target != 0 ? site + link.target : std::string();
             EXPECT_EQ(node->GetUrlRecord()->GetContentUrl().str(), target);
             if (*link.target == 0)
@@ -627,7 +627,7 @@ TEST(LinkCheckerInterop, AHostWhoseLookUpHangsTakesNoSlotFromTheSite)
             if (node->m_url.rfind("http://dead.example/", 0) == 0)
             {
                 EXPECT_EQ(node->m_state, kStateBroken) << node->m_url;
-                EXPECT_EQ(node->m_errorDetail, kResultHostNotResolved) << node->m_url;
+                EXPECT_EQ(node->GetErrorDetail(), kResultHostNotResolved) << node->m_url;
                 ++broken;
             }
             else
@@ -693,7 +693,7 @@ TEST(LinkCheckerInterop, BehindAProxyNamesGoToTheProxyAlone)
             ASSERT_NE(node, nullptr) << e.path;
             EXPECT_EQ(node->m_state, e.state) << e.path << ": " << node->GetUrlRecord()->m_status.GetText();
         }
-        EXPECT_EQ(FindUrl(engine, site + "gone.html")->m_errorDetail, kResultRemoteNotFound);
+        EXPECT_EQ(FindUrl(engine, site + "gone.html")->GetErrorDetail(), kResultRemoteNotFound);
         EXPECT_TRUE(resolver.Asked().empty()) << resolver.Asked().front();
     }
 }
@@ -874,7 +874,7 @@ TEST(LinkCheckerInterop, AKeptLoginServesItsSiteAndNoOtherHost)
     const CLinkNode* landing = crawl.Find("http://127.0.0.2:" + port + "/private/landing.html", "", "");
     ASSERT_NE(landing, nullptr);
     EXPECT_EQ(landing->m_state, kStateBroken);
-    EXPECT_EQ(landing->m_errorDetail, kResultRemoteAccessDenied);
+    EXPECT_EQ(landing->GetErrorDetail(), kResultRemoteAccessDenied);
 
     // The first private page was asked for without a login, and only that
     // one: the others had it at once. The other host never saw one.
@@ -977,7 +977,7 @@ TEST(LinkCheckerInterop, ALoginIsAskedOnceAndADismissedPromptBreaksOneLink)
     const CLinkNode* dismissed = crawl.Find(site + "other/x.html", site + "index.html", "");
     ASSERT_NE(dismissed, nullptr);
     EXPECT_EQ(dismissed->m_state, kStateBroken);
-    EXPECT_EQ(dismissed->m_errorDetail, kResultRemoteAccessDenied);
+    EXPECT_EQ(dismissed->GetErrorDetail(), kResultRemoteAccessDenied);
     EXPECT_EQ(engine.GetStats().CountInProgress(CLinkStats::kAll), 0);
 }
 
@@ -1008,7 +1008,7 @@ TEST(LinkCheckerInterop, RedirectsToEverNewUrlsEndAfterTwentyInARow)
         EXPECT_EQ(engine.GetNodeAt(i)->GetStateText(), "Broken, too many redirects") << engine.GetNodeAt(i)->m_url;
     const CLinkNode* last = engine.GetNodeAt(CLinkChecker::kMaxRedirectChain);
     EXPECT_EQ(last->m_state, kStateBroken);
-    EXPECT_EQ(last->m_errorDetail, kResultTooManyRedirects);
+    EXPECT_EQ(last->GetErrorDetail(), kResultTooManyRedirects);
     EXPECT_TRUE(last->GetChildren().empty());
     EXPECT_EQ(engine.GetStats().CountInProgress(CLinkStats::kAll), 0);
     EXPECT_EQ(engine.GetInFlightJobCount(), 0u);
@@ -1077,7 +1077,8 @@ TEST(LinkCheckerInterop, EndlessPageIsReadAsFarAsItsLinks)
     const int64_t piece = 16384;
     ASSERT_EQ(root->GetChildren().size(), static_cast<size_t>(kMaxParsedPageSize / piece));
     const std::string last = Format("#n%05d", static_cast<int>(kMaxParsedPageSize / piece - 1));
-    EXPECT_TRUE(root->GetChildren().back()->m_fragment == last) << root->GetChildren().back()->m_fragment.str();
+    EXPECT_TRUE(root->GetChildren().back()->GetFragment() == last)
+        << root->GetChildren().back()->GetFragment();
     // ENDLESS_LIMIT is 64 MB: a page read whole would send all of it.
     const int64_t sent = WaitForSentBytes([&] { return server.Log(); });
     EXPECT_GT(sent, kMaxParsedPageSize) << server.Log();
@@ -1296,7 +1297,7 @@ TEST(LinkCheckerInterop, AServerThatRefusesHeadIsAskedWithGet)
         const CLinkNode* none = FindUrl(engine, site + "none.png");
         ASSERT_NE(none, nullptr);
         EXPECT_EQ(none->m_state, kStateBroken);
-        EXPECT_EQ(none->m_errorDetail, kResultRemoteNotFound);
+        EXPECT_EQ(none->GetErrorDetail(), kResultRemoteNotFound);
         EXPECT_EQ(CountRequests(web.AccessLog(), "/logo.png"), 2u) << web.AccessLog();
     }
 }
@@ -1365,7 +1366,7 @@ TEST(LinkCheckerInterop, AnErrorAnswerToHeadIsConfirmedWithGet)
         const CLinkNode* node = FindUrl(engine, site + b.path);
         ASSERT_NE(node, nullptr);
         EXPECT_EQ(node->m_state, kStateBroken);
-        EXPECT_EQ(node->m_errorDetail, b.detail);
+        EXPECT_EQ(node->GetErrorDetail(), b.detail);
         EXPECT_EQ(node->GetStateText(), b.text);
         EXPECT_EQ(CountRequests(web.AccessLog(), std::string("/") + b.path), b.requests) << web.AccessLog();
     }
@@ -1561,7 +1562,7 @@ TEST(LinkCheckerInterop, ARedirectTakesTheVerdictOfTheEndOfItsChain)
         const CLinkNode* node = crawl.Find(site + l.path, site + "index.html", "");
         ASSERT_NE(node, nullptr);
         EXPECT_EQ(node->m_state, l.state);
-        EXPECT_EQ(node->m_errorDetail, l.detail);
+        EXPECT_EQ(node->GetErrorDetail(), l.detail);
         EXPECT_EQ(node->GetStateText(), l.text);
         EXPECT_FALSE(node->m_redirectStep);
     }
@@ -1855,7 +1856,7 @@ TEST(LinkCheckerInterop, ARateLimitedSiteIsCheckedMoreSlowlyNotReportedBroken)
     const CLinkNode* gone = FindUrl(engine, site + "gone.html");
     ASSERT_NE(gone, nullptr);
     EXPECT_EQ(gone->m_state, kStateBroken);
-    EXPECT_EQ(gone->m_errorDetail, kResultRemoteNotFound);
+    EXPECT_EQ(gone->GetErrorDetail(), kResultRemoteNotFound);
     const std::string requests = ReadWhole(log);
     EXPECT_EQ(CountRequests(requests, "/gone.html"), 1u) << requests;
     EXPECT_EQ(CountRequests(requests, "/img.png"), 2u) << requests;
@@ -1911,7 +1912,7 @@ TEST(LinkCheckerInterop, ASiteThatStaysDownIsAskedAFewTimesPerLinkAfterItsPauses
         const CLinkNode* node = FindUrl(crawl.Engine(), site + "down/" + name);
         ASSERT_NE(node, nullptr);
         EXPECT_EQ(node->m_state, kStateBroken);
-        EXPECT_EQ(node->m_errorDetail, kResultHttp5xx);
+        EXPECT_EQ(node->GetErrorDetail(), kResultHttp5xx);
         EXPECT_EQ(node->GetUrlRecord()->m_status.GetText(), kDownWords);
         const std::vector<double> times = RequestTimes(requests, std::string("/down/") + name);
         ASSERT_EQ(times.size(), 3u) << requests;
@@ -2008,7 +2009,7 @@ TEST_F(LinkCheckerTlsInterop, AnHttpStartRedirectedToHttpsChecksTheHttpsSite)
         EXPECT_EQ(node->m_scope, kScopeInternal);
         EXPECT_EQ(node->m_state, e.state) << node->GetUrlRecord()->m_status.GetText();
     }
-    EXPECT_EQ(FindUrl(engine, site + "gone.html")->m_errorDetail, kResultRemoteNotFound);
+    EXPECT_EQ(FindUrl(engine, site + "gone.html")->GetErrorDetail(), kResultRemoteNotFound);
 }
 
 // While the user is asked about a host's certificate, the host has

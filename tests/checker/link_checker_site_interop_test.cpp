@@ -214,8 +214,8 @@ const CExpectedLink kLocalLinks[] = {
 std::string Describe(const CLinkNode& node)
 {
     std::ostringstream out;
-    out << node.m_url << " from \"" << node.GetReferrer() << "\" " << node.m_fragment << ": state " << node.m_state
-        << ", size " << node.m_size << ", detail " << node.m_errorDetail << " ("
+    out << node.m_url << " from \"" << node.GetReferrer() << "\" " << node.GetFragment() << ": state "
+        << node.m_state << ", size " << node.m_size << ", detail " << node.GetErrorDetail() << " ("
         << (node.GetUrlRecord() ? node.GetUrlRecord()->m_status.GetText() : std::string("no record")) << ")";
     return out.str();
 }
@@ -271,7 +271,8 @@ protected:
             for (; row < N; ++row)
             {
                 if (!used[row] && m_site.Fill(rows[row].url) == node.m_url &&
-                    m_site.Fill(rows[row].referrer) == node.GetReferrer() && rows[row].fragment == node.m_fragment)
+                    m_site.Fill(rows[row].referrer) == node.GetReferrer() &&
+                    rows[row].fragment == node.GetFragment())
                     break;
             }
             if (row == N)
@@ -316,7 +317,7 @@ protected:
         {
             const CLinkNode& node = *engine.GetNodeAt(i);
             if (node.m_state == kStateBroken && !node.m_redirectStep)
-                found.insert(node.m_url + " " + std::to_string(node.m_errorDetail));
+                found.insert(node.m_url + " " + std::to_string(node.GetErrorDetail()));
         }
         EXPECT_EQ(found, expected);
     }

@@ -384,7 +384,7 @@ TEST(LinkChecker, CrawlsAThreeLevelSiteToFinalStates)
     const CLinkNode* missing = f.Find("http://site/missing.html");
     ASSERT_NE(missing, nullptr);
     EXPECT_EQ(missing->m_state, kStateBroken);
-    EXPECT_EQ(missing->m_errorDetail, kResultHttp4xx);
+    EXPECT_EQ(missing->GetErrorDetail(), kResultHttp4xx);
     EXPECT_EQ(missing->GetUrlRecord()->m_status.GetText(), TransferErrorText(kResultHttp4xx) + " (HTTP/1.1 404 Not Found)");
 
     // A redirect on the site ends as the page it leads to, which is its
@@ -718,7 +718,7 @@ TEST(LinkChecker, RedirectChainEndsBrokenAfterTwentyRedirectsInARow)
     const CLinkNode* last = f.Node(CLinkChecker::kMaxRedirectChain);
     EXPECT_EQ(last->m_url, "http://site/r20");
     EXPECT_EQ(last->m_state, kStateBroken);
-    EXPECT_EQ(last->m_errorDetail, kResultTooManyRedirects);
+    EXPECT_EQ(last->GetErrorDetail(), kResultTooManyRedirects);
     EXPECT_EQ(last->GetUrlRecord()->m_status.m_code, kResultTooManyRedirects);
     EXPECT_TRUE(last->GetChildren().empty());
     // The whole chain takes its verdict; the start link is the one broken
@@ -727,7 +727,7 @@ TEST(LinkChecker, RedirectChainEndsBrokenAfterTwentyRedirectsInARow)
     {
         SCOPED_TRACE(i);
         EXPECT_EQ(f.Node(i)->m_state, kStateBroken);
-        EXPECT_EQ(f.Node(i)->m_errorDetail, kResultTooManyRedirects);
+        EXPECT_EQ(f.Node(i)->GetErrorDetail(), kResultTooManyRedirects);
         EXPECT_EQ(f.Node(i)->GetStateText(), "Broken, too many redirects");
     }
     EXPECT_EQ(CCheckSummary::Of(f.engine->GetStats()).m_broken, 1);
@@ -759,7 +759,7 @@ TEST(LinkChecker, RedirectsThatLeadToEachOtherAreALoopForEachLinkIntoThem)
         // A loop that never leaves its site says what the transfer's own
         // limit said of it (one over two hosts: the interop tests).
         EXPECT_EQ(link->GetStateText(), "Broken, too many redirects");
-        EXPECT_EQ(link->m_errorDetail, kResultTooManyRedirects);
+        EXPECT_EQ(link->GetErrorDetail(), kResultTooManyRedirects);
         for (const CLinkNode* step : link->GetChildren())
         {
             EXPECT_TRUE(step->m_redirectStep);
@@ -803,7 +803,7 @@ TEST(LinkChecker, LocalFilesAreAnsweredAtOnce)
     EXPECT_EQ(present->m_size, 5);
     EXPECT_EQ(present->GetUrlRecord()->m_status.GetText(), "OK (local file)");
     EXPECT_EQ(gone->m_state, kStateBroken);
-    EXPECT_EQ(gone->m_errorDetail, kResultNotFound);
+    EXPECT_EQ(gone->GetErrorDetail(), kResultNotFound);
     EXPECT_EQ(gone->GetUrlRecord()->m_status.GetText(), "Local file not found");
     EXPECT_EQ(f.transport.JobCount(), 0);
     f.ExpectNothingPending();
@@ -963,7 +963,7 @@ TEST(LinkChecker, ALocalFileIsOneRecordHoweverItsAddressIsWritten)
         const CLinkNode* startPage = f.Node(0);
         const auto& links = startPage->GetChildren();
         const auto self = std::find_if(links.begin(), links.end(),
-                                       [](const CLinkNode* link) { return link->m_name == "index.html"; });
+                                       [](const CLinkNode* link) { return link->GetName() == "index.html"; });
         ASSERT_NE(self, links.end());
         EXPECT_EQ((*self)->GetUrlRecord(), startPage->GetUrlRecord());
         const CLinkNode* b = f.Find(site + "/b.html");
@@ -995,7 +995,7 @@ TEST(LinkChecker, ALocalLinkWithANulOrATrailingSlashNamesNoFile)
     ASSERT_EQ(links.size(), 4u);
     for (int i : {0, 1})
     {
-        SCOPED_TRACE(links[i]->m_name.str());
+        SCOPED_TRACE(std::string(links[i]->GetName()));
         EXPECT_EQ(links[i]->m_state, kStateBroken);
         EXPECT_EQ(links[i]->GetStateText(), "Broken, Local file not found");
         EXPECT_NE(links[i]->GetUrlRecord(), links[2]->GetUrlRecord());
@@ -1265,7 +1265,8 @@ TEST(LinkChecker, APagesNewLinksFindTheirCopiesFromAnEarlierRunInTheCache)
     for (const char* url : {"http://site/cached.png", "http://site/never-fetched.png"})
     {
         CLinkNodePtr made = f.engine->NewNode();
-        made->m_url = made->m_name = url;
+        made->m_url = url;
+        made->SetName(url);
         made->m_depth = 1;
         made->SetScope(kScopeInternal);
         made->SetState(kStateWaiting);
@@ -1280,7 +1281,7 @@ TEST(LinkChecker, APagesNewLinksFindTheirCopiesFromAnEarlierRunInTheCache)
     EXPECT_EQ(f.engine->GetStats().m_localSize, 123);
     ASSERT_NE(links[1]->GetUrlRecord(), nullptr);
     EXPECT_EQ(links[1]->GetUrlRecord()->m_localSize, -1);
-    EXPECT_EQ(links[1]->m_localCopy, MakeCacheFilePath(f.settings, "http://site/never-fetched.png"));
+    EXPECT_EQ(links[1]->GetLocalCopy(), MakeCacheFilePath(f.settings, "http://site/never-fetched.png"));
 }
 
 // Making a job and starting it are the transfer side's work: the engine lets

@@ -321,13 +321,13 @@ TEST_P(OnLinkTable, ClassifiesTheReference)
     ASSERT_EQ(1u, extractor.GetNodes().size());
     const CLinkNode& node = *extractor.GetNodes()[0];
     EXPECT_EQ(Expand(c.want.url, folder.Path()), node.m_url);
-    EXPECT_EQ(Expand(c.want.name, folder.Path()), node.m_name);
-    EXPECT_EQ(c.want.fragment, node.m_fragment);
+    EXPECT_EQ(Expand(c.want.name, folder.Path()), node.GetName());
+    EXPECT_EQ(c.want.fragment, node.GetFragment());
     EXPECT_EQ(c.want.state, node.m_state);
     EXPECT_EQ(c.want.scope, node.m_scope);
     EXPECT_EQ(c.want.type, node.m_linkType);
     EXPECT_EQ(c.want.siteLevel, node.m_siteLevel);
-    EXPECT_EQ(c.want.state == kStateBroken ? 102 : 0, node.m_errorDetail);
+    EXPECT_EQ(c.want.state == kStateBroken ? 102 : 0, node.GetErrorDetail());
     // Never requested, the link says why it is broken itself.
     if (c.want.state == kStateBroken)
     {
@@ -404,7 +404,7 @@ TEST(LinkExtractorTest, AnAppletsArchiveIsResolvedAgainstItsCodebase)
     };
     EXPECT_EQ(found, expected);
     ASSERT_EQ(found.size(), expected.size());
-    EXPECT_EQ(extractor.GetNodes()[2]->m_fragment, "#x");
+    EXPECT_EQ(extractor.GetNodes()[2]->GetFragment(), "#x");
 }
 
 // A submit button's own target sends the form it is in there: a FORM link
@@ -446,7 +446,7 @@ TEST(LinkExtractorTest, ASubmitButtonsTargetIsAFormLinkOfItsForm)
         SCOPED_TRACE(expected[i].name);
         const CLinkNode& node = *extractor.GetNodes()[i];
         EXPECT_EQ(expected[i].url, node.m_url);
-        EXPECT_EQ(expected[i].name, node.m_name);
+        EXPECT_EQ(expected[i].name, node.GetName());
         EXPECT_EQ(kTypeForm, node.m_linkType);
         EXPECT_EQ(kStateDownloaded, node.m_state);
         EXPECT_EQ(expected[i].scope, node.m_scope);
@@ -507,7 +507,7 @@ TEST(LinkExtractorTest, ListingEntriesBecomeLinksBelowTheListing)
         ASSERT_EQ(++expectedNodes, extractor.GetNodes().size());
         const CLinkNode& node = *extractor.GetNodes().back();
         EXPECT_EQ(e.url, node.m_url);
-        EXPECT_EQ(e.name, node.m_name);
+        EXPECT_EQ(e.name, node.GetName());
         EXPECT_EQ(e.type, node.m_linkType);
         EXPECT_EQ(e.state, node.m_state);
         EXPECT_EQ(kScopeInternal, node.m_scope);

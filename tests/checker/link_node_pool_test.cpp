@@ -26,7 +26,7 @@ TEST(LinkNodePool, AReleasedSlotIsReusedByAFreshNode)
     CLinkNodePool pool;
     CLinkStats stats;
     CLinkNodePtr page = pool.Make();
-    page->m_name = "page";
+    page->SetName("page");
     page->m_url = "http://site/page.html";
     page->SetPostDescription("data:q=1");
     page->AdoptForm(std::make_unique<CFormData>());
@@ -45,7 +45,7 @@ TEST(LinkNodePool, AReleasedSlotIsReusedByAFreshNode)
 
     const CLinkNodePtr again = pool.Make();
     EXPECT_EQ(again.get(), slot);
-    EXPECT_TRUE(again->m_name.empty());
+    EXPECT_TRUE(again->GetName().empty());
     EXPECT_TRUE(again->m_url.empty());
     EXPECT_TRUE(again->GetChildren().empty());
     EXPECT_EQ(again->GetForm(), nullptr);

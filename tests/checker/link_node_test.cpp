@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -215,11 +216,11 @@ TEST(LinkNode, CopyInfoIfChangedReportsWhatMoved)
 {
     CLinkTable t;
     CLinkNode* root = t.Add(nullptr, "http://site/", kLinkNotTagged, kTypeHtml);
-    root->m_name = "Home";
+    root->SetName("Home");
     CLinkNode* first = t.Add(root, "http://site/p.png", kLinkImgSrc);
-    first->m_name = "pic";
+    first->SetName("pic");
     CLinkNode* again = t.Add(root, "http://site/p.png", kLinkImgSrc);
-    again->m_name = "pic";
+    again->SetName("pic");
     first->SetSize(42);
     const COleDateTime stamp(2026, 12, 12, 21, 30, 5);
     first->SetTime(stamp);
@@ -277,13 +278,117 @@ TEST(LinkNode, ReferrerIsTheLinksOwnElseTheOneItsPageKeepsForItsLinks)
 TEST(LinkNode, NumberedNames)
 {
     CLinkNode node;
-    node.m_name = "n";
+    node.SetName("n");
     for (const auto& [repetition, name] :
          std::vector<std::pair<int, std::string>>{{-1, "n"}, {1, "n"}, {0, "n (0)"}, {2, "n (2)"}})
     {
         node.m_repetition = repetition;
         EXPECT_EQ(node.GetNumberedName(), name) << repetition;
     }
+}
+
+// A node finds its name and fragment in the link as written where it can and
+// keeps the others itself; either way they read back as set, in the node and
+// in a view's copy.
+TEST(LinkNode, NamesAndFragmentsReadBackAsSet)
+{
+    struct Case
+    {
+        const char* source;
+        const char* name;
+        const char* fragment;
+    };
+    const Case cases[] = {
+        {"a.html", "a.html", ""},        {"a.html#x", "a.html", "#x"},
+        {"#top", "#top", "#top"},        {"a#b#c", "a", "#b#c"},
+        {"a#b#c", "a#b", "#c"},         // not the text's first '#'
+        {" b.html#x ", "b.html", "#x"}, // white space cut
+        {"//h/p", "http://h/p", ""},     {"a.html", "", ""},
+        {"", "FORM Action=\"x\"", "#y"}, // no source text at all
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.source + std::string("|") + c.name + "|" + c.fragment);
+        CLinkNode node;
+        node.m_sourceText = c.source;
+        node.SetName(c.name);
+        node.SetFragment(c.fragment);
+        EXPECT_EQ(node.GetName(), c.name);
+        EXPECT_EQ(node.GetFragment(), c.fragment);
+        node.TouchStamps(0);
+        CLinkInfo copy;
+        node.CopyInfoIfChanged(copy);
+        EXPECT_EQ(copy.m_name, c.name);
+        EXPECT_EQ(copy.m_fragment, c.fragment);
+        EXPECT_EQ(copy.m_sourceText, c.source);
+    }
+}
+
+// A node keeps the result codes in 16 bits and any other code aside.
+TEST(LinkNode, ErrorDetailsReadBackWhateverTheirSize)
+{
+    for (const int code :
+         {int(kResultRemoteNotFound), int(kWsaSysCallFailure), 32767, 32768, -32769, -1, INT_MAX})
+    {
+        CLinkNode node;
+        node.SetBroken(code);
+        EXPECT_EQ(node.GetErrorDetail(), code);
+        CLinkInfo copy;
+        node.CopyInfoIfChanged(copy);
+        EXPECT_EQ(copy.m_errorDetail, code);
+        node.SetState(kStateDownloaded);
+        EXPECT_EQ(node.GetErrorDetail(), 0);
+    }
+}
+
+// Content type, local copy and remote time are the record's once its
+// results are applied to its first node, and a repetition's once it took
+// them from that node; a folder entry's own date holds until then.
+TEST(LinkNode, RecordFactsComeThroughTheRecordAndTheFirstOccurrence)
+{
+    CLinkTable t;
+    CLinkNode* root = t.Add(nullptr, "http://site/", kLinkNotTagged, kTypeHtml);
+    CLinkNode* first = t.Add(root, "http://site/p.png", kLinkImgSrc);
+    CLinkNode* again = t.Add(root, "http://site/p.png", kLinkImgSrc);
+    const COleDateTime listed(2025, 1, 2, 3, 4, 5);
+    first->SetTime(listed);
+    EXPECT_TRUE(first->GetContentType().empty());
+    EXPECT_TRUE(first->GetLocalCopy().empty());
+    EXPECT_EQ(first->GetTime().m_dt, listed.m_dt);
+    EXPECT_FALSE(again->GetTime().IsValid());
+
+    CUrlRecord& record = *first->GetUrlRecord();
+    const COleDateTime remote(2026, 12, 12, 21, 30, 5);
+    record.m_url = "http://site/p.png";
+    record.m_contentType = "image/png";
+    record.m_localPath = "/cache/p.png";
+    record.m_remoteSize = 7;
+    record.SetRemoteTime(remote);
+    again->TakeLocalCopyFromRecord(); // as a link prepared for its request
+    EXPECT_EQ(again->GetLocalCopy(), "/cache/p.png");
+    EXPECT_TRUE(again->GetContentType().empty());
+    ASSERT_TRUE(first->ApplyUrlRecord(t.m_stats));
+    ASSERT_TRUE(again->SyncFromFirst(t.m_stats));
+    for (const CLinkNode* node : {first, again})
+    {
+        EXPECT_EQ(node->GetContentType(), "image/png");
+        EXPECT_EQ(node->GetLocalCopy(), "/cache/p.png");
+        EXPECT_EQ(node->GetTime().m_dt, remote.m_dt);
+        EXPECT_EQ(node->m_size, 7);
+        CLinkInfo copy;
+        node->CopyInfoIfChanged(copy);
+        EXPECT_EQ(copy.m_contentType, "image/png");
+        EXPECT_EQ(copy.m_localCopy, "/cache/p.png");
+        EXPECT_EQ(copy.m_time.m_dt, remote.m_dt);
+    }
+
+    // A local file has no content type; its time is the file's.
+    const COleDateTime local(2024, 6, 7, 8, 9, 10);
+    record.m_url.clear();
+    record.SetLocalTime(local);
+    EXPECT_TRUE(first->GetContentType().empty());
+    EXPECT_EQ(again->GetTime().m_dt, local.m_dt);
+    ExpectRecountEquals(t);
 }
 
 TEST(LinkNode, CheckableAndRecheckable)
@@ -313,7 +418,8 @@ TEST(LinkNode, CheckableAndRecheckable)
     {
         CLinkNode node;
         node.m_state = c.state;
-        node.m_errorDetail = c.detail;
+        if (c.state == kStateBroken)
+            node.SetBroken(c.detail);
         node.m_linkType = c.type;
         EXPECT_EQ(node.IsRecheckable(), c.recheckable) << c.state << "/" << c.detail << "/" << c.type;
         EXPECT_EQ(node.IsCheckable(), c.checkable) << c.state << "/" << c.detail << "/" << c.type;

@@ -62,7 +62,7 @@ protected:
         {
             const CLinkNode& node = *engine.GetNodeAt(i);
             if (node.m_state == kStateBroken)
-                found.insert(node.m_url + " " + std::to_string(node.m_errorDetail));
+                found.insert(node.m_url + " " + std::to_string(node.GetErrorDetail()));
             EXPECT_NE(node.m_state, kStateWaiting) << node.m_url;
             // A reference never becomes a URL with a dot segment or a
             // fragment: those are what made a crawl run away.

@@ -109,7 +109,7 @@ TEST_F(LinkSources, ExactlyThePlantedBrokenLinksUnderTheirParentsWithTheirTagTyp
         if (node.m_state == kStateBroken)
         {
             found.insert({Relative(node.m_url.str()), Relative(node.GetReferrer().str()), node.m_tagType});
-            EXPECT_EQ(node.m_errorDetail, 1001) << node.m_url; // 404
+            EXPECT_EQ(node.GetErrorDetail(), 1001) << node.m_url; // 404
         }
     }
     EXPECT_EQ(found, expected);

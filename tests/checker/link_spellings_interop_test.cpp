@@ -75,7 +75,7 @@ TEST_F(SpellingsCheck, OneDepthGivesOneTreeHoweverThePagesAreReached)
         EXPECT_EQ(page.m_state, kStateDownloaded);
         std::map<std::string, int> links;
         for (const CLinkNode* link : page.GetChildren())
-            links[link->m_name.str()] = link->m_state;
+            links[std::string(link->GetName())] = link->m_state;
         EXPECT_EQ(links,
                   (std::map<std::string, int>{{"next.html", kStateInfoOnly}, {"file.html", kStateInfoOnly}}));
     }

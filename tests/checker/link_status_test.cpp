@@ -83,7 +83,8 @@ TEST(LinkTypeIcon, FollowsTypeThenStateThenOccurrence)
         CLinkNode node;
         node.m_linkType = c.type;
         node.m_state = c.state;
-        node.m_errorDetail = c.detail;
+        if (c.state == kStateBroken)
+            node.SetBroken(c.detail);
         node.m_repetition = c.repetition;
         node.m_url = c.url;
         for (CLinkNode& child : brokenChildren)

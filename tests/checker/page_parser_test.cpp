@@ -523,7 +523,7 @@ TEST(PageParserTest, MissingContentMakesThePageBroken)
             EXPECT_FALSE(engine.Parse(page));
 
             EXPECT_EQ(kStateBroken, page.m_state);
-            EXPECT_EQ(kParseCannotOpen, page.m_errorDetail);
+            EXPECT_EQ(kParseCannotOpen, page.GetErrorDetail());
             const CUrlRecord& record = *page.GetUrlRecord();
             EXPECT_EQ(CUrlStatus::kError, record.m_status.m_state);
             EXPECT_EQ(kParseCannotOpen, record.m_status.m_code);

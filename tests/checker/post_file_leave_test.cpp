@@ -95,7 +95,7 @@ TEST(PostFileLeave, ATaskFromAProjectFileSendsNoFileUntilTheUserSaysYes)
         {
             EXPECT_TRUE(f.transport.Requests().empty()) << "the link was requested";
             EXPECT_EQ(root->m_state, kStateBroken);
-            EXPECT_EQ(root->m_errorDetail, kResultAccessDenied);
+            EXPECT_EQ(root->GetErrorDetail(), kResultAccessDenied);
             EXPECT_NE(root->GetStateText().find(kPostFileWithheldText), std::string::npos)
                 << root->GetStateText();
         }

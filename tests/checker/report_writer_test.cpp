@@ -80,7 +80,7 @@ struct CReportTable : CEngineFixture
     {
         CLinkNodePtr made = engine->NewNode();
         made->m_url = url;
-        made->m_name = name;
+        made->SetName(name);
         made->m_sourceText = url.substr(url.rfind('/') + 1);
         made->SetTagText(tag);
         made->m_tagType = tagType;

@@ -176,7 +176,7 @@ TEST(LinkNode, RootOfATask)
     CTaskSettings task("http://h/form");
     task.SetString(TASK_REFERRER, "http://r/");
     CLinkNode unnamed(task, 100);
-    EXPECT_EQ(unnamed.m_name, "http://h/form");
+    EXPECT_EQ(unnamed.GetName(), "http://h/form");
     EXPECT_EQ(unnamed.m_sourceText, "http://h/form");
     EXPECT_EQ(unnamed.GetReferrer(), "http://r/");
     EXPECT_EQ(unnamed.m_linkId, 100);
@@ -187,7 +187,7 @@ TEST(LinkNode, RootOfATask)
     task.SetString(TASK_POST_DATA, "a=1");
     task.SetString(TASK_POST_FILE_PATH, "/tmp/body");
     CLinkNode post(task, 101);
-    EXPECT_EQ(post.m_name, "Form");
+    EXPECT_EQ(post.GetName(), "Form");
     EXPECT_EQ(post.GetPostDescription(), "data:a=1");
     EXPECT_EQ(post.GetDisplayUrl(), "http://h/form/data:a=1");
 

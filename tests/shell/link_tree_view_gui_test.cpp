@@ -264,7 +264,8 @@ TEST_F(LinkTreeViewTest, ACheckOfALocalFolderRunsToItsEndAndTheTreeShowsWhatTheE
         EXPECT_EQ(row->second->m_state, node->m_state);
         EXPECT_EQ(row->second->m_linkType, node->m_linkType);
         EXPECT_EQ(row->second->m_url, node->m_url);
-        const CLinkNode* same = reference.Find(node->m_url.str(), node->GetReferrer().str(), node->m_fragment.str());
+        const CLinkNode* same =
+            reference.Find(node->m_url.str(), node->GetReferrer().str(), std::string(node->GetFragment()));
         ASSERT_NE(same, nullptr) << "the reference check found this link too";
         EXPECT_EQ(same->m_state, node->m_state);
         states[node->m_url.str()] = node->m_state;

@@ -97,6 +97,12 @@ public:
     // and less often on a busy machine, and waits for the parse threads'
     // merges).
     static constexpr int kPreparedRequests = 20;
+    // While this many downloaded pages wait to be read or merged, no new
+    // request starts. One thread merges at a time, and pages came faster
+    // than it merged them: on a 10,000-page site up to 6,000 read pages
+    // waited with their links, each parse thread's heap holding its share
+    // (about 20 MB of the peak). A few hundred keep the merging thread busy.
+    static constexpr size_t kMaxPendingParses = 256;
     // A chain of this many redirect links in a row ends Broken: a site that
     // redirects to ever-new URLs must not grow the table for ever.
     static constexpr int kMaxRedirectChain = 20;
@@ -328,7 +334,8 @@ private:
     // take none, up to kMaxFirstContacts of them.
     size_t SlotsTaken(const NodeList& inFlight) const;
     // The links the run keeps in flight: kMaxInFlight, and the prepared
-    // requests the transport holds for them.
+    // requests the transport holds for them; none while kMaxPendingParses
+    // pages wait for their parse.
     size_t InFlightLimit() const;
     // Whether the next queued link would be its host's probe: it may start
     // while every slot is taken, up to kMaxFirstContacts probes at once.

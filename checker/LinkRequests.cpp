@@ -643,6 +643,10 @@ bool CLinkChecker::NextQueuedIsProbe()
 
 size_t CLinkChecker::InFlightLimit() const
 {
+    // The links in flight end and the parse threads merge what waits; the
+    // next fill after that starts requests again.
+    if (GetPendingParses() >= kMaxPendingParses)
+        return 0;
     return static_cast<size_t>(m_maxInFlight) +
            (m_services.m_transport->PreparesJobs() ? static_cast<size_t>(kPreparedRequests) : 0);
 }

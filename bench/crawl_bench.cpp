@@ -141,10 +141,12 @@ class CCountingTransport : public CManagerTransport
 public:
     using CManagerTransport::CManagerTransport;
 
-    int StartJob(int id) override
+    // Counted as they are made: a prepared job is started by the transfer
+    // side itself, on the thread that filed the end before it.
+    int AddJob(CLinkItem&& request, int& jobId) override
     {
         ++m_started;
-        return CManagerTransport::StartJob(id);
+        return CManagerTransport::AddJob(std::move(request), jobId);
     }
 
     long m_started = 0;
